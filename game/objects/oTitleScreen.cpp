@@ -50,8 +50,9 @@ Fn point_in_rectangle{"point_in_rectangle"}, string_width{"string_width"}, rando
 Fn folio{"folio"}, string_get{"string_get"}, set_font_string{"set_font_string"}, string{"string"};
 Fn steam_activate_overlay_browser{"steam_activate_overlay_browser"};
 
-// The maker's developer page on the store, which lists the maker's games.
-constexpr const char* k_developer_page = "https://store.kilnary.example/developer/kilnary";
+// The maker's developer page, which lists the maker's games. There is no store page to point at,
+// so the game ships the page among its own files and More opens that file.
+constexpr const char* k_developer_page = "maker_page.html";
 
 const Value k_music = object::oMusic;
 
@@ -103,7 +104,7 @@ KNL_METHOD(title_exit)
     return f.ret();
 }
 
-// More opens the maker's page in the store client's overlay.
+// More opens the maker's page through the store client.
 KNL_METHOD(title_more)
 {
     steam_activate_overlay_browser(k_developer_page);

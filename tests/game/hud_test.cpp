@@ -19,6 +19,7 @@
 #include "tests/game/cards_fixture.h"
 #include "tests/game/folio_fixture.h"
 #include "tests/game/scenario_player.h"
+#include "tests/game/screen_walk.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -621,42 +622,56 @@ TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
 // The starting pack's cards all come down in sight, inside the window, none under the display's
 // panel and none under the tutorial box that opens once the pack's last card is out (it teaches
 // to lay the witch on Explore): the pack is opened with the pointer as a player opens it, and the
-// middle of each card on the board is put into the window through the camera, at 1920 x 1080
-// where the GUI is the window.
+// middle of each card on the board is put into the GUI layer through the camera once the camera
+// has settled, at the window sizes players have (the GUI is as wide as the window's shape asks,
+// 1080 high, so a 5:4 window shows less of the board's width than a wide one).
 TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplayAndTheFirstTutorialBox)
 {
-    for (const int seed : {105, 7, 21}) {
-        SCOPED_TRACE(seed);
-        auto game = scenario_player::Boot(seed);
-        ASSERT_TRUE(game->started()) << game->error();
-        scenario_player::Player p(*game);
-        scenario_player::NewRunFromTheTitle(p, false);
-        if (testing::Test::HasFatalFailure()) return;
-        p.s().step(2);
-        const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
-        const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
-        ASSERT_EQ(p.count(knl_asset::object::oTextBoxTutorial), 1) << "the dealt pack brought no tutorial box";
-        const double bx = p.num("oTextBoxTutorial", "x"), half = p.num("oTextBoxTutorial", "width");
-        const double top = p.num("oTextBoxTutorial", "y") - p.num("oTextBoxTutorial", "textSpacing");
-        const double bottom = p.num("oTextBoxTutorial", "box_bottom");
-        for (const scenario_player::Card& c : p.cards()) {
-            SCOPED_TRACE(c.key);
-            // The middle half of the card, where the player finds and takes it: the camera settles
-            // after the pack is used up, which may tuck an edge of a card under a panel.
-            const Value id(c.id);
-            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
-            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
-            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
-            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
-            ASSERT_TRUE(a.ok && b.ok);
-            const std::string where = "the card lies at " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " +
-                                      std::to_string(b.x) + "," + std::to_string(b.y) + " in the window";
-            EXPECT_FALSE(b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay)
-                << where << ", under the display's panel";
-            EXPECT_FALSE(b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom) << where << ", under the tutorial box";
-            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080) << where << ", out of it";
+    const struct Size {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {1280, 1024}, {1280, 720}, {2560, 1080}};
+    // The chaos witch's pack of four at two seeds (the second laid the Beacon on the Stardrop Coin
+    // at 5:4), and the phoenix witch's, which brings her egg too.
+    const struct Run {
+        int witch, seed;
+    } runs[] = {{1, 105}, {1, 21}, {4, 105}};
+    for (const Size& size : sizes)
+        for (const Run& run : runs) {
+            const int seed = run.seed;
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " seed " + std::to_string(seed) +
+                         " witch " + std::to_string(run.witch));
+            auto game = screen_walk::Start(size.width, size.height, {}, seed);
+            ASSERT_TRUE(game->started()) << game->error();
+            scenario_player::Player p(*game);
+            scenario_player::NewRunFromTheTitle(p, false, run.witch);
+            if (testing::Test::HasFatalFailure()) return;
+            // The cards have come to rest (their leaps, and the push apart of any two that came
+            // down together) when the deal's last frames have run.
+            p.s().step(30);
+            const double gui_w = p.call("display_get_gui_width").real(), gui_h = p.call("display_get_gui_height").real();
+            const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
+            const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
+            ASSERT_EQ(p.count(knl_asset::object::oTextBoxTutorial), 1) << "the dealt pack brought no tutorial box";
+            const double bx = p.num("oTextBoxTutorial", "x"), half = p.num("oTextBoxTutorial", "width");
+            const double top = p.num("oTextBoxTutorial", "y") - p.num("oTextBoxTutorial", "textSpacing");
+            const double bottom = p.num("oTextBoxTutorial", "box_bottom");
+            for (const scenario_player::Card& c : p.cards()) {
+                SCOPED_TRACE(c.key);
+                // The middle half of the card, where the player finds and takes it.
+                const Value id(c.id);
+                const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
+                const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
+                const scenario::WindowPoint a = p.board_in_gui(c.x - hw, c.y - hh);
+                const scenario::WindowPoint b = p.board_in_gui(c.x + hw, c.y + hh);
+                ASSERT_TRUE(a.ok && b.ok);
+                const std::string where = "the card lies at " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " +
+                                          std::to_string(b.x) + "," + std::to_string(b.y) + " in the GUI";
+                EXPECT_FALSE(b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay)
+                    << where << ", under the display's panel";
+                EXPECT_FALSE(b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom) << where << ", under the tutorial box";
+                EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= gui_w && b.y <= gui_h) << where << ", out of the window";
+            }
         }
-    }
 }
 
 // ---- the text layout start-up ----

@@ -797,7 +797,7 @@ void ClickPlayAndTheFirstSlot(Player& p)
     p.gui_click(p.num("oSaveSelect", "menuOriginX") - slot_spacing, p.num("oSaveSelect", "menuOriginY") - 60);
 }
 
-void NewRunFromTheTitle(Player& p, bool compare_frames)
+void NewRunFromTheTitle(Player& p, bool compare_frames, int witch)
 {
     // ---- the title ----
     p.s().set_drawing(false);
@@ -818,8 +818,8 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     p.s().step(6);
     const double band = p.sprite_h(sprite::sSaveBand);
     const double origin_y = p.num("oCharacterSelect", "menuOriginY");
-    p.gui_click(p.num("oCharacterSelect", "witch_1_x"), (origin_y + 0.3 * band) * 0.5);
-    EXPECT_EQ(p.var("oCharacterSelect", "selectedWitch").real(), 1) << "the first witch";
+    p.gui_click(p.num("oCharacterSelect", "witch_" + std::to_string(witch) + "_x"), (origin_y + 0.3 * band) * 0.5);
+    EXPECT_EQ(p.var("oCharacterSelect", "selectedWitch").real(), witch) << "the witch clicked";
     p.s().step(2);
     p.gui_click(p.num("oCharacterSelect", "menuOriginX") - (0.5 * p.sprite_w(sprite::sBackButton) + 30),
                 origin_y + 0.45 * band);
@@ -828,7 +828,8 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     // ---- into the board: the opening and its Begin button ----
     ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 200));
     ASSERT_TRUE(p.until([&] { return p.count(object::oOpening) == 1 && p.count(object::oRoomTransition) == 0; }, 400));
-    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    static const char* const k_witches[] = {"chaos", "celestial", "chef", "phoenix"};
+    EXPECT_EQ(p.global("currentWitch").text(), k_witches[std::clamp(witch, 1, 4) - 1]);
     EXPECT_TRUE(p.global("playerPaused").truthy()) << "the opening holds play";
     ASSERT_TRUE(p.until([&] { return p.var("oOpening", "waitToInteract").real() == 0; }, 400));
     p.gui_click(p.num("oOpening", "menuOriginX"), p.num("oOpening", "menuOriginY") + 0.45 * band);
@@ -847,7 +848,9 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     p.s().step(60);
     std::multiset<std::string> dealt;
     for (const Card& c : p.cards()) dealt.insert(c.key);
-    EXPECT_EQ(dealt, (std::multiset<std::string>{"cBeacon", "cExplore", "cStardrop", "cWitch"}));
+    std::multiset<std::string> pack = {"cBeacon", "cExplore", "cStardrop", "cWitch"};
+    if (witch == 4) pack.insert("cPhoenixEgg");  // the phoenix witch's egg comes with it
+    EXPECT_EQ(dealt, pack);
 
     SpeedUpTheClock(p);
 }

@@ -98,6 +98,8 @@ public:
 
     // ---- the board ----
     std::vector<Card> cards();
+    // Where the window shows the board point, in GUI units.
+    scenario::WindowPoint board_in_gui(double x, double y);
     std::vector<Card> cards_of(const std::string& key);
     // How many cards of the key lie on the board (what cards_of(key).size() says, read cheaply
     // enough to be asked every frame).
@@ -171,8 +173,6 @@ private:
     // the GUI point; false when no try took it.
     bool careful_carry(double id, const std::function<std::pair<double, double>()>& where);
     bool careful_carry_to_gui(double id, double gui_x, double gui_y);
-    // The board point where the pointer shows it, in GUI units.
-    scenario::WindowPoint board_in_gui(double x, double y);
     // The held stack carried from the GUI point `from` over a few frames and let go at the GUI
     // point.
     void carry_held_to_gui(const scenario::WindowPoint& from, double gui_x, double gui_y);
@@ -205,8 +205,9 @@ void ClickPlayAndTheFirstSlot(Player& p);
 // From start-up to a new run on the first slot with the first witch: the title (waited out),
 // Play, the first slot, the first witch, Start, the opening's Begin, the starting pack opened
 // card by card, and the day clock sped up with its own button (as a player in a hurry does).
-// With compare_frames the title and the new board are compared with their references.
-void NewRunFromTheTitle(Player& p, bool compare_frames);
+// With compare_frames the title and the new board are compared with their references. `witch`
+// is the witch chosen, 1 to 4 from the left (the first is the chaos witch).
+void NewRunFromTheTitle(Player& p, bool compare_frames, int witch = 1);
 
 // The day clock sped up with its own button on the heads-up display (as a player in a hurry
 // does after a load, too: a loaded run starts at the normal speed).

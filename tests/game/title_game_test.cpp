@@ -21,6 +21,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
+#include "tests/support/scenario/shipped_game.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -460,16 +461,17 @@ TEST(TitleGame, HoverSoundOncePerChangeAndClosesTextBoxes)
     EXPECT_LE(scale, 1.3);
 }
 
-// The desktop's opener stood in for by a script that notes what it is asked to open, first on the
-// path while the object lives.
+// The desktop's opener stood in for by a script that notes what it is asked to open and ends
+// with the given status (3 is xdg-open's "no program can open it"), first on the path while the
+// object lives.
 class DesktopOpener {
 public:
-    DesktopOpener()
+    explicit DesktopOpener(int status = 0)
     {
         m_dir = std::filesystem::temp_directory_path() / ("kilnary-opener-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         const std::filesystem::path script = m_dir / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> \"" << (m_dir / "opened").string() << "\"\n";
+        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> \"" << (m_dir / "opened").string() << "\"\nexit " << status << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         const char* path = std::getenv("PATH");
         m_path = path ? path : "";
@@ -491,29 +493,63 @@ private:
     std::string m_path;
 };
 
-// More opens the maker's page: there is no store overlay, so the page goes to the desktop's
-// browser.
-TEST(TitleGame, MoreOpensTheMakersPageInTheBrowserAndExitEndsTheGame)
+// More opens the maker's page, which the game ships beside its data file (there is no store
+// page): chosen with the keys and with the pointer, the desktop's opener is handed that file by its
+// place on disk, the title waits its input delay again and no sound plays. Where nothing on the
+// machine can open it, a console line says so and the title goes on. Then Exit ends the game.
+TEST(TitleGame, MoreOpensTheMakersPageShippedWithTheGameByKeysAndPointer)
 {
-    const DesktopOpener opener;
-    Title t = StartTitle();
-    PastOpening(t);
-    Press(*t.s, knl::vk_up);  // More
-    const auto lines_before = t.s->log().size();
-    Press(*t.s, knl::vk_enter);
-    int more_lines = 0;
-    for (size_t i = lines_before; i < t.s->log().size(); ++i)
-        if (t.s->log()[i].find("steam_activate_overlay_browser(https://") != std::string::npos) ++more_lines;
-    EXPECT_EQ(more_lines, 1);
-    EXPECT_EQ(opener.opened().rfind("https://", 0), 0u) << "the browser was asked to open: " << opener.opened();
-    EXPECT_EQ(t.var("waitToInteract").real(), 4);  // re-armed to 5, counted once since
+    const struct Case {
+        const char* name;
+        bool pointer;
+        int opener_status;
+    } cases[] = {{"keys, a browser", false, 0}, {"pointer, no browser", true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesktopOpener opener(c.opener_status);
+        Title t = StartTitle();
+        PastOpening(t);
+        size_t lines_before = 0, sounds_before = 0;
+        if (c.pointer) {
+            // The More label in the bottom-left corner, in window pixels.
+            const double sx = Call(*t.s, "window_get_width").real() / Call(*t.s, "display_get_gui_width").real();
+            const double sy = Call(*t.s, "window_get_height").real() / Call(*t.s, "display_get_gui_height").real();
+            t.s->mouse_move(int(60 * sx), int((Call(*t.s, "display_get_gui_height").real() - 30) * sy));
+            t.s->step(2);
+            ASSERT_EQ(t.var("menuItemSelected").to_int(), 3) << "the pointer is not over More";
+            lines_before = t.s->log().size(), sounds_before = Calls(*t.s, "audio_play_sound").size();
+            t.s->mouse_button(1, true);
+            t.s->step(1);
+            t.s->mouse_button(1, false);
+            t.s->step(1);
+        } else {
+            Press(*t.s, knl::vk_up);  // More
+            lines_before = t.s->log().size(), sounds_before = Calls(*t.s, "audio_play_sound").size();
+            Press(*t.s, knl::vk_enter);
+        }
+        ASSERT_TRUE(t.s->running()) << "More ended the game";
+        std::string said;
+        for (size_t i = lines_before; i < t.s->log().size(); ++i) said += t.s->log()[i] + "\n";
+        EXPECT_NE(said.find("steam_activate_overlay_browser(maker_page.html)"), std::string::npos) << said;
+        const std::string opened = opener.opened();
+        EXPECT_EQ(opened.rfind("file:///", 0), 0u) << "the browser was asked to open: " << opened;
+        EXPECT_NE(opened.find("/maker_page.html\n"), std::string::npos) << opened;
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+        EXPECT_EQ(said.find("nothing on this machine could open") != std::string::npos, c.opener_status != 0) << said;
+        EXPECT_EQ(Calls(*t.s, "audio_play_sound").size(), sounds_before) << "More played a sound";
+        EXPECT_EQ(t.var("waitToInteract").real(), 4);  // re-armed to 5, counted once since
+        // The page itself: ours, and it names the game.
+        const std::string page = scenario::ReadWholeFile(std::string(KILNARY_GAME_DIR) + "/maker_page.html");
+        EXPECT_NE(page.find("<h2>Kilnary</h2>"), std::string::npos);
+        if (c.pointer) continue;
 
-    t.s->step(6);
-    Press(*t.s, knl::vk_up);  // Exit
-    t.s->key_down(knl::vk_enter);
-    t.s->step(3);
-    EXPECT_FALSE(t.s->running());
-    EXPECT_EQ(t.s->exit_code(), 0);
+        t.s->step(6);
+        Press(*t.s, knl::vk_up);  // Exit
+        t.s->key_down(knl::vk_enter);
+        t.s->step(3);
+        EXPECT_FALSE(t.s->running());
+        EXPECT_EQ(t.s->exit_code(), 0);
+    }
 }
 
 // ---- the beat and the sparkles ----

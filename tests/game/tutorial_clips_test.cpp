@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/board_fixture.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
@@ -72,7 +73,10 @@ TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
     NewRunFromTheTitle(p, false);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count(object::oTextBoxTutorial), 1) << "opening the pack brought up no tutorial box";
-    EXPECT_EQ(p.var("oTextBoxTutorial", "videoFile").text(), "videos/tutorial_explore.webm");
+    // The run's witch is the chaos witch, whose board card is her own red picture: the box plays
+    // the clip's take that shows her so.
+    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    EXPECT_EQ(p.var("oTextBoxTutorial", "videoFile").text(), "videos/tutorial_explore_chaos.webm");
     ASSERT_TRUE(p.var("oTextBoxTutorial", "videoOpened").truthy());
 
     // The band in window pixels: the GUI layer is stretched over the window.
@@ -102,8 +106,8 @@ TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
             EXPECT_LT(Distance(frame.at(left + width - 4, top + height - 4), 44, 36, 34), 40)
                 << frame.at(left + width - 4, top + height - 4).text();
         }
-        // The witch's purple card and the Explore card's green-blue one.
-        const Spot witch = Find(frame, left, top, width, height, 185, 81, 237);
+        // The chaos witch's red card and the Explore card's green-blue one.
+        const Spot witch = Find(frame, left, top, width, height, 155, 50, 38);
         if (witch.count > 200) witch_x.push_back((witch.x - left) / sx);
         if (Find(frame, left, top, width, height, 127, 176, 160).count > 100) ++explore_seen;
         p.s().step(15);
@@ -115,6 +119,101 @@ TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
     EXPECT_LT(leftmost, 130);
     EXPECT_GT(rightmost, 200);
     EXPECT_GE(explore_seen, 12) << "the Explore card stays in view";
+}
+
+// The mean colour of a rectangle of the frame.
+Rgba Mean(const scenario::Image& frame, int left, int top, int width, int height)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = std::max(0, top); y < std::min(frame.height, top + height); ++y)
+        for (int x = std::max(0, left); x < std::min(frame.width, left + width); ++x, ++n) {
+            const Rgba c = frame.at(x, y);
+            r += c.r, g += c.g, b += c.b;
+        }
+    if (n == 0) return {};
+    return {uint8_t(r / n), uint8_t(g / n), uint8_t(b / n), 255};
+}
+
+// The clips that show the witch, each witch played: the box names her own take of the clip where
+// she has one, and at one of the places the clip lays the witch card (where she lies, and where
+// she is laid) its middle shows the colours the board's witch card shows in its middle. The board
+// draws the chaos, culinary and phoenix witches with a whole-card picture of their own, the
+// celestial one with the table's witch card.
+TEST(TutorialClips, TheWitchInAClipIsTheWitchCardTheBoardDraws)
+{
+    const struct Clip {
+        const char* step;
+        const char* file;
+        double at[2][2];  // the witch card's centres in the clip, at rest
+    } clips[] = {{"explore", "tutorial_explore", {{100, 110}, {230, 124}}}, {"enemies", "tutorial_enemies", {{90, 110}, {250, 116}}}};
+    for (const char* witch : {"chaos", "celestial", "chef", "phoenix"}) {
+        SCOPED_TRACE(witch);
+        auto s = board_room::Board({.display_width = 1920, .display_height = 1080, .pixels = true,
+                                    .globals = {{"optionsTutorials", Value(true)}, {"currentWitch", Value(witch)}}});
+        ASSERT_NE(s, nullptr);
+        s->set_global("playerPaused", Value(true));
+        s->mouse_move(2, 2);
+        // The witch card on the board, where the camera looks, as the board draws her.
+        const Value centre_x = board_room::Call(*s, "camera_get_view_x", {board_room::Call(*s, "view_get_camera", {Value(0)})});
+        const Value centre_y = board_room::Call(*s, "camera_get_view_y", {board_room::Call(*s, "view_get_camera", {Value(0)})});
+        const double bx = centre_x.real() + 960, by = centre_y.real() + 540;
+        const Value card = board_fixture::CreateCard(*s, {.key = "cWitch", .x = bx, .y = by});
+        s->set_global("witchCard", card);
+        // A new card turns face up as it comes; by a second it lies face up.
+        s->step(60);
+        s->set_drawing(true);
+        s->step(2);
+        const double half_w = (s->var(card.real(), "bbox_right").value.real() - s->var(card.real(), "bbox_left").value.real()) * 0.2;
+        const double half_h = (s->var(card.real(), "bbox_bottom").value.real() - s->var(card.real(), "bbox_top").value.real()) * 0.2;
+        const scenario::WindowPoint a = s->board_to_window(bx - half_w, by - half_h), b = s->board_to_window(bx + half_w, by + half_h);
+        ASSERT_TRUE(a.ok && b.ok);
+        const scenario::Image board = s->frame_screenshot();
+        ASSERT_FALSE(board.empty()) << s->error();
+        if (ShotDir() != nullptr) screen_checks::WritePng(std::string(ShotDir()) + "/board_witch_" + witch + ".png", board);
+        const Rgba on_board = Mean(board, int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y));
+        // The witch card stays where she is (without her the run would be lost); the box opens over
+        // the board's top, clear of her.
+        const Value asker = board_room::Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oBlocker)});
+        for (const Clip& clip : clips) {
+            SCOPED_TRACE(clip.step);
+            board_room::Call(*s, "instance_destroy", {Value(object::oTextBoxTutorial)});
+            s->step(1);
+            s->set_global("tutorialTextStep", Value(clip.step));
+            const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
+            ASSERT_TRUE(opened.ok) << opened.error;
+            s->step(8);
+            ASSERT_TRUE(PlayingWithin(*s, 10)) << "the clip never started";
+            const Value box = board_room::Call(*s, "instance_find", {Value(object::oTextBoxTutorial), Value(0)});
+            const std::string own = std::string("videos/") + clip.file + (std::string(witch) == "celestial" ? "" : "_" + std::string(witch)) + ".webm";
+            EXPECT_EQ(s->var(box.real(), "videoFile").value.text(), own);
+            const double left = s->var(box.real(), "x").value.real() - s->var(box.real(), "width").value.real() + 50;
+            const double top = s->var(box.real(), "box_bottom").value.real() - 204 - 50;
+            int best = 1 << 30;
+            std::string seen;
+            // A loop of the clip (four seconds) in shots, the witch's two places looked at in each: she
+            // lies at the first for its first 40 frames and at the second from frame 110 to 195.
+            for (int shot = 0; shot < 6; ++shot) {
+                // The board is drawn for the shot only: the clip plays on between shots.
+                s->set_drawing(true);
+                s->step(1);
+                const scenario::Image frame = s->frame_screenshot();
+                s->set_drawing(false);
+                ASSERT_FALSE(frame.empty()) << s->error();
+                for (const auto& at : clip.at) {
+                    // The middle of the clip's witch card, 70 x 98 in the clip, drawn 1:1 at 1920 x 1080.
+                    const Rgba in_clip = Mean(frame, int(left + at[0] - 14), int(top + at[1] - 20), 28, 40);
+                    const int d = Distance(in_clip, on_board.r, on_board.g, on_board.b);
+                    if (d < best) best = d, seen = in_clip.text();
+                }
+                if (ShotDir() != nullptr && shot == 0)
+                    screen_checks::WritePng(std::string(ShotDir()) + "/clip_witch_" + witch + "_" + clip.step + ".png", frame);
+                s->step(39);
+            }
+            EXPECT_LT(best, 70) << "the board's witch card shows " << on_board.text() << " in its middle; the clip's at best "
+                                << seen;
+        }
+    }
 }
 
 // Each step with a clip, its box opened by text_box_tutorial as its requester calls it, at

@@ -46,8 +46,10 @@ bool colour_of(json_object* o, const char* key, const std::string& fallback, Col
     return parse_colour(json_text(o, key, fallback), out);
 }
 
-// A picture scaled into a canvas with bilinear filtering.
-void draw_picture(Canvas& c, const ClipPicture& p, float left, float top, float width, float height)
+// A picture scaled into a canvas with bilinear filtering, each colour part times the tint's, as
+// the board's sprite drawing blends a sprite with a colour.
+void draw_picture(Canvas& c, const ClipPicture& p, float left, float top, float width, float height,
+                  const Colour& tint = Colour{1, 1, 1, 1})
 {
     for (int32_t y = std::max(0, int32_t(top)); y < std::min(c.height(), int32_t(std::ceil(top + height))); ++y)
         for (int32_t x = std::max(0, int32_t(left)); x < std::min(c.width(), int32_t(std::ceil(left + width))); ++x) {
@@ -67,7 +69,7 @@ void draw_picture(Canvas& c, const ClipPicture& p, float left, float top, float 
                 px[3] += w[k] * a;
             }
             if (px[3] <= 0) continue;
-            c.blend(x, y, Colour{px[0] / px[3], px[1] / px[3], px[2] / px[3], 1}, px[3]);
+            c.blend(x, y, Colour{px[0] / px[3] * tint.r, px[1] / px[3] * tint.g, px[2] / px[3] * tint.b, 1}, px[3]);
         }
 }
 
@@ -95,32 +97,55 @@ void draw_text(Canvas& c, const std::string& text, const Colour& ink, float outl
         }
 }
 
-// A card as the board shows it: a rounded frame of its colour, its name along the top and its
-// picture below.
+// A card as the board draws it, from the board's own sprites: its picture on the middle, the card
+// frame over it in the card's colour, its name on the frame's band and its badges with their
+// numbers in the lower corners. The board lays these out on a 300 x 400 card; the actor's canvas
+// holds that card scaled to fit, centred. A witch card drawn whole is its picture and badges only.
 bool draw_card(Canvas& c, const ClipCard& card, const ClipSources& sources, std::string* error)
 {
-    const float w = float(c.width()), h = float(c.height()), r = w * 0.09f;
-    Paint frame;
-    frame.from = shade(card.colour, -0.35f);
-    c.fill(0, 0, w, h, [&](float x, float y) { return sd_round_rect(x, y, 0, 0, w, h, r); }, frame);
-    frame.from = card.colour;
-    c.fill(1.5f, 1.5f, w - 1.5f, h - 1.5f, [&](float x, float y) { return sd_round_rect(x, y, 1.5f, 1.5f, w - 3, h - 3, r - 1); }, frame);
-    const float inset = w * 0.1f, face_top = h * 0.2f, face_h = h * 0.62f;
-    ClipPicture face;
-    if (!sources.sprite || !sources.sprite(card.sprite, 0, &face)) {
-        if (error) *error = "no picture " + card.sprite;
+    const auto picture = [&](const std::string& sprite, ClipPicture* out) {
+        if (sources.sprite && sources.sprite(sprite, 0, out)) return true;
+        if (error) *error = "no picture " + sprite;
         return false;
+    };
+    const float k = std::min(float(c.width()) / 300.0f, float(c.height()) / 400.0f);
+    const float left = (float(c.width()) - 300 * k) * 0.5f, top = (float(c.height()) - 400 * k) * 0.5f;
+    // A sprite of the board's card laid on it by its centre, at its own size on the 300 x 400 card.
+    const auto lay = [&](const ClipPicture& p, const Colour& tint) {
+        const float w = float(p.width) * k, h = float(p.height) * k;
+        draw_picture(c, p, left + 150 * k - w * 0.5f, top + 200 * k - h * 0.5f, w, h, tint);
+    };
+    ClipPicture face, frame;
+    if (!picture(card.sprite, &face)) return false;
+    const Colour plain{1, 1, 1, 1};
+    lay(face, plain);
+    if (!card.whole) {
+        if (!picture("sCardFrame", &frame)) return false;
+        lay(frame, card.colour);
+        draw_text(c, card.name, plain, 1, left + 24 * k, top + 14 * k, 252 * k, 44 * k);
     }
-    Paint back;
-    back.from = shade(card.colour, -0.5f);
-    c.fill(inset, face_top, w - inset, face_top + face_h,
-           [&](float x, float y) { return sd_round_rect(x, y, inset, face_top, w - 2 * inset, face_h, r * 0.5f); }, back);
-    draw_picture(c, face, inset, face_top, w - 2 * inset, face_h);
-    draw_text(c, card.name, Colour{1, 1, 1, 1}, 1, inset * 0.5f, h * 0.05f, w - inset, h * 0.11f);
+    // The badges, tinted with the card's colour, their numbers on their circles (centres as
+    // fractions of the card).
+    const struct Badge {
+        const char* sprite;
+        int number;
+        float x, y;
+    } badges[] = {{"sBadgeValue", card.value, 0.1667f, 0.8725f},
+                  {"sBadgeHP", card.hp, 0.8333f, 0.8725f},
+                  {"sBadgeAttack", card.attack, 0.16f, 0.8675f}};
+    for (const Badge& b : badges) {
+        if (b.number <= 0) continue;
+        ClipPicture badge;
+        if (!picture(b.sprite, &badge)) return false;
+        lay(badge, card.colour);
+        const float side = 60 * k;
+        draw_text(c, std::to_string(b.number), plain, 1, left + 300 * k * b.x - side * 0.5f, top + 400 * k * b.y - side * 0.5f,
+                  side, side);
+    }
     return true;
 }
 
-bool make_actor(json_object* a, const ClipSources& sources, Actor* out, std::string* error)
+bool make_actor(json_object* a, const ClipSources& sources, const std::string& witch_art, Actor* out, std::string* error)
 {
     auto fail = [&](const std::string& m) {
         if (error) *error = m;
@@ -134,7 +159,9 @@ bool make_actor(json_object* a, const ClipSources& sources, Actor* out, std::str
     json_object* v = nullptr;
     if (json_object_object_get_ex(a, "card", &v)) {
         ClipCard card;
-        if (!sources.card || !sources.card(json_object_get_string(v), &card)) return fail(std::string("no card ") + json_object_get_string(v));
+        const std::string key = json_object_get_string(v);
+        if (!sources.card || !sources.card(key, &card)) return fail("no card " + key);
+        if (key == "cWitch" && !witch_art.empty()) card.sprite = witch_art, card.whole = true;
         if (!draw_card(c, card, sources, error)) return false;
     } else if (json_object_object_get_ex(a, "sprite", &v)) {
         ClipPicture p;
@@ -246,7 +273,7 @@ json_object* ClipBook::find(const std::string& name) const
 bool ClipBook::has(const std::string& name) const { return find(name) != nullptr; }
 
 bool ClipBook::render(const std::string& name, int32_t width, int32_t height, int32_t frames, const ClipSources& sources,
-                      std::vector<std::vector<uint8_t>>* out, std::string* error) const
+                      std::vector<std::vector<uint8_t>>* out, std::string* error, const std::string& witch_art) const
 {
     json_object* clip = find(name);
     std::string why;
@@ -268,7 +295,7 @@ bool ClipBook::render(const std::string& name, int32_t width, int32_t height, in
     if (!json_object_object_get_ex(clip, "actors", &list) || !json_object_is_type(list, json_type_array)) return fail("\"actors\" are missing");
     std::vector<Actor> actors(json_object_array_length(list));
     for (size_t i = 0; i < actors.size(); ++i)
-        if (!make_actor(json_object_array_get_idx(list, i), sources, &actors[i], &why)) return fail("actor " + std::to_string(i) + ": " + why);
+        if (!make_actor(json_object_array_get_idx(list, i), sources, witch_art, &actors[i], &why)) return fail("actor " + std::to_string(i) + ": " + why);
     out->assign(size_t(frames), {});
     for (int32_t f = 0; f < frames; ++f) {
         Canvas c(width, height);

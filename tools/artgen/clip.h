@@ -2,7 +2,7 @@
 // game's own pictures (cards, the pointer, buttons, key caps) moved over a board by key frames.
 //
 // A clip file is JSON: {"clips": {NAME: {"background": [top, bottom], "actors": [actor]}}}. An
-// actor is one of {"card": card key}, {"sprite": name, "frame"}, {"text": text, "colour",
+// actor is one of {"card": card key} (drawn with the board's own card frame, badges and picture), {"sprite": name, "frame"}, {"text": text, "colour",
 // "outline"}, {"rect": colour, "radius"}, {"ring": colour, "width"}, with its "size" [width,
 // height] in pixels, "keys" [[frame, centre x, centre y, alpha, scale], ...] (alpha and scale
 // default to 1; between keys the actor eases from one to the next; it is hidden before its first
@@ -27,10 +27,14 @@ struct ClipPicture {
     std::vector<uint8_t> rgba;
 };
 
-// What the board shows of a card: its picture's sprite, its name and its colour.
+// What the board shows of a card: its picture's sprite, its name, its colour and the numbers on
+// its badges (-1 or 0 where it shows none). A card drawn whole (a witch whose card is one picture)
+// takes no frame and no name over its picture.
 struct ClipCard {
     std::string sprite, name;
     Colour colour;
+    int value = -1, hp = -1, attack = -1;
+    bool whole = false;
 };
 
 // Where a clip finds the game's pictures and cards; each returns false when it has none by that name.
@@ -50,8 +54,10 @@ public:
     bool add_recipe_file(const std::string& path, std::string* error);
     bool has(const std::string& name) const;
     // Draws every frame of the clip at the size given: RGB8 rows from the top, one vector a frame.
+    // `witch_art`, when given, is the sprite the board draws the player's witch card with, whole
+    // (the witches whose card is one picture); without it the witch card is drawn as any card.
     bool render(const std::string& name, int32_t width, int32_t height, int32_t frames, const ClipSources& sources,
-                std::vector<std::vector<uint8_t>>* out, std::string* error) const;
+                std::vector<std::vector<uint8_t>>* out, std::string* error, const std::string& witch_art = "") const;
 
 private:
     json_object* find(const std::string& name) const;

@@ -130,7 +130,9 @@ bool write_clip_sheets(const Manifest& manifest, const std::string& out_dir, std
         auto number = [&](const char* key, int32_t fallback) { return json_object_object_get_ex(v, key, &n) ? json_object_get_int(n) : fallback; };
         const int32_t w = number("width", 64), h = number("height", 48), frames = number("frames", 30);
         std::vector<std::vector<uint8_t>> pictures;
-        if (!clips.render(json_object_get_string(clip), w, h, frames, sources, &pictures, error)) return false;
+        json_object* witch = nullptr;
+        const std::string witch_art = json_object_object_get_ex(v, "witch_art", &witch) ? json_object_get_string(witch) : "";
+        if (!clips.render(json_object_get_string(clip), w, h, frames, sources, &pictures, error, witch_art)) return false;
         constexpr int k_shown = 6, k_across = 3;
         const int32_t sw = k_across * (w + 4), sh = (k_shown / k_across) * (h + 4);
         std::vector<uint8_t> rgba(size_t(sw) * size_t(sh) * 4, 255);
@@ -148,7 +150,12 @@ bool write_clip_sheets(const Manifest& manifest, const std::string& out_dir, std
             if (error) *error = "clip sheet: the image could not be encoded";
             return false;
         }
-        if (!File_WriteWhole(out_dir + "/" + json_object_get_string(clip) + ".png", png.data(), png.size(), error)) return false;
+        // Named after the video file, so each witch's take of a clip has its own sheet.
+        json_object* file = nullptr;
+        std::string name = json_object_object_get_ex(v, "file", &file) ? json_object_get_string(file) : json_object_get_string(clip);
+        name = name.substr(name.find_last_of('/') + 1);
+        name = name.substr(0, name.rfind('.'));
+        if (!File_WriteWhole(out_dir + "/" + name + ".png", png.data(), png.size(), error)) return false;
     }
     return true;
 }

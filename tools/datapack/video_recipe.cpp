@@ -96,7 +96,9 @@ bool write_videos(const Manifest& manifest, const std::string& data_file_path, s
             return false;
         if (json_object* clip = member(v, "clip")) {
             std::string why;
-            if (!clips.render(json_object_get_string(clip), recipe.width, recipe.height, recipe.frames, sources, &recipe.pictures, &why)) {
+            json_object* witch = member(v, "witch_art");
+            if (!clips.render(json_object_get_string(clip), recipe.width, recipe.height, recipe.frames, sources, &recipe.pictures, &why,
+                              witch ? json_object_get_string(witch) : "")) {
                 *error = where + ": " + why;
                 return false;
             }

@@ -1,9 +1,12 @@
 // oCard, Step: where a leaping card comes down. A card that leaps out of a pack, a chest or a
 // crafting stack onto bare board is aimed so that it lands where the player sees it: inside the
 // window, and not under one of the panels the heads-up display lays over the board.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oHUD/panels.h"
 #include "knl_assets.h"
@@ -12,7 +15,10 @@ using namespace knl;
 
 namespace {
 
+namespace object = knl_asset::object;
+
 Var x{"x"}, y{"y"}, cardBelow{"cardBelow"}, jumpDirection{"jumpDirection"}, jumpSpd{"jumpSpd"};
+Var id{"id"}, state{"state"}, jumpPercent{"jumpPercent"};
 Var bbox_left{"bbox_left"}, bbox_right{"bbox_right"}, bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"};
 
 Fn view_get_camera{"view_get_camera"}, camera_get_view_mat{"camera_get_view_mat"};
@@ -98,14 +104,51 @@ bool hidden_at(Frame& f, const Projection& p, double bx, double by)
     return game::hud::PanelsCover(left, top, right, bottom);
 }
 
+// Where the other cards will lie, each as its box on the board: a card at rest where it is, and a
+// card in the air where its leap comes down (cards dealt in quick succession are still in the air
+// when the next one leaps, and would otherwise be taken to lie at the pack).
+struct Box {
+    double left, top, right, bottom;
+};
+std::vector<Box> other_cards(Frame& f)
+{
+    std::vector<Box> out;
+    const Value me = f[id];
+    With(Value(object::oCard), [&] {
+        Frame& o = *Frame::Current();
+        if (Value(o[id]) == me) return;
+        double cx = Value(o[x]).real(), cy = Value(o[y]).real();
+        if (card_step::text_is(o, state, "jump")) {
+            const double frames_left = std::max(0.0, (1 - Value(o[jumpPercent]).real()) * k_leap_frames);
+            const double radians = Value(o[jumpDirection]).real() * M_PI / 180;
+            const double d = Value(o[jumpSpd]).real() * k_leap_ground_speed * frames_left;
+            cx += std::cos(radians) * d, cy -= std::sin(radians) * d;
+        }
+        const double w = (Value(o[bbox_right]).real() - Value(o[bbox_left]).real()) * 0.5;
+        const double h = (Value(o[bbox_bottom]).real() - Value(o[bbox_top]).real()) * 0.5;
+        out.push_back({cx - w, cy - h, cx + w, cy + h});
+    });
+    return out;
+}
+
+bool meets_any(const std::vector<Box>& boxes, double cx, double cy, double hw, double hh)
+{
+    for (const Box& b : boxes)
+        if (cx - hw < b.right && b.left < cx + hw && cy - hh < b.bottom && b.top < cy + hh) return true;
+    return false;
+}
+
 } // namespace
 
 namespace card_step {
 
 // At the start of a leap onto bare board: when the card would come down out of sight, it leaps
-// the opposite way, or else to either side, or else half-way between, whichever first lands in
-// sight; when none does it keeps its way. A leap onto a stack comes down on that stack wherever
-// it lies.
+// the opposite way, or else to either side, or else half-way between (and then in the eighths
+// between those), whichever first lands in sight; when none does it keeps its way. A leap that
+// also comes down clear of the cards lying there is taken first, of its own length, or shorter or
+// longer: a card landing on another is pushed apart from it, and a push from a card beside a panel
+// carried the card under it (at 5:4 the starting pack's Beacon came down on the Stardrop Coin and
+// pushed it half under the display). A leap onto a stack comes down on that stack wherever it lies.
 void aim_clear_of_panels(Frame& f)
 {
     if (exists(f[cardBelow])) return;
@@ -113,17 +156,32 @@ void aim_clear_of_panels(Frame& f)
     if (!p.ok) return;
     const double reach = Value(f[jumpSpd]).real() * k_leap_ground_speed * k_leap_frames;
     const double x0 = Value(f[x]).real(), y0 = Value(f[y]).real(), way = Value(f[jumpDirection]).real();
-    for (const double turn : {0.0, 180.0, 90.0, -90.0, 45.0, -45.0, 135.0, -135.0}) {
-        const double radians = (way + turn) * M_PI / 180;
-        // Directions run anticlockwise with y down the board, as lengthdir takes them. The card
-        // glides on a little once down and the cards it lands among push it aside, so the far
-        // end of where it may come to rest is looked at too.
-        const double dx = std::cos(radians) * reach, dy = -std::sin(radians) * reach;
-        if (!hidden_at(f, p, x0 + dx, y0 + dy) && !hidden_at(f, p, x0 + dx * k_rest_spread, y0 + dy * k_rest_spread)) {
+    const double hw = (Value(f[bbox_right]).real() - Value(f[bbox_left]).real()) * 0.5;
+    const double hh = (Value(f[bbox_bottom]).real() - Value(f[bbox_top]).real()) * 0.5;
+    const std::vector<Box> others = other_cards(f);
+    constexpr double k_turns[] = {0.0,  180.0, 90.0,  -90.0,  45.0,  -45.0, 135.0,  -135.0,
+                                  22.5, -22.5, 157.5, -157.5, 67.5, -67.5, 112.5, -112.5};
+    // Clear of the cards, a leap may be shorter or longer than its own (the card's speed is set to
+    // match); among them, in sight is enough and it keeps its length.
+    const struct Try {
+        bool among_cards;  // may come down on other cards
+        double length;
+    } k_tries[] = {{false, 1}, {false, 0.6}, {false, 1.4}, {false, 1.8}, {true, 1}};
+    for (const Try& t : k_tries)
+        for (const double turn : k_turns) {
+            const bool among_cards = t.among_cards;
+            const double radians = (way + turn) * M_PI / 180;
+            // Directions run anticlockwise with y down the board, as lengthdir takes them. The
+            // card glides on a little once down and the cards it lands among push it aside, so
+            // the far end of where it may come to rest is looked at too.
+            const double dx = std::cos(radians) * reach * t.length, dy = -std::sin(radians) * reach * t.length;
+            const double rx = x0 + dx * k_rest_spread, ry = y0 + dy * k_rest_spread;
+            if (hidden_at(f, p, x0 + dx, y0 + dy) || hidden_at(f, p, rx, ry)) continue;
+            if (!among_cards && (meets_any(others, x0 + dx, y0 + dy, hw, hh) || meets_any(others, rx, ry, hw, hh))) continue;
             if (turn != 0) f[jumpDirection] = std::fmod(way + turn + 360, 360);
+            if (t.length != 1) f[jumpSpd] = Value(f[jumpSpd]).real() * t.length;
             return;
         }
-    }
 }
 
 } // namespace card_step

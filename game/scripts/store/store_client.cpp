@@ -131,11 +131,21 @@ KNL_SCRIPT(steam_shutdown)
 
 // steam_activate_overlay_browser(address): there is no overlay to show the page in, so the page
 // opens in the desktop's browser, as the store does where its overlay is off; the address is
-// logged.
+// logged. The address may name one of the game's own files, which opens by its place on disk.
+// A machine with no browser, or a file that is not there, leaves the game as it was and says so
+// on the console: the player asked for a page, not for an error box.
 KNL_SCRIPT(steam_activate_overlay_browser)
 {
-    show_debug_message(Value("steam_activate_overlay_browser(") + string(f.arg(0)) + ")");
-    url_open(string(f.arg(0)));
+    const Value address = string(f.arg(0));
+    show_debug_message(Value("steam_activate_overlay_browser(") + address + ")");
+    const std::string text = address.text();
+    const size_t colon = text.find(':');
+    const bool own_file = colon == std::string::npos || colon == 1;
+    if (own_file && !file_exists(address).truthy()) {
+        log_call("the page " + text + " is not among the game's files; nothing was opened");
+        return f.ret();
+    }
+    if (url_open(address) != 0) log_call("nothing on this machine could open " + text);
     return f.ret();
 }
 

@@ -32,6 +32,7 @@ Fn instance_destroy{"instance_destroy"};
 Fn variable_instance_exists{"variable_instance_exists"};
 Fn set_font_string{"set_font_string"};
 Fn string_get{"string_get"};
+Fn file_exists{"file_exists"};
 Fn string{"string"};
 Fn input_binding_get{"input_binding_get"};
 Fn input_binding_get_name{"input_binding_get_name"};
@@ -284,6 +285,14 @@ KNL_SCRIPT(text_box_tutorial)
         body += "Hello. I am a tutorial box. Click me to destroy me forever! It's what I want!";
     }
     box[text] = body;
+    // The board draws the witch card with her own witch's picture, and a clip that shows her has
+    // a take for each witch whose card looks unlike the table's witch card: the player finds in
+    // the clip the card she drags on the board.
+    if (video != "" && witch.is_string() && witch != "") {
+        const std::string name = video.text();
+        const Value own = name.substr(0, name.size() - 5) + "_" + witch.text() + ".webm";
+        if (file_exists(own).truthy()) video = own;
+    }
     if (video != "") box[videoFile] = video;
     global[tutorialTextStep] = -4;
     return f.ret();

@@ -1,5 +1,5 @@
 // The default game as kilnary has it: the data file beside kilnary with its tables, font and
-// controller files and its tutorial clips, bound to the game's table of compiled functions, and
+// controller files, the maker's page and its tutorial clips, bound to the game's table of compiled functions, and
 // no-op stand-ins for the object events and room code that no game source defines yet (scripts stay unbound, so a call of one
 // that is missing fails by name).
 #pragma once
@@ -31,7 +31,7 @@ inline Options ShippedGame(const std::string& directory, const CompiledGameTable
     for (const auto& e : std::filesystem::directory_iterator(directory)) {
         const std::string name = e.path().filename().string();
         const std::string ext = e.path().extension().string();
-        if (ext == ".csv" || ext == ".qj" || ext == ".dat" || name == "sdl2.txt") o.files[name] = ReadWholeFile(e.path());
+        if (ext == ".csv" || ext == ".qj" || ext == ".dat" || ext == ".html" || name == "sdl2.txt") o.files[name] = ReadWholeFile(e.path());
     }
     // The tutorial clips, which the game opens from the folder "videos" below its own.
     if (std::filesystem::is_directory(directory + "/videos"))

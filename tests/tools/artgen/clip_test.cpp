@@ -16,6 +16,7 @@ const char* const k_clips = R"({"clips": {
     {"rect": "#00FF00", "size": [4, 4], "keys": [[0, 30, 5]], "show": [1, 2]},
     {"rect": "#0000FF", "size": [20, 4], "keys": [[0, 70, 35, 0.5]], "reveal": [[0, 0], [4, 0.5]]}]},
   "card": {"background": ["#202020", "#202020"], "actors": [{"card": "cThing", "size": [40, 56], "keys": [[0, 40, 30]]}]},
+  "witch": {"background": ["#202020", "#202020"], "actors": [{"card": "cWitch", "size": [40, 56], "keys": [[0, 40, 30]]}]},
   "nocard": {"background": ["#202020", "#202020"], "actors": [{"card": "cNone", "size": [40, 56], "keys": [[0, 40, 30]]}]},
   "nokeys": {"background": ["#202020", "#202020"], "actors": [{"rect": "#FFFFFF", "size": [4, 4]}]},
   "backwards": {"background": ["#202020", "#202020"], "actors": [{"rect": "#FFFFFF", "size": [4, 4], "keys": [[5, 1, 1], [2, 1, 1]]}]},
@@ -29,16 +30,31 @@ struct Clips {
     {
         std::string error;
         EXPECT_TRUE(book.add_recipes(k_clips, "clips.json", &error)) << error;
-        // One card, whose picture is a plain white square.
+        // One card, whose picture is a plain white square of the board's card-art size; the
+        // board's card frame, white with the picture's window cut out; and a witch's whole-card
+        // picture, plain red and as large as the card.
         sources.card = [](const std::string& key, artgen::ClipCard* out) {
-            if (key != "cThing") return false;
+            if (key != "cThing" && key != "cWitch") return false;
             out->sprite = "sThing", out->name = "Thing", out->colour = {0.2f, 0.4f, 0.8f, 1};
             return true;
         };
         sources.sprite = [](const std::string& name, int, artgen::ClipPicture* out) {
-            if (name != "sThing") return false;
-            out->width = out->height = 8;
-            out->rgba.assign(8 * 8 * 4, 255);
+            if (name == "sThing") {
+                out->width = out->height = 256;
+                out->rgba.assign(256 * 256 * 4, 255);
+                return true;
+            }
+            if (name == "sWitchRed") {
+                out->width = 300, out->height = 400;
+                out->rgba.assign(300 * 400 * 4, 255);
+                for (size_t p = 0; p < out->rgba.size(); p += 4) out->rgba[p + 1] = out->rgba[p + 2] = 0;
+                return true;
+            }
+            if (name != "sCardFrame") return false;
+            out->width = 300, out->height = 400;
+            out->rgba.assign(300 * 400 * 4, 255);
+            for (int y = 72; y < 328; ++y)
+                for (int x = 22; x < 278; ++x) out->rgba[(size_t(y) * 300 + size_t(x)) * 4 + 3] = 0;
             return true;
         };
     }
@@ -91,6 +107,26 @@ TEST(Clip, ACardShowsItsColourAndPicture)
     EXPECT_NEAR(edge.r, 51, 12);
     EXPECT_GT(middle.r + middle.g + middle.b, 700);
     EXPECT_NEAR(outside.r, 32, 6);
+}
+
+// The player's witch whose board card is one picture: the clip's witch card is that picture,
+// without the table card's frame over it; any other card keeps its frame.
+TEST(Clip, TheWitchCardTakesTheBoardsWholeCardArtWhenGiven)
+{
+    Clips c;
+    std::vector<std::vector<uint8_t>> plain, own;
+    std::string error;
+    ASSERT_TRUE(c.book.render("witch", 80, 60, 1, c.sources, &plain, &error)) << error;
+    ASSERT_TRUE(c.book.render("witch", 80, 60, 1, c.sources, &own, &error, "sWitchRed")) << error;
+    const Px framed = at(plain[0], 80, 22, 40), whole = at(own[0], 80, 22, 40), middle = at(own[0], 80, 40, 32);
+    EXPECT_NEAR(framed.b, 204, 12) << "the table's witch card is framed in its colour";
+    EXPECT_GT(whole.r, 200);
+    EXPECT_LT(whole.b, 40) << "the whole-card witch has no frame over her picture";
+    EXPECT_GT(middle.r, 200);
+    EXPECT_LT(middle.g, 40);
+    std::vector<std::vector<uint8_t>> other;
+    ASSERT_TRUE(c.book.render("card", 80, 60, 1, c.sources, &other, &error, "sWitchRed")) << error;
+    EXPECT_NEAR(at(other[0], 80, 22, 40).b, 204, 12);
 }
 
 TEST(Clip, RecipeFaultsAreNamed)

@@ -4,6 +4,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "tools/artgen/parallel.h"
 #include "tools/artgen/recipe_json.h"
@@ -82,6 +83,10 @@ bool manifest_clips(const Manifest& manifest, artgen::ClipBook* book, artgen::Cl
             const std::vector<std::string>& r = (*rows)[i];
             if (r.size() < 10 || r[0] != key) continue;
             out->name = r[1], out->sprite = r[4];
+            const auto number = [](const std::string& text) { return text.empty() ? -1 : std::atoi(text.c_str()); };
+            out->value = number(r[6]), out->hp = number(r[7]), out->attack = number(r[8]);
+            // The board draws a pack as its picture alone, without the card frame and name.
+            out->whole = r[9] == "Pack";
             artgen::Palette p;
             if (!artgen::parse_colour(r[5], &out->colour)) out->colour = palettes->palette(r[9], &p) ? p.base : artgen::Colour{0.5f, 0.4f, 0.6f, 1};
             return true;
