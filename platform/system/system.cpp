@@ -8,6 +8,7 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <time.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,12 +86,30 @@ bool NetworkInterfaceUp()
 
 bool OpenUrlInBrowser(const std::string& url)
 {
+    // Some openers hand the address to a running browser and return at once; others (a plain
+    // $BROWSER fallback) run the browser in the foreground until it is closed. The game asks from
+    // its main thread, so it waits for the opener's verdict only a short while: a go-between child
+    // starts the opener and reports its exit status, or success when it is still running at the
+    // deadline. The opener then belongs to init, which reaps it, and the game never waits on it.
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-        char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-        execvp("xdg-open", argv);
-        _exit(127);
+        const pid_t opener = fork();
+        if (opener < 0) _exit(1);
+        if (opener == 0) {
+            char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+            execvp("xdg-open", argv);
+            _exit(127);
+        }
+        const struct timespec tick {0, 10 * 1000 * 1000};
+        for (int waited = 0; waited < 150; ++waited) {
+            int status = 0;
+            const pid_t done = waitpid(opener, &status, WNOHANG);
+            if (done == opener) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+            if (done < 0 && errno != EINTR) _exit(1);
+            nanosleep(&tick, nullptr);
+        }
+        _exit(0);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {

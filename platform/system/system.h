@@ -23,7 +23,8 @@ double KernelVersion();
 // True when an interface other than the loopback one is up and has an address.
 bool NetworkInterfaceUp();
 // Hands url to the desktop's opener ("xdg-open", found on PATH) as its one argument, with no
-// shell in between. True when the opener ran and reported success.
+// shell in between. True when the opener reported success, or was still running after about
+// 1.5 s (it has started a browser in the foreground); the caller never waits longer than that.
 bool OpenUrlInBrowser(const std::string& url);
 
 }  // namespace platform::system

@@ -100,6 +100,14 @@ TEST_F(UrlOpenerTest, TheUrlIsOneArgumentWithNoShellBetween)
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
 }
 
+TEST_F(UrlOpenerTest, AnOpenerThatKeepsTheBrowserInTheForegroundDoesNotHoldTheCaller)
+{
+    const fs::path done = m_dir / "done";
+    std::ofstream(m_dir / "xdg-open") << "#!/bin/sh\nexec >/dev/null 2>&1\nsleep 5\ntouch '" << done.string() << "'\n";
+    EXPECT_TRUE(platform::system::OpenUrlInBrowser("http://127.0.0.1/"));
+    EXPECT_FALSE(fs::exists(done));
+}
+
 TEST_F(UrlOpenerTest, AFailingOpenerIsReported)
 {
     std::ofstream(m_dir / "xdg-open") << "#!/bin/sh\nexit 3\n";
