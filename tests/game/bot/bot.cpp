@@ -275,6 +275,15 @@ private:
     }
     bool m_voidling_awaited = false;
     bool prepare_village();
+    // The familiars on the board, summoned or still in their portal.
+    int familiar_count();
+    // How many familiars the bot keeps: two (what the village allows before a familiar home)
+    // for the witches whose familiars strike; none for the chaos witch, whose familiars have no
+    // attack, nor for the phoenix, whose own familiar comes another way.
+    int familiars_wanted();
+    // The familiar's blueprint taken out of the spellbook once its mana and reagents lie on the
+    // board and a familiar is wanted; assemble_blueprints() and the witch do the rest.
+    bool summon_familiar();
     bool assemble_blueprints();
     bool slot_buildings();
     bool make_mana();
@@ -860,6 +869,28 @@ bool Bot::quiet_exploring()
     return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12;
 }
 
+int Bot::familiar_count()
+{
+    int n = 0;
+    for (const Card& c : m_p.cards()) n += (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0) || c.key == "cSummonFamiliar";
+    return n;
+}
+
+int Bot::familiars_wanted()
+{
+    const std::string w = m_p.global("currentWitch").text();
+    if (w == "chaos" || w == "phoenix") return 0;
+    return std::min(2, m_p.global("familiarCap").to_int());
+}
+
+bool Bot::summon_familiar()
+{
+    if (familiar_count() >= familiars_wanted() || !loose("cFamiliarBlueprint").empty() || !daylight_left(400)) return false;
+    if (loose_count("cMana") < 1 || loose_count("cReagents") < 1) return false;
+    if (!in_the_spellbook("cFamiliarBlueprint") || resting("familiar from the book")) return false;
+    return move("familiar from the book", [&] { return take_from_spellbook("cFamiliarBlueprint") >= 0; });
+}
+
 bool Bot::prepare_village()
 {
     const std::vector<Card> beacons = loose("cBeacon");
@@ -880,15 +911,27 @@ bool Bot::assemble_blueprints()
     if (!daylight_left(300) || king_stands()) return false;
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
+    const bool heal_known = in_the_spellbook("cHealBlueprint");
+    const bool extractor = m_p.count_of("cManaExtractor") > 0;
     for (const Recipe& r : m_t.recipes) {
         // The council's requests are answered like a blueprint is built: what they ask for is
         // carried onto them (they need no worker).
         const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
         if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
-        if (!quest && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // Familiars are counted whether summoned or still in their portal.
+        const bool familiar = r.product == "cSummonFamiliar";
+        if (familiar && familiars_wanted() <= familiar_count()) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
-        const int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        // The first voidling falls only to the witch with help: the familiars take the mana first.
+        if (familiar) rank = 1000;
+        // Once the heal is known its silversage comes from a herbalist, before the road goes on.
+        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 900;
+        // Crystals run short before anything else: once the mana extractor stands, the quarries
+        // that make them come before the buildings that spend them.
+        if (r.inputs[0] == "cCrystalQuarryBlueprint" && extractor) rank = 950;
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1337,7 +1380,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+                               prepare_village() || summon_familiar() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }
