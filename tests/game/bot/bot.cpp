@@ -73,6 +73,8 @@ struct Tables {
     std::map<std::string, int> spell_rank;
     // The lands a beacon founds a village on.
     std::set<std::string> lands;
+    // What some recipe takes as a material (a building spent on another, say).
+    std::set<std::string> spent;
 };
 
 std::vector<std::string> keys_of_array(Player& p, const Value& array)
@@ -99,6 +101,7 @@ Tables read_tables(Player& p)
         rec.type = p.call("variable_struct_get", {r, Value("type")}).text();
         rec.inputs = keys_of_array(p, p.call("variable_struct_get", {r, Value("recipe")}));
         if (rec.type == "standard" && rec.inputs.size() == 2 && rec.inputs[1] == "cBeacon") t.lands.insert(rec.inputs[0]);
+        for (size_t j = 1; j < rec.inputs.size(); ++j) t.spent.insert(rec.inputs[j]);
         t.recipes.push_back(rec);
     }
     const Value prereqs = p.global("spellPrerequisites");
@@ -193,6 +196,9 @@ bool speed_up(Player& p)
 
 // ---- the bot ----
 
+// The spellbook's rows that show without scrolling: the ones a click takes a blueprint from.
+constexpr size_t k_rows_in_sight = 6;
+
 class Bot {
 public:
     Bot(Player& p, const Options& o) : m_p(p), m_o(o) {}
@@ -269,11 +275,17 @@ private:
     bool must_stop_exploring()
     {
         const int found = m_p.global("tutorialExploreStep").to_int();
-        if (found < 14) return false;
+        if (found < 13) return false;
         if (found == 14) return !m_voidling_awaited;
+        // The fourteenth find is harmless, but one carried into the next morning is followed by
+        // the voidling's before the witch can be taken off.
+        if (found == 13) return !m_voidling_awaited && m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
         return !quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
     }
     bool m_voidling_awaited = false;
+    // The witch taken off an exploration that must stop (above) before anything else is done:
+    // carried over a night, it goes on finding while the morning's first moves are made.
+    bool break_off_exploring();
     bool prepare_village();
     // The familiars on the board, summoned or still in their portal.
     int familiar_count();
@@ -281,9 +293,11 @@ private:
     // for the witches whose familiars strike; none for the chaos witch, whose familiars have no
     // attack, nor for the phoenix, whose own familiar comes another way.
     int familiars_wanted();
-    // The familiar's blueprint taken out of the spellbook once its mana and reagents lie on the
-    // board and a familiar is wanted; assemble_blueprints() and the witch do the rest.
-    bool summon_familiar();
+    // Whether the cards of keys[from...] all lie loose on the board, as many of each as listed.
+    bool has_loose(const std::vector<std::string>& keys, size_t from);
+    // A blueprint the bot is done with is sold: the small board fills with them as spells are
+    // bought, until a card put apart (the witch off an enemy) finds no free spot.
+    bool sell_idle_blueprints();
     bool assemble_blueprints();
     bool slot_buildings();
     bool make_mana();
@@ -300,6 +314,7 @@ private:
     // The spell's blueprint taken out of the spellbook; its id, or -1.
     double take_from_spellbook(const std::string& key);
     std::set<std::string> m_unsellable_rows;
+    std::set<std::string> m_out_of_reach;  // rows whose click gave no blueprint
     // Whether the spellbook holds the spell.
     bool in_the_spellbook(const std::string& key)
     {
@@ -607,6 +622,11 @@ bool Bot::strike()
 
 bool Bot::strike_once(double acting, double enemy)
 {
+    // A fighter left on the enemy goes on fighting blow after blow: no blow is struck unless
+    // there is room to take it off again.
+    double x = 0, y = 0;
+    const Card at = m_p.card(enemy);
+    if (!m_p.free_spot(at.x, at.y, &x, &y)) return false;
     const double before = hp_of(enemy);
     m_p.drop_onto(acting, enemy);
     m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(acting).state == "placed"; }, 1500);
@@ -866,7 +886,11 @@ bool Bot::quiet_exploring()
     for (const Card& f : familiars())
         familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
     const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
-    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12;
+    // While a familiar is still to be summoned she waits for it rather than come out of the
+    // fight with less than five hit points: the heal it brings needs silversage the board may not
+    // hold.
+    const double kept = familiar_count() < familiars_wanted() ? 5 : 1;
+    return (hp - kept + m_p.var(w, "armor").real()) * blow + familiar >= 12;
 }
 
 int Bot::familiar_count()
@@ -883,12 +907,48 @@ int Bot::familiars_wanted()
     return std::min(2, m_p.global("familiarCap").to_int());
 }
 
-bool Bot::summon_familiar()
+bool Bot::has_loose(const std::vector<std::string>& keys, size_t from)
 {
-    if (familiar_count() >= familiars_wanted() || !loose("cFamiliarBlueprint").empty() || !daylight_left(400)) return false;
-    if (loose_count("cMana") < 1 || loose_count("cReagents") < 1) return false;
-    if (!in_the_spellbook("cFamiliarBlueprint") || resting("familiar from the book")) return false;
-    return move("familiar from the book", [&] { return take_from_spellbook("cFamiliarBlueprint") >= 0; });
+    std::map<std::string, int> need;
+    for (size_t i = from; i < keys.size(); ++i) ++need[keys[i]];
+    for (const auto& [k, n] : need)
+        if (loose_count(k) < n) return false;
+    return true;
+}
+
+bool Bot::sell_idle_blueprints()
+{
+    if (!daylight_left(300)) return false;
+    const std::vector<Card> all = m_p.cards();
+    std::map<std::string, std::string> type_of;
+    for (const Card& c : all) type_of[c.key] = c.type;
+    for (const Card& c : all) {
+        if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (!alone || m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
+        // Done with: a blueprint the bot never builds, or one whose building stands as often as
+        // the bot wants it and is never spent on another recipe (a spent one is raised again).
+        bool done = never_builds(c.key);
+        for (const Recipe& r : m_t.recipes) {
+            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != c.key) continue;
+            const std::string t = type_of.count(r.product) ? type_of[r.product] : "";
+            done = (t == "Building" || t == "Village") && !m_t.spent.count(r.product) &&
+                   m_p.count_of(r.product) >= wanted_of(r.product);
+            break;
+        }
+        if (done) return sell(c.id);
+    }
+    return false;
+}
+
+bool Bot::break_off_exploring()
+{
+    const double w = witch();
+    if (w < 0 || resting("break off")) return false;
+    const Card c = m_p.card(w);
+    if (c.state != "stacked" || !must_stop_exploring() || m_p.card(bottom_of(c.top)).key.find("cExplore") != 0) return false;
+    return move("break off", [&] { return m_p.put_apart(w); });
 }
 
 bool Bot::prepare_village()
@@ -935,8 +995,23 @@ bool Bot::assemble_blueprints()
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<std::string> book = spellbook_rows();
     for (const auto& [rank, rp] : order) {
         const Recipe& r = *rp;
+        // A learned blueprint that lies nowhere on the board (sold to keep the board clear, or
+        // never taken out) comes out of the spellbook once all it asks for lies loose.
+        const bool on_board = std::any_of(all.begin(), all.end(), [&](const Card& c) { return c.key == r.inputs[0]; });
+        const bool known = std::find(book.begin(), book.end(), r.inputs[0]) != book.end();
+        if (!on_board && known && !m_out_of_reach.count(r.inputs[0]) && has_loose(r.inputs, 1)) {
+            const std::string what = "from the book " + r.inputs[0];
+            if (resting(what)) continue;
+            return move(what, [&] {
+                if (take_from_spellbook(r.inputs[0]) >= 0) return true;
+                // A row further down than the book shows without scrolling takes no click.
+                m_out_of_reach.insert(r.inputs[0]);
+                return false;
+            });
+        }
         for (const Card& bp : all) {
             if (bp.key != r.inputs[0] || bp.state != "placed") continue;
             std::multiset<std::string> on;
@@ -1222,7 +1297,7 @@ bool Bot::mint()
     std::string key;
     {
         std::vector<std::string> rows = spellbook_rows();
-        if (rows.size() > 6) rows.resize(6);
+        if (rows.size() > k_rows_in_sight) rows.resize(k_rows_in_sight);
         for (const std::string& r : rows)
             if (!m_unsellable_rows.count(r)) {
                 key = r;
@@ -1259,6 +1334,8 @@ bool Bot::sell_spares(bool for_a_purchase)
     std::map<std::string, std::string> type;
     for (const Card& c : m_p.cards()) ++have[c.key], type[c.key] = c.type;
     const bool beacon = have["cBeacon"] > 0;
+    int lands = 0;
+    for (const auto& [key, n] : have) lands += (type[key] == "Land" || m_t.lands.count(key)) ? n : 0;
     // Before the first village the finds pay for the next explore card; afterwards the bot keeps
     // what its buildings and spells ask for.
     const bool settled = !villages().empty();
@@ -1267,7 +1344,9 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
                            key != "cPotion" && n > (settled ? reserve_of(key) : 0);
-        if (!(letter || (land && !beacon) || spare)) continue;
+        // With a beacon waiting two lands are kept for it; more only crowd the board.
+        const bool spare_land = land && (!beacon || lands > 2);
+        if (!(letter || spare_land || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
             return sell(c.id);
@@ -1302,8 +1381,10 @@ void Bot::daily_checks()
     if (faults.empty() && m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0) {
         const std::string trip = SaveLoadSaveFaults(m_p);
         if (!trip.empty()) faults = "save, load and save again differ:\n" + trip;
-        else m_p.zoom_out();
     }
+    // The view drawn back again each morning (a load, a pack or a put-apart may have moved it):
+    // a card is put down only where it shows.
+    if (faults.empty()) m_p.zoom_out();
     if (!faults.empty()) {
         std::ostringstream note;
         note << "day " << d << ", seed " << m_o.seed << ": " << faults;
@@ -1379,8 +1460,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || summon_familiar() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }
