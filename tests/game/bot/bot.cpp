@@ -248,6 +248,10 @@ private:
     bool defend();
     bool strike();
     bool heal();
+    // The silversage grown on slotted herbalists' stacks beyond the one each keeps working on (the
+    // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
+    // none has any to spare.
+    int herbalist_silversage();
     // The familiars lying alone that can strike, and the damage they can deal an enemy before
     // its counter-strikes would fell them.
     std::vector<Card> familiars();
@@ -680,6 +684,21 @@ bool Bot::familiar_strike()
 // A heal cast when the witch is hurt (to two below her most, or to seven before the void king's
 // arms are fought): two silversage and reagents on the heal's blueprint, then the witch; what is
 // missing is bought at the trade hub first.
+int Bot::herbalist_silversage()
+{
+    const std::vector<Card> all = m_p.cards();
+    int spare = 0;
+    bool idle = false;
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == "cSilversage";
+        idle = idle || on == 0;
+        spare += std::max(0, on - 1);
+    }
+    return idle && spare == 0 ? -1 : spare;
+}
+
 bool Bot::heal()
 {
     const double w = witch();
@@ -694,8 +713,12 @@ bool Bot::heal()
         if (!in_the_spellbook("cHealBlueprint") || resting("heal from the book")) return false;
         return move("heal from the book", [&] { return take_from_spellbook("cHealBlueprint") >= 0; });
     }
-    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
-        if (loose_count(key) < n) return buy_from_hub(key);
+    // A herbalist that makes nothing yet is given the first silversage: it gives one more each
+    // time it works, where a heal spends two at once. Only a witch near her end heals first.
+    const int grown = herbalist_silversage();
+    if (grown < 0 && hp > 2) return false;
+    if (loose_count("cSilversage") + std::max(0, grown) < 2) return buy_from_hub("cSilversage");
+    if (loose_count("cReagents") < 1) return buy_from_hub("cReagents");
     const double bp = heals[0].id;
     if (resting("heal")) return false;
     return move("heal", [&] {
@@ -1143,8 +1166,18 @@ bool Bot::tidy()
 bool Bot::make_mana()
 {
     const std::vector<Card> all = m_p.cards();
+    // Crystals are kept for the first crystal quarry, and for the herbalist once the heal is
+    // known, before any more go into mana (a familiar still to come may have one).
+    const bool mana_for_familiar = familiar_count() < familiars_wanted() && m_p.count_of("cMana") == 0;
+    const auto wanted_unbuilt = [&](const char* building, const char* blueprint) {
+        return m_p.count_of(building) == 0 && (in_the_spellbook(blueprint) || m_p.count_of(blueprint) > 0);
+    };
+    const bool crystals_kept =
+        !mana_for_familiar && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
+                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
+        if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
         const int keep = std::max(2, reserve_of(r.product));
         if (m_p.count_of(r.product) >= keep) continue;
         for (const Card& e : all) {
