@@ -628,7 +628,10 @@ bool Bot::strike_once(double acting, double enemy)
 {
     // A fighter left on the enemy goes on fighting blow after blow: no blow is struck unless
     // there is room to take it off again.
+    // (A free spot is one that shows in the window, so the view is brought to the enemy first.)
     double x = 0, y = 0;
+    const Card far = m_p.card(enemy);
+    m_p.into_view(far.x, far.y);
     const Card at = m_p.card(enemy);
     if (!m_p.free_spot(at.x, at.y, &x, &y)) return false;
     const double before = hp_of(enemy);
