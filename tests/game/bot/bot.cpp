@@ -73,6 +73,8 @@ struct Tables {
     std::map<std::string, int> spell_rank;
     // The lands a beacon founds a village on.
     std::set<std::string> lands;
+    // What some recipe takes as a material (a building spent on another, say).
+    std::set<std::string> spent;
 };
 
 std::vector<std::string> keys_of_array(Player& p, const Value& array)
@@ -99,6 +101,7 @@ Tables read_tables(Player& p)
         rec.type = p.call("variable_struct_get", {r, Value("type")}).text();
         rec.inputs = keys_of_array(p, p.call("variable_struct_get", {r, Value("recipe")}));
         if (rec.type == "standard" && rec.inputs.size() == 2 && rec.inputs[1] == "cBeacon") t.lands.insert(rec.inputs[0]);
+        for (size_t j = 1; j < rec.inputs.size(); ++j) t.spent.insert(rec.inputs[j]);
         t.recipes.push_back(rec);
     }
     const Value prereqs = p.global("spellPrerequisites");
@@ -193,6 +196,9 @@ bool speed_up(Player& p)
 
 // ---- the bot ----
 
+// The spellbook's rows that show without scrolling: the ones a click takes a blueprint from.
+constexpr size_t k_rows_in_sight = 6;
+
 class Bot {
 public:
     Bot(Player& p, const Options& o) : m_p(p), m_o(o) {}
@@ -242,6 +248,10 @@ private:
     bool defend();
     bool strike();
     bool heal();
+    // The silversage grown on slotted herbalists' stacks beyond the one each keeps working on (the
+    // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
+    // none has any to spare.
+    int herbalist_silversage();
     // The familiars lying alone that can strike, and the damage they can deal an enemy before
     // its counter-strikes would fell them.
     std::vector<Card> familiars();
@@ -269,12 +279,29 @@ private:
     bool must_stop_exploring()
     {
         const int found = m_p.global("tutorialExploreStep").to_int();
-        if (found < 14) return false;
+        if (found < 13) return false;
         if (found == 14) return !m_voidling_awaited;
+        // The fourteenth find is harmless, but one carried into the next morning is followed by
+        // the voidling's before the witch can be taken off.
+        if (found == 13) return !m_voidling_awaited && m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
         return !quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
     }
     bool m_voidling_awaited = false;
+    // The witch taken off an exploration that must stop (above) before anything else is done:
+    // carried over a night, it goes on finding while the morning's first moves are made.
+    bool break_off_exploring();
     bool prepare_village();
+    // The familiars on the board, summoned or still in their portal.
+    int familiar_count();
+    // How many familiars the bot keeps: two (what the village allows before a familiar home)
+    // for the witches whose familiars strike; none for the chaos witch, whose familiars have no
+    // attack, nor for the phoenix, whose own familiar comes another way.
+    int familiars_wanted();
+    // Whether the cards of keys[from...] all lie loose on the board, as many of each as listed.
+    bool has_loose(const std::vector<std::string>& keys, size_t from);
+    // A blueprint the bot is done with is sold: the small board fills with them as spells are
+    // bought, until a card put apart (the witch off an enemy) finds no free spot.
+    bool sell_idle_blueprints();
     bool assemble_blueprints();
     bool slot_buildings();
     bool make_mana();
@@ -291,6 +318,7 @@ private:
     // The spell's blueprint taken out of the spellbook; its id, or -1.
     double take_from_spellbook(const std::string& key);
     std::set<std::string> m_unsellable_rows;
+    std::set<std::string> m_out_of_reach;  // rows whose click gave no blueprint
     // Whether the spellbook holds the spell.
     bool in_the_spellbook(const std::string& key)
     {
@@ -598,6 +626,14 @@ bool Bot::strike()
 
 bool Bot::strike_once(double acting, double enemy)
 {
+    // A fighter left on the enemy goes on fighting blow after blow: no blow is struck unless
+    // there is room to take it off again.
+    // (A free spot is one that shows in the window, so the view is brought to the enemy first.)
+    double x = 0, y = 0;
+    const Card far = m_p.card(enemy);
+    m_p.into_view(far.x, far.y);
+    const Card at = m_p.card(enemy);
+    if (!m_p.free_spot(at.x, at.y, &x, &y)) return false;
     const double before = hp_of(enemy);
     m_p.drop_onto(acting, enemy);
     m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(acting).state == "placed"; }, 1500);
@@ -651,6 +687,21 @@ bool Bot::familiar_strike()
 // A heal cast when the witch is hurt (to two below her most, or to seven before the void king's
 // arms are fought): two silversage and reagents on the heal's blueprint, then the witch; what is
 // missing is bought at the trade hub first.
+int Bot::herbalist_silversage()
+{
+    const std::vector<Card> all = m_p.cards();
+    int spare = 0;
+    bool idle = false;
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == "cSilversage";
+        idle = idle || on == 0;
+        spare += std::max(0, on - 1);
+    }
+    return idle && spare == 0 ? -1 : spare;
+}
+
 bool Bot::heal()
 {
     const double w = witch();
@@ -665,8 +716,12 @@ bool Bot::heal()
         if (!in_the_spellbook("cHealBlueprint") || resting("heal from the book")) return false;
         return move("heal from the book", [&] { return take_from_spellbook("cHealBlueprint") >= 0; });
     }
-    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
-        if (loose_count(key) < n) return buy_from_hub(key);
+    // A herbalist that makes nothing yet is given the first silversage: it gives one more each
+    // time it works, where a heal spends two at once. Only a witch near her end heals first.
+    const int grown = herbalist_silversage();
+    if (grown < 0 && hp > 2) return false;
+    if (loose_count("cSilversage") + std::max(0, grown) < 2) return buy_from_hub("cSilversage");
+    if (loose_count("cReagents") < 1) return buy_from_hub("cReagents");
     const double bp = heals[0].id;
     if (resting("heal")) return false;
     return move("heal", [&] {
@@ -857,7 +912,69 @@ bool Bot::quiet_exploring()
     for (const Card& f : familiars())
         familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
     const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
-    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12;
+    // While a familiar is still to be summoned she waits for it rather than come out of the
+    // fight with less than five hit points: the heal it brings needs silversage the board may not
+    // hold.
+    const double kept = familiar_count() < familiars_wanted() ? 5 : 1;
+    return (hp - kept + m_p.var(w, "armor").real()) * blow + familiar >= 12;
+}
+
+int Bot::familiar_count()
+{
+    int n = 0;
+    for (const Card& c : m_p.cards()) n += (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0) || c.key == "cSummonFamiliar";
+    return n;
+}
+
+int Bot::familiars_wanted()
+{
+    const std::string w = m_p.global("currentWitch").text();
+    if (w == "chaos" || w == "phoenix") return 0;
+    return std::min(2, m_p.global("familiarCap").to_int());
+}
+
+bool Bot::has_loose(const std::vector<std::string>& keys, size_t from)
+{
+    std::map<std::string, int> need;
+    for (size_t i = from; i < keys.size(); ++i) ++need[keys[i]];
+    for (const auto& [k, n] : need)
+        if (loose_count(k) < n) return false;
+    return true;
+}
+
+bool Bot::sell_idle_blueprints()
+{
+    if (!daylight_left(300)) return false;
+    const std::vector<Card> all = m_p.cards();
+    std::map<std::string, std::string> type_of;
+    for (const Card& c : all) type_of[c.key] = c.type;
+    for (const Card& c : all) {
+        if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (!alone || m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
+        // Done with: a blueprint the bot never builds, or one whose building stands as often as
+        // the bot wants it and is never spent on another recipe (a spent one is raised again).
+        bool done = never_builds(c.key);
+        for (const Recipe& r : m_t.recipes) {
+            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != c.key) continue;
+            const std::string t = type_of.count(r.product) ? type_of[r.product] : "";
+            done = (t == "Building" || t == "Village") && !m_t.spent.count(r.product) &&
+                   m_p.count_of(r.product) >= wanted_of(r.product);
+            break;
+        }
+        if (done) return sell(c.id);
+    }
+    return false;
+}
+
+bool Bot::break_off_exploring()
+{
+    const double w = witch();
+    if (w < 0 || resting("break off")) return false;
+    const Card c = m_p.card(w);
+    if (c.state != "stacked" || !must_stop_exploring() || m_p.card(bottom_of(c.top)).key.find("cExplore") != 0) return false;
+    return move("break off", [&] { return m_p.put_apart(w); });
 }
 
 bool Bot::prepare_village()
@@ -880,20 +997,47 @@ bool Bot::assemble_blueprints()
     if (!daylight_left(300) || king_stands()) return false;
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
+    const bool heal_known = in_the_spellbook("cHealBlueprint");
+    const bool extractor = m_p.count_of("cManaExtractor") > 0;
     for (const Recipe& r : m_t.recipes) {
         // The council's requests are answered like a blueprint is built: what they ask for is
         // carried onto them (they need no worker).
         const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
         if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
-        if (!quest && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // Familiars are counted whether summoned or still in their portal.
+        const bool familiar = r.product == "cSummonFamiliar";
+        if (familiar && familiars_wanted() <= familiar_count()) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
-        const int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        // The first voidling falls only to the witch with help: the familiars take the mana first.
+        if (familiar) rank = 1000;
+        // Once the heal is known its silversage comes from a herbalist, before the road goes on.
+        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 900;
+        // Crystals run short before anything else: once the mana extractor stands, the quarries
+        // that make them come before the buildings that spend them.
+        if (r.inputs[0] == "cCrystalQuarryBlueprint" && extractor) rank = 950;
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<std::string> book = spellbook_rows();
     for (const auto& [rank, rp] : order) {
         const Recipe& r = *rp;
+        // A learned blueprint that lies nowhere on the board (sold to keep the board clear, or
+        // never taken out) comes out of the spellbook once all it asks for lies loose.
+        const bool on_board = std::any_of(all.begin(), all.end(), [&](const Card& c) { return c.key == r.inputs[0]; });
+        const bool known = std::find(book.begin(), book.end(), r.inputs[0]) != book.end();
+        if (!on_board && known && !m_out_of_reach.count(r.inputs[0]) && has_loose(r.inputs, 1)) {
+            const std::string what = "from the book " + r.inputs[0];
+            if (resting(what)) continue;
+            return move(what, [&] {
+                if (take_from_spellbook(r.inputs[0]) >= 0) return true;
+                // A row further down than the book shows without scrolling takes no click.
+                m_out_of_reach.insert(r.inputs[0]);
+                return false;
+            });
+        }
         for (const Card& bp : all) {
             if (bp.key != r.inputs[0] || bp.state != "placed") continue;
             std::multiset<std::string> on;
@@ -1025,8 +1169,18 @@ bool Bot::tidy()
 bool Bot::make_mana()
 {
     const std::vector<Card> all = m_p.cards();
+    // Crystals are kept for the first crystal quarry, and for the herbalist once the heal is
+    // known, before any more go into mana (a familiar still to come may have one).
+    const bool mana_for_familiar = familiar_count() < familiars_wanted() && m_p.count_of("cMana") == 0;
+    const auto wanted_unbuilt = [&](const char* building, const char* blueprint) {
+        return m_p.count_of(building) == 0 && (in_the_spellbook(blueprint) || m_p.count_of(blueprint) > 0);
+    };
+    const bool crystals_kept =
+        !mana_for_familiar && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
+                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
+        if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
         const int keep = std::max(2, reserve_of(r.product));
         if (m_p.count_of(r.product) >= keep) continue;
         for (const Card& e : all) {
@@ -1179,7 +1333,7 @@ bool Bot::mint()
     std::string key;
     {
         std::vector<std::string> rows = spellbook_rows();
-        if (rows.size() > 6) rows.resize(6);
+        if (rows.size() > k_rows_in_sight) rows.resize(k_rows_in_sight);
         for (const std::string& r : rows)
             if (!m_unsellable_rows.count(r)) {
                 key = r;
@@ -1216,6 +1370,8 @@ bool Bot::sell_spares(bool for_a_purchase)
     std::map<std::string, std::string> type;
     for (const Card& c : m_p.cards()) ++have[c.key], type[c.key] = c.type;
     const bool beacon = have["cBeacon"] > 0;
+    int lands = 0;
+    for (const auto& [key, n] : have) lands += (type[key] == "Land" || m_t.lands.count(key)) ? n : 0;
     // Before the first village the finds pay for the next explore card; afterwards the bot keeps
     // what its buildings and spells ask for.
     const bool settled = !villages().empty();
@@ -1224,7 +1380,9 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
                            key != "cPotion" && n > (settled ? reserve_of(key) : 0);
-        if (!(letter || (land && !beacon) || spare)) continue;
+        // With a beacon waiting two lands are kept for it; more only crowd the board.
+        const bool spare_land = land && (!beacon || lands > 2);
+        if (!(letter || spare_land || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
             return sell(c.id);
@@ -1259,8 +1417,10 @@ void Bot::daily_checks()
     if (faults.empty() && m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0) {
         const std::string trip = SaveLoadSaveFaults(m_p);
         if (!trip.empty()) faults = "save, load and save again differ:\n" + trip;
-        else m_p.zoom_out();
     }
+    // The view drawn back again each morning (a load, a pack or a put-apart may have moved it):
+    // a card is put down only where it shows.
+    if (faults.empty()) m_p.zoom_out();
     if (!faults.empty()) {
         std::ostringstream note;
         note << "day " << d << ", seed " << m_o.seed << ": " << faults;
@@ -1336,8 +1496,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }
