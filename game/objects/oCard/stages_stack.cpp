@@ -311,6 +311,13 @@ void jump(Frame& f, Run&)
             for (int i = 0; i < k_void_boss_shieldlings; ++i) create_card("cVoidShieldling", f[x], f[y], true, false);
     }
     f[depth] = 0;
+    // A card that came down on a stack stands one level in front of the card below at once, as
+    // its next step would set it. Were the board frozen in between (the pause menu opened in the
+    // landing frame, and the game saved from it), the save would write it at its stack's own level
+    // and place, where the load cannot tell it lay on that card, and the stack would come back
+    // apart.
+    if (const Value below = f[cardBelow]; card_step::text_is(f, state, "stacked") && exists(below))
+        f[depth] = below[depth] - 1;
     f[jumpDirection] = builtin::random(360);
     f[jumpPercent] = 0;
     burst_effect(k_landing_stars, k_starbit, k_landing_star_scale);
