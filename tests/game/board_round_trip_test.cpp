@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/game/board_round_trip.h"
+#include "knl_assets.h"
 #include "tests/game/saved_board.h"
 
 namespace {
@@ -169,6 +170,82 @@ TEST(BoardRoundTrip, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
 
     scenario_player::SaveAndQuit(p);
     if (HasFatalFailure()) return;
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.before.empty());
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}
+
+// A fate pack opened beside a stardrop: the pack's stardrops leap onto it, and the player opens
+// the pause menu in the very frame one of them comes down; the board stands still from then on,
+// and Save and Quit saves it so. The load must find the coin on the card it came down on.
+TEST(BoardRoundTrip, ACardThatLandsOnAStackAsThePauseOpensLoadsOnThatStack)
+{
+    using saved_board::SavedCard;
+    const std::vector<SavedCard> cards = {
+        {"cCardPackFate", 3600, 3100, {}},
+        {"cStardrop", 3600, 3400, {}},
+    };
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    ASSERT_FALSE(area.empty());
+    auto game = scenario_player::Boot(105, area);
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+
+    double pack = 0;
+    for (const scenario_player::Card& c : p.cards())
+        if (c.key == "cCardPackFate") pack = c.id;
+    ASSERT_NE(pack, 0);
+    ASSERT_TRUE(p.into_view(3600, 3250));
+    // The pack gives a card a click; a stardrop among them leaps onto the one lying there.
+    double flying = 0, onto = 0;
+    const auto leaping_onto_its_kind = [&] {
+        for (const scenario_player::Card& c : p.cards()) {
+            if (c.state != "jump") continue;
+            const double below = p.var(c.id, "cardBelow").real();
+            if (below != c.id && p.exists(below) && p.card(below).key == c.key) flying = c.id, onto = below;
+        }
+        return flying != 0;
+    };
+    for (int click = 0; click < 3 && flying == 0 && p.exists(pack); ++click) {
+        const scenario_player::Card at = p.card(pack);
+        p.board_click(at.x, at.y);
+        p.until(leaping_onto_its_kind, 60);
+    }
+    ASSERT_NE(flying, 0)
+        << scenario_player::Describe(p.cards());
+    // Escape is pressed in the frame whose step brings it down: the one after the frame in which
+    // its height would reach the ground at the pace of its last frame.
+    double last_z = p.var(flying, "z").real();
+    bool pressed = false;
+    for (int i = 0; i < 60 && !pressed; ++i) {
+        p.s().step(1);
+        if (p.card(flying).state != "jump") break;
+        const double z = p.var(flying, "z").real();
+        if (z - (last_z - z) <= 0) {
+            p.press(knl::vk_escape);
+            pressed = true;
+        }
+        last_z = z;
+    }
+    ASSERT_TRUE(pressed) << "the card came down before the pause could be opened with it";
+    ASSERT_TRUE(p.var("oPause", "paused").truthy());
+    // The paused board is put out of play, so its cards are read by their ids.
+    ASSERT_EQ(p.var(flying, "state").text(), "stacked") << "the card comes down in the pause's first frame";
+    ASSERT_EQ(p.var(flying, "cardBelow").real(), onto);
+
+    // Save and Quit from the pause menu, as a player chooses it.
+    ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
+    p.press(knl::vk_up);
+    ASSERT_EQ(p.var("oPause", "menuItemSelected").real(), 3) << "Save and Quit";
+    p.press(knl::vk_enter);
+    p.s().step(11);
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == knl_asset::room::Title; }, 400));
     const Trip trip = LoadAndSaveAgain(p);
     ASSERT_FALSE(trip.before.empty());
     ASSERT_FALSE(trip.after.empty());
