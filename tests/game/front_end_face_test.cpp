@@ -215,8 +215,8 @@ TEST(WitchSelectionLook, TheDifficultyShowsAboveTheButtons)
 
 // ---- the opening ----
 
-// The opening's body text lies on a dark ground (white on it reads at 4.5:1 or better) and the
-// footer strip shows at both bottom corners, beyond the portrait.
+// The opening's body text lies on a dark ground (white on it reads at 4.5:1 or better), the
+// footer strip shows at both bottom corners, beyond the portrait, and the portrait is whole.
 TEST(OpeningLook, TheTextReadsAndTheFooterShows)
 {
     auto game = AtTitle(true);
@@ -245,6 +245,12 @@ TEST(OpeningLook, TheTextReadsAndTheFooterShows)
         const scenario::Rgba p = img.at(int(x * sx), int((gui_h - 20) * sy));
         EXPECT_TRUE(p.g > p.r && p.g > p.b) << "footer at x " << x << ": " << p.text();
     }
+    // The portrait, drawn at the window's bottom centre, stands on that edge and lies whole inside
+    // the window (it hung half below it).
+    const Value portrait = Var(s, "oOpening", "witchSprite");
+    const double top = gui_h - Number(s, "sprite_get_yoffset", {portrait});
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + SpriteH(s, int(portrait.real())), gui_h) << "the portrait runs below the window";
 }
 
 // ---- the save slots ----
