@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,30 @@ TEST(BoardRoundTrip, NamesTheCardsThatChanged)
 } // namespace
 
 
+// A board of the given cards beside chapter 40's witch, booted through the real start-up and
+// loaded from the title's first slot with the pointer, ready for the player.
+class BoardLoadedFromTheTitle : public ::testing::Test {
+protected:
+    void LoadFromTheTitle(const std::vector<saved_board::SavedCard>& cards)
+    {
+        const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+        ASSERT_FALSE(area.empty());
+        m_game = scenario_player::Boot(105, area);
+        ASSERT_TRUE(m_game->started()) << m_game->error();
+        m_game->set_drawing(false);
+        m_player = std::make_unique<scenario_player::Player>(*m_game);
+        scenario_player::LoadTheFirstSlot(*m_player);
+    }
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<scenario_player::Player> m_player;
+};
+
 // A Forest Village laid with the pointer on an Alchemist, beside another Alchemist, on a board
 // loaded from the title: the village's outline hangs below it, under the Alchemist it lies on.
 // The stack stays where the player put it (it had pushed itself away from its own outline every
 // frame and slid on until a wall held it, shoving the other building into the wall with it), and
 // once the player has saved and quit, the board loads as it was saved, card by card.
-TEST(BoardRoundTrip, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
+TEST_F(BoardLoadedFromTheTitle, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
 {
     using saved_board::SavedCard;
     const std::vector<SavedCard> cards = {
@@ -137,14 +156,9 @@ TEST(BoardRoundTrip, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
         {"cAlchemist", 4400, 3300, {}},
         {"cForestVillage", 3650, 3000, {}},
     };
-    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
-    ASSERT_FALSE(area.empty());
-    auto game = scenario_player::Boot(105, area);
-    ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
-    scenario_player::Player p(*game);
-    scenario_player::LoadTheFirstSlot(p);
+    LoadFromTheTitle(cards);
     if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
 
     scenario_player::Card village, building, other;
     for (const scenario_player::Card& c : p.cards()) {
@@ -179,21 +193,16 @@ TEST(BoardRoundTrip, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
 // A fate pack opened beside a stardrop: the pack's stardrops leap onto it, and the player opens
 // the pause menu in the very frame one of them comes down; the board stands still from then on,
 // and Save and Quit saves it so. The load must find the coin on the card it came down on.
-TEST(BoardRoundTrip, ACardThatLandsOnAStackAsThePauseOpensLoadsOnThatStack)
+TEST_F(BoardLoadedFromTheTitle, ACardThatLandsOnAStackAsThePauseOpensLoadsOnThatStack)
 {
     using saved_board::SavedCard;
     const std::vector<SavedCard> cards = {
         {"cCardPackFate", 3600, 3100, {}},
         {"cStardrop", 3600, 3400, {}},
     };
-    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
-    ASSERT_FALSE(area.empty());
-    auto game = scenario_player::Boot(105, area);
-    ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
-    scenario_player::Player p(*game);
-    scenario_player::LoadTheFirstSlot(p);
+    LoadFromTheTitle(cards);
     if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
 
     double pack = 0;
     for (const scenario_player::Card& c : p.cards())
