@@ -692,16 +692,19 @@ void end_step(Frame& f, Value& wall, const Value& blocked_x, const Value& blocke
 
 // The walk of the full step, in plain doubles, for a card with the default check whose
 // remainders, step limit and place are plain numbers while abs, sign, min and max still run the
-// engine's own built-ins: every place is asked of the check, and the owner is placed at every
-// pixel, at the same moments and with the same numbers as the walk written with values (the
-// arithmetic is walk_free's, which works the language's comparisons on numbers), so the tree
-// files the card anew at the same moments. Nothing but the check looks at anything between the
-// pixels, and the default check reads only the card's own flags and the walls and haze: the
-// remainders, the blocked units and the wall marks are kept here and left where the walk with
-// values leaves them, once it ends.
+// engine's own built-ins: every place is asked of the check, with the same numbers as the walk
+// written with values (the arithmetic is walk_free's, which works the language's comparisons on
+// numbers). Nothing but the check looks at anything between the pixels, and the default check
+// reads only the card's own flags and the walls and haze, at the places it is given: the owner's
+// place, the remainders, the blocked units and the wall marks are kept here and left where the
+// walk with values leaves them, once it ends. The owner is so filed anew in the collision tree
+// once a walk rather than at every pixel (a card pushed along a wall walks hundreds of pixels in
+// a frame); the tree then holds the same boxes, only filed in another order, so a search that
+// meets several cards may meet another of them first.
 struct TypedWalk {
     double x_left, y_left, at_x, at_y, limit;
     double blocked_x = 0, blocked_y = 0, wall_hori = 0, wall_vert = 0;
+    bool moved_x = false, moved_y = false;
 };
 
 bool maths_are_own()
@@ -728,7 +731,7 @@ void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
                 else w.wall_hori = d;
             } else {
                 w.at_x = double(float(w.at_x + d));
-                Member(self, x.id()) = w.at_x;
+                w.moved_x = true;
                 w.blocked_x = 0;
             }
         }
@@ -742,7 +745,7 @@ void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
                 else w.wall_vert = d;
             } else {
                 w.at_y = double(float(w.at_y + d));
-                Member(self, y.id()) = w.at_y;
+                w.moved_y = true;
                 w.blocked_y = 0;
             }
         }
@@ -753,6 +756,9 @@ void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
             break;
         }
     }
+    // The owner is placed once, where the walk ends (x, then y, as the pixels moved it).
+    if (w.moved_x) Member(self, x.id()) = w.at_x;
+    if (w.moved_y) Member(self, y.id()) = w.at_y;
 }
 
 // The movement step past its free case: the push-out, then the walk with every check made.
