@@ -780,6 +780,38 @@ TEST_F(CardBoard, TwoCardsAtOnePointPartWithFinitePositions)
     EXPECT_GT(num(greater, "x"), 3600);
 }
 
+// A save can lay a thousand overlapping cards on one spot, more than the board holds side by
+// side, so the pile pushes itself apart every frame for ever. Past a bound no player's board
+// reaches, the cards take turns at pushing: a frame moves only the cards a bounded number of
+// pushes reach (each push moves the pusher's stack and the other's), and the turns go round, so
+// within a few frames every card of the pile has moved.
+TEST_F(CardBoard, AHugePileTakesTurnsAtPushingSoAFrameMovesABoundedPartOfIt)
+{
+    constexpr int k_cards = 1000;
+    std::vector<Value> pile;
+    for (int i = 0; i < k_cards; ++i) pile.push_back(make(i % 2 ? "cForest" : "cMountain", 3600, 2900));
+    game->step(2);
+    std::vector<bool> ever(k_cards, false);
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        std::vector<std::pair<double, double>> before;
+        for (const Value& c : pile) before.emplace_back(num(c, "x"), num(c, "y"));
+        game->step(1);
+        int moved = 0;
+        for (int i = 0; i < k_cards; ++i) {
+            if (num(pile[i], "x") == before[i].first && num(pile[i], "y") == before[i].second) continue;
+            ++moved;
+            ever[i] = true;
+        }
+        // At most 320 cards push in a frame, and each push moves two single cards: without the
+        // bound some 930 of the thousand move every frame.
+        EXPECT_LE(moved, 640);
+        EXPECT_GT(moved, 0);
+    }
+    // Four frames of turns cover the pile; a card held in a corner may stay put.
+    EXPECT_GE(std::count(ever.begin(), ever.end(), true), 950);
+}
+
 TEST_F(CardBoard, ALooseCardOffThePlayableSpaceIsBackOnItAfterOneFrame)
 {
     const struct Case {

@@ -14,6 +14,7 @@
 #include "engine/object/instance_commands.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
+#include "engine/runner/frame.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/maths.h"
 #include "engine/script/variable_access.h"
@@ -425,6 +426,51 @@ bool slot_free(const Value& slot)
     return exists(village) && !village[stackGrabbed].get().truthy();
 }
 
+// How many cards may push apart in one frame. A pile that cannot come apart (a save of a
+// thousand cards laid on one spot: the board cannot hold them side by side) would otherwise push
+// every card every frame for ever, each push walking its stacks through their movement
+// controllers, and the frame would run past its budget. The crowd of the card-board benchmark
+// (400 cards, 40 of them in overlapping pairs and every stack touching its neighbours) pushes
+// at most some 270 cards a frame, and a board a player makes pushes a handful: the bound lies
+// above both, so every board short of such a pile pushes exactly as the rules say.
+namespace {
+constexpr int k_pushes_per_frame = 320;
+
+// Past the bound, the cards that push take turns: a window of k_pushes_per_frame cards, counted
+// in the order their steps reach the push, moves on by its own length each frame, so every card
+// of the pile pushes within a few frames and the pile still spreads, only more slowly.
+class PushBudget {
+public:
+    // Whether the card whose step has reached the push may push in this frame.
+    bool take()
+    {
+        const uint64_t frame = Frame_Timing().frame_counter;
+        if (frame != m_frame) {
+            // The first push of a frame: the frame before it tells whether this is a pile.
+            m_last = m_frame + 1 == frame ? m_count : 0;
+            if (m_last > k_pushes_per_frame) m_start = (m_start + k_pushes_per_frame) % m_last;
+            else m_start = 0;
+            m_frame = frame;
+            m_count = 0;
+            m_taken = 0;
+        }
+        const int n = m_count++;
+        if (m_taken >= k_pushes_per_frame) return false;
+        if (m_last > k_pushes_per_frame && (n + m_last - m_start) % m_last >= k_pushes_per_frame) return false;
+        ++m_taken;
+        return true;
+    }
+
+private:
+    uint64_t m_frame = ~uint64_t(0);
+    int m_count = 0;  // the cards whose steps reached the push this frame
+    int m_taken = 0;  // how many of them pushed
+    int m_last = 0;   // m_count of the frame before, or 0 when no card pushed in it
+    int m_start = 0;  // where the window of a pile begins among the cards of the frame
+};
+PushBudget g_push_budget;
+} // namespace
+
 // Stage 9's guard: the card lies on another card or a village outline and may move.
 bool push_apart_guard(Frame& f, Run&)
 {
@@ -492,6 +538,7 @@ void push_apart(Frame& f, Run&)
 
     const Value mine = f[cardsInStack];
     if (!exists(first_entry(mine))) return;
+    if (!g_push_budget.take()) return;
     Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
     // The pushes move cards alone: the walls and haze within reach of each are found from one
     // look at them.
