@@ -8,6 +8,10 @@
 // The goal for taking the stack up, 2 ms, is for what the drag adds to its frame, which
 // BM_CardBoardDragOwnCost shows directly (on a busy machine two separate runs of whole frames
 // differ by more than that). BM_CardBoardDropFrame is the frame in which that stack is let go.
+// The pages of what cards draw round themselves only at moments (a taken-up stack's shadow, the
+// glow of the cards it may be laid on) go up to the device in the board's first frame, among the
+// frames that lay the crowd out: the press frame holds the press, the gathering and the marking,
+// and the glows drawn from pages already there, and no page upload.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

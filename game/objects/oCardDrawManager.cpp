@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "engine/core/instance.h"
+#include "engine/draw/texture_page.h"
 #include "engine/object/instance_commands.h"
 #include "engine/script/knl/knl.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_table.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
@@ -16,6 +19,42 @@ using namespace knl;
 namespace {
 
 Var depth{"depth"};
+
+Fn texture_is_ready{"texture_is_ready"};
+Fn texture_prefetch{"texture_prefetch"};
+
+// What cards draw round themselves only at some moments: the shadow and glows of a stack taken
+// up and of the cards it may be laid on, and the highlights of locked cards and slots.
+const int32_t k_moment_sprites[] = {
+    knl_asset::sprite::sCardShadow, knl_asset::sprite::sSlotHighlight,     knl_asset::sprite::sCardGlow,
+    knl_asset::sprite::sQuestGlow,  knl_asset::sprite::sCelestialLinkGlow, knl_asset::sprite::sVoidBossAura,
+    knl_asset::sprite::sVoidGlow,
+};
+
+// The texture page of a sprite's first frame, or -1.
+int32_t sprite_page(int32_t sprite)
+{
+    const CSprite* s = Sprite_AtIndex(sprite);
+    if (s == nullptr) return -1;
+    const intptr_t texture = s->GetTexture(0);
+    if (texture == -1) return -1;
+    // A value up to the number of pages is a page id, anything else an entry.
+    if (texture >= 0 && texture <= intptr_t(TexturePage_Count())) return int32_t(texture);
+    return reinterpret_cast<const TPE*>(texture)->page;
+}
+
+// Puts the pages of those sprites on the device before the board draws a card. Without it the
+// page of the glow round a stack's targets was first needed in the frame a stack is taken up,
+// and was decoded and uploaded inside that frame, which then took ten times the rest of it.
+// Asking whether a page is ready costs little, so it is asked every frame, and a page is sent
+// up once, in the first frame the board draws its cards.
+void prefetch_moment_pages()
+{
+    for (const int32_t sprite : k_moment_sprites) {
+        const int32_t page = sprite_page(sprite);
+        if (page >= 0 && !texture_is_ready(page).truthy()) texture_prefetch(page);
+    }
+}
 
 // Whether the comparison function(a, b) { return b.depth - a.depth; } puts the card of depth b
 // strictly before the card of depth a: the sort truncates the difference a - b to a whole number
@@ -61,6 +100,7 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
     // are those of one moment: they are taken in one walk. The sort is the array sort itself,
     // run over the cards' positions with their depths read once, and the walk draws each card
     // through a with block of its own, as the method would.
+    prefetch_moment_pages();
     const int32_t object = knl_asset::object::oCard;
     const int32_t count = Command_InstanceNumber(object);
     std::vector<CInstance*> found;
