@@ -431,8 +431,9 @@ bool slot_free(const Value& slot)
 // every card every frame for ever, each push walking its stacks through their movement
 // controllers, and the frame would run past its budget. The crowd of the card-board benchmark
 // (400 cards, 40 of them in overlapping pairs and every stack touching its neighbours) pushes
-// at most some 270 cards a frame, and a board a player makes pushes a handful: the bound lies
-// above both, so every board short of such a pile pushes exactly as the rules say.
+// at most some 270 cards a frame; the boards the player bot builds over its days push at most
+// 18, and the saved late-game boards a player loads at most 39. The bound lies above all of
+// them, so every board short of such a pile pushes exactly as the rules say.
 namespace {
 constexpr int k_pushes_per_frame = 320;
 
