@@ -12,6 +12,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/core/trace.h"
 #include "engine/core/value_text.h"
+#include "engine/script/array_ops.h"
 #include "engine/script/builtins_variable.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/knl/knl.h"
@@ -699,6 +700,41 @@ TEST_F(GameScripts, CallArgumentsOfEveryKindArriveInOrderAndAreLetGo)
     EXPECT_DOUBLE_EQ(record_arguments(local, card).real(), 2);
     EXPECT_EQ(g_arguments_seen.size(), 2u);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The engine's own push of one value, as array_push makes it.
+static void builtin_push_one(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    if (argc == 2) ArrayOps_Push(&args[0], self, &args[1], 1);
+    value_from_undefined(&result);
+}
+
+// A call of one or two value arguments hands the callee copies of the cells, and an operator's
+// slow path answers a cell: a built-in still grows the caller's own array (an array is shared,
+// not copied), a text passed and an operand of a failed operator keep their counts, and the
+// caller's locals are as they were.
+TEST_F(GameScripts, ValueArgumentsAndOperandsReachTheCalleeAsTheCallersOwn)
+{
+    Builtin_Register("push_one", builtin_push_one, 2);
+    knl::Fn array_push{"push_one"};
+    ASSERT_EQ(knl::ResolveSlots(), 0);
+    Value a = knl::Array({});
+    Value n = 1.5;
+    Value text = std::string("shared text");
+    ASSERT_TRUE(text.is_string());
+    const int32_t count = text.raw().str->m_count;
+    for (int i = 0; i < 20; ++i) array_push(a, n);
+    array_push(a, text);
+    EXPECT_EQ(array_length(a).real(), 21);
+    EXPECT_EQ(a.at(19).real(), 1.5);
+    EXPECT_EQ(a.at(20).text(), "shared text");
+    EXPECT_EQ(text.raw().str->m_count, count + 1) << "the array holds one reference more, the call none";
+    EXPECT_EQ(n.real(), 1.5);
+    EXPECT_TRUE(Errors().empty());
+    Value difference = text - n;
+    EXPECT_EQ(Errors().size(), 1u) << "a text minus a number is an error";
+    EXPECT_EQ(text.raw().str->m_count, count + 1) << "the failed operator took no reference";
+    EXPECT_TRUE(difference.is_undefined() || difference.is_number());
 }
 
 // A frame's arguments read as the caller passed them; past the ones given, before the first,

@@ -293,12 +293,12 @@ Value Value::call(const Value* args, int argc) const
 }
 
 
-Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r)
+RValue binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r)
 {
-    RValue out;
-    value_from_undefined(&out);
-    op(&out, &l, &r);
-    return Value::Adopt(out);
+    // Made a value while the operator runs, so that a thrown error lets go of what it holds.
+    Value out;
+    op(&out.raw(), &l, &r);
+    return out.release_cell();
 }
 
 Value join_literal(const char* literal, const Value& text, bool literal_first)

@@ -342,6 +342,14 @@ public:
         if (RValue_IsCounted(m_v)) detail::release(m_v);
     }
 
+    // Hands this value's cell (and its reference) to the caller; this is left undefined.
+    RValue release_cell()
+    {
+        RValue out;
+        RValue_StoreWords(&out, &m_v);
+        value_from_undefined(&m_v);
+        return out;
+    }
     // Takes over v's reference; v is left undefined.
     static Value Adopt(RValue& v)
     {
@@ -922,12 +930,20 @@ inline Value& Value::operator--()
     return *this;
 }
 
-Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r);
+// The runtime's operator over two cells, answering the new cell (its reference the caller's).
+// A cell, not a value, so that it comes back in registers: a value is returned through memory,
+// and the temporary an operator makes would then live in memory on its fast path too.
+RValue binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r);
+inline Value binary_slow_value(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r)
+{
+    RValue out = binary_slow(op, l, r);
+    return Value::Adopt(out);
+}
 
 inline Value operator+(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) + detail::number_of(r.raw()), l.raw());
-    return binary_slow(value_add, l.raw(), r.raw());
+    return binary_slow_value(value_add, l.raw(), r.raw());
 }
 // "k" + s and s + "x": a string literal beside a string makes the joined text at once, without
 // first making a string of the literal. Only arrays of characters take these (a literal 0 is
@@ -946,16 +962,16 @@ Value operator+(const Value& l, const char (&r)[N])
 inline Value operator-(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) - detail::number_of(r.raw()), l.raw());
-    return binary_slow(value_sub, l.raw(), r.raw());
+    return binary_slow_value(value_sub, l.raw(), r.raw());
 }
 inline Value operator*(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) * detail::number_of(r.raw()), l.raw());
-    return binary_slow(value_mul, l.raw(), r.raw());
+    return binary_slow_value(value_mul, l.raw(), r.raw());
 }
 
-inline Value operator/(const Value& l, const Value& r) { return binary_slow(value_div, l.raw(), r.raw()); }
-inline Value operator%(const Value& l, const Value& r) { return binary_slow(value_mod, l.raw(), r.raw()); }
+inline Value operator/(const Value& l, const Value& r) { return binary_slow_value(value_div, l.raw(), r.raw()); }
+inline Value operator%(const Value& l, const Value& r) { return binary_slow_value(value_mod, l.raw(), r.raw()); }
 
 inline bool operator==(const Value& l, const Value& r)
 {
@@ -1180,6 +1196,17 @@ KNL_HOT_INLINE Element& Element::operator=(const Value& v)
 // ---- template bodies ----
 
 namespace detail {
+// The cell of argument I of a call, undefined past the ones given.
+template <size_t I, class... A>
+KNL_HOT_INLINE RValue nth_cell(const A&... args)
+{
+    if constexpr (I < sizeof...(A)) {
+        const Value* values[] = {&args...};
+        return values[I]->raw();
+    } else {
+        return k_undefined_cell;
+    }
+}
 inline RValue* borrowed_cell(const Value& v) { return const_cast<RValue*>(&v.raw()); }
 inline RValue* borrowed_cell(const Element& e) { return e.cell_in_place(); }
 } // namespace detail
@@ -1190,8 +1217,14 @@ KNL_HOT_INLINE Value Fn::operator()(const A&... args) const
     // Values are passed as they are, as compiled calls pass their variables; anything else
     // becomes a value first.
     if constexpr ((std::is_same_v<A, Value> && ...)) {
-        RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
-        return call_argv(argv, int(sizeof...(A)));
+        if constexpr (sizeof...(A) <= 2) {
+            RValue a0 = detail::nth_cell<0>(args...), a1 = detail::nth_cell<1>(args...);
+            RValue* argv[3] = {&a0, &a1, nullptr};
+            return call_argv(argv, int(sizeof...(A)));
+        } else {
+            RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
+            return call_argv(argv, int(sizeof...(A)));
+        }
     } else {
         // Elements of local arrays are handed to a built-in's in-place case as the cells they
         // lie in, without a counted copy each (a text key read out of an array); the in-place
