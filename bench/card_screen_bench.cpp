@@ -10,7 +10,11 @@
 // Where the rasteriser's time goes: `fragments_per_pixel` counts every fragment the frame
 // shaded (an occlusion query around the frame, surfaces drawn off screen included) over the
 // window's pixels, the overdraw a frame pays for; `batches` and `batch_vertices` are the
-// batches (each change of texture, shader or state ends one) and vertices the frame drew.
+// batches (each change of texture, shader or state ends one) and vertices the frame drew, and
+// `draw_calls` the device's draws (batches and the vertex buffers drawn whole). Since the
+// machine the frames are timed on may be shared, `process_cores` (CPU time of every thread, the
+// rasteriser's included, over wall time) and `cpu_ms_per_frame` say what the frames cost
+// whatever else runs beside them.
 //
 // Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
 #include <benchmark/benchmark.h>
@@ -18,6 +22,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -124,6 +130,14 @@ bool load_the_first_slot(scenario::Scenario& s, benchmark::State& state)
     return true;
 }
 
+// CPU time of every thread of the process (the rasteriser's included), in seconds.
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A frame drawn whole: stepped, then waited for until the rasteriser is done with it.
 [[gnu::noinline]] void drawn_frame(scenario::Scenario& s)
 {
@@ -137,7 +151,11 @@ void measure(scenario::Scenario& s, benchmark::State& state)
     // The drawing comes back on, and the surfaces the game keeps are drawn again, before timing.
     s.set_drawing(true);
     for (int i = 0; i < 30; ++i) drawn_frame(s);
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) drawn_frame(s);
+    const double cpu = process_cpu_seconds() - cpu_before;
+    state.counters["process_cores"] = benchmark::Counter(cpu, benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 
     // One more frame counted fragment by fragment.
@@ -152,6 +170,7 @@ void measure(scenario::Scenario& s, benchmark::State& state)
     state.counters["fragments_per_pixel"] = double(fragments) / (double(k_width) * k_height);
     const BatchStats& batches = Batch_Stats();
     state.counters["batches"] = batches.last_frame_draws;
+    state.counters["draw_calls"] = batches.last_frame_draw_calls;
     state.counters["batch_vertices"] = batches.last_frame_vertices;
 }
 

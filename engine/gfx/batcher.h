@@ -37,6 +37,8 @@ struct BatchStats {
     int64_t alloc_calls = 0;
     int largest_batch = 0, largest_frame_vertices = 0, deepest_search = 0;
     int last_frame_draws = 0, last_frame_vertices = 0;
+    // Draws made on the device: batches and buffers drawn whole (this frame, the last frame).
+    int draw_calls = 0, last_frame_draw_calls = 0;
     int ring_buffers = 0;
     int clears = 0;
     int64_t mapped_draws = 0;  // draws of vertices written into the device buffer itself
