@@ -10,7 +10,17 @@
 // Where the rasteriser's time goes: `fragments_per_pixel` counts every fragment the frame
 // shaded (an occlusion query around the frame, surfaces drawn off screen included) over the
 // window's pixels, the overdraw a frame pays for; `batches` and `batch_vertices` are the
-// batches (each change of texture, shader or state ends one) and vertices the frame drew.
+// batches (each change of texture, shader or state ends one) and vertices the frame drew, and
+// `draw_calls` the device's draws (batches and the vertex buffers drawn whole). Since the
+// machine the frames are timed on may be shared, `process_cores` (CPU time of every thread, the
+// rasteriser's included, over wall time) and `cpu_ms_per_frame` say what the frames cost
+// whatever else runs beside them.
+//
+// With KILNARY_SCREEN_BREAKDOWN set, one more frame is drawn object by object and printed on
+// stderr: each object's draw events (and default sprite draws, tile maps and background
+// sprites) with the fragments they shaded over the window's pixels and the batches they drew,
+// in the order they came (those that drew nothing are left out). Each is drawn alone between
+// flushes, so its batches are its own; clears and the copies between surfaces are not counted.
 //
 // Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
 #include <benchmark/benchmark.h>
@@ -18,13 +28,20 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "engine/core/instance.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/layer/layer_world.h"
+#include "engine/object/object_def.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/shipped_game.h"
@@ -124,6 +141,93 @@ bool load_the_first_slot(scenario::Scenario& s, benchmark::State& state)
     return true;
 }
 
+// Where one frame's fragments go, drawer by drawer: the layer walk's hooks are wrapped for one
+// frame, each draw counted alone between flushes by an occlusion query.
+namespace breakdown {
+
+struct Row {
+    int order = 0, calls = 0, batches = 0;
+    double fragments = 0;
+};
+std::map<std::string, Row> g_rows;
+LayerWorld g_world;
+GLuint g_query = 0;
+
+template <class F> void counted(const std::string& what, F draw)
+{
+    Batch_Flush();
+    const int batches = Batch_Stats().draws;
+    glBeginQuery(GL_SAMPLES_PASSED, g_query);
+    draw();
+    Batch_Flush();
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(g_query, GL_QUERY_RESULT, &fragments);
+    auto [it, added] = g_rows.try_emplace(what);
+    if (added) it->second.order = int(g_rows.size());
+    it->second.fragments += double(fragments);
+    it->second.batches += Batch_Stats().draws - batches;
+    ++it->second.calls;
+}
+std::string object_name(const CInstance* self)
+{
+    const char* name = Object_GetName(self->m_object_index);
+    return name ? name : "?";
+}
+void event(CInstance* self, int32_t type, int32_t subtype)
+{
+    counted(object_name(self) + " event " + std::to_string(type) + "." + std::to_string(subtype),
+            [&] { g_world.perform_event(self, type, subtype); });
+}
+void sprite(CInstance* self, bool simple)
+{
+    counted(object_name(self) + " sprite", [&] { g_world.sprite_draw_instance(self, simple); });
+}
+void tilemap(const LayerViewExtents& extents, CLayer* layer, CLayerTilemapElement* element)
+{
+    counted("tile map", [&] { g_world.draw_tilemap(extents, layer, element); });
+}
+void tiled(int32_t index, float image, float x, float y, float xs, float ys, bool ht, bool vt, float left, float top,
+           float width, float height, uint32_t colour, float alpha)
+{
+    counted("background sprite " + std::to_string(index), [&] {
+        g_world.sprite_draw_tiled(index, image, x, y, xs, ys, ht, vt, left, top, width, height, colour, alpha);
+    });
+}
+
+void print(scenario::Scenario& s, const char* screen)
+{
+    g_rows.clear();
+    g_world = Layer_World();
+    LayerWorld counting = g_world;
+    if (counting.perform_event) counting.perform_event = event;
+    if (counting.sprite_draw_instance) counting.sprite_draw_instance = sprite;
+    if (counting.draw_tilemap) counting.draw_tilemap = tilemap;
+    if (counting.sprite_draw_tiled) counting.sprite_draw_tiled = tiled;
+    glGenQueries(1, &g_query);
+    Layer_SetWorld(counting);
+    s.step(1);
+    Layer_SetWorld(g_world);
+    glDeleteQueries(1, &g_query);
+    std::vector<std::pair<std::string, Row>> rows(g_rows.begin(), g_rows.end());
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+    const double pixels = double(k_width) * k_height;
+    std::fprintf(stderr, "%s: fragments a pixel, batches, calls, drawer (in drawing order)\n", screen);
+    for (const auto& [what, r] : rows)
+        if (r.fragments > 0 || r.batches > 0)
+            std::fprintf(stderr, "  %7.4f %5d %4d  %s\n", r.fragments / pixels, r.batches, r.calls, what.c_str());
+}
+
+} // namespace breakdown
+
+// CPU time of every thread of the process (the rasteriser's included), in seconds.
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A frame drawn whole: stepped, then waited for until the rasteriser is done with it.
 [[gnu::noinline]] void drawn_frame(scenario::Scenario& s)
 {
@@ -132,14 +236,19 @@ bool load_the_first_slot(scenario::Scenario& s, benchmark::State& state)
 }
 
 // Frames of the screen the scenario stands on, with the counters of where their time goes.
-void measure(scenario::Scenario& s, benchmark::State& state)
+void measure(scenario::Scenario& s, benchmark::State& state, const char* screen)
 {
     // The drawing comes back on, and the surfaces the game keeps are drawn again, before timing.
     s.set_drawing(true);
     for (int i = 0; i < 30; ++i) drawn_frame(s);
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) drawn_frame(s);
+    const double cpu = process_cpu_seconds() - cpu_before;
+    state.counters["process_cores"] = benchmark::Counter(cpu, benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 
+    if (std::getenv("KILNARY_SCREEN_BREAKDOWN")) breakdown::print(s, screen);
     // One more frame counted fragment by fragment.
     GLuint query = 0;
     glGenQueries(1, &query);
@@ -152,6 +261,7 @@ void measure(scenario::Scenario& s, benchmark::State& state)
     state.counters["fragments_per_pixel"] = double(fragments) / (double(k_width) * k_height);
     const BatchStats& batches = Batch_Stats();
     state.counters["batches"] = batches.last_frame_draws;
+    state.counters["draw_calls"] = batches.last_frame_draw_calls;
     state.counters["batch_vertices"] = batches.last_frame_vertices;
 }
 
@@ -162,7 +272,7 @@ void BM_BoardScreenFrame(benchmark::State& state)
     // The board settles and the loaded cards fall into place before the frames are timed.
     s->step(60);
     s->mouse_move(k_width / 2, k_height / 2);
-    measure(*s, state);
+    measure(*s, state, "board");
     state.counters["cards"] = call_num(*s, "instance_number", {Value(object::oCard)});
     // Whether the day clock ran (0 while it stands still, the paused board's dimmed edges shown).
     state.counters["day_speed"] = s->global("daySpeed").value.real();
@@ -174,7 +284,7 @@ void BM_TitleScreenFrame(benchmark::State& state)
 {
     auto s = boot({});
     if (!to_the_title(*s, state)) return;
-    measure(*s, state);
+    measure(*s, state, "title");
 }
 BENCHMARK(BM_TitleScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

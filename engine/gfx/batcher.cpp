@@ -528,6 +528,7 @@ void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t for
     }
     const int32_t stride = Batch_FormatStride(format);
     if (!BindForDraw(dev, format, buffer, nullptr, true)) return;
+    ++g_batch.stats.draw_calls;
     dev->Draw(Topology(type), int(offset / uint32_t(std::max(1, stride))), count);
 }
 
@@ -541,6 +542,7 @@ void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandl
     const int32_t stride = Batch_FormatStride(format);
     bool builtin = false;
     if (!BindForDraw(dev, format, buffer, &builtin, true)) return;
+    ++g_batch.stats.draw_calls;
     // A script shader may ask which face it draws; the built-in ones never do.
     const bool turned = builtin && g_quad_indices_turned && gfx::StateCache().WindingFree();
     dev->DrawIndexed(Primitive::TriangleList, turned ? g_quad_indices_turned : g_quad_indices, 0, quads * 6,
@@ -557,6 +559,8 @@ void Batch_EndFrame() {
     b.stats.largest_frame_vertices = std::max(b.stats.largest_frame_vertices, b.stats.vertices);
     b.stats.last_frame_draws = b.stats.draws;
     b.stats.last_frame_vertices = b.stats.vertices;
+    b.stats.last_frame_draw_calls = b.stats.draw_calls;
+    b.stats.draw_calls = 0;
     b.stats.draws = 0;
     b.stats.vertices = 0;
 }

@@ -37,6 +37,8 @@ struct BatchStats {
     int64_t alloc_calls = 0;
     int largest_batch = 0, largest_frame_vertices = 0, deepest_search = 0;
     int last_frame_draws = 0, last_frame_vertices = 0;
+    // Draws made on the device: batches and buffers drawn whole (this frame, the last frame).
+    int draw_calls = 0, last_frame_draw_calls = 0;
     int ring_buffers = 0;
     int clears = 0;
     int64_t mapped_draws = 0;  // draws of vertices written into the device buffer itself
@@ -85,6 +87,13 @@ int32_t Batch_FormatStride(int32_t format);
 
 // Clears the current targets; flags bit 0 colour, bit 1 depth and stencil.
 void Graphics_Clear(uint32_t colour, float depth, uint32_t flags);
+// Fills the current target with an opaque colour (alpha in the top byte, 255) by a colour
+// clear, where a quad of that colour drawn with the built-in shader over the whole viewport,
+// with the current states, would leave exactly the same pixels: one target, the viewport and
+// scissor over all of it, no script shader, and states under which the colour overwrites
+// what is there. A clear costs a software rasterizer next to nothing where the quad is a
+// pass over every pixel. False, with nothing done, otherwise: the caller draws the quad.
+bool Graphics_FillByClear(uint32_t colour);
 
 // Installs the graphics core's hooks for the batcher, textures and shaders (flush, end of
 // frame, stage binding, device release and re-creation, 2-D view).

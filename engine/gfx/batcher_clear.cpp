@@ -98,6 +98,26 @@ void Graphics_Clear(uint32_t colour, float depth, uint32_t flags) {
     ++g_clears;
 }
 
+bool Graphics_FillByClear(uint32_t colour) {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev || (colour >> 24) != 0xFF || Shader_Current() != nullptr) return false;
+    // The states the quad would be drawn with reach the cache first.
+    Batch_Flush();
+    if (!gfx::StateCache().OpaqueColourOverwrites()) return false;
+    for (int i = 1; i < 4; ++i)
+        if (RenderTarget_Get(i)) return false;
+    int w = 0, h = 0;
+    if (GRTexture* t = RenderTarget_Get(0)) {
+        w = t->width;
+        h = t->height;
+    } else if (!dev->TextureSize(gfx::Graphics_FrameTexture(), &w, &h, nullptr)) {
+        return false;
+    }
+    if (!gfx::Graphics_ViewCoversTarget(w, h)) return false;
+    Graphics_Clear(colour, 1.0f, 1);
+    return true;
+}
+
 void Gfx_InstallBackEndHooks() {
     gfx::GfxHooks& h = gfx::Gfx_Hooks();
     h.flush_batch = [] { Batch_Flush(); };

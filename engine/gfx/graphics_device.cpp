@@ -500,6 +500,14 @@ void Graphics_DiscardFrame() {
     g.device->DiscardTexture(g.frame);
 }
 
+bool Graphics_ViewCoversTarget(int width, int height) {
+    const DeviceRecord& g = G();
+    const int* v = g.device_view;
+    const int* s = g.scissor;
+    return v[0] == 0 && v[1] == 0 && v[2] == width && v[3] == height && s[0] <= 0 && s[1] <= 0 && s[2] >= width &&
+           s[3] >= height;
+}
+
 bool Graphics_CopyOntoFrame(TextureHandle source) {
     DeviceRecord& g = G();
     if (!g.device || !g.frame || !g.counters.frame_begun) return false;
@@ -508,10 +516,7 @@ bool Graphics_CopyOntoFrame(TextureHandle source) {
     int w = 0, h = 0;
     if (!g.device->TextureSize(g.frame, &w, &h, nullptr)) return false;
     // Only where a quad over the whole viewport would reach every pixel of the frame.
-    const int* v = g.device_view;
-    const int* s = g.scissor;
-    if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h) return false;
-    if (s[0] > 0 || s[1] > 0 || s[2] < w || s[3] < h) return false;
+    if (!Graphics_ViewCoversTarget(w, h)) return false;
     if (!g.device->CopyTexture(g.frame, source)) return false;
     ++g.counters.frame_copies;
     return true;

@@ -81,6 +81,9 @@ void Graphics_SetViewportRaw(int x, int y, int width, int height);
 void Graphics_SetScissor(int x, int y, int width, int height);
 void Graphics_GetViewport(int* x, int* y, int* width, int* height);
 void Graphics_GetDeviceViewport(int* x, int* y, int* width, int* height);
+// Whether the viewport and the scissor both take in the whole of a target of this size, so
+// that a quad over the whole viewport reaches every pixel of it.
+bool Graphics_ViewCoversTarget(int width, int height);
 // Copies a render target of the frame's size and format onto the frame texture pixel for pixel,
 // in place of drawing it over the whole frame: false (nothing done) when the frame is not being
 // drawn, the viewport or scissor leave part of it out, or the device cannot copy the two.

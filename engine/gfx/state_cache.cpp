@@ -156,6 +156,17 @@ BlendDesc D3DStateCache::BlendDescription() const {
     return b;
 }
 
+bool D3DStateCache::OpaqueColourOverwrites() const {
+    const Descriptions& d = m_desc;
+    if (d.write_mask != 15 || d.alpha_test || d.fog || d.depth_enable || d.stencil_enable || d.fill != 3) return false;
+    if (!d.blend_enable) return true;
+    const BlendDesc b = BlendDescription();
+    auto whole = [](BlendFactor f) { return f == BlendFactor::One || f == BlendFactor::SrcAlpha; };
+    auto none = [](BlendFactor f) { return f == BlendFactor::Zero || f == BlendFactor::InvSrcAlpha; };
+    return b.op == BlendOp::Add && b.op_alpha == BlendOp::Add && whole(b.src) && none(b.dest) && whole(b.src_alpha) &&
+           none(b.dest_alpha);
+}
+
 DepthStencilDesc D3DStateCache::DepthStencilDescription() const {
     DepthStencilDesc d;
     d.depth_enable = m_desc.depth_enable;

@@ -80,6 +80,12 @@ public:
                !d.stencil_enable && d.fill == 3;
     }
 
+    // True when a draw of an opaque colour with a built-in shader leaves that colour in every
+    // pixel it covers, whatever the pixel held: all channels written, no alpha, depth or
+    // stencil test, no fog, solid fill, and no blend or one that takes the source whole and
+    // none of the destination when the source's alpha is one.
+    bool OpaqueColourOverwrites() const;
+
     void SetDirectionalLight(int index, float dx, float dy, float dz, uint32_t colour);
     void SetPointLight(int index, float x, float y, float z, float range, uint32_t colour);
     void EnableLight(int index, bool enabled);

@@ -383,6 +383,12 @@ void Layer_DrawBackground(const LayerViewExtents& ext, CLayer* layer, CLayerBack
     if (a >= 256) a = 0xFF;
     if (a < 0) a = 0;
     const uint32_t colour = uint32_t(a) << 24 | (b->blendColour & 0xFFFFFF);
+    // An opaque colour over the whole target is laid as a clear, which leaves the same pixels.
+    if (Graphics_FillByClear(colour)) {
+        gfx::Matrix_SetWorldViewProjection(&world, &view, &projection);
+        rs.PopState(false);
+        return;
+    }
     TexVertex* v = Draw_AllocVerts(k_prim_triangle_strip, Draw_WhiteTexture(), 4);
     Draw_SetVertex(v[0], -1, -1, 1, colour, 0, 0);
     Draw_SetVertex(v[1], -1, 1, 1, colour, 0, 1);

@@ -36,6 +36,10 @@ KNL_EVENT(oBGCrisis, Draw, 0)
         f[alphaTarget] = 0;
     }
     if (f[image_alpha] != f[alphaTarget]) f[image_alpha] = approach(f[image_alpha], f[alphaTarget], f[alphaRate]);
+    // Out of a crisis the tint is wholly clear and would leave every pixel as it was, yet a pass
+    // over the whole window costs a renderer without a graphics card as much as the board under
+    // it: it is drawn only while some of it shows.
+    if (!(f[image_alpha] > 0)) return;
     const Value x1 = f[x] - 10000;
     const Value y1 = f[y] - 10000;
     const Value w = k_bottom_right[x] - x1 + 10000;

@@ -3,6 +3,10 @@
 // sideways under the wheel or the scrollbar's thumb; a hovered entry shows a stats card (on a
 // second surface, so that it may reach past the strip's ends) and the familiar's tooltip, and
 // interact on it brings the camera to the familiar with a white ping.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/markup_text.h"
@@ -60,6 +64,8 @@ Value make_scroller_surface(const Value& width, const Value& height)
 }
 Fn surface_set_target{"surface_set_target"}, surface_reset_target{"surface_reset_target"};
 Fn draw_clear_alpha{"draw_clear_alpha"}, draw_surface_stretched{"draw_surface_stretched"};
+Fn draw_surface_part_ext{"draw_surface_part_ext"}, surface_get_width{"surface_get_width"}, sprite_exists{"sprite_exists"};
+Fn surface_get_height{"surface_get_height"}, draw_get_alpha{"draw_get_alpha"};
 Fn draw_rectangle_color{"draw_rectangle_color"}, draw_sprite_ext{"draw_sprite_ext"}, draw_set_font{"draw_set_font"};
 Fn string_width{"string_width"}, camera_set_view_pos{"camera_set_view_pos"};
 Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
@@ -169,8 +175,20 @@ void stats_card(Frame& f, Entry& e, const Value& at)
     }
 }
 
-// One entry: the work timer above it, its frame, highlight and icon, and a hurt flash.
-void entry(Frame& f, Entry& e, const Value& at)
+// The surface row above which nothing of sprite s drawn at row y can reach: its width and height
+// together above its position (more than its diagonal), times the strip's scale, whatever its
+// origin within its box and its angle. A sprite that does not exist draws nothing.
+double reach_top(Frame& f, int s, const Value& y, double scale = 1)
+{
+    if (!sprite_exists(s).truthy()) return y.real();
+    const double side = w_of(s).real() + h_of(s).real();
+    const double stretch = std::max({1.0, std::fabs(Value(f[image_xscale]).real()), std::fabs(Value(f[image_yscale]).real())});
+    return y.real() - side * scale * stretch;
+}
+
+// One entry: the work timer above it, its frame, highlight and icon, and a hurt flash. `top`
+// falls to the highest surface row the entry may have drawn on.
+void entry(Frame& f, Entry& e, const Value& at, double& top)
 {
     const Value card = e.card;
     const Value stack = card[cardsInStack];
@@ -178,6 +196,8 @@ void entry(Frame& f, Entry& e, const Value& at)
         stack.at(0)[timer] > 0) {
         const Value worker = stack.at(0);
         const Value ty = f[entryTimerY];
+        top = std::min({top, reach_top(f, k_timer_back, ty), reach_top(f, k_timer_fill, ty),
+                        reach_top(f, k_timer_front, ty), reach_top(f, k_attack, Value(f[entryStatsY]) - 3)});
         draw_sprite_ext(k_timer_back, f[image_index], at, ty + 2, f[image_xscale], f[image_yscale], f[image_angle], 0,
                         0.3);
         draw_sprite_ext(k_timer_back, 0, at, ty, f[image_xscale], f[image_yscale], f[image_angle], f[image_blend],
@@ -197,6 +217,8 @@ void entry(Frame& f, Entry& e, const Value& at)
     if (card[cardTop] == card[id] && ((card[z] != 0 && card[state] == "placed") || card[state] == "grabbed"))
         e.highlight = true;
 
+    top = std::min({top, reach_top(f, k_entry, f[entriesY]), reach_top(f, k_highlight, f[entriesY]),
+                    reach_top(f, e.icon.to_int(), f[entriesY]), reach_top(f, k_hurt_glow, f[entriesY], 1.1)});
     draw_sprite_ext(k_entry, 0, at, f[entriesY], 1, 1, f[image_angle], f[image_blend], f[image_alpha]);
     if (e.highlight) sprite_at(k_highlight, at, f[entriesY]);
     draw_sprite_ext(e.icon, 0, at, f[entriesY], 1, 1, f[image_angle], f[image_blend], f[image_alpha]);
@@ -374,6 +396,8 @@ KNL_EVENT(oFamiliarTracker, Draw, 74)
         f[stats_surface] = surface_create(f[stats_surface_width], f[stats_surface_height]);
 
     const int entries = Value(f[menuOption]).to_int();
+    // The highest surface row the entries reach: the cleared rows above it are not drawn.
+    double top = std::numeric_limits<double>::infinity();
     for (int i = 0; i < entries; ++i) {
         Value at = f[entry1X] + f[entrySpacing] * i;
         const Value familiar = ds_list_find_value(list, i);
@@ -411,11 +435,22 @@ KNL_EVENT(oFamiliarTracker, Draw, 74)
                 at -= k_stats_shift;
             }
         }
-        entry(f, e, at);
+        entry(f, e, at, top);
     }
 
     surface_reset_target();
-    draw_surface_stretched(f[scroller_surface], f[scroller_x], f[scroller_y], f[scroller_width], f[scroller_height]);
+    // The strip's surface is cleared to nothing and its entries sit in a band along its foot, so
+    // only that band is drawn: the clear rows above would change no pixel, yet drawing them was
+    // a third of the window's worth of pixels on a renderer without a graphics card.
+    const Value sw = surface_get_width(f[scroller_surface]), sh = surface_get_height(f[scroller_surface]);
+    const double band = std::floor(top) - 1;
+    if (band > 0 && band < sh.real()) {
+        const Value xs = f[scroller_width] / sw, ys = f[scroller_height] / sh;
+        draw_surface_part_ext(f[scroller_surface], 0, band, sw, sh - band, f[scroller_x], f[scroller_y] + ys * band, xs, ys,
+                              c_white, draw_get_alpha());
+    } else if (band <= 0) {
+        draw_surface_stretched(f[scroller_surface], f[scroller_x], f[scroller_y], f[scroller_width], f[scroller_height]);
+    }
     if (stats_drawn)
         draw_surface_stretched(f[stats_surface], f[stats_surface_draw_x] - k_stats_shift, f[stats_surface_draw_y],
                                f[stats_surface_width], f[stats_surface_height]);

@@ -3,6 +3,7 @@
 // window inside keep-aspect bars; instances placed on a named layer and depth changes reorder
 // the drawing.
 #include "engine/draw/display.h"
+#include "engine/gfx/render_state.h"
 #include "engine/layer/layer_draw.h"
 #include "engine/layer/layer_install.h"
 #include "engine/layer/room_draw.h"
@@ -201,6 +202,40 @@ TEST_F(RoomDrawTest, LayerOrderDecidesWhatIsOnTopAndFollowsDepthChanges)
     Graphics_Clear(0xFF000000u, 1.0f, 3);
     Room_DrawFrame();
     EXPECT_EQ(Pixel(16, 9), k_magenta);
+}
+
+// A colour background over the whole surface is laid as a clear only where the quad would
+// overwrite every pixel (opaque, with states that take the source whole): the pixel is what
+// the quad leaves, over the room's red, whichever way it was laid.
+TEST_F(RoomDrawTest, AColourBackgroundOverTheWholeSurfaceLeavesWhatItsQuadWould)
+{
+    m_room->views_enabled = false;
+    m_room->colour = 0x0000FF;  // red under the background
+    CLayerBackground* bg = nullptr;
+    for (CLayerElement* e = CLayerManager::GetLayerFromName(m_room, "Background")->elements.head; e; e = e->next)
+        if (e->type == LayerElementKind::Background) bg = static_cast<CLayerBackgroundElement*>(e)->background;
+    ASSERT_NE(bg, nullptr);
+    struct Case {
+        const char* what;
+        float alpha;
+        int blend;  // Graphics_SetBlendMode's kind: 0 normal, 1 additive
+        uint32_t expect;
+    } cases[] = {
+        {"opaque, normal blending", 1.0f, 0, draw_test::k_blue},
+        {"opaque past one", 1.5f, 0, draw_test::k_blue},
+        {"half clear: blended with the red", 0.5f, 0, 0xFF7F0080u},
+        {"opaque but added to the red", 1.0f, 1, 0xFFFF00FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bg->blendAlpha = c.alpha;
+        gfx::Graphics_SetBlendMode(c.blend);
+        Room_DrawFrame();
+        gfx::Graphics_SetBlendMode(0);
+        const uint32_t px = Pixel(12, 42);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(int((px >> (8 * k)) & 0xFF), int((c.expect >> (8 * k)) & 0xFF), 1) << "channel " << k;
+    }
 }
 
 TEST_F(RoomDrawTest, InvisibleLayerDrawsNothing)

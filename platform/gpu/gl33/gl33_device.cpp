@@ -1002,18 +1002,19 @@ public:
             return;
         // A clear covers the whole target whatever the scissor and write masks say.
         GLbitfield bits = 0;
+        const bool deferred = DeferDepthClear(flags, depth, stencil);
         glDisable(GL_SCISSOR_TEST);
         if (flags & k_clear_colour) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
             bits |= GL_COLOR_BUFFER_BIT;
         }
-        if (flags & k_clear_depth) {
+        if ((flags & k_clear_depth) && !deferred) {
             glDepthMask(GL_TRUE);
             glClearDepth(depth);
             bits |= GL_DEPTH_BUFFER_BIT;
         }
-        if (flags & k_clear_stencil) {
+        if ((flags & k_clear_stencil) && !deferred) {
             glStencilMask(0xFF);
             glClearStencil(stencil);
             bits |= GL_STENCIL_BUFFER_BIT;
@@ -1022,7 +1023,7 @@ public:
         ApplyBlend();
         ApplyDepthStencil();
         ApplyRasterizer();
-        if (!bits) return;
+        if (!bits && !deferred) return;
         TouchTargets();
         if (own) {
             own->cleared_version = own->version;
@@ -1036,7 +1037,7 @@ public:
         if (count <= 0 || !PrepareDraw()) return;
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
-        PayDepthClear(0);
+        if (DrawTestsDepth()) PayDepthClear(0);
         glDrawArrays(MapPrimitive(primitive), first, count);
         m_drawn_since_map = true;
         TouchTargets();
@@ -1047,7 +1048,7 @@ public:
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
-        PayDepthClear(0);
+        if (DrawTestsDepth()) PayDepthClear(0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
@@ -1055,6 +1056,9 @@ public:
         TouchTargets();
     }
 
+    // Whether a draw with the current states reads or writes depth or stencil (without a depth
+    // test GL writes no depth either).
+    bool DrawTestsDepth() const { return m_cur_depth.depth_enable || m_cur_depth.stencil_enable; }
     // Every bound target has new contents.
     void TouchTargets() {
         for (const TextureHandle& h : m_targets)
@@ -1254,6 +1258,20 @@ private:
             ApplyDepthStencil();
             ApplyRasterizer();
         }
+    }
+    // A depth and stencil clear of a texture's own depth buffer is owed rather than made: a 2-D
+    // frame clears them every time yet seldom draws with a depth or stencil test, and on a
+    // software rasterizer each clear is a pass over every pixel of the buffer. The first draw
+    // that tests depth or stencil pays it (PayDepthClear); nothing else reads that buffer.
+    bool DeferDepthClear(uint32_t flags, float depth, uint8_t stencil) {
+        if (m_window_bound || !(flags & k_clear_depth) || !(flags & k_clear_stencil)) return false;
+        GlTexture* t = m_textures.Get(m_targets[4]);
+        if (!t || !t->depth_stencil) return false;
+        if (!t->owes_depth_clear) ++m_depth_owed;
+        t->owes_depth_clear = true;
+        t->owed_depth = depth;
+        t->owed_stencil = stencil;
+        return true;
     }
     // Makes the depth clear the bound depth target owes, unless this clear covers it.
     void PayDepthClear(uint32_t clear_flags) {

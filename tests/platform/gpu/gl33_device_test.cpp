@@ -319,6 +319,39 @@ TEST_F(Gl33DeviceTest, DepthTestUsesZeroToOneRangeAndViewportDepthRange) {
     }
 }
 
+// A depth and stencil clear is owed until a draw tests depth: draws without the test come
+// between, and other targets are drawn and cleared meanwhile, yet the testing draw meets the
+// last depth cleared to, never an older clear or the depth an earlier testing draw wrote.
+TEST_F(Gl33DeviceTest, ADepthClearHoldsForTheFirstDrawThatTestsDepthWhateverCameBetween) {
+    const TextureHandle other = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    ASSERT_TRUE(other);
+    struct Case {
+        const char* what;
+        float cleared;  // the depth of the last clear
+        Px expect;      // where a quad at depth 0.7 is drawn with the test "less"
+    } cases[] = {{"cleared nearer than the quad: it fails", 0.5f, k_black},
+                 {"cleared farther than the quad: it passes", 1.0f, k_red},
+                 {"cleared nearer again after the depth it passed at", 0.5f, k_black}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_dev->SetRenderTarget(m_target);
+        SetStates(CullMode::None, true, Comparison::Less);
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.9f, k_green));  // depth written before the clear
+        ClearBlack(c.cleared);
+        SetStates(CullMode::None, false, Comparison::Less);
+        DrawTriangles(Quad(-1, 1, 0, -1, 0.3f, k_black));  // no test: the clear stays owed
+        m_dev->SetRenderTarget(other);
+        const float blue[4] = {0, 0, 1, 1};
+        m_dev->Clear(k_clear_colour | k_clear_depth | k_clear_stencil, blue, 0.0f, 0);
+        m_dev->SetRenderTarget(m_target);
+        SetStates(CullMode::None, true, Comparison::Less);
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.7f, k_red));
+        EXPECT_EQ(Pixel(k_w / 4, k_h / 2), c.expect);
+        EXPECT_EQ(Pixel(3 * k_w / 4, k_h / 2), c.expect);
+    }
+    m_dev->Release(other);
+}
+
 TEST_F(Gl33DeviceTest, GeometryBehindTheNearPlaneIsClipped) {
     SetStates(CullMode::None, false, Comparison::Always);
     ClearBlack();
