@@ -870,6 +870,11 @@ void SaveAndQuit(Player& p)
         p.s().step(2);
     }
     p.press(knl::vk_escape);
+    SaveAndQuitFromThePause(p);
+}
+
+void SaveAndQuitFromThePause(Player& p)
+{
     ASSERT_TRUE(p.var("oPause", "paused").truthy());
     ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
     p.press(knl::vk_up);

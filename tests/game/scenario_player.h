@@ -216,6 +216,8 @@ void SpeedUpTheClock(Player& p);
 // Save and Quit from the pause menu with keys (Escape, up to the item, Enter, the prompt's
 // left answer), until the title shows; the slot file is then in the save area.
 void SaveAndQuit(Player& p);
+// The same from the pause menu already open (Escape pressed in a frame of the test's choosing).
+void SaveAndQuitFromThePause(Player& p);
 
 // From the title (waited out) to the board of the run saved in the first slot: Play and the used
 // slot, clicked, and the room transition waited out.
