@@ -129,6 +129,20 @@ TEST(BoardRoundTrip, NamesTheCardsThatChanged)
 } // namespace
 
 
+namespace {
+
+// The run the player saved, loaded from the title and saved again once restored: the same cards
+// with the same records.
+void LoadsAsSaved(scenario_player::Player& p)
+{
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.before.empty());
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}
+
+} // namespace
+
 // A board of the given cards beside chapter 40's witch, booted through the real start-up and
 // loaded from the title's first slot with the pointer, ready for the player.
 class BoardLoadedFromTheTitle : public ::testing::Test {
@@ -188,10 +202,7 @@ TEST_F(BoardLoadedFromTheTitle, AVillageLaidOnABuildingStaysWhereItIsPutAndLoads
 
     scenario_player::SaveAndQuit(p);
     if (HasFatalFailure()) return;
-    const Trip trip = LoadAndSaveAgain(p);
-    ASSERT_FALSE(trip.before.empty());
-    ASSERT_FALSE(trip.after.empty());
-    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    LoadsAsSaved(p);
 }
 
 // A fate pack opened beside a stardrop: the pack's stardrops leap onto it, and the player opens
@@ -253,27 +264,10 @@ TEST_F(BoardLoadedFromTheTitle, ACardThatLandsOnAStackAsThePauseOpensLoadsOnThat
     // Save and Quit from the pause menu, as a player chooses it.
     scenario_player::SaveAndQuitFromThePause(p);
     if (HasFatalFailure()) return;
-    const Trip trip = LoadAndSaveAgain(p);
-    ASSERT_FALSE(trip.before.empty());
-    ASSERT_FALSE(trip.after.empty());
-    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    LoadsAsSaved(p);
 }
 
-// A card taken at one board point, carried over a few frames and let go at another, with Escape
-// pressed in the frame the button comes up: the pause holds the board as the drop left it.
-void LetGoAsThePauseOpens(scenario_player::Player& p, double from_x, double from_y, double to_x, double to_y)
-{
-    p.board_point(from_x, from_y);
-    p.s().mouse_button(1, true);
-    p.s().step(1);
-    for (int i = 1; i <= 6; ++i) p.board_point(from_x + (to_x - from_x) * i / 6, from_y + (to_y - from_y) * i / 6);
-    p.s().step(2);
-    p.s().mouse_button(1, false);
-    p.s().key_down(knl::vk_escape);
-    p.s().step(1);
-    p.s().key_up(knl::vk_escape);
-    p.s().step(1);
-}
+namespace {
 
 // Play goes on from a loaded board, for a second: the silversage on it lie in one stack, each on
 // the one above it on the board, and the last one's mask ends clear of the bottom wall.
@@ -290,6 +284,8 @@ void PlayGoesOnWithOneStackClearOfTheWall(scenario_player::Player& p, size_t car
                                                                            << scenario_player::Describe(stack);
     EXPECT_LT(stack.back().y + half, wall) << "the stack's last card lies on the wall";
 }
+
+} // namespace
 
 // A stack of silversage the player lays by the bottom wall: a card lying on the board and one
 // put on it reach onto the wall by a few units at rest (the stack's wall check measures a stack a
@@ -332,17 +328,14 @@ TEST_F(BoardLoadedFromTheTitle, AStackThatGrowsOntoTheBottomWallAsThePauseOpensL
     ASSERT_EQ(p.card(bottom).y, bottom_y) << "the stack of two is at rest where it was laid";
     // The third card carried onto the stack and let go as the pause opens.
     const Card from = p.card(top), onto = p.card(middle);
-    LetGoAsThePauseOpens(p, from.x, from.y, onto.x, onto.y);
+    p.drag(from.x, from.y, onto.x, onto.y, knl::vk_escape);
     ASSERT_EQ(p.var(top, "cardBelow").real(), middle);
     // The paused board is put out of play, so its cards are read by their ids.
     ASSERT_EQ(p.var(bottom, "y").real(), bottom_y) << "the stack was moved before the pause held it";
 
     scenario_player::SaveAndQuitFromThePause(p);
     if (HasFatalFailure()) return;
-    const Trip trip = LoadAndSaveAgain(p);
-    ASSERT_FALSE(trip.before.empty());
-    ASSERT_FALSE(trip.after.empty());
-    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    LoadsAsSaved(p);
 
     PlayGoesOnWithOneStackClearOfTheWall(p, 3, wall, half);
 }

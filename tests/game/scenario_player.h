@@ -111,8 +111,10 @@ public:
     void board_point(double x, double y);
     // A click on a card that stays where it is (a pack, a chest).
     void board_click(double x, double y);
-    // The card at (from) taken, carried over a few frames and let go at (to).
-    void drag(double from_x, double from_y, double to_x, double to_y);
+    // The card at (from) taken, carried over a few frames and let go at (to); with a key, the key
+    // is pressed in the frame the button comes up (Escape: the pause holds the board as the drop
+    // left it).
+    void drag(double from_x, double from_y, double to_x, double to_y, int key_as_it_lets_go = 0);
     void drag_card(double id, double onto);
 
     // Whether the board point shows in the window clear of its edges and panels.
