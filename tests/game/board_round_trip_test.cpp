@@ -5,7 +5,9 @@
 // saved at one place, which is where a restore that forks shows itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "tests/game/board_round_trip.h"
 #include "knl_assets.h"
 #include "tests/game/saved_board.h"
+
+#include <json-c/json.h>
 
 namespace {
 
@@ -125,6 +129,20 @@ TEST(BoardRoundTrip, NamesTheCardsThatChanged)
 } // namespace
 
 
+namespace {
+
+// The run the player saved, loaded from the title and saved again once restored: the same cards
+// with the same records.
+void LoadsAsSaved(scenario_player::Player& p)
+{
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.before.empty());
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}
+
+} // namespace
+
 // A board of the given cards beside chapter 40's witch, booted through the real start-up and
 // loaded from the title's first slot with the pointer, ready for the player.
 class BoardLoadedFromTheTitle : public ::testing::Test {
@@ -184,10 +202,7 @@ TEST_F(BoardLoadedFromTheTitle, AVillageLaidOnABuildingStaysWhereItIsPutAndLoads
 
     scenario_player::SaveAndQuit(p);
     if (HasFatalFailure()) return;
-    const Trip trip = LoadAndSaveAgain(p);
-    ASSERT_FALSE(trip.before.empty());
-    ASSERT_FALSE(trip.after.empty());
-    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    LoadsAsSaved(p);
 }
 
 // A fate pack opened beside a stardrop: the pack's stardrops leap onto it, and the player opens
@@ -247,16 +262,133 @@ TEST_F(BoardLoadedFromTheTitle, ACardThatLandsOnAStackAsThePauseOpensLoadsOnThat
     ASSERT_EQ(p.var(flying, "cardBelow").real(), onto);
 
     // Save and Quit from the pause menu, as a player chooses it.
-    ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
-    p.press(knl::vk_up);
-    ASSERT_EQ(p.var("oPause", "menuItemSelected").real(), 3) << "Save and Quit";
-    p.press(knl::vk_enter);
-    p.s().step(11);
-    p.press(knl::vk_left);
-    p.press(knl::vk_enter);
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == knl_asset::room::Title; }, 400));
+    scenario_player::SaveAndQuitFromThePause(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+}
+
+namespace {
+
+// Play goes on from a loaded board, for a second: the silversage on it lie in one stack, each on
+// the one above it on the board, and the last one's mask ends clear of the bottom wall.
+void PlayGoesOnWithOneStackClearOfTheWall(scenario_player::Player& p, size_t cards, double wall, double half)
+{
+    using scenario_player::Card;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    p.s().step(60);
+    std::vector<Card> stack = p.cards_of("cSilversage");
+    ASSERT_EQ(stack.size(), cards);
+    std::sort(stack.begin(), stack.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+    for (size_t i = 1; i < cards; ++i)
+        EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << "the loaded stack came apart\n"
+                                                                           << scenario_player::Describe(stack);
+    EXPECT_LT(stack.back().y + half, wall) << "the stack's last card lies on the wall";
+}
+
+} // namespace
+
+// A stack of silversage the player lays by the bottom wall: a card lying on the board and one
+// put on it reach onto the wall by a few units at rest (the stack's wall check measures a stack a
+// little short of its last card), and a third card let fall on the stack as the pause opens
+// reaches further, to be moved up with its stack only once play goes on. The player saves and
+// quits there, and the board loads as it was saved: the load's restore takes no card of a stack
+// out of it by itself. (It had put the middle card back from the wall alone, a hundred units up
+// and to the side, so that the card above it no longer found it and came back loose.) Once play
+// goes on, the stack stays one and ends clear of the wall.
+TEST_F(BoardLoadedFromTheTitle, AStackThatGrowsOntoTheBottomWallAsThePauseOpensLoadsWhole)
+{
+    using saved_board::SavedCard;
+    using scenario_player::Card;
+    using scenario_player::Player;
+    // The board's bottom wall stands at 3800 on this board, the masks of cards reach 100 above and
+    // below their centres, and a stack puts each card 41 below the one under it.
+    const double wall = 3800, half = 100, spacing = 41;
+    const double bottom_y = wall - half - spacing + 4;
+    // The load makes the cards from the last saved to the first, and their restores run in the
+    // order they were made, which saves and loads keep: the card that goes on top restores last.
+    LoadFromTheTitle({{"cSilversage", 3000, 3100, {}}, {"cSilversage", 3000, 3350, {}}, {"cSilversage", 3300, bottom_y, {}}});
+    if (HasFatalFailure()) return;
+    Player& p = *m_player;
+    ASSERT_EQ(p.var("oPlayableSpace", "bbox_bottom").real(), wall);
+    double bottom = 0, middle = 0, top = 0;
+    for (const Card& card : p.cards()) {
+        if (card.key != "cSilversage") continue;
+        (card.y > 3500 ? bottom : card.y > 3200 ? middle : top) = card.id;
+    }
+    ASSERT_NE(bottom, 0);
+    ASSERT_NE(middle, 0);
+    ASSERT_NE(top, 0);
+    ASSERT_LT(middle, top);
+    ASSERT_EQ(p.var(bottom, "bbox_bottom").real() - p.card(bottom).y, half);
+    ASSERT_TRUE(p.into_view(3150, 3400));
+
+    p.drag_card(middle, bottom);
+    p.s().step(60);
+    ASSERT_EQ(p.var(middle, "cardBelow").real(), bottom);
+    ASSERT_EQ(p.card(bottom).y, bottom_y) << "the stack of two is at rest where it was laid";
+    // The third card carried onto the stack and let go as the pause opens.
+    const Card from = p.card(top), onto = p.card(middle);
+    p.drag(from.x, from.y, onto.x, onto.y, knl::vk_escape);
+    ASSERT_EQ(p.var(top, "cardBelow").real(), middle);
+    // The paused board is put out of play, so its cards are read by their ids.
+    ASSERT_EQ(p.var(bottom, "y").real(), bottom_y) << "the stack was moved before the pause held it";
+
+    scenario_player::SaveAndQuitFromThePause(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+
+    PlayGoesOnWithOneStackClearOfTheWall(p, 3, wall, half);
+}
+
+// A stack of two saved with its lower card half on the bottom wall and the upper one beyond the
+// board's edge (the player cannot leave a stack there, play puts it back in the frame it is let
+// go; a save from elsewhere can hold it). The load puts the stack back on the board as one, the
+// upper card still on the lower: put back alone, the lower card had left the upper one without
+// its card below, lying loose beyond the edge. Play then goes on with the stack whole.
+TEST(BoardRoundTrip, AStackSavedWithItsLowerCardInTheWallComesBackWhole)
+{
+    using saved_board::SavedCard;
+    const double wall = 3800, half = 100, spacing = 41;
+    // The upper card restores after the lower one (see the test above).
+    const auto area = saved_board::SaveAreaWith(
+        "victory_run/chapter40", {"cWitch"},
+        {{"cSilversage", 3300, wall - 40 + spacing,
+          {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cSilversage\""}}},
+         {"cSilversage", 3300, wall - 40, {}}});
+    ASSERT_FALSE(area.empty());
+    auto game = scenario_player::Boot(105, area);
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    scenario_player::Player p(*game);
     const Trip trip = LoadAndSaveAgain(p);
-    ASSERT_FALSE(trip.before.empty());
     ASSERT_FALSE(trip.after.empty());
-    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    // Saved again once restored: both cards, the upper one still on the lower, one stack's spacing
+    // below it, and the lower one clear of the wall.
+    struct Saved {
+        double x, y;
+        std::string state, on;
+    };
+    std::vector<Saved> stack;
+    for (const std::string& r : CardRecords(trip.after)) {
+        json_object* o = json_tokener_parse(r.c_str());
+        const auto text = [&](const char* k) {
+            json_object* v = nullptr;
+            return json_object_object_get_ex(o, k, &v) ? std::string(json_object_get_string(v)) : std::string();
+        };
+        const auto number = [&](const char* k) {
+            json_object* v = nullptr;
+            return json_object_object_get_ex(o, k, &v) ? json_object_get_double(v) : NAN;
+        };
+        if (text("key") == "cSilversage") stack.push_back({number("x"), number("y"), text("state"), text("savedCardBelowKey")});
+        json_object_put(o);
+    }
+    ASSERT_EQ(stack.size(), 2u);
+    std::sort(stack.begin(), stack.end(), [](const Saved& a, const Saved& b) { return a.y < b.y; });
+    EXPECT_EQ(stack[1].state, "stacked");
+    EXPECT_EQ(stack[1].on, "cSilversage") << "the upper card was saved again on no card";
+    EXPECT_EQ(stack[1].x, stack[0].x);
+    EXPECT_EQ(stack[1].y - stack[0].y, spacing);
+    EXPECT_LT(stack[0].y + half, wall) << "the lower card was saved again in the wall";
+
+    PlayGoesOnWithOneStackClearOfTheWall(p, 2, wall, half);
 }

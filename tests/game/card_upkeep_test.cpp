@@ -253,7 +253,8 @@ TEST_F(Upkeep, ABuildingWhoseSlotWentFirstIsDestroyedWithoutAnError)
 
 TEST_F(Upkeep, ACardLoadedOffTheBoardIsPutBackInItsRestoreFrame)
 {
-    // The playable space ends at x 2600; loose and stacked cards alike are moved back.
+    // The playable space ends at x 2600; a loose card, and a stacked one that finds no card below
+    // it (the beacon lies far below the forest), are moved back alike.
     const Value loose = loaded("cForest", 2450, 3000, 0, "placed");
     const Value stacked = loaded("cBeacon", 2450, 3400, -1, "stacked", "cForest");
     const double x0 = num(loose, "x"), x1 = num(stacked, "x");

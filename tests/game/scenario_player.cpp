@@ -209,7 +209,7 @@ void Player::board_click(double x, double y)
     m_s.step(1);
 }
 
-void Player::drag(double from_x, double from_y, double to_x, double to_y)
+void Player::drag(double from_x, double from_y, double to_x, double to_y, int key_as_it_lets_go)
 {
     board_point(from_x, from_y);
     m_s.mouse_button(k_left, true);
@@ -217,7 +217,14 @@ void Player::drag(double from_x, double from_y, double to_x, double to_y)
     for (int i = 1; i <= 6; ++i) board_point(from_x + (to_x - from_x) * i / 6, from_y + (to_y - from_y) * i / 6);
     m_s.step(2);
     m_s.mouse_button(k_left, false);
-    m_s.step(2);
+    if (key_as_it_lets_go == 0) {
+        m_s.step(2);
+        return;
+    }
+    m_s.key_down(key_as_it_lets_go);
+    m_s.step(1);
+    m_s.key_up(key_as_it_lets_go);
+    m_s.step(1);
 }
 
 void Player::drag_card(double id, double onto)
@@ -870,6 +877,11 @@ void SaveAndQuit(Player& p)
         p.s().step(2);
     }
     p.press(knl::vk_escape);
+    SaveAndQuitFromThePause(p);
+}
+
+void SaveAndQuitFromThePause(Player& p)
+{
     ASSERT_TRUE(p.var("oPause", "paused").truthy());
     ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
     p.press(knl::vk_up);

@@ -111,8 +111,10 @@ public:
     void board_point(double x, double y);
     // A click on a card that stays where it is (a pack, a chest).
     void board_click(double x, double y);
-    // The card at (from) taken, carried over a few frames and let go at (to).
-    void drag(double from_x, double from_y, double to_x, double to_y);
+    // The card at (from) taken, carried over a few frames and let go at (to); with a key, the key
+    // is pressed in the frame the button comes up (Escape: the pause holds the board as the drop
+    // left it).
+    void drag(double from_x, double from_y, double to_x, double to_y, int key_as_it_lets_go = 0);
     void drag_card(double id, double onto);
 
     // Whether the board point shows in the window clear of its edges and panels.
@@ -216,6 +218,8 @@ void SpeedUpTheClock(Player& p);
 // Save and Quit from the pause menu with keys (Escape, up to the item, Enter, the prompt's
 // left answer), until the title shows; the slot file is then in the save area.
 void SaveAndQuit(Player& p);
+// The same from the pause menu already open (Escape pressed in a frame of the test's choosing).
+void SaveAndQuitFromThePause(Player& p);
 
 // From the title (waited out) to the board of the run saved in the first slot: Play and the used
 // slot, clicked, and the room transition waited out.

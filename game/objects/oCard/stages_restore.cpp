@@ -3,6 +3,7 @@
 // itself to that card, a building sits down in its village slot again, a card off the board is
 // put back on it, and the unique cards name themselves in the global registers.
 #include <cmath>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
@@ -96,7 +97,8 @@ bool already_taken(Frame& f, const Value& c)
 // spacing above it: a save writes each stacked card there) that no other card names as its card
 // below. Measured from the card itself instead, the bottom of a neighbouring stack saved a little
 // higher would look nearer than its own card, and the two stacks would swap their upper cards.
-void relink_stacked(Frame& f)
+// Whether the card found its card below.
+bool relink_stacked(Frame& f)
 {
     Value spacing = f[cardStackYStart];
     if (f[collapsed].get().truthy()) spacing -= f[cardStackYCollapsed];
@@ -120,7 +122,7 @@ void relink_stacked(Frame& f)
         nearest = d;
     }
     ds_list_destroy(list);
-    if (below == noone.number) return;
+    if (below == noone.number) return false;
 
     f[cardBelow] = below;
     const Value my_top = f[cardTop];
@@ -136,6 +138,42 @@ void relink_stacked(Frame& f)
             if (f[cardTop] == my_top) f[buildingSlotID] = my_slot;
         });
     }
+    return true;
+}
+
+// The ids of the loaded cards that lie off the board on no card below, waiting for the rest of
+// the load to find their cards below (see restore_loaded).
+std::vector<double> g_off_board;
+
+// Whether a card of the load has still to restore.
+bool load_restoring(Frame& f)
+{
+    bool restoring = false;
+    With(k_card, [&]() -> bool {
+        if (!card_step::own_flag(f, justLoaded)) return true;
+        restoring = true;
+        return false;
+    });
+    return restoring;
+}
+
+// The card moved back onto the board, with the cards that lie on it: the whole stack moves by
+// the card's own jump, so that the cards on it stay on it.
+void put_back_with_its_stack(Frame& f, card_step::Run& run, double card)
+{
+    Value dx = 0, dy = 0, top = noone.number;
+    With(Value(card), [&] {
+        const Value from_x = f[x], from_y = f[y];
+        card_step::loose_bounds(f, run);
+        dx = f[x] - from_x;
+        dy = f[y] - from_y;
+        top = f[cardTop];
+    });
+    With(k_card, [&] {
+        if (f[id].get().real() == card || f[cardTop] != top) return;
+        f[x] = f[x] + dx;
+        f[y] = f[y] + dy;
+    });
 }
 
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.
@@ -197,13 +235,24 @@ void restore_loaded(Frame& f, Run& run)
         f[justLoadedTimer] -= 1;
         return;
     }
-    if (card_step::text_is(f, state, "stacked")) relink_stacked(f);
+    const bool on_a_card = card_step::text_is(f, state, "stacked") && relink_stacked(f);
     if (card_step::text_is(f, state, "placed")) reseat_in_slot(f);
-    // The loaded card is put back on the board whatever its state: a stacked or jumping card
-    // off the board would otherwise stay there.
-    if (off_board(f, false)) loose_bounds(f, run);
+    // A card that lies on another belongs to its stack, and the stack's wall check judges the
+    // stack as one from the next frame on. Put back by their own places, the last cards of a stack
+    // reaching onto the bottom wall (a stack at rest may reach a few units onto it, one that grew
+    // as the pause opened further) were taken out of it one by one, and a card restoring after
+    // the card it lay on had moved no longer found it and came back loose.
+    // Any other card off the board is put back, whatever its state, or it would stay there; but
+    // only once every card of the load has found its card below, and with the cards that lie on
+    // it, so that a stack whose bottom card lay in a wall comes back whole.
+    if (!on_a_card && off_board(f, false)) g_off_board.push_back(f[id].get().real());
     register_card(f);
     f[justLoaded] = false;
+    if (g_off_board.empty() || load_restoring(f)) return;
+    const std::vector<double> cards = std::move(g_off_board);
+    g_off_board.clear();
+    for (const double card : cards)
+        if (card_step::exists(Value(card))) put_back_with_its_stack(f, run, card);
 }
 
 } // namespace card_step
