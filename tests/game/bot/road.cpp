@@ -1,0 +1,288 @@
+// The player bot's late road: see road.h.
+#include "tests/game/bot/road.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::road {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// Whether the day holds this many frames of light yet at its present speed.
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+double witch_of(Player& p)
+{
+    const std::vector<Card> w = p.cards_of("cWitch");
+    return w.empty() ? -1 : w[0].id;
+}
+
+// The witch lying alone and still, ready for a move.
+bool witch_free(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const Card c = p.card(w);
+    if (c.state != "placed") return false;
+    for (const Card& o : p.cards())
+        if (o.id != w && o.top == c.top) return false;
+    return true;
+}
+
+double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
+double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
+
+// The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
+double hive_slot(Player& p, double hive, double* held)
+{
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() != hive) continue;
+        *held = p.var(s, "slottedBuildingID").real();
+        return s;
+    }
+    return -1;
+}
+
+bool king_come(Player& p)
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return false;
+}
+
+// The fireballs already on an enemy's stack, each of which will strike it for four.
+int burning_on(Player& p, double enemy)
+{
+    const Card e = p.card(enemy);
+    int n = 0;
+    for (const Card& o : p.cards()) n += o.top == e.top && o.key == "cFireball";
+    return n;
+}
+
+// A fireball thrown at the enemy.
+bool throw_at(Player& p, Hands& h, double enemy)
+{
+    const std::vector<Card> balls = h.loose("cFireball");
+    const std::string what = "burn " + std::to_string(enemy);
+    if (balls.empty() || h.resting(what)) return false;
+    const double ball = balls[0].id;
+    return h.move(what, [&] {
+        p.drop_onto(ball, enemy);
+        p.s().step(10);
+        return !p.exists(ball) || p.card(ball).top == p.card(enemy).top;
+    });
+}
+
+} // namespace
+
+bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
+{
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    int row = -1;
+    for (int i = 0; i < n && row < 0; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) row = i;
+    if (row < 0) return false;
+    const auto row_y = [&] {
+        return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * row;
+    };
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    // The wheel turns the book only while the pointer is over it; each notch moves it a few rows,
+    // and the rows glide to their new places before the next.
+    for (int guard = 0; guard < 40 && (row_y() > bottom - 40 || row_y() < top + 20); ++guard) {
+        p.gui_point(*gx, (top + bottom) / 2);
+        p.s().step(1);
+        p.s().wheel(row_y() > bottom - 40 ? -1 : 1);
+        p.s().step(1);
+        p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
+    }
+    *gy = row_y();
+    return *gy <= bottom - 40 && *gy >= top + 20;
+}
+
+bool Late(Player& p)
+{
+    for (const char* k : {"cAncientWaypoint", "cVoidHerald", "cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return p.global("southExpansionsPerformed").real() > 0 || p.global("ancientWaypointActivated").truthy();
+}
+
+std::vector<std::pair<std::string, int>> Stock(Player& p)
+{
+    // Four heals' worth (two silversage and a reagents each) and a fireball's reagents beside.
+    if (!Late(p)) return {};
+    return {{"cSilversage", 8}, {"cReagents", 5}};
+}
+
+int Keep(Player& p, const std::string& key)
+{
+    for (const auto& [k, n] : Stock(p))
+        if (k == key) return n;
+    return 0;
+}
+
+bool SellBlueprintPiles(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& bottom : all) {
+        if (bottom.type != "Blueprint" || bottom.state != "placed") continue;
+        int n = 0;
+        bool idle = true;
+        for (const Card& c : all) {
+            if (c.top != bottom.top) continue;
+            ++n;
+            idle = idle && c.type == "Blueprint" && (c.state == "placed" || c.state == "stacked") && h.in_the_spellbook(c.key);
+        }
+        if (n < 2 || !idle) continue;
+        const std::string what = "sell " + std::to_string(bottom.id);
+        if (h.resting(what)) continue;
+        return h.sell(bottom.id);
+    }
+    return false;
+}
+
+// What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
+double standing_hp(Player& p, const char* key)
+{
+    for (const Card& c : p.cards_of(key))
+        if (p.var(c.id, "stackable").truthy()) return std::max(0.0, hp_of(p, c.id) - 4 * burning_on(p, c.id));
+    return 0;
+}
+
+bool KingsDay(Player& p)
+{
+    if (!king_come(p)) return false;
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const double blow = blow_of(p, w);
+    const double left = standing_hp(p, "cVoidKing1"), right = standing_hp(p, "cVoidKing3");
+    const double king = standing_hp(p, "cVoidKing2") > 0 ? standing_hp(p, "cVoidKing2") : p.var(p.cards_of("cVoidKing2").at(0).id, "hp").real();
+    const double balls = std::ceil(left / 4) + std::ceil(king / 4) + std::ceil(std::max(0.0, right - 2 * blow) / 4);
+    int loose = 0;
+    for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        for (const Card& c : p.cards_of(k)) loose -= burning_on(p, c.id);
+    // Some three thousand frames at the day's normal speed: the fireballs thrown one by one, the
+    // blows, a heal between.
+    return loose >= balls && (left + right + king <= 0 || daylight_left(p, 2500));
+}
+
+bool Arms(const std::string& key)
+{
+    for (const char* k : {"cSilversage", "cReagents", "cMana", "cSpellPage", "cChaosSkull"})
+        if (key == k) return true;
+    return false;
+}
+
+int Wanted(Player& p, const std::string& product)
+{
+    if (product == "cFireball" && Late(p)) return 16;
+    return 0;
+}
+
+bool HoldsFire(Player& p)
+{
+    if (king_come(p)) return !KingsDay(p);
+    for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
+        if (p.count_of(k) > 0) return true;
+    return false;
+}
+
+bool NoBlow(Player& p, const std::string& key)
+{
+    return key == "cVoidIcicle" || (key == "cVoidKing3" && !KingsDay(p));
+}
+
+bool BurnTheSouth(Player& p, Hands& h)
+{
+    // While the king's day has not come the left arm (which falls to fireballs alone) is worn
+    // down to its last hit points: an arm that stands keeps its wounds through the night, where a
+    // beaten one stands up again whole.
+    if (king_come(p) && !KingsDay(p)) {
+        for (const Card& c : p.cards_of("cVoidKing1"))
+            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (burning_on(p, c.id) + 1) >= 1)
+                return throw_at(p, h, c.id);
+        return false;
+    }
+    if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : blow_of(p, w);
+    for (const Card& c : p.cards_of("cVoidIcicle"))
+        if (hp_of(p, c.id) - 4 * burning_on(p, c.id) > 0) return throw_at(p, h, c.id);
+    // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
+    for (const Card& c : p.cards_of("cVoidBoss"))
+        if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * burning_on(p, c.id) > blow) return throw_at(p, h, c.id);
+    // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
+    // hit point, and the king asks for a dozen fireballs at the end.
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
+    for (const Card& hive : p.cards_of("cVoidHive")) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        if (hp_of(p, held) - 4 * burning_on(p, held) > 0) return throw_at(p, h, held);
+    }
+    return false;
+}
+
+bool RazeHives(Player& p, Hands& h)
+{
+    if (king_come(p) || !witch_free(p)) return false;
+    const double w = witch_of(p);
+    // A hive whose slot stands empty is razed before another's ogre is beaten: an empty slot left
+    // over the night is bred anew.
+    std::vector<Card> hives = p.cards_of("cVoidHive");
+    std::stable_sort(hives.begin(), hives.end(), [&](const Card& a, const Card& b) {
+        double ha = -1, hb = -1;
+        hive_slot(p, a.id, &ha);
+        hive_slot(p, b.id, &hb);
+        return (ha < 0) > (hb < 0);
+    });
+    bool empty_slot = false;
+    for (const Card& hive : hives) {
+        double held = -1;
+        const double slot = hive_slot(p, hive.id, &held);
+        if (slot < 0 || !daylight_left(p, 900)) continue;
+        if (held >= 0 && p.exists(held)) {
+            if (empty_slot) continue;
+            // The ogre struck by the witch, when she outlives its blow with a hit point to spare
+            // past her armour; burning ones are left to burn.
+            const double counter = blow_of(p, held) - p.var(w, "armor").real();
+            const std::string what = "ogre " + std::to_string(held);
+            if (burning_on(p, held) > 0 || hp_of(p, w) - counter < 2 || hp_of(p, held) > blow_of(p, w) || h.resting(what))
+                continue;
+            return h.move(what, [&] { return h.strike_once(w, held); });
+        }
+        empty_slot = true;
+        const std::string what = "raze " + std::to_string(hive.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] {
+            const double x = p.var(slot, "x").real(), y = p.var(slot, "y").real();
+            p.into_view(x, y);
+            p.carry_to(w, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(10);
+            if (p.var(w, "buildingSlotID").real() != slot) return false;
+            const double id = hive.id;
+            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, 2500);
+            p.s().step(30);
+            return !p.exists(id);
+        });
+    }
+    return false;
+}
+
+} // namespace bot::road
