@@ -533,9 +533,9 @@ bool Bot::open_packs()
 // takes no click before the starting pack is open).
 bool Bot::fast_clock()
 {
-    // While the void king stands the day is kept at its normal speed: his fall asks for many
-    // moves before nightfall.
-    if (king_stands() || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
+    // From the herald on (and while the void king stands) the day is kept at its normal speed: the
+    // fights of the south and the king ask for many moves before nightfall.
+    if (king_stands() || road::Late(m_p) || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
         return false;
     return move("clock", [&] { return speed_up(m_p); });
 }
@@ -864,7 +864,7 @@ bool Bot::put_the_witch_to_work()
         for (const Recipe& r : m_t.recipes) {
             if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
             const std::multiset<std::string> need(r.inputs.begin() + 1, r.inputs.end());
-            if (need == on && (!king || r.product == "cFireball")) jobs.push_back({bp.id, "raise " + r.product});
+            if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
@@ -1019,7 +1019,7 @@ bool Bot::assemble_blueprints()
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
         if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
-        if (king_stands() && r.product != "cFireball") continue;
+        if (((king_stands() || road::Late(m_p)) && r.product != "cFireball") || !road::Casting(m_p, r.inputs[0])) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
@@ -1264,7 +1264,7 @@ bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
-    if (potions.empty() || resting("spells") || king_stands()) return false;
+    if (potions.empty() || resting("spells") || king_stands() || road::Late(m_p)) return false;
     // Every potion goes to spells: the fireball lies nine spells down its road of prerequisites,
     // and a blueprint the bot does not build is worth its stardrops at the Sell button.
     return move("spells", [&] {

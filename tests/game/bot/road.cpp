@@ -74,6 +74,18 @@ int burning_on(Player& p, double enemy)
     return n;
 }
 
+// Whether a hive's slot stands empty, its ogre beaten.
+bool empty_hive_slot(Player& p)
+{
+    for (const Card& hive : p.cards_of("cVoidHive")) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0) continue;
+        // An ogre on fire to its death counts as gone already.
+        if (held < 0 || !p.exists(held) || hp_of(p, held) - 4 * burning_on(p, held) <= 0) return true;
+    }
+    return false;
+}
+
 // A fireball thrown at the enemy.
 bool throw_at(Player& p, Hands& h, double enemy)
 {
@@ -102,18 +114,24 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
         return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * row;
     };
     const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    // A row is in sight when the whole of it shows in the book's window; the last row, scrolled as
+    // far as the book goes, shows whole with a little less than half a row below it.
+    const double half = p.num("oSpellbook", "rowSpacing") / 2;
+    const auto in_sight = [&] { return row_y() >= top + half && row_y() <= bottom - half; };
     *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
     // The wheel turns the book only while the pointer is over it; each notch moves it a few rows,
     // and the rows glide to their new places before the next.
-    for (int guard = 0; guard < 40 && (row_y() > bottom - 40 || row_y() < top + 20); ++guard) {
+    for (int guard = 0; guard < 40 && !in_sight(); ++guard) {
+        const double was = row_y();
         p.gui_point(*gx, (top + bottom) / 2);
         p.s().step(1);
-        p.s().wheel(row_y() > bottom - 40 ? -1 : 1);
+        p.s().wheel(row_y() > bottom - half ? -1 : 1);
         p.s().step(1);
         p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
+        if (row_y() == was) break;  // the book goes no further
     }
     *gy = row_y();
-    return *gy <= bottom - 40 && *gy >= top + 20;
+    return in_sight();
 }
 
 bool Late(Player& p)
@@ -165,6 +183,10 @@ double standing_hp(Player& p, const char* key)
     return 0;
 }
 
+// The fireballs the king's day asks for at the least: six for the left arm, five for the king and
+// one to help the witch's two blows beat the right arm.
+constexpr int k_kings_fireballs = 12;
+
 bool KingsDay(Player& p)
 {
     if (!king_come(p)) return false;
@@ -190,6 +212,13 @@ bool Arms(const std::string& key)
     return false;
 }
 
+bool Casting(Player& p, const std::string& blueprint)
+{
+    if (blueprint != "cFlamebloodBlueprint") return true;
+    const double w = witch_of(p);
+    return w >= 0 && hp_of(p, w) >= 6;
+}
+
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
@@ -201,7 +230,8 @@ bool HoldsFire(Player& p)
     if (king_come(p)) return !KingsDay(p);
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
         if (p.count_of(k) > 0) return true;
-    return false;
+    // Once the herald is called a dozen fireballs are kept for the king's day.
+    return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
 }
 
 bool NoBlow(Player& p, const std::string& key)
@@ -231,6 +261,9 @@ bool BurnTheSouth(Player& p, Hands& h)
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
+    // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
+    // slots empty at nightfall.
+    if (empty_hive_slot(p)) return false;
     for (const Card& hive : p.cards_of("cVoidHive")) {
         double held = -1;
         if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
@@ -241,8 +274,17 @@ bool BurnTheSouth(Player& p, Hands& h)
 
 bool RazeHives(Player& p, Hands& h)
 {
-    if (king_come(p) || !witch_free(p)) return false;
+    if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
     const double w = witch_of(p);
+    // A witch left on a stack whose work is done is taken off it for the hive.
+    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, 900) && !h.resting("off to the hive")) {
+        double bottom = w;
+        for (const Card& c : p.cards())
+            if (c.top == p.card(w).top && c.state == "placed") bottom = c.id;
+        if (p.var(bottom, "timer").real() <= 0 && p.var(w, "buildingSlotID").real() == -1)
+            return h.move("off to the hive", [&] { return p.put_apart(w); });
+    }
+    if (!witch_free(p)) return false;
     // A hive whose slot stands empty is razed before another's ogre is beaten: an empty slot left
     // over the night is bred anew.
     std::vector<Card> hives = p.cards_of("cVoidHive");

@@ -37,13 +37,18 @@ bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* 
 
 // Whether the road's end is near: the Ancient Waypoint raised, the herald called, the south
 // opened or the king come. From then on every night may bring blows the witch lives through only
-// with heals at hand.
+// with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
+// board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
 
 // The goods kept in store for the road's end (a key and how many), bought when the trade hub or a
 // trader offers them and never sold below that; empty before the end is near.
 std::vector<std::pair<std::string, int>> Stock(scenario_player::Player& p);
 int Keep(scenario_player::Player& p, const std::string& key);
+
+// Whether the witch casts from this blueprint now: the chaos witch's flameblood costs her a hit
+// point a fireball, which she spends only while she has six or more.
+bool Casting(scenario_player::Player& p, const std::string& blueprint);
 
 // Whether a good is one the road's end spends stardrops on: the heal's and the fireballs'
 // materials. Nothing else is bought then (nor explore cards: a find may be an enemy).

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "knl_assets.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
 
 using namespace scenario_player;
+namespace object = knl_asset::object;
 
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
@@ -43,6 +46,47 @@ TEST(BotRoad, FromSave)
                 r.failed_moves, r.note.c_str());
     EXPECT_NE(r.outcome, bot::Outcome::Broken) << r.note;
     EXPECT_NE(r.outcome, bot::Outcome::Stuck) << r.note;
+}
+
+// The spellbook of a long run holds some forty spells and shows six rows: the bot scrolls it with
+// the wheel to the last row and takes that spell's blueprint out with a click on its marker, as
+// it takes the heal in the south's fights (which lies below the book's sight).
+TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter40"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    p.press(knl::vk_tab);
+    ASSERT_TRUE(p.until([&] {
+        return p.count(object::oSpellbook) > 0 && p.var("oSpellbook", "spellbookOpen").truthy() &&
+               p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+    }, 120)) << "the book did not open";
+    p.s().step(5);
+    const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int rows = p.call("ds_list_size", {list}).to_int();
+    ASSERT_GT(rows, 20) << "the run's book holds its spells";
+    const std::string last = p.call("ds_list_find_value", {list, knl::Value(rows - 1)}).text();
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    const double unscrolled = top + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * (rows - 1);
+    ASSERT_GT(unscrolled, bottom) << "the last row lies below the book's window before the scroll";
+    const int before = p.count_of(last);
+    double gx = 0, gy = 0;
+    ASSERT_TRUE(bot::road::BookRowInSight(p, last, &gx, &gy))
+        << last << " at " << gy << ", the window " << top << " to " << bottom << ", row1Y " << p.num("oSpellbook", "row1Y")
+        << " max " << p.num("oSpellbook", "max_scroll_distance") << " rows " << rows;
+    EXPECT_GE(gy, top);
+    EXPECT_LE(gy, bottom);
+    EXPECT_LT(gy, unscrolled) << "the book was scrolled";
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    EXPECT_EQ(p.count_of(last), before + 1) << "a click on the scrolled row gives " << last;
+    // A spell the book does not hold is no row to scroll to.
+    EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
 }
 
 } // namespace
