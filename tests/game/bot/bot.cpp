@@ -207,7 +207,8 @@ public:
         m_hands = {[this](const std::string& w, const std::function<bool()>& b) { return move(w, b); },
                    [this](const std::string& w) { return resting(w); }, [this](double id) { return sell(id); },
                    [this](const std::string& k) { return in_the_spellbook(k); },
-                   [this](double a, double e) { return strike_once(a, e); }, [this](const std::string& k) { return loose(k); }};
+                   [this](double a, double e) { return strike_once(a, e); }, [this](const std::string& k) { return loose(k); },
+                   [this] { return witch_free(); }};
     }
 
     Result run(uint64_t frame_limit);

@@ -30,18 +30,6 @@ double witch_of(Player& p)
     return w.empty() ? -1 : w[0].id;
 }
 
-// The witch lying alone and still, ready for a move.
-bool witch_free(Player& p)
-{
-    const double w = witch_of(p);
-    if (w < 0) return false;
-    const Card c = p.card(w);
-    if (c.state != "placed") return false;
-    for (const Card& o : p.cards())
-        if (o.id != w && o.top == c.top) return false;
-    return true;
-}
-
 double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
@@ -114,8 +102,7 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
         return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * row;
     };
     const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
-    // A row is in sight when the whole of it shows in the book's window; the last row, scrolled as
-    // far as the book goes, shows whole with a little less than half a row below it.
+    // A row is in sight when the whole of it shows in the book's window.
     const double half = p.num("oSpellbook", "rowSpacing") / 2;
     const auto in_sight = [&] { return row_y() >= top + half && row_y() <= bottom - half; };
     *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
@@ -130,8 +117,10 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
         p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
         if (row_y() == was) break;  // the book goes no further
     }
+    // A row the book scrolls no further for (the first at its rest, the last at the book's end)
+    // is taken where it stands, inside the window.
     *gy = row_y();
-    return in_sight();
+    return *gy >= top && *gy <= bottom - 10;
 }
 
 bool Late(Player& p)
@@ -272,19 +261,23 @@ bool BurnTheSouth(Player& p, Hands& h)
     return false;
 }
 
+// How long a hive takes to fall to the witch in its slot, in frames at the day's normal speed
+// (some fourteen hundred, half that at the fast one).
+constexpr double k_raze_frames = 1600;
+
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
-    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, 900) && !h.resting("off to the hive")) {
+    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {
         double bottom = w;
         for (const Card& c : p.cards())
             if (c.top == p.card(w).top && c.state == "placed") bottom = c.id;
         if (p.var(bottom, "timer").real() <= 0 && p.var(w, "buildingSlotID").real() == -1)
             return h.move("off to the hive", [&] { return p.put_apart(w); });
     }
-    if (!witch_free(p)) return false;
+    if (!h.witch_free()) return false;
     // A hive whose slot stands empty is razed before another's ogre is beaten: an empty slot left
     // over the night is bred anew.
     std::vector<Card> hives = p.cards_of("cVoidHive");
@@ -298,9 +291,9 @@ bool RazeHives(Player& p, Hands& h)
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
-        if (slot < 0 || !daylight_left(p, 900)) continue;
+        if (slot < 0 || !daylight_left(p, k_raze_frames)) continue;
         if (held >= 0 && p.exists(held)) {
-            if (empty_slot) continue;
+            if (empty_slot || empty_hive_slot(p)) continue;
             // The ogre struck by the witch, when she outlives its blow with a hit point to spare
             // past her armour; burning ones are left to burn.
             const double counter = blow_of(p, held) - p.var(w, "armor").real();
@@ -319,7 +312,7 @@ bool RazeHives(Player& p, Hands& h)
             p.s().step(10);
             if (p.var(w, "buildingSlotID").real() != slot) return false;
             const double id = hive.id;
-            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, 2500);
+            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(2 * k_raze_frames * std::max(1.0, p.global("daySpeed").real())));
             p.s().step(30);
             return !p.exists(id);
         });

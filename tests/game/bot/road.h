@@ -27,6 +27,8 @@ struct Hands {
     std::function<bool(double acting, double enemy)> strike_once;
     // The top cards of the piles that hold that key alone, lying still.
     std::function<std::vector<scenario_player::Card>(const std::string& key)> loose;
+    // Whether the witch lies alone and still, ready for a move.
+    std::function<bool()> witch_free;
 };
 
 // With the spellbook open, the row of `key` scrolled into the book's window with the mouse wheel

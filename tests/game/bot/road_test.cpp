@@ -85,6 +85,15 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     p.gui_click(gx, gy);
     p.s().step(3);
     EXPECT_EQ(p.count_of(last), before + 1) << "a click on the scrolled row gives " << last;
+    // The first row, where the book rests scrolled back to its top, is taken where it stands.
+    const std::string first = p.call("ds_list_find_value", {list, knl::Value(0)}).text();
+    const int firsts = p.count_of(first);
+    ASSERT_TRUE(bot::road::BookRowInSight(p, first, &gx, &gy)) << first;
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    EXPECT_EQ(p.count_of(first), firsts + 1) << "a click on the first row gives " << first;
     // A spell the book does not hold is no row to scroll to.
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
 }
