@@ -189,9 +189,15 @@ bool KingsDay(Player& p)
     for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
     for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
         for (const Card& c : p.cards_of(k)) loose -= burning_on(p, c.id);
-    // Some three thousand frames at the day's normal speed: the fireballs thrown one by one, the
-    // blows, a heal between.
-    return loose >= balls && (left + right + king <= 0 || daylight_left(p, 2500));
+    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
+    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
+    // after another, some nine hundred frames each at the day's normal speed, and the blows and a
+    // heal or two between them take some fifteen hundred more.
+    bool begun = false;
+    for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
+    for (const Card& c : p.cards_of("cVoidKing3"))
+        begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
+    return loose >= balls && (begun || daylight_left(p, 900 * (std::ceil(left / 4) + std::ceil(king / 4)) + 1500));
 }
 
 bool Arms(const std::string& key)
@@ -237,6 +243,17 @@ bool BurnTheSouth(Player& p, Hands& h)
         for (const Card& c : p.cards_of("cVoidKing1"))
             if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (burning_on(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
+        return false;
+    }
+    // On the king's day the right arm takes the fireballs its two blows fall short by, and the
+    // last one that fells it where a third blow would cost the witch hit points.
+    if (king_come(p)) {
+        const double w = witch_of(p);
+        const double blow = w < 0 ? 1 : blow_of(p, w);
+        for (const Card& c : p.cards_of("cVoidKing3")) {
+            const double left = hp_of(p, c.id) - 4 * burning_on(p, c.id);
+            if (p.var(c.id, "stackable").truthy() && left > 0 && (left <= 4 || left > 2 * blow)) return throw_at(p, h, c.id);
+        }
         return false;
     }
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
