@@ -613,6 +613,8 @@ bool Bot::strike()
     const bool king = king_stands();
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c.key)) continue;
+        // An enemy that the fireballs burning on it will fell is left to them.
+        if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
         const double counter = counter_of(c.id);
         if (king && c.key != "cVoidKing3") continue;
         // The blows it takes to beat the enemy, and what its counter-strikes cost her past her

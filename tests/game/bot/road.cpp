@@ -53,14 +53,17 @@ bool king_come(Player& p)
     return false;
 }
 
-// The fireballs already on an enemy's stack, each of which will strike it for four.
-int burning_on(Player& p, double enemy)
+} // namespace
+
+int BurningOn(Player& p, double enemy)
 {
     const Card e = p.card(enemy);
     int n = 0;
     for (const Card& o : p.cards()) n += o.top == e.top && o.key == "cFireball";
     return n;
 }
+
+namespace {
 
 // Whether a hive's slot stands empty, its ogre beaten.
 bool empty_hive_slot(Player& p)
@@ -69,7 +72,7 @@ bool empty_hive_slot(Player& p)
         double held = -1;
         if (hive_slot(p, hive.id, &held) < 0) continue;
         // An ogre on fire to its death counts as gone already.
-        if (held < 0 || !p.exists(held) || hp_of(p, held) - 4 * burning_on(p, held) <= 0) return true;
+        if (held < 0 || !p.exists(held) || hp_of(p, held) - 4 * BurningOn(p, held) <= 0) return true;
     }
     return false;
 }
@@ -168,7 +171,7 @@ bool SellBlueprintPiles(Player& p, Hands& h)
 double standing_hp(Player& p, const char* key)
 {
     for (const Card& c : p.cards_of(key))
-        if (p.var(c.id, "stackable").truthy()) return std::max(0.0, hp_of(p, c.id) - 4 * burning_on(p, c.id));
+        if (p.var(c.id, "stackable").truthy()) return std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id));
     return 0;
 }
 
@@ -188,7 +191,7 @@ bool KingsDay(Player& p)
     int loose = 0;
     for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
     for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
-        for (const Card& c : p.cards_of(k)) loose -= burning_on(p, c.id);
+        for (const Card& c : p.cards_of(k)) loose -= BurningOn(p, c.id);
     // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
     // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
     // after another, some nine hundred frames each at the day's normal speed, and the blows and a
@@ -241,7 +244,7 @@ bool BurnTheSouth(Player& p, Hands& h)
     // beaten one stands up again whole.
     if (king_come(p) && !KingsDay(p)) {
         for (const Card& c : p.cards_of("cVoidKing1"))
-            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (burning_on(p, c.id) + 1) >= 1)
+            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
         return false;
     }
@@ -251,7 +254,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         const double w = witch_of(p);
         const double blow = w < 0 ? 1 : blow_of(p, w);
         for (const Card& c : p.cards_of("cVoidKing3")) {
-            const double left = hp_of(p, c.id) - 4 * burning_on(p, c.id);
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
             if (p.var(c.id, "stackable").truthy() && left > 0 && (left <= 4 || left > 2 * blow)) return throw_at(p, h, c.id);
         }
         return false;
@@ -260,10 +263,10 @@ bool BurnTheSouth(Player& p, Hands& h)
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
     for (const Card& c : p.cards_of("cVoidIcicle"))
-        if (hp_of(p, c.id) - 4 * burning_on(p, c.id) > 0) return throw_at(p, h, c.id);
+        if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
     for (const Card& c : p.cards_of("cVoidBoss"))
-        if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * burning_on(p, c.id) > blow) return throw_at(p, h, c.id);
+        if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
@@ -273,7 +276,7 @@ bool BurnTheSouth(Player& p, Hands& h)
     for (const Card& hive : p.cards_of("cVoidHive")) {
         double held = -1;
         if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
-        if (hp_of(p, held) - 4 * burning_on(p, held) > 0) return throw_at(p, h, held);
+        if (hp_of(p, held) - 4 * BurningOn(p, held) > 0) return throw_at(p, h, held);
     }
     return false;
 }
@@ -315,7 +318,7 @@ bool RazeHives(Player& p, Hands& h)
             // past her armour; burning ones are left to burn.
             const double counter = blow_of(p, held) - p.var(w, "armor").real();
             const std::string what = "ogre " + std::to_string(held);
-            if (burning_on(p, held) > 0 || hp_of(p, w) - counter < 2 || hp_of(p, held) > blow_of(p, w) || h.resting(what))
+            if (BurningOn(p, held) > 0 || hp_of(p, w) - counter < 2 || hp_of(p, held) > blow_of(p, w) || h.resting(what))
                 continue;
             return h.move(what, [&] { return h.strike_once(w, held); });
         }

@@ -61,6 +61,10 @@ bool Arms(const std::string& key);
 // no one, and the pile crowds the board.
 bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
 
+// The fireballs already on an enemy's stack, each of which will strike it for four (one after
+// another, some nine hundred frames apart at the day's normal speed).
+int BurningOn(scenario_player::Player& p, double enemy);
+
 // Whether the bot's own fireballs at the weakest enemy are held back: while the south is open and
 // holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
 // slots), since the hives' beasts fall to one blow of the witch's; and while the void king stands
