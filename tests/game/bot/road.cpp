@@ -128,7 +128,7 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
 
 bool Late(Player& p)
 {
-    for (const char* k : {"cAncientWaypoint", "cVoidHerald", "cVoidKing1", "cVoidKing2", "cVoidKing3"})
+    for (const char* k : {"cVoidHerald", "cVoidKing1", "cVoidKing2", "cVoidKing3"})
         if (p.count_of(k) > 0) return true;
     return p.global("southExpansionsPerformed").real() > 0 || p.global("ancientWaypointActivated").truthy();
 }

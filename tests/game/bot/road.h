@@ -37,8 +37,8 @@ struct Hands {
 // sight.
 bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* gx, double* gy);
 
-// Whether the road's end is near: the Ancient Waypoint raised, the herald called, the south
-// opened or the king come. From then on every night may bring blows the witch lives through only
+// Whether the road's end is near: the herald called, the south opened or the king come (not yet
+// while the Ancient Waypoint waits for its slot: the swords and shields are forged before it). From then on every night may bring blows the witch lives through only
 // with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
 // board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
