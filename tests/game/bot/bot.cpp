@@ -719,7 +719,9 @@ bool Bot::heal()
     if (w < 0) return false;
     const double hp = hp_of(w), most = m_p.var(w, "hp").real();
     const bool king = king_stands();
-    if (hp >= most - 1 || (king && hp >= 9)) return false;
+    // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
+    // the fireballs on the king need the light.
+    if (hp >= most - 1 || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
     if (!witch_free() || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
     if (heals.empty()) {
