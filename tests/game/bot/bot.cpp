@@ -22,6 +22,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/road.h"
 #include "tests/game/surface_pixels.h"
 
 namespace bot {
@@ -201,7 +202,14 @@ constexpr size_t k_rows_in_sight = 6;
 
 class Bot {
 public:
-    Bot(Player& p, const Options& o) : m_p(p), m_o(o) {}
+    Bot(Player& p, const Options& o) : m_p(p), m_o(o)
+    {
+        m_hands = {[this](const std::string& w, const std::function<bool()>& b) { return move(w, b); },
+                   [this](const std::string& w) { return resting(w); }, [this](double id) { return sell(id); },
+                   [this](const std::string& k) { return in_the_spellbook(k); },
+                   [this](double a, double e) { return strike_once(a, e); }, [this](const std::string& k) { return loose(k); },
+                   [this] { return witch_free(); }};
+    }
 
     Result run(uint64_t frame_limit);
     bool new_run_from_the_title(int witch);
@@ -210,6 +218,7 @@ private:
     Player& m_p;
     const Options& m_o;
     Tables m_t;
+    road::Hands m_hands;  // what the late road's moves borrow
     Result m_r;
     std::map<std::string, uint64_t> m_rest;  // a move's target, and the frame until which it rests
     int m_checked_day = -1;
@@ -525,9 +534,9 @@ bool Bot::open_packs()
 // takes no click before the starting pack is open).
 bool Bot::fast_clock()
 {
-    // While the void king stands the day is kept at its normal speed: his fall asks for many
-    // moves before nightfall.
-    if (king_stands() || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
+    // From the herald on (and while the void king stands) the day is kept at its normal speed: the
+    // fights of the south and the king ask for many moves before nightfall.
+    if (king_stands() || road::Late(m_p) || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
         return false;
     return move("clock", [&] { return speed_up(m_p); });
 }
@@ -569,7 +578,7 @@ bool Bot::standing(const Card& c)
 bool Bot::defend()
 {
     const std::vector<Card> fireballs = loose("cFireball");
-    if (fireballs.empty()) return false;
+    if (fireballs.empty() || road::HoldsFire(m_p)) return false;
     double target = -1, target_hp = 1e9;
     const bool king = king_stands();
     const std::vector<Card> all = m_p.cards();
@@ -603,7 +612,9 @@ bool Bot::strike()
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
     const bool king = king_stands();
     for (const Card& c : m_p.cards()) {
-        if (!standing(c) || resting("strike " + std::to_string(c.id))) continue;
+        if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c.key)) continue;
+        // An enemy that the fireballs burning on it will fell is left to them.
+        if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
         const double counter = counter_of(c.id);
         if (king && c.key != "cVoidKing3") continue;
         // The blows it takes to beat the enemy, and what its counter-strikes cost her past her
@@ -708,7 +719,9 @@ bool Bot::heal()
     if (w < 0) return false;
     const double hp = hp_of(w), most = m_p.var(w, "hp").real();
     const bool king = king_stands();
-    if (hp >= most - 1 || (king && hp >= 9)) return false;
+    // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
+    // the fireballs on the king need the light.
+    if (hp >= most - 1 || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
     if (!witch_free() || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
     if (heals.empty()) {
@@ -790,14 +803,16 @@ bool Bot::buy_goods()
 {
     if (!daylight_left(400) || resting("goods")) return false;
     std::vector<std::pair<std::string, int>> want;  // a key, and how many the bot wants loose
-    if (m_p.count_of("cFireballBlueprint") > 0 && m_p.count_of("cFireball") < wanted_of("cFireball"))
+    if (m_p.count_of("cFireballBlueprint") > 0 && m_p.count_of("cFireball") < std::max(wanted_of("cFireball"), road::Wanted(m_p, "cFireball")))
         want.insert(want.end(), {{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}});
     if (m_p.count_of("cGemForge") + m_p.count_of("cGemForgeBlueprint") > 0 && m_p.count_of("cGemHeart") < 2)
         want.push_back({"cGemShard", 3});
     if (m_p.count_of("cTradeHubBlueprint") > 0 && m_p.count_of("cTradeHub") == 0) want.push_back({"cMoondrop", 1});
     if (m_p.count_of("cMoonAltarBlueprint") > 0) want.push_back({"cVoidCore", 1});
     if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cSilversage", 2}, {"cReagents", 1}});
+    for (const auto& kept : road::Stock(m_p)) want.push_back(kept);
     for (const auto& [key, n] : want) {
+        if (road::Late(m_p) && !road::Arms(key)) continue;
         if (loose_count(key) >= n) continue;
         bool offered = false;
         for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
@@ -828,8 +843,8 @@ bool Bot::put_the_witch_to_work()
     if (!witch_free() || !daylight_left(200)) return false;
     std::vector<std::pair<double, std::string>> jobs;  // the stack's bottom card, and why
     const std::vector<Card> all = m_p.cards();
-    // With the void king on the board the witch is kept for the fight.
-    if (king_stands()) return false;
+    // With the void king on the board the witch is kept for the fight and casts fireballs only.
+    const bool king = king_stands();
     // A sword or a shield lying loose is taken up first: a point of attack or of armour.
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
@@ -837,7 +852,7 @@ bool Bot::put_the_witch_to_work()
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
-            if (quiet_exploring()) jobs.push_back({c.id, "explore"});
+            if (quiet_exploring() && !king) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -854,11 +869,12 @@ bool Bot::put_the_witch_to_work()
         for (const Recipe& r : m_t.recipes) {
             if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
             const std::multiset<std::string> need(r.inputs.begin() + 1, r.inputs.end());
-            if (need == on) jobs.push_back({bp.id, "raise " + r.product});
+            if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
-        for (const Card& c : loose(k)) jobs.push_back({c.id, "work " + std::string(k)});
+        for (const Card& c : loose(k))
+            if (!king) jobs.push_back({c.id, "work " + std::string(k)});
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
@@ -994,7 +1010,7 @@ bool Bot::prepare_village()
 // loose on the board and the bot wants what it makes.
 bool Bot::assemble_blueprints()
 {
-    if (!daylight_left(300) || king_stands()) return false;
+    if (!daylight_left(300)) return false;
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     const bool heal_known = in_the_spellbook("cHealBlueprint");
@@ -1007,7 +1023,8 @@ bool Bot::assemble_blueprints()
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
+        if (((king_stands() || road::Late(m_p)) && r.product != "cFireball") || !road::Casting(m_p, r.inputs[0])) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
@@ -1176,7 +1193,7 @@ bool Bot::make_mana()
         return m_p.count_of(building) == 0 && (in_the_spellbook(blueprint) || m_p.count_of(blueprint) > 0);
     };
     const bool crystals_kept =
-        !mana_for_familiar && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
+        !mana_for_familiar && !road::Late(m_p) && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
                                (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
@@ -1252,7 +1269,7 @@ bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
-    if (potions.empty() || resting("spells") || king_stands()) return false;
+    if (potions.empty() || resting("spells") || king_stands() || road::Late(m_p)) return false;
     // Every potion goes to spells: the fireball lies nine spells down its road of prerequisites,
     // and a blueprint the bot does not build is worth its stardrops at the Sell button.
     return move("spells", [&] {
@@ -1272,7 +1289,7 @@ bool Bot::buy_explore()
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || resting("explore")) return false;
+    if (!daylight_left(400) || resting("explore") || road::Late(m_p)) return false;
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
@@ -1302,15 +1319,10 @@ double Bot::take_from_spellbook(const std::string& key)
     double made = -1;
     if (open) {
         s().step(5);
-        const std::vector<std::string> rows = spellbook_rows();
-        const auto at = std::find(rows.begin(), rows.end(), key);
-        const int row = at == rows.end() ? -1 : int(at - rows.begin());
-        if (row >= 0) {
+        double gx = 0, gy = 0;
+        if (road::BookRowInSight(m_p, key, &gx, &gy)) {
             std::set<double> before;
             for (const Card& c : m_p.cards_of(key)) before.insert(c.id);
-            const double gx = m_p.num("oSpellbook", "scroller_x") + m_p.num("oSpellbook", "x") + m_p.num("oSpellbook", "selectX");
-            const double gy = m_p.num("oSpellbook", "scroller_y") + m_p.num("oSpellbook", "row1Y") +
-                              m_p.num("oSpellbook", "rowSpacing") * row;
             m_p.gui_point(gx, gy);
             s().step(3);
             m_p.gui_click(gx, gy);
@@ -1379,7 +1391,7 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           key != "cPotion" && n > (settled ? reserve_of(key) : 0);
+                           key != "cPotion" && n > (settled ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
         // With a beacon waiting two lands are kept for it; more only crowd the board.
         const bool spare_land = land && (!beacon || lands > 2);
         if (!(letter || spare_land || spare)) continue;
@@ -1496,8 +1508,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

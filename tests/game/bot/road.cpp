@@ -1,0 +1,343 @@
+// The player bot's late road: see road.h.
+#include "tests/game/bot/road.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::road {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// Whether the day holds this many frames of light yet at its present speed.
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+double witch_of(Player& p)
+{
+    const std::vector<Card> w = p.cards_of("cWitch");
+    return w.empty() ? -1 : w[0].id;
+}
+
+double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
+double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
+
+// The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
+double hive_slot(Player& p, double hive, double* held)
+{
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() != hive) continue;
+        *held = p.var(s, "slottedBuildingID").real();
+        return s;
+    }
+    return -1;
+}
+
+bool king_come(Player& p)
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return false;
+}
+
+} // namespace
+
+int BurningOn(Player& p, double enemy)
+{
+    const Card e = p.card(enemy);
+    int n = 0;
+    for (const Card& o : p.cards()) n += o.top == e.top && o.key == "cFireball";
+    return n;
+}
+
+namespace {
+
+// Whether a hive's slot stands empty, its ogre beaten.
+bool empty_hive_slot(Player& p)
+{
+    for (const Card& hive : p.cards_of("cVoidHive")) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0) continue;
+        // An ogre on fire to its death counts as gone already.
+        if (held < 0 || !p.exists(held) || hp_of(p, held) - 4 * BurningOn(p, held) <= 0) return true;
+    }
+    return false;
+}
+
+// A fireball thrown at the enemy.
+bool throw_at(Player& p, Hands& h, double enemy)
+{
+    const std::vector<Card> balls = h.loose("cFireball");
+    const std::string what = "burn " + std::to_string(enemy);
+    if (balls.empty() || h.resting(what)) return false;
+    const double ball = balls[0].id;
+    return h.move(what, [&] {
+        p.drop_onto(ball, enemy);
+        p.s().step(10);
+        return !p.exists(ball) || p.card(ball).top == p.card(enemy).top;
+    });
+}
+
+} // namespace
+
+bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
+{
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    int row = -1;
+    for (int i = 0; i < n && row < 0; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) row = i;
+    if (row < 0) return false;
+    const auto row_y = [&] {
+        return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * row;
+    };
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    // A row is in sight when the whole of it shows in the book's window.
+    const double half = p.num("oSpellbook", "rowSpacing") / 2;
+    const auto in_sight = [&] { return row_y() >= top + half && row_y() <= bottom - half; };
+    *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    // The wheel turns the book only while the pointer is over it; each notch moves it a few rows,
+    // and the rows glide to their new places before the next.
+    for (int guard = 0; guard < 40 && !in_sight(); ++guard) {
+        const double was = row_y();
+        p.gui_point(*gx, (top + bottom) / 2);
+        p.s().step(1);
+        p.s().wheel(row_y() > bottom - half ? -1 : 1);
+        p.s().step(1);
+        p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
+        if (row_y() == was) break;  // the book goes no further
+    }
+    // A row the book scrolls no further for (the first at its rest, the last at the book's end)
+    // is taken where it stands, inside the window.
+    *gy = row_y();
+    return *gy >= top && *gy <= bottom - 10;
+}
+
+bool Late(Player& p)
+{
+    for (const char* k : {"cVoidHerald", "cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return p.global("southExpansionsPerformed").real() > 0 || p.global("ancientWaypointActivated").truthy();
+}
+
+std::vector<std::pair<std::string, int>> Stock(Player& p)
+{
+    // Four heals' worth (two silversage and a reagents each) and a fireball's reagents beside.
+    if (!Late(p)) return {};
+    return {{"cSilversage", 8}, {"cReagents", 5}};
+}
+
+int Keep(Player& p, const std::string& key)
+{
+    for (const auto& [k, n] : Stock(p))
+        if (k == key) return n;
+    return 0;
+}
+
+bool SellBlueprintPiles(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& bottom : all) {
+        if (bottom.type != "Blueprint" || bottom.state != "placed") continue;
+        int n = 0;
+        bool idle = true;
+        for (const Card& c : all) {
+            if (c.top != bottom.top) continue;
+            ++n;
+            idle = idle && c.type == "Blueprint" && (c.state == "placed" || c.state == "stacked") && h.in_the_spellbook(c.key);
+        }
+        if (n < 2 || !idle) continue;
+        const std::string what = "sell " + std::to_string(bottom.id);
+        if (h.resting(what)) continue;
+        return h.sell(bottom.id);
+    }
+    return false;
+}
+
+// What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
+double standing_hp(Player& p, const char* key)
+{
+    for (const Card& c : p.cards_of(key))
+        if (p.var(c.id, "stackable").truthy()) return std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id));
+    return 0;
+}
+
+// The fireballs the king's day asks for at the least: six for the left arm, five for the king and
+// one to help the witch's two blows beat the right arm.
+constexpr int k_kings_fireballs = 12;
+
+bool KingsDay(Player& p)
+{
+    if (!king_come(p)) return false;
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const double blow = blow_of(p, w);
+    const double left = standing_hp(p, "cVoidKing1"), right = standing_hp(p, "cVoidKing3");
+    const double king = standing_hp(p, "cVoidKing2") > 0 ? standing_hp(p, "cVoidKing2") : p.var(p.cards_of("cVoidKing2").at(0).id, "hp").real();
+    const double balls = std::ceil(left / 4) + std::ceil(king / 4) + std::ceil(std::max(0.0, right - 2 * blow) / 4);
+    int loose = 0;
+    for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        for (const Card& c : p.cards_of(k)) loose -= BurningOn(p, c.id);
+    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
+    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
+    // after another, some nine hundred frames each at the day's normal speed, and the blows and a
+    // heal or two between them take some fifteen hundred more.
+    bool begun = false;
+    for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
+    for (const Card& c : p.cards_of("cVoidKing3"))
+        begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
+    return loose >= balls && (begun || daylight_left(p, 900 * (std::ceil(left / 4) + std::ceil(king / 4)) + 1500));
+}
+
+bool Arms(const std::string& key)
+{
+    for (const char* k : {"cSilversage", "cReagents", "cMana", "cSpellPage", "cChaosSkull"})
+        if (key == k) return true;
+    return false;
+}
+
+bool Casting(Player& p, const std::string& blueprint)
+{
+    if (blueprint != "cFlamebloodBlueprint") return true;
+    const double w = witch_of(p);
+    return w >= 0 && hp_of(p, w) >= 6;
+}
+
+int Wanted(Player& p, const std::string& product)
+{
+    if (product == "cFireball" && Late(p)) return 16;
+    return 0;
+}
+
+bool HoldsFire(Player& p)
+{
+    if (king_come(p)) return !KingsDay(p);
+    for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
+        if (p.count_of(k) > 0) return true;
+    // Once the herald is called a dozen fireballs are kept for the king's day.
+    return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
+}
+
+bool NoBlow(Player& p, const std::string& key)
+{
+    return key == "cVoidIcicle" || (key == "cVoidKing3" && !KingsDay(p));
+}
+
+bool BurnTheSouth(Player& p, Hands& h)
+{
+    // While the king's day has not come the left arm (which falls to fireballs alone) is worn
+    // down to its last hit points: an arm that stands keeps its wounds through the night, where a
+    // beaten one stands up again whole.
+    if (king_come(p) && !KingsDay(p)) {
+        for (const Card& c : p.cards_of("cVoidKing1"))
+            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
+                return throw_at(p, h, c.id);
+        return false;
+    }
+    // On the king's day the right arm takes the fireballs its two blows fall short by, and the
+    // last one that fells it where a third blow would cost the witch hit points.
+    if (king_come(p)) {
+        const double w = witch_of(p);
+        const double blow = w < 0 ? 1 : blow_of(p, w);
+        for (const Card& c : p.cards_of("cVoidKing3")) {
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (p.var(c.id, "stackable").truthy() && left > 0 && (left <= 4 || left > 2 * blow)) return throw_at(p, h, c.id);
+        }
+        return false;
+    }
+    if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : blow_of(p, w);
+    for (const Card& c : p.cards_of("cVoidIcicle"))
+        if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
+    // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
+    for (const Card& c : p.cards_of("cVoidBoss"))
+        if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+    // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
+    // hit point, and the king asks for a dozen fireballs at the end.
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
+    // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
+    // slots empty at nightfall.
+    if (empty_hive_slot(p)) return false;
+    for (const Card& hive : p.cards_of("cVoidHive")) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        if (hp_of(p, held) - 4 * BurningOn(p, held) > 0) return throw_at(p, h, held);
+    }
+    return false;
+}
+
+// How long a hive takes to fall to the witch in its slot, in frames at the day's normal speed
+// (some fourteen hundred, half that at the fast one).
+constexpr double k_raze_frames = 1600;
+
+bool RazeHives(Player& p, Hands& h)
+{
+    if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
+    const double w = witch_of(p);
+    // A witch left on a stack whose work is done is taken off it for the hive.
+    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {
+        double bottom = w;
+        for (const Card& c : p.cards())
+            if (c.top == p.card(w).top && c.state == "placed") bottom = c.id;
+        if (p.var(bottom, "timer").real() <= 0 && p.var(w, "buildingSlotID").real() == -1)
+            return h.move("off to the hive", [&] { return p.put_apart(w); });
+    }
+    if (!h.witch_free()) return false;
+    // A hive whose slot stands empty is razed before another's ogre is beaten: an empty slot left
+    // over the night is bred anew.
+    std::vector<Card> hives = p.cards_of("cVoidHive");
+    std::stable_sort(hives.begin(), hives.end(), [&](const Card& a, const Card& b) {
+        double ha = -1, hb = -1;
+        hive_slot(p, a.id, &ha);
+        hive_slot(p, b.id, &hb);
+        return (ha < 0) > (hb < 0);
+    });
+    bool empty_slot = false;
+    for (const Card& hive : hives) {
+        double held = -1;
+        const double slot = hive_slot(p, hive.id, &held);
+        if (slot < 0 || !daylight_left(p, k_raze_frames)) continue;
+        if (held >= 0 && p.exists(held)) {
+            if (empty_slot || empty_hive_slot(p)) continue;
+            // The ogre struck by the witch, when she outlives its blow with a hit point to spare
+            // past her armour; burning ones are left to burn.
+            const double counter = blow_of(p, held) - p.var(w, "armor").real();
+            const std::string what = "ogre " + std::to_string(held);
+            if (BurningOn(p, held) > 0 || hp_of(p, w) - counter < 2 || hp_of(p, held) > blow_of(p, w) || h.resting(what))
+                continue;
+            return h.move(what, [&] { return h.strike_once(w, held); });
+        }
+        empty_slot = true;
+        const std::string what = "raze " + std::to_string(hive.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] {
+            const double x = p.var(slot, "x").real(), y = p.var(slot, "y").real();
+            p.into_view(x, y);
+            p.carry_to(w, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(10);
+            if (p.var(w, "buildingSlotID").real() != slot) return false;
+            const double id = hive.id;
+            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(2 * k_raze_frames * std::max(1.0, p.global("daySpeed").real())));
+            p.s().step(30);
+            return !p.exists(id);
+        });
+    }
+    return false;
+}
+
+} // namespace bot::road

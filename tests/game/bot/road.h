@@ -1,0 +1,98 @@
+// The player bot's late road to the void king: the moves of the days after the first villages
+// (the spellbook scrolled to any row, the heal's materials kept in store, the fights of the south
+// and of the king) as free functions on the player's hands, which the bot calls in its order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/game/scenario_player.h"
+
+namespace bot::road {
+
+// What the road's moves borrow from the bot: its way of making a move (noted, its target rested
+// when it goes wrong) and a few of its hands.
+struct Hands {
+    // The move `what` made by `body`; whether it did what it meant.
+    std::function<bool(const std::string& what, const std::function<bool()>& body)> move;
+    // Whether a move's target rests after going wrong.
+    std::function<bool(const std::string& what)> resting;
+    // A card (a pile, by its bottom card) carried to the Sell button.
+    std::function<bool(double id)> sell;
+    // Whether the spellbook holds the spell.
+    std::function<bool(const std::string& key)> in_the_spellbook;
+    // One blow: the acting card dropped on the enemy until it strikes, then put apart.
+    std::function<bool(double acting, double enemy)> strike_once;
+    // The top cards of the piles that hold that key alone, lying still.
+    std::function<std::vector<scenario_player::Card>(const std::string& key)> loose;
+    // Whether the witch lies alone and still, ready for a move.
+    std::function<bool()> witch_free;
+};
+
+// With the spellbook open, the row of `key` scrolled into the book's window with the mouse wheel
+// (the book shows some six rows at a time) and the GUI point of its marker, where a click takes
+// the spell's blueprint out. False when the book holds no such row or it cannot be brought into
+// sight.
+bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* gx, double* gy);
+
+// Whether the road's end is near: the herald called, the south opened or the king come (not yet
+// while the Ancient Waypoint waits for its slot: the swords and shields are forged before it). From then on every night may bring blows the witch lives through only
+// with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
+// board with a blueprint) and keeps the day at its normal speed.
+bool Late(scenario_player::Player& p);
+
+// The goods kept in store for the road's end (a key and how many), bought when the trade hub or a
+// trader offers them and never sold below that; empty before the end is near.
+std::vector<std::pair<std::string, int>> Stock(scenario_player::Player& p);
+int Keep(scenario_player::Player& p, const std::string& key);
+
+// Whether the witch casts from this blueprint now: the chaos witch's flameblood costs her a hit
+// point a fireball, which she spends only while she has six or more.
+bool Casting(scenario_player::Player& p, const std::string& blueprint);
+
+// Whether a good is one the road's end spends stardrops on: the heal's and the fireballs'
+// materials. Nothing else is bought then (nor explore cards: a find may be an enemy).
+bool Arms(const std::string& key);
+
+// A pile of blueprints (the small board's idle ones laid on each other) sold whole, when every
+// blueprint in it can be taken out of the spellbook again: a blueprint in a pile is built from by
+// no one, and the pile crowds the board.
+bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
+
+// The fireballs already on an enemy's stack, each of which will strike it for four (one after
+// another, some nine hundred frames apart at the day's normal speed).
+int BurningOn(scenario_player::Player& p, double enemy);
+
+// Whether the bot's own fireballs at the weakest enemy are held back: while the south is open and
+// holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
+// slots), since the hives' beasts fall to one blow of the witch's; and while the void king stands
+// and the day is not his (KingsDay).
+bool HoldsFire(scenario_player::Player& p);
+
+// Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
+// and the king's right arm is struck only on the day the king falls.
+bool NoBlow(scenario_player::Player& p, const std::string& key);
+
+// Whether the fireballs at hand (with two blows of the witch's at the right arm) beat both of the
+// void king's arms and the king himself in what is left of the day: a beaten arm stands up again,
+// whole, at nightfall while the king stands, so the three fall on one day or the fight waits.
+bool KingsDay(scenario_player::Player& p);
+
+// How many of a product the road's end wants standing at once (0: no more than the bot's own
+// count): fireballs for the south and the king.
+int Wanted(scenario_player::Player& p, const std::string& product);
+
+// The south's fireballs: the icicle first, then the void lord while he has more hit points than a
+// blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the
+// hive it leaves.
+bool BurnTheSouth(scenario_player::Player& p, Hands& h);
+
+// A hive razed: its ogre beaten by a blow of the witch's (or burnt, while fireballs are many) and
+// the witch carried into the slot it leaves, where she strikes the hive (which never strikes back)
+// until it falls. Only with the day's light enough for the whole of it: a night falling meanwhile
+// breeds the slot anew and throws her out.
+bool RazeHives(scenario_player::Player& p, Hands& h);
+
+} // namespace bot::road

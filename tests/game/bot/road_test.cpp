@@ -1,0 +1,101 @@
+// The player bot on the late road: from a saved board loaded with the pointer and keys from the
+// title, the bot plays on by itself toward the void king. BotRoad.FromSave plays the save folder
+// named in the environment to its end (how far the road goes from any chapter of a long run).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "knl_assets.h"
+#include "tests/game/bot/bot.h"
+#include "tests/game/bot/road.h"
+#include "tests/game/scenario_player.h"
+
+namespace {
+
+using namespace scenario_player;
+namespace object = knl_asset::object;
+
+// One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
+// or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
+// KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset). Prints one line
+// "road: save S day0 D outcome O day D frames F cpu C".
+TEST(BotRoad, FromSave)
+{
+    const char* save = std::getenv("KILNARY_BOT_SAVE");
+    if (save == nullptr) GTEST_SKIP() << "KILNARY_BOT_SAVE is not set";
+    auto game = Boot(105, CommittedFiles(save));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const int first = p.global("currentDay").to_int();
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = 200;
+    o.round_trip_every = 0;
+    if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
+    if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
+    if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
+    for (int d = first; d <= o.last_day; d += 4) o.picture_days.push_back(d);
+    const bot::Result r = bot::PlayOn(p, o, UINT64_MAX / 2);
+    std::printf("road: save %s day0 %d outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", save, first,
+                bot::OutcomeName(r.outcome), r.day, static_cast<unsigned long long>(r.frames), r.cpu_seconds, r.moves,
+                r.failed_moves, r.note.c_str());
+    EXPECT_NE(r.outcome, bot::Outcome::Broken) << r.note;
+    EXPECT_NE(r.outcome, bot::Outcome::Stuck) << r.note;
+}
+
+// The spellbook of a long run holds some forty spells and shows six rows: the bot scrolls it with
+// the wheel to the last row and takes that spell's blueprint out with a click on its marker, as
+// it takes the heal in the south's fights (which lies below the book's sight).
+TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter40"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    p.press(knl::vk_tab);
+    ASSERT_TRUE(p.until([&] {
+        return p.count(object::oSpellbook) > 0 && p.var("oSpellbook", "spellbookOpen").truthy() &&
+               p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+    }, 120)) << "the book did not open";
+    p.s().step(5);
+    const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int rows = p.call("ds_list_size", {list}).to_int();
+    ASSERT_GT(rows, 20) << "the run's book holds its spells";
+    const std::string last = p.call("ds_list_find_value", {list, knl::Value(rows - 1)}).text();
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    const double unscrolled = top + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * (rows - 1);
+    ASSERT_GT(unscrolled, bottom) << "the last row lies below the book's window before the scroll";
+    const int before = p.count_of(last);
+    double gx = 0, gy = 0;
+    ASSERT_TRUE(bot::road::BookRowInSight(p, last, &gx, &gy))
+        << last << " at " << gy << ", the window " << top << " to " << bottom << ", row1Y " << p.num("oSpellbook", "row1Y")
+        << " max " << p.num("oSpellbook", "max_scroll_distance") << " rows " << rows;
+    EXPECT_GE(gy, top);
+    EXPECT_LE(gy, bottom);
+    EXPECT_LT(gy, unscrolled) << "the book was scrolled";
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    EXPECT_EQ(p.count_of(last), before + 1) << "a click on the scrolled row gives " << last;
+    // The first row, where the book rests scrolled back to its top, is taken where it stands.
+    const std::string first = p.call("ds_list_find_value", {list, knl::Value(0)}).text();
+    const int firsts = p.count_of(first);
+    ASSERT_TRUE(bot::road::BookRowInSight(p, first, &gx, &gy)) << first;
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    EXPECT_EQ(p.count_of(first), firsts + 1) << "a click on the first row gives " << first;
+    // A spell the book does not hold is no row to scroll to.
+    EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
+}
+
+} // namespace
