@@ -4,6 +4,7 @@
 // drawn; a reference screenshot shows what they look like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/surface_pixels.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -627,6 +629,31 @@ TEST_F(CardDrawing, TheBoardBorderSpansItsMarkersAsTheyMove)
         EXPECT_EQ(is_border(on), c.shown) << on.text();
         EXPECT_FALSE(is_border(off)) << off.text();
     }
+}
+
+// The border draws only a band six texels deep at each edge of its sprite, taken to hold every
+// texel that is not clear and the filtered samples that reach half a texel past the last of them:
+// the sprite drawn alone at its own size has an outline, and nothing but clear pixels deeper in
+// than its fifth texel from an edge.
+TEST_F(CardDrawing, TheBoardBorderSpriteIsClearBeyondTheBandItsFrameDraws)
+{
+    start(true);
+    const Value sprite(knl_asset::sprite::sBGBorder);
+    const int w = Call(*game, "sprite_get_width", {sprite}).to_int();
+    const int h = Call(*game, "sprite_get_height", {sprite}).to_int();
+    ASSERT_GT(w, 12);
+    ASSERT_GT(h, 12);
+    const surface_pixels::Pixels alone = surface_pixels::DrawOnSurface(*game, w, h, "border.bin", [&] {
+        Call(*game, "draw_sprite", {sprite, Value(0), Value(0), Value(0)});
+    });
+    ASSERT_EQ(alone.w, w);
+    int deepest = -1; // texels from the nearest edge of the deepest one that is not clear
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((alone(x, y) >> 24) != 0) deepest = std::max(deepest, std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y)));
+    EXPECT_GE(deepest, 0) << "the sprite has no outline";
+    EXPECT_LE(deepest, 4) << "the sprite shows deeper in than the band the border draws";
+    EXPECT_EQ(alone(0, h / 2) >> 24, 0xFFu) << "the outline reaches the sprite's edge";
 }
 
 } // namespace
