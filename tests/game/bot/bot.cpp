@@ -155,7 +155,7 @@ int reserve_of(const std::string& key)
     static const std::map<std::string, int> k_reserve = {
         {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
-        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cSword", 99},
+        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cChaosSkull", 6}, {"cSword", 99},
         {"cShield", 99}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
@@ -252,6 +252,14 @@ private:
     // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
     // none has any to spare.
     int herbalist_silversage();
+    // One card of the key carried onto a stack from a pile of that key alone (or, with
+    // `herbalist_tops`, from the top of a slotted herbalist's stack). Never from another
+    // building's stack: a crystal taken off the mana extractor for a blueprint and put back by
+    // the next feeding went round and round all day.
+    bool carry_loose_onto(const std::string& key, double onto, bool herbalist_tops = false);
+    // Silversage a herbalist grows beyond what a heal or two asks for is sold for stardrops: left
+    // to pile up, the stack runs past the board's bottom wall within a few weeks.
+    bool harvest_herbalists();
     // The familiars lying alone that can strike, and the damage they can deal an enemy before
     // its counter-strikes would fell them.
     std::vector<Card> familiars();
@@ -702,6 +710,45 @@ int Bot::herbalist_silversage()
     return idle && spare == 0 ? -1 : spare;
 }
 
+bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_tops)
+{
+    const double target_top = m_p.card(onto).top;
+    for (const Card& c : loose(key))
+        if (c.top != target_top) return m_p.stack_onto(c.id, onto);
+    if (herbalist_tops) {
+        const std::vector<Card> all = m_p.cards();
+        for (const Card& h : all) {
+            if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
+            int on = 0;
+            for (const Card& o : all) on += o.top == h.top && o.key == key;
+            // The herbalist keeps the one it works on.
+            if (on > 1 && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
+        }
+    }
+    ADD_FAILURE() << "no loose " << key;
+    return false;
+}
+
+bool Bot::harvest_herbalists()
+{
+    if (!daylight_left(300)) return false;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == "cSilversage";
+        const double top = h.top;
+        if (on <= 4 || m_p.card(top).key != "cSilversage" || m_p.card(top).state != "stacked") continue;
+        const std::string what = "harvest " + std::to_string(h.id);
+        if (resting(what)) continue;
+        return move(what, [&] {
+            carry_to_button(top, "Sell");
+            return !m_p.exists(top);
+        });
+    }
+    return false;
+}
+
 bool Bot::heal()
 {
     const double w = witch();
@@ -726,7 +773,7 @@ bool Bot::heal()
     if (resting("heal")) return false;
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-            if (!m_p.carry_one_onto(k, bp)) return false;
+            if (!carry_loose_onto(k, bp, std::string(k) == "cSilversage")) return false;
         if (!m_p.stack_onto(w, bp)) return false;
         const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
         s().step(30);
@@ -1013,21 +1060,46 @@ bool Bot::assemble_blueprints()
         int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
+        // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
+        // while she has hit points to give for it.
+        if (r.inputs[0] == "cFlamebloodBlueprint") {
+            if (witch() < 0 || hp_of(witch()) < 6) continue;
+            rank = 850;
+        }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
-        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 900;
-        // Crystals run short before anything else: once the mana extractor stands, the quarries
-        // that make them come before the buildings that spend them.
-        if (r.inputs[0] == "cCrystalQuarryBlueprint" && extractor) rank = 950;
+        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
+        // Crystals run short before anything else: the first quarry comes before the buildings
+        // that spend them, the second once two alchemists make potions.
+        if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
+            (extractor || m_p.count_of("cCrystalQuarry") == 0 || m_p.count_of("cAlchemist") >= 2))
+            rank = 950;
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<std::string> book = spellbook_rows();
+    // Crystals and reagents wanted by something that comes first are not spent on what comes
+    // after: the crystals of a quarry or a herbalist are gathered one find at a time, and a
+    // hurt witch's heal asks for a reagent.
+    bool crystals_claimed = false;
+    const double w = witch();
+    const bool heal_due = w >= 0 && heal_known && hp_of(w) < m_p.var(w, "hp").real() - 2;
     for (const auto& [rank, rp] : order) {
         const Recipe& r = *rp;
         // A learned blueprint that lies nowhere on the board (sold to keep the board clear, or
         // never taken out) comes out of the spellbook once all it asks for lies loose.
         const bool on_board = std::any_of(all.begin(), all.end(), [&](const Card& c) { return c.key == r.inputs[0]; });
         const bool known = std::find(book.begin(), book.end(), r.inputs[0]) != book.end();
+        const int crystals = int(std::count(r.inputs.begin() + 1, r.inputs.end(), "cCrystal"));
+        if (crystals > 0 && crystals_claimed) continue;
+        if (heal_due && std::count(r.inputs.begin() + 1, r.inputs.end(), "cReagents") > 0 && loose_count("cReagents") < 2)
+            continue;
+        if (crystals > 0 && -rank >= 900 && (on_board || (known && !m_out_of_reach.count(r.inputs[0])))) {
+            int on_it = 0;
+            for (const Card& bp : all)
+                if (bp.key == r.inputs[0] && bp.state == "placed")
+                    for (const Card& o : all) on_it += o.top == bp.top && o.key == "cCrystal";
+            crystals_claimed = loose_count("cCrystal") + on_it < crystals;
+        }
         if (!on_board && known && !m_out_of_reach.count(r.inputs[0]) && has_loose(r.inputs, 1)) {
             const std::string what = "from the book " + r.inputs[0];
             if (resting(what)) continue;
@@ -1064,7 +1136,7 @@ bool Bot::assemble_blueprints()
             const std::string what = "build " + std::to_string(bp.id);
             if (resting(what)) continue;
             const std::string first = *missing.begin();
-            return move(what, [&] { return m_p.carry_one_onto(first, bp.id); });
+            return move(what, [&] { return carry_loose_onto(first, bp.id); });
         }
     }
     return false;
@@ -1203,7 +1275,7 @@ bool Bot::make_mana()
             const std::string what = "feed " + std::to_string(e.id);
             if (resting(what)) continue;
             const std::string first = *missing.begin();
-            return move(what, [&] { return m_p.carry_one_onto(first, e.id); });
+            return move(what, [&] { return carry_loose_onto(first, e.id); });
         }
     }
     return false;
@@ -1227,7 +1299,10 @@ bool Bot::choose_spell()
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
             int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
             // What keeps the witch alive against an enemy of the void comes before the road.
-            if (k == "cFireballBlueprint" || k == "cHealBlueprint") rank = 1000;
+            if (k == "cFireballBlueprint" || k == "cHealBlueprint" || k == "cFlamebloodBlueprint") rank = 1000;
+            // Then what makes crystals and silversage, which everything after asks for.
+            if (k == "cCrystalQuarryBlueprint") rank = 990;
+            if (k == "cHerbalistBlueprint") rank = 980;
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1496,7 +1571,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || harvest_herbalists() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
