@@ -877,10 +877,12 @@ bool Bot::put_the_witch_to_work()
     const std::vector<Card> all = m_p.cards();
     // With the void king on the board the witch is kept for the fight.
     if (king_stands()) return false;
-    // A sword or a shield lying loose is taken up first: a point of attack or of armour.
+    // A sword or a shield lying loose is taken up first: a point of attack or of armour. Only the
+    // chaos witch takes them herself (the game turns any other witch away from them).
+    const bool arms = m_p.global("currentWitch").text() == "chaos";
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
-            if (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real())
+            if (arms && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
@@ -948,13 +950,17 @@ bool Bot::quiet_exploring()
     const int found = m_p.global("tutorialExploreStep").to_int();
     if (found < 14) return true;
     const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
-    if (found > 14) return timer >= 0.75 * most;
+    // After an enemy of the void the next four finds bring none at any hour (the game's count of
+    // finds since the last enemy must pass four first), so those are made all day long.
+    if (found > 14) return timer >= 0.75 * most || m_p.global("cityPreviousEnemyCount").to_int() + 1 <= 4;
     const double w = witch();
     if (w < 0) return false;
     const double hp = hp_of(w);
     if (day() >= 14) return true;
     // The morning's first moves (the day's checks among them) take a tenth of the day or more.
     if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
+    // The heal the first beaten enemy brings is cast at once: its silversage and reagents are in.
+    if (loose_count("cSilversage") < 2 || loose_count("cReagents") < 1) return false;
     double familiar = 0;
     for (const Card& f : familiars())
         familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
@@ -1055,6 +1061,9 @@ bool Bot::assemble_blueprints()
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
         if (!quest && !familiar && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
+        // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
+        if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
@@ -1093,6 +1102,14 @@ bool Bot::assemble_blueprints()
         if (crystals > 0 && crystals_claimed) continue;
         if (heal_due && std::count(r.inputs.begin() + 1, r.inputs.end(), "cReagents") > 0 && loose_count("cReagents") < 2)
             continue;
+        // Before the first enemy is beaten the council is given none of the first heal's
+        // silversage and reagents.
+        if (r.type == "quest" && !m_p.global("healingSpellGiven").truthy()) {
+            const auto asks = [&](const char* k) { return int(std::count(r.inputs.begin() + 1, r.inputs.end(), k)); };
+            if ((asks("cSilversage") > 0 && loose_count("cSilversage") - asks("cSilversage") < 2) ||
+                (asks("cReagents") > 0 && loose_count("cReagents") - asks("cReagents") < 1))
+                continue;
+        }
         if (crystals > 0 && -rank >= 900 && (on_board || (known && !m_out_of_reach.count(r.inputs[0])))) {
             int on_it = 0;
             for (const Card& bp : all)
@@ -1155,7 +1172,17 @@ bool Bot::slot_buildings()
         if (m_p.var(b.id, "buildingSlotID").real() != -1) continue;
         const std::string what = "slot " + std::to_string(b.id);
         if (resting(what)) continue;
-        for (double v : vs) {
+        // A bottle village runs only its upgrade, a dark ritual and the Ancient Waypoint, and the
+        // waypoints work wherever they stand: a building that makes something (a herbalist laid
+        // there grew nothing for days) goes to another village, a waypoint there first.
+        const bool bottle_ok = b.key.find("Waypoint") != std::string::npos || b.key == "cVillageUpgrade" || b.key == "cDarkRitual";
+        std::vector<double> order;
+        for (double v : vs)
+            if ((m_p.card(v).key == "cBottleVillage") == bottle_ok) order.push_back(v);
+        if (bottle_ok)
+            for (double v : vs)
+                if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
+        for (double v : order) {
             double slot = free_slot(v);
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
