@@ -274,6 +274,15 @@ private:
     bool standing(const Card& c);
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
+    // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
+    // whether a move was made. `paid` tells the purchase went through.
+    bool pay_slot(double slot, const std::string& coin, int price, const std::string& what,
+                  const std::function<bool()>& paid);
+    // The chaos witch's road: her kills' skulls paid into the chaos gateway's slot for its spells
+    // (the Cult of Chaos first, which makes her familiars her nightly armour).
+    bool open_the_gateway();
+    // Whether the run has learned the key (a spell or a gateway's gift).
+    bool known(const std::string& key);
     // What the trade hub or a visiting trader offers bought with stardrops when the bot's road
     // asks for it: a fireball's materials, a gem heart's shards, the trade hub's moondrop.
     bool buy_goods();
@@ -808,9 +817,16 @@ bool Bot::buy_from_hub(const std::string& key)
             if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
         return sell_spares(true);
     }
+    const int goods = m_p.count_of(key);
+    return pay_slot(slot, "cStardrop", price, "buy " + key, [&] { return m_p.count_of(key) > goods; });
+}
+
+bool Bot::pay_slot(double slot, const std::string& coin, int price, const std::string& what,
+                   const std::function<bool()>& paid)
+{
     std::vector<std::pair<int, double>> piles;  // size, top
     const std::vector<Card> all = m_p.cards();
-    for (const Card& top : loose("cStardrop")) {
+    for (const Card& top : loose(coin)) {
         int n = 0;
         for (const Card& o : all) n += o.top == top.id;
         piles.push_back({n, top.id});
@@ -819,18 +835,32 @@ bool Bot::buy_from_hub(const std::string& key)
     if (piles.empty()) return false;
     if (piles[0].first < price && piles.size() > 1) {
         const double from = bottom_of(piles.back().second), onto = piles[0].second;
-        const std::string what = "gather " + std::to_string(from);
-        if (resting(what)) return false;
-        return move(what, [&] { return m_p.drop_onto(from, onto); });
+        const std::string gather = "gather " + std::to_string(from);
+        if (resting(gather)) return false;
+        return move(gather, [&] { return m_p.drop_onto(from, onto); });
     }
-    const std::string what = "buy " + key;
-    if (resting(what)) return false;
+    if (piles[0].first < price || resting(what)) return false;
     return move(what, [&] {
-        const int goods = m_p.count_of(key);
         const Card at = m_p.card(slot);
         m_p.carry_to(bottom_of(piles[0].second), at.x, at.y + 40);
-        return m_p.until([&] { return m_p.count_of(key) > goods; }, 120);
+        return m_p.until(paid, 120);
     });
+}
+
+bool Bot::open_the_gateway()
+{
+    if (m_p.global("currentWitch").text() != "chaos" || !daylight_left(300)) return false;
+    const std::vector<Card> slots = m_p.cards_of("cChaosGatewaySlot");
+    const int price = m_p.global("chaosGatewayCost").to_int();
+    if (slots.empty() || loose_count("cChaosSkull") < price) return false;
+    return pay_slot(slots[0].id, "cChaosSkull", price, "gateway",
+                    [&] { return m_p.count(object::oSpellChoice) > 0 || loose_count("cChaosSkull") < price; });
+}
+
+bool Bot::known(const std::string& key)
+{
+    const Value list = m_p.var("oGame", "known_blueprints");
+    return m_p.call("ds_list_find_index", {list, Value(key)}).to_int() >= 0;
 }
 
 bool Bot::buy_goods()
@@ -944,7 +974,7 @@ bool Bot::put_the_witch_to_work()
 // voidling; from then on a find made before the day's last quarter may be an enemy of the void.
 // The fifteenth is made at a day's start with the witch whole and able, with her familiars and
 // her armour, to beat the voidling before night (twelve hit points, one blow back for each of
-// hers); a witch who cannot makes it anyway once the fourteenth day has come, at any hour.
+// hers); a witch who cannot makes it anyway once the ninth day has come, at any hour.
 bool Bot::quiet_exploring()
 {
     const int found = m_p.global("tutorialExploreStep").to_int();
@@ -956,7 +986,8 @@ bool Bot::quiet_exploring()
     const double w = witch();
     if (w < 0) return false;
     const double hp = hp_of(w);
-    if (day() >= 14) return true;
+    // Waiting longer for help costs more than the fight: every find after this one waits for it.
+    if (day() >= 9) return true;
     // The morning's first moves (the day's checks among them) take a tenth of the day or more.
     if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
     // The heal the first beaten enemy brings is cast at once: its silversage and reagents are in.
@@ -982,6 +1013,9 @@ int Bot::familiar_count()
 int Bot::familiars_wanted()
 {
     const std::string w = m_p.global("currentWitch").text();
+    // The chaos witch's familiars strike nothing, but under the Cult of Chaos each one is a point
+    // of the armour she wakes with every morning.
+    if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
 }
@@ -1071,6 +1105,7 @@ bool Bot::assemble_blueprints()
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
         // while she has hit points to give for it.
+        if (r.inputs[0] == "cChaosGatewayBlueprint") rank = 940;
         if (r.inputs[0] == "cFlamebloodBlueprint") {
             if (witch() < 0 || hp_of(witch()) < 6) continue;
             rank = 850;
@@ -1089,7 +1124,8 @@ bool Bot::assemble_blueprints()
     // Crystals and reagents wanted by something that comes first are not spent on what comes
     // after: the crystals of a quarry or a herbalist are gathered one find at a time, and a
     // hurt witch's heal asks for a reagent.
-    bool crystals_claimed = false;
+    // While a familiar waits for its mana, the extractor's crystals come before any building.
+    bool crystals_claimed = extractor && familiar_count() < familiars_wanted() && m_p.count_of("cMana") == 0;
     const double w = witch();
     const bool heal_due = w >= 0 && heal_known && hp_of(w) < m_p.var(w, "hp").real() - 2;
     for (const auto& [rank, rp] : order) {
@@ -1330,6 +1366,10 @@ bool Bot::choose_spell()
             // Then what makes crystals and silversage, which everything after asks for.
             if (k == "cCrystalQuarryBlueprint") rank = 990;
             if (k == "cHerbalistBlueprint") rank = 980;
+            // The chaos gateway's gifts: the cult (a point of armour each morning for each
+            // familiar), then more skulls from every kill.
+            if (k == "cCultOfChaos") rank = 1000;
+            if (k == "cLuckySkull") rank = 500;
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1411,8 +1451,20 @@ double Bot::take_from_spellbook(const std::string& key)
             std::set<double> before;
             for (const Card& c : m_p.cards_of(key)) before.insert(c.id);
             const double gx = m_p.num("oSpellbook", "scroller_x") + m_p.num("oSpellbook", "x") + m_p.num("oSpellbook", "selectX");
-            const double gy = m_p.num("oSpellbook", "scroller_y") + m_p.num("oSpellbook", "row1Y") +
-                              m_p.num("oSpellbook", "rowSpacing") * row;
+            const double top = m_p.num("oSpellbook", "scroller_y"), height = m_p.num("oSpellbook", "scroller_height");
+            const double spacing = m_p.num("oSpellbook", "rowSpacing");
+            const auto row_y = [&] { return top + m_p.num("oSpellbook", "row1Y") + spacing * row; };
+            // A row below the book's window is brought up with the wheel over the book, as a
+            // player scrolls to it (the village upgrade lies far down once a dozen spells are known).
+            for (int turn = 0; turn < 40 && row_y() > top + height - spacing; ++turn) {
+                m_p.gui_point(gx, top + height * 0.5);
+                s().wheel(-1);
+                s().step(8);
+            }
+            m_p.until([&] {
+                return std::abs(m_p.num("oSpellbook", "row1Y") - m_p.num("oSpellbook", "row1YTarget")) < 1;
+            }, 60);
+            const double gy = row_y();
             m_p.gui_point(gx, gy);
             s().step(3);
             m_p.gui_click(gx, gy);
@@ -1598,7 +1650,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || harvest_herbalists() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || harvest_herbalists() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
