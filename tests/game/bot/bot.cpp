@@ -634,7 +634,10 @@ bool Bot::strike()
         int enemies = 0;
         for (const Card& o : m_p.cards()) enemies += standing(o);
         const double spare = enemies == 1 && !king ? 1 : 2;
-        if (hp - cost < spare || hp - counter < 1 || !daylight_left(180 * blows)) continue;
+        // An enemy she cannot beat yet strikes her every night all the same, and a blow struck
+        // stays struck: while she has hit points to spare she wears it down rather than wait.
+        const bool wear_down = !king && hp - counter >= 5 && daylight_left(200);
+        if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
     }
@@ -974,7 +977,7 @@ bool Bot::put_the_witch_to_work()
 // voidling; from then on a find made before the day's last quarter may be an enemy of the void.
 // The fifteenth is made at a day's start with the witch whole and able, with her familiars and
 // her armour, to beat the voidling before night (twelve hit points, one blow back for each of
-// hers); a witch who cannot makes it anyway once the ninth day has come, at any hour.
+// hers); a witch who cannot makes it anyway once the fourteenth day has come, at any hour.
 bool Bot::quiet_exploring()
 {
     const int found = m_p.global("tutorialExploreStep").to_int();
@@ -986,8 +989,7 @@ bool Bot::quiet_exploring()
     const double w = witch();
     if (w < 0) return false;
     const double hp = hp_of(w);
-    // Waiting longer for help costs more than the fight: every find after this one waits for it.
-    if (day() >= 9) return true;
+    if (day() >= 14) return true;
     // The morning's first moves (the day's checks among them) take a tenth of the day or more.
     if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
     // The heal the first beaten enemy brings is cast at once: its silversage and reagents are in.
