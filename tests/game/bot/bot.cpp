@@ -743,7 +743,8 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
 
 bool Bot::harvest_herbalists()
 {
-    if (!daylight_left(300)) return false;
+    // With the void king on the board the silversage goes to heals.
+    if (!daylight_left(300) || king_stands()) return false;
     const std::vector<Card> all = m_p.cards();
     for (const Card& h : all) {
         if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
@@ -852,7 +853,7 @@ bool Bot::pay_slot(double slot, const std::string& coin, int price, const std::s
 
 bool Bot::open_the_gateway()
 {
-    if (m_p.global("currentWitch").text() != "chaos" || !daylight_left(300)) return false;
+    if (m_p.global("currentWitch").text() != "chaos" || !daylight_left(300) || king_stands()) return false;
     const std::vector<Card> slots = m_p.cards_of("cChaosGatewaySlot");
     const int price = m_p.global("chaosGatewayCost").to_int();
     if (slots.empty() || loose_count("cChaosSkull") < price) return false;
@@ -1107,7 +1108,8 @@ bool Bot::assemble_blueprints()
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
         // while she has hit points to give for it.
-        if (r.inputs[0] == "cChaosGatewayBlueprint") rank = 940;
+        // The gateway is the chaos witch's road: two crystals and a skull, before the quarry.
+        if (r.inputs[0] == "cChaosGatewayBlueprint") rank = 955;
         if (r.inputs[0] == "cFlamebloodBlueprint") {
             if (witch() < 0 || hp_of(witch()) < 6) continue;
             rank = 850;
