@@ -1268,8 +1268,11 @@ bool Bot::slot_buildings()
             return move(what, [&] {
                 m_p.carry_to(b.id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
                 s().step(30);
-                // Whichever slot of the village it came down in.
-                if (m_p.var(b.id, "buildingSlotID").real() != -1) return true;
+                // Whichever slot of the village it came down in, lying there alone: one that came
+                // down on its neighbour's stack is put apart again and rests (carried back and
+                // forth, a quarry filled a whole day that way until the night's save caught it on
+                // the mana extractor's stack).
+                if (m_p.var(b.id, "buildingSlotID").real() != -1 && m_p.card(b.id).state == "placed") return true;
                 if (m_p.card(b.id).state == "stacked") m_p.put_apart(b.id);
                 return false;
             });
