@@ -1362,6 +1362,9 @@ bool Bot::choose_spell()
             }, 120))
             return false;
         s().step(30);
+        // A screen that closed by itself in those frames (a choice with nothing left to offer
+        // pays its price back in mana) has nothing to pick: reading its list then would throw.
+        if (m_p.count(object::oSpellChoice) == 0) return true;
         const Value list = m_p.var("oSpellChoice", "item_choices");
         const int n = m_p.call("ds_list_size", {list}).to_int();
         int pick = 0, best = -1;
