@@ -42,8 +42,11 @@ std::string BoardFaults(Player& p)
         const double id = p.call("instance_find", {Value(object::oCard), Value(i)}).real();
         Link l;
         l.key = p.var(id, "key").text();
+        // A card in flight names the card it will land on as its card below; it lies on nothing
+        // yet, so two cards leaping onto one stack at once share no link.
         const Value below = p.var(id, "cardBelow");
-        l.below = below.is_number() || below.is_ref() ? below.real() : -1;
+        const bool leaping = p.var(id, "state").text() == "jump";
+        l.below = !leaping && (below.is_number() || below.is_ref()) ? below.real() : -1;
         links[id] = l;
         if (l.key == "cVoidShieldling") ++shieldlings;
         const double x = p.var(id, "x").real(), y = p.var(id, "y").real();

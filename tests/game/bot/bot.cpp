@@ -156,7 +156,7 @@ int reserve_of(const std::string& key)
     static const std::map<std::string, int> k_reserve = {
         {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
-        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cSword", 99},
+        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cChaosSkull", 6}, {"cSword", 99},
         {"cShield", 99}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
@@ -261,6 +261,14 @@ private:
     // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
     // none has any to spare.
     int herbalist_silversage();
+    // One card of the key carried onto a stack from a pile of that key alone (or, with
+    // `herbalist_tops`, from the top of a slotted herbalist's stack). Never from another
+    // building's stack: a crystal taken off the mana extractor for a blueprint and put back by
+    // the next feeding went round and round all day.
+    bool carry_loose_onto(const std::string& key, double onto, bool herbalist_tops = false);
+    // Silversage a herbalist grows beyond what a heal or two asks for is sold for stardrops: left
+    // to pile up, the stack runs past the board's bottom wall within a few weeks.
+    bool harvest_herbalists();
     // The familiars lying alone that can strike, and the damage they can deal an enemy before
     // its counter-strikes would fell them.
     std::vector<Card> familiars();
@@ -275,6 +283,15 @@ private:
     bool standing(const Card& c);
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
+    // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
+    // whether a move was made. `paid` tells the purchase went through.
+    bool pay_slot(double slot, const std::string& coin, int price, const std::string& what,
+                  const std::function<bool()>& paid);
+    // The chaos witch's road: her kills' skulls paid into the chaos gateway's slot for its spells
+    // (the Cult of Chaos first, which makes her familiars her nightly armour).
+    bool open_the_gateway();
+    // Whether the run has learned the key (a spell or a gateway's gift).
+    bool known(const std::string& key);
     // What the trade hub or a visiting trader offers bought with stardrops when the bot's road
     // asks for it: a fireball's materials, a gem heart's shards, the trade hub's moondrop.
     bool buy_goods();
@@ -628,7 +645,10 @@ bool Bot::strike()
         int enemies = 0;
         for (const Card& o : m_p.cards()) enemies += standing(o);
         const double spare = enemies == 1 && !king ? 1 : 2;
-        if (hp - cost < spare || hp - counter < 1 || !daylight_left(180 * blows)) continue;
+        // An enemy she cannot beat yet strikes her every night all the same, and a blow struck
+        // stays struck: while she has hit points to spare she wears it down rather than wait.
+        const bool wear_down = !king && hp - counter >= 5 && daylight_left(200);
+        if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
     }
@@ -713,6 +733,46 @@ int Bot::herbalist_silversage()
     return idle && spare == 0 ? -1 : spare;
 }
 
+bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_tops)
+{
+    const double target_top = m_p.card(onto).top;
+    for (const Card& c : loose(key))
+        if (c.top != target_top) return m_p.stack_onto(c.id, onto);
+    if (herbalist_tops) {
+        const std::vector<Card> all = m_p.cards();
+        for (const Card& h : all) {
+            if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
+            int on = 0;
+            for (const Card& o : all) on += o.top == h.top && o.key == key;
+            // The herbalist keeps the one it works on.
+            if (on > 1 && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
+        }
+    }
+    ADD_FAILURE() << "no loose " << key;
+    return false;
+}
+
+bool Bot::harvest_herbalists()
+{
+    // With the void king on the board the silversage goes to heals.
+    if (!daylight_left(300) || king_stands()) return false;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == "cSilversage";
+        const double top = h.top;
+        if (on <= 4 || m_p.card(top).key != "cSilversage" || m_p.card(top).state != "stacked") continue;
+        const std::string what = "harvest " + std::to_string(h.id);
+        if (resting(what)) continue;
+        return move(what, [&] {
+            carry_to_button(top, "Sell");
+            return !m_p.exists(top);
+        });
+    }
+    return false;
+}
+
 bool Bot::heal()
 {
     const double w = witch();
@@ -739,7 +799,7 @@ bool Bot::heal()
     if (resting("heal")) return false;
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-            if (!m_p.carry_one_onto(k, bp)) return false;
+            if (!carry_loose_onto(k, bp, std::string(k) == "cSilversage")) return false;
         if (!m_p.stack_onto(w, bp)) return false;
         const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
         s().step(30);
@@ -774,9 +834,16 @@ bool Bot::buy_from_hub(const std::string& key)
             if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
         return sell_spares(true);
     }
+    const int goods = m_p.count_of(key);
+    return pay_slot(slot, "cStardrop", price, "buy " + key, [&] { return m_p.count_of(key) > goods; });
+}
+
+bool Bot::pay_slot(double slot, const std::string& coin, int price, const std::string& what,
+                   const std::function<bool()>& paid)
+{
     std::vector<std::pair<int, double>> piles;  // size, top
     const std::vector<Card> all = m_p.cards();
-    for (const Card& top : loose("cStardrop")) {
+    for (const Card& top : loose(coin)) {
         int n = 0;
         for (const Card& o : all) n += o.top == top.id;
         piles.push_back({n, top.id});
@@ -785,18 +852,32 @@ bool Bot::buy_from_hub(const std::string& key)
     if (piles.empty()) return false;
     if (piles[0].first < price && piles.size() > 1) {
         const double from = bottom_of(piles.back().second), onto = piles[0].second;
-        const std::string what = "gather " + std::to_string(from);
-        if (resting(what)) return false;
-        return move(what, [&] { return m_p.drop_onto(from, onto); });
+        const std::string gather = "gather " + std::to_string(from);
+        if (resting(gather)) return false;
+        return move(gather, [&] { return m_p.drop_onto(from, onto); });
     }
-    const std::string what = "buy " + key;
-    if (resting(what)) return false;
+    if (piles[0].first < price || resting(what)) return false;
     return move(what, [&] {
-        const int goods = m_p.count_of(key);
         const Card at = m_p.card(slot);
         m_p.carry_to(bottom_of(piles[0].second), at.x, at.y + 40);
-        return m_p.until([&] { return m_p.count_of(key) > goods; }, 120);
+        return m_p.until(paid, 120);
     });
+}
+
+bool Bot::open_the_gateway()
+{
+    if (m_p.global("currentWitch").text() != "chaos" || !daylight_left(300) || king_stands()) return false;
+    const std::vector<Card> slots = m_p.cards_of("cChaosGatewaySlot");
+    const int price = m_p.global("chaosGatewayCost").to_int();
+    if (slots.empty() || loose_count("cChaosSkull") < price) return false;
+    return pay_slot(slots[0].id, "cChaosSkull", price, "gateway",
+                    [&] { return m_p.count(object::oSpellChoice) > 0 || loose_count("cChaosSkull") < price; });
+}
+
+bool Bot::known(const std::string& key)
+{
+    const Value list = m_p.var("oGame", "known_blueprints");
+    return m_p.call("ds_list_find_index", {list, Value(key)}).to_int() >= 0;
 }
 
 bool Bot::buy_goods()
@@ -845,10 +926,12 @@ bool Bot::put_the_witch_to_work()
     const std::vector<Card> all = m_p.cards();
     // With the void king on the board the witch is kept for the fight and casts fireballs only.
     const bool king = king_stands();
-    // A sword or a shield lying loose is taken up first: a point of attack or of armour.
+    // A sword or a shield lying loose is taken up first: a point of attack or of armour. Only the
+    // chaos witch takes them herself (the game turns any other witch away from them).
+    const bool arms = m_p.global("currentWitch").text() == "chaos";
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
-            if (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real())
+            if (arms && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
@@ -917,13 +1000,17 @@ bool Bot::quiet_exploring()
     const int found = m_p.global("tutorialExploreStep").to_int();
     if (found < 14) return true;
     const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
-    if (found > 14) return timer >= 0.75 * most;
+    // After an enemy of the void the next four finds bring none at any hour (the game's count of
+    // finds since the last enemy must pass four first), so those are made all day long.
+    if (found > 14) return timer >= 0.75 * most || m_p.global("cityPreviousEnemyCount").to_int() + 1 <= 4;
     const double w = witch();
     if (w < 0) return false;
     const double hp = hp_of(w);
     if (day() >= 14) return true;
     // The morning's first moves (the day's checks among them) take a tenth of the day or more.
     if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
+    // The heal the first beaten enemy brings is cast at once: its silversage and reagents are in.
+    if (loose_count("cSilversage") < 2 || loose_count("cReagents") < 1) return false;
     double familiar = 0;
     for (const Card& f : familiars())
         familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
@@ -945,6 +1032,9 @@ int Bot::familiar_count()
 int Bot::familiars_wanted()
 {
     const std::string w = m_p.global("currentWitch").text();
+    // The chaos witch's familiars strike nothing, but under the Cult of Chaos each one is a point
+    // of the armour she wakes with every morning.
+    if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
 }
@@ -1025,26 +1115,65 @@ bool Bot::assemble_blueprints()
         if (familiar && familiars_wanted() <= familiar_count()) continue;
         if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
         if (((king_stands() || road::Late(m_p)) && r.product != "cFireball") || !road::Casting(m_p, r.inputs[0])) continue;
+        // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
+        // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
+        if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
+        // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
+        // while she has hit points to give for it.
+        // The gateway is the chaos witch's road: two crystals and a skull, before the quarry.
+        if (r.inputs[0] == "cChaosGatewayBlueprint") rank = 955;
+        if (r.inputs[0] == "cFlamebloodBlueprint") {
+            if (witch() < 0 || hp_of(witch()) < 6) continue;
+            rank = 850;
+        }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
-        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 900;
-        // Crystals run short before anything else: once the mana extractor stands, the quarries
-        // that make them come before the buildings that spend them.
-        if (r.inputs[0] == "cCrystalQuarryBlueprint" && extractor) rank = 950;
+        if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
+        // Crystals run short before anything else: the first quarry comes before the buildings
+        // that spend them, the second once two alchemists make potions.
+        if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
+            (extractor || m_p.count_of("cCrystalQuarry") == 0 || m_p.count_of("cAlchemist") >= 2))
+            rank = 950;
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<std::string> book = spellbook_rows();
+    // Crystals and reagents wanted by something that comes first are not spent on what comes
+    // after: the crystals of a quarry or a herbalist are gathered one find at a time, and a
+    // hurt witch's heal asks for a reagent.
+    // While a familiar waits for its mana, the extractor's crystals come before any building.
+    bool crystals_claimed = extractor && familiar_count() < familiars_wanted() && m_p.count_of("cMana") == 0;
+    const double w = witch();
+    const bool heal_due = w >= 0 && heal_known && hp_of(w) < m_p.var(w, "hp").real() - 2;
     for (const auto& [rank, rp] : order) {
         const Recipe& r = *rp;
         // A learned blueprint that lies nowhere on the board (sold to keep the board clear, or
         // never taken out) comes out of the spellbook once all it asks for lies loose.
         const bool on_board = std::any_of(all.begin(), all.end(), [&](const Card& c) { return c.key == r.inputs[0]; });
         const bool known = std::find(book.begin(), book.end(), r.inputs[0]) != book.end();
+        const int crystals = int(std::count(r.inputs.begin() + 1, r.inputs.end(), "cCrystal"));
+        if (crystals > 0 && crystals_claimed) continue;
+        if (heal_due && std::count(r.inputs.begin() + 1, r.inputs.end(), "cReagents") > 0 && loose_count("cReagents") < 2)
+            continue;
+        // Before the first enemy is beaten the council is given none of the first heal's
+        // silversage and reagents.
+        if (r.type == "quest" && !m_p.global("healingSpellGiven").truthy()) {
+            const auto asks = [&](const char* k) { return int(std::count(r.inputs.begin() + 1, r.inputs.end(), k)); };
+            if ((asks("cSilversage") > 0 && loose_count("cSilversage") - asks("cSilversage") < 2) ||
+                (asks("cReagents") > 0 && loose_count("cReagents") - asks("cReagents") < 1))
+                continue;
+        }
+        if (crystals > 0 && -rank >= 900 && (on_board || (known && !m_out_of_reach.count(r.inputs[0])))) {
+            int on_it = 0;
+            for (const Card& bp : all)
+                if (bp.key == r.inputs[0] && bp.state == "placed")
+                    for (const Card& o : all) on_it += o.top == bp.top && o.key == "cCrystal";
+            crystals_claimed = loose_count("cCrystal") + on_it < crystals;
+        }
         if (!on_board && known && !m_out_of_reach.count(r.inputs[0]) && has_loose(r.inputs, 1)) {
             const std::string what = "from the book " + r.inputs[0];
             if (resting(what)) continue;
@@ -1081,7 +1210,7 @@ bool Bot::assemble_blueprints()
             const std::string what = "build " + std::to_string(bp.id);
             if (resting(what)) continue;
             const std::string first = *missing.begin();
-            return move(what, [&] { return m_p.carry_one_onto(first, bp.id); });
+            return move(what, [&] { return carry_loose_onto(first, bp.id); });
         }
     }
     return false;
@@ -1100,7 +1229,17 @@ bool Bot::slot_buildings()
         if (m_p.var(b.id, "buildingSlotID").real() != -1) continue;
         const std::string what = "slot " + std::to_string(b.id);
         if (resting(what)) continue;
-        for (double v : vs) {
+        // A bottle village runs only its upgrade, a dark ritual and the Ancient Waypoint, and the
+        // waypoints work wherever they stand: a building that makes something (a herbalist laid
+        // there grew nothing for days) goes to another village, a waypoint there first.
+        const bool bottle_ok = b.key.find("Waypoint") != std::string::npos || b.key == "cVillageUpgrade" || b.key == "cDarkRitual";
+        std::vector<double> order;
+        for (double v : vs)
+            if ((m_p.card(v).key == "cBottleVillage") == bottle_ok) order.push_back(v);
+        if (bottle_ok)
+            for (double v : vs)
+                if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
+        for (double v : order) {
             double slot = free_slot(v);
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
@@ -1146,8 +1285,11 @@ bool Bot::slot_buildings()
             return move(what, [&] {
                 m_p.carry_to(b.id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
                 s().step(30);
-                // Whichever slot of the village it came down in.
-                if (m_p.var(b.id, "buildingSlotID").real() != -1) return true;
+                // Whichever slot of the village it came down in, lying there alone: one that came
+                // down on its neighbour's stack is put apart again and rests (carried back and
+                // forth, a quarry filled a whole day that way until the night's save caught it on
+                // the mana extractor's stack).
+                if (m_p.var(b.id, "buildingSlotID").real() != -1 && m_p.card(b.id).state == "placed") return true;
                 if (m_p.card(b.id).state == "stacked") m_p.put_apart(b.id);
                 return false;
             });
@@ -1220,7 +1362,7 @@ bool Bot::make_mana()
             const std::string what = "feed " + std::to_string(e.id);
             if (resting(what)) continue;
             const std::string first = *missing.begin();
-            return move(what, [&] { return m_p.carry_one_onto(first, e.id); });
+            return move(what, [&] { return carry_loose_onto(first, e.id); });
         }
     }
     return false;
@@ -1237,6 +1379,9 @@ bool Bot::choose_spell()
             }, 120))
             return false;
         s().step(30);
+        // A screen that closed by itself in those frames (a choice with nothing left to offer
+        // pays its price back in mana) has nothing to pick: reading its list then would throw.
+        if (m_p.count(object::oSpellChoice) == 0) return true;
         const Value list = m_p.var("oSpellChoice", "item_choices");
         const int n = m_p.call("ds_list_size", {list}).to_int();
         int pick = 0, best = -1;
@@ -1244,7 +1389,14 @@ bool Bot::choose_spell()
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
             int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
             // What keeps the witch alive against an enemy of the void comes before the road.
-            if (k == "cFireballBlueprint" || k == "cHealBlueprint") rank = 1000;
+            if (k == "cFireballBlueprint" || k == "cHealBlueprint" || k == "cFlamebloodBlueprint") rank = 1000;
+            // Then what makes crystals and silversage, which everything after asks for.
+            if (k == "cCrystalQuarryBlueprint") rank = 990;
+            if (k == "cHerbalistBlueprint") rank = 980;
+            // The chaos gateway's gifts: the cult (a point of armour each morning for each
+            // familiar), then more skulls from every kill.
+            if (k == "cCultOfChaos") rank = 1000;
+            if (k == "cLuckySkull") rank = 500;
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1508,7 +1660,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || harvest_herbalists() || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
