@@ -205,6 +205,44 @@ TEST_F(BoardLoadedFromTheTitle, AVillageLaidOnABuildingStaysWhereItIsPutAndLoads
     LoadsAsSaved(p);
 }
 
+// A Forest Village by the right wall, its five slots reaching past the board's edge, holds a Mana
+// Extractor in its fourth slot, which lies beyond the wall: the building is held against the wall,
+// short of its slot. The player lays a Crystal Quarry on the extractor with the pointer and saves
+// and quits. The save writes the extractor at its slot, off the board, and the quarry on it; the
+// load puts the extractor back on the board, and the quarry must come back on it. (The restore
+// had put the extractor back before the quarry looked for it, so the quarry found nothing where
+// the extractor was saved, was put back alone and came back loose: the player bot's seed 6, day 30.)
+TEST_F(BoardLoadedFromTheTitle, ABuildingLaidOnABuildingInASlotPastTheWallLoadsOnIt)
+{
+    using saved_board::SavedCard;
+    // The village and its slots stand where the bot's seed-6 board had them: slot 4 at 5495, the
+    // board's right wall at 5400. The quarry comes first so that, as on that board, it is made
+    // before the extractor and saved before it, and so restores after it on the last load.
+    LoadFromTheTitle({{"cCrystalQuarry", 4600, 3450, {}},
+                      {"cForestVillage", 5325, 2955, {{"villageSlots", "5"}}},
+                      {"cManaExtractor", 5495, 3197, {{"depth", "-1"}}}});
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_EQ(p.var("oPlayableSpace", "bbox_right").real(), 5400);
+    double extractor = 0, quarry = 0;
+    for (const scenario_player::Card& c : p.cards()) {
+        if (c.key == "cManaExtractor") extractor = c.id;
+        if (c.key == "cCrystalQuarry") quarry = c.id;
+    }
+    ASSERT_NE(extractor, 0);
+    ASSERT_NE(quarry, 0);
+    ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor sat down in its slot again";
+    ASSERT_TRUE(p.into_view(5000, 3300));
+    p.drag_card(quarry, extractor);
+    p.s().step(60);
+    ASSERT_EQ(p.card(quarry).state, "stacked") << scenario_player::Describe(p.cards());
+    ASSERT_EQ(p.var(quarry, "cardBelow").real(), extractor);
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+}
+
 // A fate pack opened beside a stardrop: the pack's stardrops leap onto it, and the player opens
 // the pause menu in the very frame one of them comes down; the board stands still from then on,
 // and Save and Quit saves it so. The load must find the coin on the card it came down on.
