@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,15 @@ void LoadsAsSaved(scenario_player::Player& p)
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
 }
 
+// A save area booted through the real start-up, at the title, drawing nothing.
+void BootWith(const std::map<std::string, std::string>& area, std::unique_ptr<scenario::Scenario>& game)
+{
+    ASSERT_FALSE(area.empty());
+    game = scenario_player::Boot(105, area);
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+}
+
 } // namespace
 
 // A board of the given cards beside chapter 40's witch, booted through the real start-up and
@@ -150,10 +160,8 @@ protected:
     void LoadFromTheTitle(const std::vector<saved_board::SavedCard>& cards)
     {
         const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
-        ASSERT_FALSE(area.empty());
-        m_game = scenario_player::Boot(105, area);
-        ASSERT_TRUE(m_game->started()) << m_game->error();
-        m_game->set_drawing(false);
+        BootWith(area, m_game);
+        if (HasFatalFailure()) return;
         m_player = std::make_unique<scenario_player::Player>(*m_game);
         scenario_player::LoadTheFirstSlot(*m_player);
     }
@@ -355,10 +363,9 @@ TEST(BoardRoundTrip, AStackSavedWithItsLowerCardInTheWallComesBackWhole)
         {{"cSilversage", 3300, wall - 40 + spacing,
           {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cSilversage\""}}},
          {"cSilversage", 3300, wall - 40, {}}});
-    ASSERT_FALSE(area.empty());
-    auto game = scenario_player::Boot(105, area);
-    ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
     scenario_player::Player p(*game);
     const Trip trip = LoadAndSaveAgain(p);
     ASSERT_FALSE(trip.after.empty());
@@ -416,10 +423,9 @@ TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWas
     // Three slots, the middle one under the village, as on the bot's board.
     cards.push_back({"cForestVillage", 4000, village_y, {{"villageSlots", "3"}}});
     const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
-    ASSERT_FALSE(area.empty());
-    auto game = scenario_player::Boot(105, area);
-    ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
     scenario_player::Player p(*game);
     const Trip trip = LoadAndSaveAgain(p);
     ASSERT_FALSE(trip.after.empty());
