@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,15 @@ void LoadsAsSaved(scenario_player::Player& p)
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
 }
 
+// A save area booted through the real start-up, at the title, drawing nothing.
+void BootWith(const std::map<std::string, std::string>& area, std::unique_ptr<scenario::Scenario>& game)
+{
+    ASSERT_FALSE(area.empty());
+    game = scenario_player::Boot(105, area);
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+}
+
 } // namespace
 
 // A board of the given cards beside chapter 40's witch, booted through the real start-up and
@@ -150,10 +160,8 @@ protected:
     void LoadFromTheTitle(const std::vector<saved_board::SavedCard>& cards)
     {
         const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
-        ASSERT_FALSE(area.empty());
-        m_game = scenario_player::Boot(105, area);
-        ASSERT_TRUE(m_game->started()) << m_game->error();
-        m_game->set_drawing(false);
+        BootWith(area, m_game);
+        if (HasFatalFailure()) return;
         m_player = std::make_unique<scenario_player::Player>(*m_game);
         scenario_player::LoadTheFirstSlot(*m_player);
     }
@@ -393,10 +401,9 @@ TEST(BoardRoundTrip, AStackSavedWithItsLowerCardInTheWallComesBackWhole)
         {{"cSilversage", 3300, wall - 40 + spacing,
           {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cSilversage\""}}},
          {"cSilversage", 3300, wall - 40, {}}});
-    ASSERT_FALSE(area.empty());
-    auto game = scenario_player::Boot(105, area);
-    ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
     scenario_player::Player p(*game);
     const Trip trip = LoadAndSaveAgain(p);
     ASSERT_FALSE(trip.after.empty());
@@ -429,4 +436,55 @@ TEST(BoardRoundTrip, AStackSavedWithItsLowerCardInTheWallComesBackWhole)
     EXPECT_LT(stack[0].y + half, wall) << "the lower card was saved again in the wall";
 
     PlayGoesOnWithOneStackClearOfTheWall(p, 2, wall, half);
+}
+
+// A village whose building holds a stack of 29 stardrops, taller than the board below the
+// building's slot: the stack's wall check pushes the village up whenever the stack meets the
+// bottom wall, and the village's own push-back brings it down again, so the player bot's save
+// (seed 16, day 40) caught the village beyond the top wall. The board loads as it was saved: the
+// restore left the village to that push-back (it had put the village back itself, and its
+// building and the whole stack moved 200 down within the load). Play then brings the village
+// back onto the board, its stack still whole.
+TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWasSaved)
+{
+    using saved_board::SavedCard;
+    const double village_y = 2263, building_y = 2505, spacing = 41, top_wall = 2200;
+    const int stardrops = 29;
+    std::vector<SavedCard> cards;
+    // The load makes the cards from the last saved to the first: the village first, the building
+    // after it, and the stack from the top down.
+    for (int d = stardrops + 1; d >= 2; --d)
+        cards.push_back({"cStardrop", 4000, building_y + spacing * (d - 1),
+                         {{"state", "\"stacked\""}, {"depth", std::to_string(-d)},
+                          {"savedCardBelowKey", d == 2 ? "\"cAlchemist\"" : "\"cStardrop\""}, {"collidingWithWall", "true"}}});
+    cards.push_back({"cAlchemist", 4000, building_y, {{"depth", "-1"}, {"collidingWithWall", "true"}}});
+    // Three slots, the middle one under the village, as on the bot's board.
+    cards.push_back({"cForestVillage", 4000, village_y, {{"villageSlots", "3"}}});
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
+    scenario_player::Player p(*game);
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    p.s().step(2);
+    double village = 0, building = 0;
+    for (const scenario_player::Card& c : p.cards()) {
+        if (c.key == "cForestVillage") village = c.id;
+        if (c.key == "cAlchemist") building = c.id;
+    }
+    ASSERT_NE(village, 0);
+    ASSERT_NE(building, 0);
+    EXPECT_GE(p.var(village, "bbox_top").real(), top_wall) << "the village stays beyond the top wall";
+    EXPECT_EQ(p.var(p.var(building, "buildingSlotID").real(), "originVillage").real(), village)
+        << "the building left its slot";
+    std::vector<scenario_player::Card> stack = p.cards_of("cStardrop");
+    ASSERT_EQ(stack.size(), size_t(stardrops));
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    EXPECT_EQ(p.var(stack[0].id, "cardBelow").real(), building) << scenario_player::Describe(stack);
+    for (size_t i = 1; i < stack.size(); ++i)
+        EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << "the stack came apart";
 }

@@ -18,7 +18,7 @@ Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, key{"key"}, state{"state"}, sprite
 Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelowKey{"savedCardBelowKey"};
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
 Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
-Var slottedBuildingID{"slottedBuildingID"};
+Var slottedBuildingID{"slottedBuildingID"}, originVillage{"originVillage"};
 Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed"}, collapsed{"collapsed"};
 Var void_boss_id_list{"void_boss_id_list"};
 // Globals.
@@ -176,6 +176,25 @@ void put_back_with_its_stack(Frame& f, card_step::Run& run, double card)
     });
 }
 
+// Whether the card owns village slots. A village pushed beyond the board is left to its own
+// push-back in its first frame of play, which its slots and their buildings follow as they follow
+// a village moved in play. A stack on one of its buildings taller than the board below it pushes
+// the village up whenever it meets the bottom wall, and the village's push-back brings it down
+// again, frame after frame, so a save may catch it beyond the top wall; put back by the restore,
+// the village and every stack in its slots moved within the load, and the board loaded was not
+// the board saved.
+bool owns_slots(Frame& f)
+{
+    const Value me = f[id];
+    bool owns = false;
+    With(object::oVillageSlot, [&]() -> bool {
+        if (f[originVillage] != me) return true;
+        owns = true;
+        return false;
+    });
+    return owns;
+}
+
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.
 void reseat_in_slot(Frame& f)
 {
@@ -245,7 +264,8 @@ void restore_loaded(Frame& f, Run& run)
     // Any other card off the board is put back, whatever its state, or it would stay there; but
     // only once every card of the load has found its card below, and with the cards that lie on
     // it, so that a stack whose bottom card lay in a wall comes back whole.
-    if (!on_a_card && off_board(f, false)) g_off_board.push_back(f[id].get().real());
+    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && off_board(f, false))
+        g_off_board.push_back(f[id].get().real());
     register_card(f);
     f[justLoaded] = false;
     if (g_off_board.empty() || load_restoring(f)) return;
