@@ -142,6 +142,15 @@ void LoadsAsSaved(scenario_player::Player& p)
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
 }
 
+// The id of the board's card of the key (the last one, were there more), 0 with none.
+double CardOf(scenario_player::Player& p, const std::string& key)
+{
+    double id = 0;
+    for (const scenario_player::Card& c : p.cards())
+        if (c.key == key) id = c.id;
+    return id;
+}
+
 // A save area booted through the real start-up, at the title, drawing nothing.
 void BootWith(const std::map<std::string, std::string>& area, std::unique_ptr<scenario::Scenario>& game)
 {
@@ -232,11 +241,7 @@ TEST_F(BoardLoadedFromTheTitle, ABuildingLaidOnABuildingInASlotPastTheWallLoadsO
     if (HasFatalFailure()) return;
     scenario_player::Player& p = *m_player;
     ASSERT_EQ(p.var("oPlayableSpace", "bbox_right").real(), 5400);
-    double extractor = 0, quarry = 0;
-    for (const scenario_player::Card& c : p.cards()) {
-        if (c.key == "cManaExtractor") extractor = c.id;
-        if (c.key == "cCrystalQuarry") quarry = c.id;
-    }
+    const double extractor = CardOf(p, "cManaExtractor"), quarry = CardOf(p, "cCrystalQuarry");
     ASSERT_NE(extractor, 0);
     ASSERT_NE(quarry, 0);
     ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor sat down in its slot again";
@@ -471,11 +476,7 @@ TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWas
 
     ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
     p.s().step(2);
-    double village = 0, building = 0;
-    for (const scenario_player::Card& c : p.cards()) {
-        if (c.key == "cForestVillage") village = c.id;
-        if (c.key == "cAlchemist") building = c.id;
-    }
+    const double village = CardOf(p, "cForestVillage"), building = CardOf(p, "cAlchemist");
     ASSERT_NE(village, 0);
     ASSERT_NE(building, 0);
     EXPECT_GE(p.var(village, "bbox_top").real(), top_wall) << "the village stays beyond the top wall";
