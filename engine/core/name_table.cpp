@@ -1,4 +1,5 @@
-// NameTable: linear probing over FNV-1a hashes; names interned into chunks of text.
+// NameTable: linear probing over FNV-1a hashes into small tagged slots; names interned into
+// chunks of text.
 #include "engine/core/name_table.h"
 
 #include <cstring>
@@ -38,6 +39,7 @@ uint64_t hash_of(const char* name, uint32_t* length)
 NameTable::~NameTable()
 {
     delete[] m_slots;
+    delete[] m_entries;
     while (m_chunks != nullptr) {
         Chunk* next = m_chunks->next;
         ::operator delete(m_chunks);
@@ -52,23 +54,27 @@ NameTable::Key NameTable::KeyOf(const char* name)
     return key;
 }
 
-NameTable::Slot* NameTable::Lookup(const char* name, uint64_t hash, uint32_t length) const
+NameTable::Entry* NameTable::Lookup(const char* name, uint64_t hash, uint32_t length) const
 {
     if (m_capacity == 0 || !MayHold(hash)) return nullptr;
-    size_t mask = m_capacity - 1;
+    const size_t mask = m_capacity - 1;
+    const uint32_t tag = TagOf(hash);
+    const uint32_t position_bits = (uint32_t(1) << m_shift) - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-        Slot& s = m_slots[i];
-        if (s.name == nullptr) return nullptr;
-        if (s.hash == hash && s.length == length) {
+        const uint32_t slot = m_slots[i];
+        if (slot == 0) return nullptr;
+        if ((slot >> m_shift) != tag) continue;
+        Entry& e = m_entries[(slot & position_bits) - 1];
+        if (e.hash == hash && e.length == length) {
             // Equal 64-bit hashes and lengths almost always mean equal names; the bytes are
             // still compared, short names without a library call.
             bool same = true;
             if (length <= 16) {
-                for (uint32_t k = 0; k < length && same; ++k) same = s.name[k] == name[k];
+                for (uint32_t k = 0; k < length && same; ++k) same = e.name[k] == name[k];
             } else {
-                same = std::memcmp(s.name, name, length) == 0;
+                same = std::memcmp(e.name, name, length) == 0;
             }
-            if (same) return &s;
+            if (same) return &e;
         }
     }
 }
@@ -82,9 +88,9 @@ bool NameTable::Find(const char* name, int32_t* id) const
 bool NameTable::Find(const Key& key, int32_t* id) const
 {
     if (key.name == nullptr) return false;
-    const Slot* s = Lookup(key.name, key.hash, key.length);
-    if (s == nullptr) return false;
-    *id = s->id;
+    const Entry* e = Lookup(key.name, key.hash, key.length);
+    if (e == nullptr) return false;
+    *id = e->id;
     return true;
 }
 
@@ -93,7 +99,7 @@ void NameTable::Set(const char* name, int32_t id)
     if (name == nullptr) return;
     uint32_t length = 0;
     uint64_t hash = hash_of(name, &length);
-    if (Slot* s = Lookup(name, hash, length)) s->id = id;
+    if (Entry* e = Lookup(name, hash, length)) e->id = id;
     else Insert(name, hash, length, id);
 }
 
@@ -102,38 +108,48 @@ int32_t NameTable::Add(const char* name, int32_t id)
     if (name == nullptr) return id;
     uint32_t length = 0;
     uint64_t hash = hash_of(name, &length);
-    if (Slot* s = Lookup(name, hash, length)) return s->id;
+    if (Entry* e = Lookup(name, hash, length)) return e->id;
     Insert(name, hash, length, id);
     return id;
 }
 
-NameTable::Slot* NameTable::Insert(const char* name, uint64_t hash, uint32_t length, int32_t id)
+NameTable::Entry* NameTable::Insert(const char* name, uint64_t hash, uint32_t length, int32_t id)
 {
-    // At most half full, so probes stay short.
+    // At most half full, so probes stay short and an entry's position + 1 always fits below
+    // the tag.
     if (2 * (m_used + 1) > m_capacity) Grow();
-    size_t mask = m_capacity - 1;
+    const size_t mask = m_capacity - 1;
     size_t i = size_t(hash) & mask;
-    while (m_slots[i].name != nullptr) i = (i + 1) & mask;
-    m_slots[i] = Slot{Intern(name, length), hash, length, id};
+    while (m_slots[i] != 0) i = (i + 1) & mask;
+    Entry& e = m_entries[m_used];
+    e = Entry{Intern(name, length), hash, length, id};
+    m_slots[i] = (TagOf(hash) << m_shift) | uint32_t(m_used + 1);
     m_filter[(hash >> 51) / 64] |= uint64_t(1) << ((hash >> 51) % 64);
     ++m_used;
-    return &m_slots[i];
+    return &e;
 }
 
 void NameTable::Grow()
 {
-    size_t capacity = m_capacity == 0 ? 64 : m_capacity * 2;
-    Slot* slots = new Slot[capacity]();
-    size_t mask = capacity - 1;
-    for (size_t k = 0; k < m_capacity; ++k) {
-        if (m_slots[k].name == nullptr) continue;
-        size_t i = size_t(m_slots[k].hash) & mask;
-        while (slots[i].name != nullptr) i = (i + 1) & mask;
-        slots[i] = m_slots[k];
-    }
+    // Slots are 32 bits, so the capacity stops at 2^31 (a billion names, far past any game).
+    const size_t capacity = m_capacity == 0 ? 64 : m_capacity * 2;
+    m_shift = 0;
+    while ((size_t(1) << m_shift) < capacity) ++m_shift;
+    auto* entries = new Entry[capacity / 2];
+    for (size_t k = 0; k < m_used; ++k) entries[k] = m_entries[k];
+    delete[] m_entries;
+    m_entries = entries;
+    // Every tag changes with the capacity (it is the hash's bits above the position's), so
+    // the slots are rebuilt from the entries.
     delete[] m_slots;
-    m_slots = slots;
+    m_slots = new uint32_t[capacity]();
     m_capacity = capacity;
+    const size_t mask = capacity - 1;
+    for (size_t k = 0; k < m_used; ++k) {
+        size_t i = size_t(m_entries[k].hash) & mask;
+        while (m_slots[i] != 0) i = (i + 1) & mask;
+        m_slots[i] = (TagOf(m_entries[k].hash) << m_shift) | uint32_t(k + 1);
+    }
 }
 
 const char* NameTable::Intern(const char* name, uint32_t length)
@@ -156,7 +172,7 @@ const char* NameTable::Intern(const char* name, uint32_t length)
 
 void NameTable::Clear()
 {
-    for (size_t k = 0; k < m_capacity; ++k) m_slots[k] = Slot{};
+    if (m_slots != nullptr) std::memset(m_slots, 0, m_capacity * sizeof(uint32_t));
     for (uint64_t& word : m_filter) word = 0;
     m_used = 0;
     // The text goes back too: every chunk but the newest is freed, and that one is emptied.

@@ -1,6 +1,6 @@
 // NameTable: names to ids, looked up straight from a C string. Open addressing over a 64-bit
-// hash of the name; each name is copied once into the table's own storage (interned), so a
-// lookup builds no string and allocates nothing.
+// hash of the name with 4-byte probe slots; each name is copied once into the table's own
+// storage (interned), so a lookup builds no string and allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -33,25 +33,34 @@ public:
     size_t Size() const { return m_used; }
 
 private:
-    struct Slot {
-        const char* name;  // interned; null: empty slot
+    // A name's record, kept in insertion order. The probe table below holds only small
+    // references to these, so the part of the table a look-up lands on at random is a quarter
+    // of the size it would be with whole records in it.
+    struct Entry {
+        const char* name;  // interned
         uint64_t hash;
         uint32_t length;
         int32_t id;
     };
     struct Chunk;
-    Slot* Lookup(const char* name, uint64_t hash, uint32_t length) const;
-    Slot* Insert(const char* name, uint64_t hash, uint32_t length, int32_t id);
+    Entry* Lookup(const char* name, uint64_t hash, uint32_t length) const;
+    Entry* Insert(const char* name, uint64_t hash, uint32_t length, int32_t id);
     const char* Intern(const char* name, uint32_t length);
     void Grow();
+    // A probe slot: 0 when empty, else the entry's position + 1 in the low m_shift bits and,
+    // above them, the top bits of the entry's hash (its tag), which answer almost every
+    // mismatched probe without reading the entry.
+    uint32_t TagOf(uint64_t hash) const { return uint32_t(hash >> 32) >> m_shift; }
 
     // One bit per name, chosen by the hash's high bits: a clear bit answers a miss without
     // probing (most names looked up in the small built-in table are not in it).
     static constexpr size_t k_filter_bits = 8192;
     bool MayHold(uint64_t hash) const { return (m_filter[(hash >> 51) / 64] >> ((hash >> 51) % 64)) & 1; }
     uint64_t m_filter[k_filter_bits / 64] = {};
-    Slot* m_slots = nullptr;
-    size_t m_capacity = 0;  // a power of two, or 0
-    size_t m_used = 0;
+    uint32_t* m_slots = nullptr;
+    size_t m_capacity = 0;  // slots: a power of two, or 0
+    uint32_t m_shift = 0;   // log2 of the capacity
+    Entry* m_entries = nullptr;
+    size_t m_used = 0;      // entries in use; at most half the capacity
     Chunk* m_chunks = nullptr;
 };
