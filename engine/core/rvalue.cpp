@@ -16,8 +16,12 @@
 
 namespace {
 
+// A record whose every field is set here: the pool's clear (a call through the pool to learn
+// its element size, then memset) costs more than the record's own few stores.
 RefString* new_string_record() {
-    return static_cast<RefString*>(MemoryManager_Alloc(sizeof(RefString), __FILE__, __LINE__, true));
+    auto* record = static_cast<RefString*>(MemoryManager_Alloc(sizeof(RefString), __FILE__, __LINE__, false));
+    if (record != nullptr) *record = RefString{nullptr, 0, 0, 0, 0};
+    return record;
 }
 
 void delete_string_record(RefString* record) { MemoryManager_Free(record); }

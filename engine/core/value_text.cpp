@@ -188,6 +188,14 @@ void append_value(std::string& out, const RValue* v) {
 void ValueText_SetStructToStringHook(StructToStringHook hook) { g_struct_to_string = hook; }
 StructToStringHook ValueText_StructToStringHook() { return g_struct_to_string; }
 
+int32_t ValueText_WholeNumber(double d, char* digits) {
+    // Within the int64 range an integral value prints as that integer (so -0 prints as 0).
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+    auto i = static_cast<int64_t>(d);
+    if (static_cast<double>(i) != d) return 0;
+    return static_cast<int32_t>(std::to_chars(digits, digits + 24, i).ptr - digits);
+}
+
 void ValueText_AppendNumber(std::string& out, double d) {
     if (std::isnan(d)) {
         out += "NaN";
@@ -197,15 +205,11 @@ void ValueText_AppendNumber(std::string& out, double d) {
         out += d < 0 ? "-inf" : "inf";
         return;
     }
-    // Within the int64 range an integral value prints as that integer (so -0 prints as 0).
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
-        auto i = static_cast<int64_t>(d);
-        if (static_cast<double>(i) == d) {
-            append_int(out, i);
-            return;
-        }
-    }
     char digits[400];
+    if (int32_t length = ValueText_WholeNumber(d, digits)) {
+        out.append(digits, size_t(length));
+        return;
+    }
     auto r = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::fixed, 2);
     out.append(digits, r.ptr);
 }

@@ -35,3 +35,7 @@ StructToStringHook ValueText_StructToStringHook();
 // The number form used by RValue_ToText: "NaN", "inf" / "-inf", an integral value as an integer,
 // anything else with two decimals.
 void ValueText_AppendNumber(std::string& out, double d);
+// An integral d within the int64 range written into digits (at least 24 bytes) as that
+// integer, the way ValueText_AppendNumber writes it; answers its length, or 0 (nothing
+// written) for any other d.
+int32_t ValueText_WholeNumber(double d, char* digits);

@@ -42,6 +42,18 @@ void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         value_copy_construct(&result, &args[0]);
         return;
     }
+    // A whole number (keys and labels made from counters) is written straight into its new
+    // string, as the general text would write it, without building a std::string first.
+    if (is_exactly(args[0], K::Number)) {
+        char digits[24];
+        const int32_t length = ValueText_WholeNumber(args[0].real, digits);
+        if (length > 0) {
+            free_value(&result);
+            result.flags = 0;
+            RValue_InitStringJoin(&result, digits, length, "", 0);
+            return;
+        }
+    }
     text(result, RValue_TextOf(&args[0]));
 }
 

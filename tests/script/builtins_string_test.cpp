@@ -73,6 +73,16 @@ TEST_F(StringBuiltins, FormattingAndCharacters)
         {"string", {"x", 1}, "x"},
         {"string", {"{1}{10}", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "ten"}, "1ten"},
         {"string", {2.5}, "2.50"},
+        // Whole numbers print as integers across the int64 range, -0 as 0; past it, and for
+        // anything not whole, with two decimals.
+        {"string", {0}, "0"},
+        {"string", {-0.0}, "0"},
+        {"string", {-42}, "-42"},
+        {"string", {99999}, "99999"},
+        {"string", {1e18}, "1000000000000000000"},
+        {"string", {-9223372036854775808.0}, "-9223372036854775808"},
+        {"string", {9223372036854775808.0}, "9223372036854775808.00"},
+        {"string", {-0.25}, "-0.25"},
         {"string", {"h\xC3\xA9llo"}, "h\xC3\xA9llo"},
         {"string", {""}, ""},
         {"string_ext", {"{0}{0}", Val::Array({"ab"})}, "abab"},
