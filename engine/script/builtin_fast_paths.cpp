@@ -5,5 +5,6 @@ BuiltinFastPath Builtin_FastPathFor(BuiltinFn function)
 {
     if (function == nullptr) return nullptr;
     if (BuiltinFastPath fast = Builtin_ArrayFastPath(function)) return fast;
+    if (BuiltinFastPath fast = Builtin_StringFastPath(function)) return fast;
     return Builtin_VariableFastPath(function);
 }

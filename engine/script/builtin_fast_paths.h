@@ -1,6 +1,6 @@
 // The plain cases of the few built-ins game code calls in its inner loops (array_length,
-// array_push, variable_struct_get, variable_struct_set), done in place by the built-in call
-// without its argument rows.
+// array_push, variable_struct_get, variable_struct_set, string of a whole number), done in
+// place by the built-in call without its argument rows.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +28,4 @@ BuiltinFastPath Builtin_FastPathFor(BuiltinFn function);
 // Each area's share of the table, by the built-in's function (null: none).
 BuiltinFastPath Builtin_ArrayFastPath(BuiltinFn function);
 BuiltinFastPath Builtin_VariableFastPath(BuiltinFn function);
+BuiltinFastPath Builtin_StringFastPath(BuiltinFn function);

@@ -8,6 +8,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/value_text.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/maths_group.h"
 #include "engine/script/string_utf8.h"
 
@@ -24,6 +25,21 @@ void number(RValue& result, double d)
 }
 
 bool is_exactly(const RValue& v, K k) { return v.kind == uint32_t(k); }
+
+// A whole number (keys and labels made from counters) is written straight into its new
+// string, as the general text would write it, without building a std::string first; false,
+// with result untouched, for any other value.
+bool string_of_whole_number(RValue& result, const RValue& value)
+{
+    if (!is_exactly(value, K::Number)) return false;
+    char digits[24];
+    const int32_t length = ValueText_WholeNumber(value.real, digits);
+    if (length == 0) return false;
+    free_value(&result);
+    result.flags = 0;
+    RValue_InitStringJoin(&result, digits, length, "", 0);
+    return true;
+}
 
 void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -42,19 +58,14 @@ void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         value_copy_construct(&result, &args[0]);
         return;
     }
-    // A whole number (keys and labels made from counters) is written straight into its new
-    // string, as the general text would write it, without building a std::string first.
-    if (is_exactly(args[0], K::Number)) {
-        char digits[24];
-        const int32_t length = ValueText_WholeNumber(args[0].real, digits);
-        if (length > 0) {
-            free_value(&result);
-            result.flags = 0;
-            RValue_InitStringJoin(&result, digits, length, "", 0);
-            return;
-        }
-    }
+    if (string_of_whole_number(result, args[0])) return;
     text(result, RValue_TextOf(&args[0]));
+}
+
+// string(x) of a whole number in place (see F_String); anything else takes the built-in.
+bool string_fast(RValue& result, int argc, RValue** argv)
+{
+    return argc == 1 && string_of_whole_number(result, *argv[0]);
 }
 
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -259,6 +270,8 @@ const BuiltinFunction k_string_builtins[] = {
 };
 
 } // namespace
+
+BuiltinFastPath Builtin_StringFastPath(BuiltinFn function) { return function == F_String ? string_fast : nullptr; }
 
 BuiltinTable MathGroup_StringTable()
 {

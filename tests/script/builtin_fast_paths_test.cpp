@@ -83,7 +83,7 @@ protected:
 TEST_F(FastPaths, OnlyTheirOwnBuiltinsHaveThem)
 {
     for (const char* name : {"array_length", "array_push", "variable_struct_get", "variable_struct_set",
-                             "struct_get", "struct_set"}) {
+                             "struct_get", "struct_set", "string"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(FastOf(name), nullptr);
     }
@@ -173,6 +173,34 @@ TEST_F(FastPaths, ArrayLengthMatchesTheBuiltin)
     std::vector<Val> none;
     Val result;
     EXPECT_FALSE(CallFast("array_length", none, result));
+}
+
+// string(x) takes a whole number in place and leaves everything else, formats included, to
+// the built-in; what it makes is the built-in's text, a string of its own.
+TEST_F(FastPaths, StringTakesOnlyAWholeNumber)
+{
+    struct Case {
+        std::vector<Val> args;
+        bool fast;
+    };
+    const Case cases[] = {
+        {{0}, true},      {{-0.0}, true},       {{12345}, true}, {{-7}, true},   {{1e18}, true},
+        {{2.5}, false},   {{1e19}, false},      {{"k"}, false},  {{Val()}, false}, {{Val::Array({1})}, false},
+        {{"{0}", 1}, false}, {{3, 4}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Val> args = c.args;
+        SCOPED_TRACE(args[0].Text() + " with " + std::to_string(args.size()) + " arguments");
+        Val fast_result;
+        EXPECT_EQ(CallFast("string", args, fast_result), c.fast);
+        const Val plain = PlainCall("string", c.args);
+        EXPECT_TRUE(fast_result.v.Is(RValueKind::String));
+        EXPECT_EQ(fast_result.Text(), plain.Text());
+        if (c.fast) {
+            EXPECT_EQ(fast_result.v.str->m_count, 1);
+            EXPECT_EQ(fast_result.v.str->m_name_stamp, 0u) << "a new text names no variable yet";
+        }
+    }
 }
 
 TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembers)
