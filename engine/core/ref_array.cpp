@@ -261,6 +261,14 @@ void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t ind
     write_grown(array, value, self, index);
 }
 
+bool RefArray_StoreText(RValue* target, int32_t index, const RValue* text) {
+    if (!text->Is(RValueKind::String)) return false;
+    RValue* element = RefArray_ElementForInlineStore(target, index);
+    if (element == nullptr) return false;
+    value_copy_construct(element, text);
+    return true;
+}
+
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index) {
     if (array_value->Kind() != RValueKind::Array || array_value->arr == nullptr) return;
     write_grown(array_value->arr, value, self, index);

@@ -50,35 +50,48 @@ RValue* RValue_ArrayElementOrNull(RValue* value, int32_t index);
 bool GetIndexedValue(RValue* out, RValue* value, CInstance* self, int32_t index, bool for_write, bool grow);
 void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t index);
 
-// The common indexed store done inline, with the same result SetIndexedValue gives: the
-// target is an array this write need not copy (its stamp is the current owner or it is the
-// only reference), not immutable; the index lies inside it or one past its end within the
-// block's room; neither the old element nor the value is a counted kind, so there is no
-// reference to take or drop, no accessor to call and nothing for the write barrier. Answers
-// false and changes nothing otherwise: SetIndexedValue then does the whole work.
-[[gnu::always_inline]] inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
-    if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
+// The element an inline store writes, with the same result SetIndexedValue gives: the target
+// is an array this write need not copy (its stamp is the current owner or it is the only
+// reference), not immutable; the index lies inside it (the element there holding no counted
+// kind, so there is no reference to drop and no accessor to call) or one past its end within
+// the block's room, which the array's length then takes in. Null, with nothing changed,
+// otherwise.
+[[gnu::always_inline]] inline RValue* RefArray_ElementForInlineStore(RValue* target, int32_t index) {
+    if (!target->Is(RValueKind::Array)) return nullptr;
     RefArray* array = target->arr;
-    if (array == nullptr || array->IsImmutable()) return false;
+    if (array == nullptr || array->IsImmutable()) return nullptr;
     // An array already stamped by the current owner is written in place whatever the switch
     // says (the common case, tested first); otherwise the switch decides.
     if (array->m_owner != g_ArrayCurrentOwner && g_ArrayCopyOnWrite) {
-        if (array->m_count != 1) return false;
+        if (array->m_count != 1) return nullptr;
         if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
     }
     RValue* element;
     if (static_cast<uint32_t>(index) < static_cast<uint32_t>(array->m_length)) {
         element = array->m_items + index;
-        if (RValue_IsCounted(*element)) return false;
+        if (RValue_IsCounted(*element)) return nullptr;
     } else if (index == array->m_length && index < array->m_capacity) {
         element = array->m_items + index;  // room past the end holds no value
         ++array->m_length;
     } else {
-        return false;
+        return nullptr;
     }
+    return element;
+}
+// The common indexed store of a value of no counted kind done inline (see above): nothing to
+// count and nothing for the write barrier. Answers false and changes nothing when the write
+// needs SetIndexedValue, which then does the whole work.
+[[gnu::always_inline]] inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
+    if (RValue_IsCounted(*value)) return false;
+    RValue* element = RefArray_ElementForInlineStore(target, index);
+    if (element == nullptr) return false;
     RValue_StoreWords(element, value);
     return true;
 }
+// The same for a string value (a list of keys or names being filled): the element takes a
+// reference to the text, which is all SetIndexedValue would do, since texts are counted by
+// their references alone and are nothing to the collector.
+bool RefArray_StoreText(RValue* target, int32_t index, const RValue* text);
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);
 
 // The one pending index error {set, index, second index, length, -1}; the variable-access

@@ -368,3 +368,43 @@ TEST_F(ArrayAccess, InlineStoreTakesOnlyPlainWrites) {
     }
     EXPECT_TRUE(PendingIndexErrorRecord().set == false);
 }
+
+// A text is stored inline into the same places a number is, taking one reference to it; any
+// other counted value, and every place a number is refused, is left to SetIndexedValue.
+TEST_F(ArrayAccess, InlineTextStoreTakesATextWhereAPlainStoreWould) {
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool text;             // the value is a text (else an array)
+        bool counted_element;  // the element written over holds a text
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside", 1, true, false, true},
+        {"one past the end, within the room", 3, true, false, true},
+        {"past the room", 9, true, false, false},
+        {"over a text", 1, true, true, false},
+        {"an array value", 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RValue a = NewArray(4);
+        RefArray_Shrink(a.arr, 3);
+        for (int i = 0; i < 3; ++i) a.arr->m_items[i] = Num(i);
+        if (c.counted_element) RValue_InitString(&a.arr->m_items[1], "old");
+        RValue value = c.text ? Unset() : NewArray(1);
+        if (c.text) RValue_InitString(&value, "key");
+        const int32_t length = a.arr->m_length;
+        EXPECT_EQ(RefArray_StoreText(&a, c.index, &value), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(a.arr->m_length, std::max(length, c.index + 1));
+            EXPECT_EQ(a.arr->m_items[c.index].str, value.str) << "the element shares the text";
+            EXPECT_EQ(value.str->m_count, 2);
+        } else {
+            EXPECT_EQ(a.arr->m_length, length);
+            if (c.text) EXPECT_EQ(value.str->m_count, 1);
+        }
+        free_value(&value);
+        free_value(&a);
+    }
+}

@@ -1183,7 +1183,10 @@ KNL_HOT_INLINE Value& Value::operator+=(const Element& e)
 
 KNL_HOT_INLINE Element& Element::operator=(const Value& v)
 {
-    if (m_local != nullptr && RefArray_StorePlain(&m_local->raw(), m_index, &v.raw())) return *this;
+    if (m_local != nullptr) {
+        if (RefArray_StorePlain(&m_local->raw(), m_index, &v.raw())) return *this;
+        if (v.raw().Is(RValueKind::String) && RefArray_StoreText(&m_local->raw(), m_index, &v.raw())) return *this;
+    }
     if (&v == m_local) {
         Element(*this).assign_slow(v);
     } else {
