@@ -170,7 +170,10 @@ void setup_ranges() {
     g_ranges.store(ranges, std::memory_order_release);
 }
 
-void setup_pools() {
+// Out of line, as are the refill and the heap below: the pooled allocation they sit beside is
+// the allocator's hot path, and inlined there they would make it save and restore registers
+// on every call for work it does once in a thousand.
+[[gnu::noinline]] void setup_pools() {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
     if (g_pools_ready.load(std::memory_order_relaxed)) return;
     setup_ranges();
@@ -225,7 +228,7 @@ void cache_close(void* cache_ptr) {
         if (cache.count[c] > 0) cache_give_back(cache, c, cache.count[c]);
 }
 
-void* cache_refill(ThreadCache& cache, int c) {
+[[gnu::noinline]] void* cache_refill(ThreadCache& cache, int c) {
     if (!cache.registered) {
         cache.registered = true;
         std::call_once(g_cache_key_once, [] { pthread_key_create(&g_cache_key, cache_close); });
@@ -236,6 +239,8 @@ void* cache_refill(ThreadCache& cache, int c) {
     return cache.head[c];
 }
 
+// The whole pooled allocation: the pools set up on first use, the thread's cache refilled
+// from its pool when empty, straight from the pool once the thread is ending.
 void* pool_alloc(uint64_t size, bool clear) {
     if (!g_started.load(std::memory_order_acquire)) return nullptr;
     if (!g_pools_ready.load(std::memory_order_acquire)) setup_pools();
@@ -335,7 +340,7 @@ void print_usage_lines() {
     }
 }
 
-void* heap_alloc(uint64_t size, bool clear) {
+[[gnu::noinline]] void* heap_alloc(uint64_t size, bool clear) {
     if (size > UINT64_MAX - k_header) return nullptr;
     uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size + k_header)));
     if (block == nullptr) return nullptr;
@@ -355,7 +360,8 @@ void* heap_alloc(uint64_t size, bool clear) {
     return block + k_header;
 }
 
-void* alloc_or_report(uint64_t size, bool clear) {
+// Every allocation but an element off the thread's cache (see alloc_or_report).
+[[gnu::noinline]] void* alloc_slow(uint64_t size, bool clear) {
     void* p = pool_alloc(size, clear);
     if (p == nullptr) p = heap_alloc(size, clear);
     if (p == nullptr) {
@@ -365,6 +371,29 @@ void* alloc_or_report(uint64_t size, bool clear) {
                    static_cast<unsigned long long>(size));
     }
     return p;
+}
+
+[[gnu::noinline]] void* cleared(int c, void* element) {
+    std::memset(element, 0, g_pools[c]->ElementSize());
+    return element;
+}
+
+// The common case, an element taken off the calling thread's cache of its size class, is
+// done here; everything else in calls made last (tail calls), so that this path keeps no
+// value across a call and saves no register.
+void* alloc_or_report(uint64_t size, bool clear) {
+    if (g_started.load(std::memory_order_acquire) && g_pools_ready.load(std::memory_order_acquire)) {
+        const int c = class_for_size(size);
+        ThreadCache& cache = t_cache;
+        if (c >= 0 && !cache.closed && cache.head[c] != nullptr) {
+            void* element = cache.head[c];
+            cache.head[c] = *static_cast<void**>(element);
+            --cache.count[c];
+            if (clear) return cleared(c, element);
+            return element;
+        }
+    }
+    return alloc_slow(size, clear);
 }
 
 // Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
