@@ -65,17 +65,9 @@ NameTable::Entry* NameTable::Lookup(const char* name, uint64_t hash, uint32_t le
         if (slot == 0) return nullptr;
         if ((slot >> m_shift) != tag) continue;
         Entry& e = m_entries[(slot & position_bits) - 1];
-        if (e.hash == hash && e.length == length) {
-            // Equal 64-bit hashes and lengths almost always mean equal names; the bytes are
-            // still compared, short names without a library call.
-            bool same = true;
-            if (length <= 16) {
-                for (uint32_t k = 0; k < length && same; ++k) same = e.name[k] == name[k];
-            } else {
-                same = std::memcmp(e.name, name, length) == 0;
-            }
-            if (same) return &e;
-        }
+        // Equal 64-bit hashes and lengths almost always mean equal names; the bytes are
+        // still compared.
+        if (e.hash == hash && e.length == length && std::memcmp(e.name, name, length) == 0) return &e;
     }
 }
 
