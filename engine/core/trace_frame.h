@@ -39,7 +39,11 @@ extern TraceFrame** g_TraceHeadSlot;
 inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
     TraceFrame* previous = *g_TraceHeadSlot;
     const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
-    if (depth > k_TraceMaxDepth || ((depth & 15) == 0 && Trace_NativeStackLow())) [[unlikely]]
+    // One test on the common path: the limit is a multiple of 16, so the first depth past it
+    // has (depth & 15) == 1, and looking only at such depths still stops the first call too
+    // deep; the native stack's headroom is looked at there too.
+    static_assert((k_TraceMaxDepth & 15) == 0);
+    if ((depth & 15) == 1 && (depth > k_TraceMaxDepth || Trace_NativeStackLow())) [[unlikely]]
         Trace_RaiseStackOverflow(name);
     frame->previous = previous;
     frame->depth = depth;

@@ -122,6 +122,26 @@ TEST_F(RaiseErrors, CompiledCodeCatchesTheErrorWithItsStackTrace) {
     EXPECT_TRUE(m_console.empty());
 }
 
+// Calls nest exactly as deep as the limit; the first call past it raises the stack-overflow
+// error before its frame is linked.
+TEST_F(RaiseErrors, TheCallPastTheDepthLimitRaisesTheStackOverflow) {
+    Error_SetScriptExceptionsLive(true);
+    std::vector<TraceFrame> frames(k_TraceMaxDepth + 1);
+    for (int32_t i = 0; i < k_TraceMaxDepth; ++i) push_trace_frame(&frames[size_t(i)], "knl_Script_deep", -1);
+    EXPECT_EQ(Trace_Depth(), k_TraceMaxDepth);
+    bool raised = false;
+    try {
+        push_trace_frame(&frames.back(), "knl_Script_deeper", -1);
+    } catch (const QJKNLException& e) {
+        raised = true;
+        EXPECT_STREQ(e.Message(), "Stack overflow detected - knl_Script_deeper");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(Trace_Head(), &frames[size_t(k_TraceMaxDepth - 1)]);
+    for (int32_t i = k_TraceMaxDepth - 1; i >= 0; --i) pop_trace_frame(&frames[size_t(i)]);
+    EXPECT_EQ(Trace_Head(), nullptr);
+}
+
 TEST_F(RaiseErrors, NoFramesNamesTheScriptUnknown) {
     Error_SetScriptExceptionsLive(true);
     try {
