@@ -23,7 +23,9 @@ class CBucketBase {
 public:
     virtual void Init() = 0;
     virtual void Check() = 0;
-    virtual size_t ElementSize() const = 0;
+    // Read on every pooled free, so not a virtual call: every pool's size is the one it was
+    // made with.
+    size_t ElementSize() const { return m_element; }
     virtual bool Free(void* p) = 0;
     virtual ~CBucketBase() = default;
 
@@ -80,7 +82,6 @@ public:
     // Walks the free list; an entry outside every block is heap corruption: the corruption
     // flag is set and the process stops at once.
     void Check() override { CheckImpl(); }
-    size_t ElementSize() const override { return Element; }
     // Pushes p on the free list; a checking pool answers false for a foreign pointer.
     bool Free(void* p) override { return FreeImpl(p); }
 };
