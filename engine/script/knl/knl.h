@@ -1185,7 +1185,10 @@ KNL_HOT_INLINE Element& Element::operator=(const Value& v)
 {
     if (m_local != nullptr) {
         if (RefArray_StorePlain(&m_local->raw(), m_index, &v.raw())) return *this;
-        if (v.raw().Is(RValueKind::String) && RefArray_StoreText(&m_local->raw(), m_index, &v.raw())) return *this;
+        // Handed over as a copy of its cell, so that the value's own address reaches no call
+        // (a loop's counter stored into an array stays in a register).
+        if (const RValue text = v.raw(); text.Is(RValueKind::String) && RefArray_StoreText(&m_local->raw(), m_index, &text))
+            return *this;
     }
     if (&v == m_local) {
         Element(*this).assign_slow(v);
