@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t k_chunk_text = 4096 - 64;
 
+// The most entries a table of capacity slots holds (see Insert).
+size_t max_entries(size_t capacity) { return capacity * 4 / 5; }
+
 // FNV-1a over the bytes up to the terminator, then mixed so that the low bits the table
 // indexes with depend on every byte (FNV's low bits depend only on the bytes' low bits, which
 // crowds names such as "k1", "k2" ... together); also measures the name.
@@ -107,9 +110,10 @@ int32_t NameTable::Add(const char* name, int32_t id)
 
 NameTable::Entry* NameTable::Insert(const char* name, uint64_t hash, uint32_t length, int32_t id)
 {
-    // At most half full, so probes stay short and an entry's position + 1 always fits below
-    // the tag.
-    if (2 * (m_used + 1) > m_capacity) Grow();
+    // At most four fifths full: with 4-byte slots a probe past a few neighbours stays in the
+    // cache line it began in, so a fuller table costs little in probes and keeps the part a
+    // look-up lands on at random small. An entry's position + 1 always fits below the tag.
+    if (5 * (m_used + 1) > 4 * m_capacity) Grow();
     const size_t mask = m_capacity - 1;
     size_t i = size_t(hash) & mask;
     while (m_slots[i] != 0) i = (i + 1) & mask;
@@ -127,7 +131,7 @@ void NameTable::Grow()
     const size_t capacity = m_capacity == 0 ? 64 : m_capacity * 2;
     m_shift = 0;
     while ((size_t(1) << m_shift) < capacity) ++m_shift;
-    auto* entries = new Entry[capacity / 2];
+    auto* entries = new Entry[max_entries(capacity)];
     for (size_t k = 0; k < m_used; ++k) entries[k] = m_entries[k];
     delete[] m_entries;
     m_entries = entries;

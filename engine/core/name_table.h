@@ -61,6 +61,6 @@ private:
     size_t m_capacity = 0;  // slots: a power of two, or 0
     uint32_t m_shift = 0;   // log2 of the capacity
     Entry* m_entries = nullptr;
-    size_t m_used = 0;      // entries in use; at most half the capacity
+    size_t m_used = 0;      // entries in use; at most four fifths of the capacity
     Chunk* m_chunks = nullptr;
 };
