@@ -3,8 +3,10 @@
 // game is a datapack-built data file run through the real start-up with the frame wait off: in
 // a window when there is a display (xvfb-run bench_bunnymark, as LOVE's bunnymark runs), else
 // headless on EGL. Reports sprites drawn per second and the main thread's CPU time per sprite
-// and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS).
-// bench/love/bunnymark is the same work in LOVE.
+// and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS), and
+// the whole process's CPU time per frame (every thread: the driver's GL thread and its
+// rasteriser threads too; the X server's own work is in neither figure).
+// bench/love/bunnymark is the same work in LOVE, measured the same way.
 //
 // Instruction counts of the measured frames alone (the warm-up compiles the driver's shaders):
 // valgrind --tool=callgrind --separate-threads=yes --zero-before=bunnymark_measure_begin
@@ -71,8 +73,8 @@ knl::Fn display_set_timing_method{"display_set_timing_method"};
 struct Run {
     int bunnies = 0;
     int frame = 0;
-    int64_t start_micros = 0, start_cpu = 0;
-    int64_t end_micros = 0, end_cpu = 0;
+    int64_t start_micros = 0, start_cpu = 0, start_process_cpu = 0;
+    int64_t end_micros = 0, end_cpu = 0, end_process_cpu = 0;
     int measured_frames = 0;
 };
 Run g_run;
@@ -81,6 +83,13 @@ int64_t thread_cpu_nanos()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t process_cpu_nanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -151,6 +160,7 @@ void mark_begin_step(CInstance*, CInstance*)
     if (g_run.frame == k_warmup_frames) {
         g_run.start_micros = now_micros();
         g_run.start_cpu = thread_cpu_nanos();
+        g_run.start_process_cpu = process_cpu_nanos();
         bunnymark_measure_begin();
     } else if (g_run.frame > k_warmup_frames) {
         int64_t now = now_micros();
@@ -158,6 +168,7 @@ void mark_begin_step(CInstance*, CInstance*)
         if (now - g_run.start_micros >= g_measure_micros && frames >= k_measure_frames) {
             g_run.end_micros = now;
             g_run.end_cpu = thread_cpu_nanos();
+            g_run.end_process_cpu = process_cpu_nanos();
             bunnymark_measure_end();
             g_run.measured_frames = frames;
             Game_RequestEnd();
@@ -236,6 +247,8 @@ void BM_Bunnymark(benchmark::State& state)
         state.counters["sprites_per_s"] = sprites / seconds;
         state.counters["cpu_ns_per_sprite"] = double(g_run.end_cpu - g_run.start_cpu) / sprites;
         state.counters["cpu_ms_per_frame"] = double(g_run.end_cpu - g_run.start_cpu) / 1e6 / g_run.measured_frames;
+        state.counters["process_cpu_ms_per_frame"] =
+            double(g_run.end_process_cpu - g_run.start_process_cpu) / 1e6 / g_run.measured_frames;
     }
 }
 // One game pass per size; the time is one frame's. Ten bunnies show the fixed cost of a frame.
