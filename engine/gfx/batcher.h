@@ -49,9 +49,9 @@ struct BatchStats {
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t count);
 constexpr int32_t Batch_GetMaxQuads() { return 16384; }
 
-// The open batch as far as one more quad reads it. The batcher owns these fields and is the
-// only writer, but for Batch_AllocQuads below, which every sprite and glyph drawn calls: it
-// is read inline, so that a quad of the open quad batch costs its caller no call.
+// The open batch as far as one more quad reads it. The batcher owns these fields and alone
+// writes them, Batch_AllocQuads below aside: every sprite and glyph drawn calls that, and it
+// is inline, so that a quad of the open quad batch costs its caller no call.
 struct BatchOpen {
     int32_t type = -1;
     GRTexture* texture = nullptr;
@@ -62,10 +62,10 @@ struct BatchOpen {
     int32_t capacity = 0;
     bool closed = true;
     bool dropped = false;  // see Batch_SetDrawsDropped
-    // Quads handed out inline since Batch_Stats() last counted them into alloc_calls.
+    // Allocations made inline since Batch_Stats() last counted them into alloc_calls.
     int64_t inline_allocs = 0;
     // Set at the first quad, which takes the general path: from then on the inline path reads
-    // the render state manager's pending word (which the manager outlives every draw) itself.
+    // the render state manager's pending word itself (the manager lives as long as the program).
     const gfx::RenderStateManager* quad_states = nullptr;
 };
 // The batch type of quads (drawn as indexed triangle lists); not a primitive type callers use.
