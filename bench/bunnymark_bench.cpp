@@ -3,8 +3,12 @@
 // game is a datapack-built data file run through the real start-up with the frame wait off: in
 // a window when there is a display (xvfb-run bench_bunnymark, as LOVE's bunnymark runs), else
 // headless on EGL. Reports sprites drawn per second and the main thread's CPU time per sprite
-// and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS).
-// bench/love/bunnymark is the same work in LOVE.
+// and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS), and
+// the whole process's CPU time per frame (every thread: the driver's GL thread and its
+// rasteriser threads too; the X server's own work is in neither figure), and that of the
+// driver's GL thread alone (Mesa's thread named "...:gl0", which runs the GL calls of the
+// window's context; zero without one, as headless).
+// bench/love/bunnymark is the same work in LOVE, measured the same way.
 //
 // Instruction counts of the measured frames alone (the warm-up compiles the driver's shaders):
 // valgrind --tool=callgrind --separate-threads=yes --zero-before=bunnymark_measure_begin
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,8 +76,8 @@ knl::Fn display_set_timing_method{"display_set_timing_method"};
 struct Run {
     int bunnies = 0;
     int frame = 0;
-    int64_t start_micros = 0, start_cpu = 0;
-    int64_t end_micros = 0, end_cpu = 0;
+    int64_t start_micros = 0, start_cpu = 0, start_process_cpu = 0, start_driver_cpu = 0;
+    int64_t end_micros = 0, end_cpu = 0, end_process_cpu = 0, end_driver_cpu = 0;
     int measured_frames = 0;
 };
 Run g_run;
@@ -82,6 +87,40 @@ int64_t thread_cpu_nanos()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t process_cpu_nanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// CPU nanoseconds of the driver's GL threads: each thread of this process whose name ends in
+// ":gl0" (the first field of its schedstat).
+int64_t driver_thread_cpu_nanos()
+{
+    int64_t total = 0;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return 0;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        char name[64] = {};
+        if (FILE* f = std::fopen((task + "/comm").c_str(), "r")) {
+            if (std::fgets(name, sizeof name, f) == nullptr) name[0] = 0;
+            std::fclose(f);
+        }
+        const size_t n = std::strcspn(name, "\n");
+        if (n < 4 || std::strncmp(name + n - 4, ":gl0", 4) != 0) continue;
+        if (FILE* f = std::fopen((task + "/schedstat").c_str(), "r")) {
+            long long ns = 0;
+            if (std::fscanf(f, "%lld", &ns) == 1) total += ns;
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    return total;
 }
 
 int64_t now_micros()
@@ -149,6 +188,10 @@ void mark_begin_step(CInstance*, CInstance*)
 {
     ++g_run.frame;
     if (g_run.frame == k_warmup_frames) {
+        // The driver thread's figure is read first (its files cost the main thread), and the
+        // main thread's last, so that neither read falls within the main thread's figure.
+        g_run.start_driver_cpu = driver_thread_cpu_nanos();
+        g_run.start_process_cpu = process_cpu_nanos();
         g_run.start_micros = now_micros();
         g_run.start_cpu = thread_cpu_nanos();
         bunnymark_measure_begin();
@@ -159,6 +202,8 @@ void mark_begin_step(CInstance*, CInstance*)
             g_run.end_micros = now;
             g_run.end_cpu = thread_cpu_nanos();
             bunnymark_measure_end();
+            g_run.end_process_cpu = process_cpu_nanos();
+            g_run.end_driver_cpu = driver_thread_cpu_nanos();
             g_run.measured_frames = frames;
             Game_RequestEnd();
         }
@@ -236,6 +281,10 @@ void BM_Bunnymark(benchmark::State& state)
         state.counters["sprites_per_s"] = sprites / seconds;
         state.counters["cpu_ns_per_sprite"] = double(g_run.end_cpu - g_run.start_cpu) / sprites;
         state.counters["cpu_ms_per_frame"] = double(g_run.end_cpu - g_run.start_cpu) / 1e6 / g_run.measured_frames;
+        state.counters["process_cpu_ms_per_frame"] =
+            double(g_run.end_process_cpu - g_run.start_process_cpu) / 1e6 / g_run.measured_frames;
+        state.counters["driver_thread_cpu_ms_per_frame"] =
+            double(g_run.end_driver_cpu - g_run.start_driver_cpu) / 1e6 / g_run.measured_frames;
     }
 }
 // One game pass per size; the time is one frame's. Ten bunnies show the fixed cost of a frame.

@@ -21,7 +21,6 @@ struct DrawState {
     int32_t precision = 0;
     float cos_table[k_max_precision + 1] = {};
     float sin_table[k_max_precision + 1] = {};
-    bool corner_ids = false;
     // The white quad at the last alpha asked for, plain and with corner ids.
     float white_alpha = 1.0f;
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -48,14 +47,6 @@ void build_tables(int32_t p)
 void ensure_tables()
 {
     if (S().precision == 0) build_tables(24);
-}
-
-uint32_t quad_alpha_byte(float alpha)
-{
-    const float scaled = alpha * 255.0f;
-    if (!(scaled > 0.0f)) return 0;  // NaN too
-    if (scaled >= 256.0f) return 255u;
-    return uint32_t(scaled);
 }
 
 }  // namespace
@@ -99,8 +90,10 @@ const float* Draw_CircleSin()
     return S().sin_table;
 }
 
-void Draw_SetShaderCornerIds(bool on) { S().corner_ids = on; }
-bool Draw_GetShaderCornerIds() { return S().corner_ids; }
+constinit bool g_DrawCornerIds = false;
+
+void Draw_SetShaderCornerIds(bool on) { g_DrawCornerIds = on; }
+bool Draw_GetShaderCornerIds() { return g_DrawCornerIds; }
 
 void Draw_MarkCornerIds(uint32_t c[4])
 {
@@ -129,23 +122,23 @@ bool Draw_TransparentShowsNothing()
            keeps(rs.GetRenderState(k_rs_blendopalpha));
 }
 
-void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4])
+void Draw_GetQuadColoursGeneral(uint32_t colour, float alpha, uint32_t out[4])
 {
     DrawState& s = S();
     if (colour == 0xFFFFFFFFu) {
         if (std::fabs(alpha - s.white_alpha) > 0.0001f) {
             s.white_alpha = alpha;
-            const uint32_t c = quad_alpha_byte(alpha) << 24 | 0xFFFFFFu;
+            const uint32_t c = Draw_QuadAlphaByte(alpha) << 24 | 0xFFFFFFu;
             for (int i = 0; i < 4; ++i) s.white[i] = s.white_ids[i] = c;
             Draw_MarkCornerIds(s.white_ids);
         }
-        const uint32_t* src = s.corner_ids ? s.white_ids : s.white;
+        const uint32_t* src = g_DrawCornerIds ? s.white_ids : s.white;
         std::copy(src, src + 4, out);
         return;
     }
-    const uint32_t c = quad_alpha_byte(alpha) << 24 | (colour & 0xFFFFFF);
+    const uint32_t c = Draw_QuadAlphaByte(alpha) << 24 | (colour & 0xFFFFFF);
     for (int i = 0; i < 4; ++i) out[i] = c;
-    if (s.corner_ids) Draw_MarkCornerIds(out);
+    if (g_DrawCornerIds) Draw_MarkCornerIds(out);
 }
 
 uint32_t Colour_FromRGBBytes(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }

@@ -21,8 +21,30 @@ const float* Draw_CircleCos();
 const float* Draw_CircleSin();
 void Draw_SetShaderCornerIds(bool on);
 bool Draw_GetShaderCornerIds();
+// Read inline by Draw_GetQuadColours: whether corner ids are on (Draw_SetShaderCornerIds).
+extern bool g_DrawCornerIds;
+// The alpha byte of the quad colours: alpha x 255 truncated, 0 for NaN and below, 255 above.
+inline uint32_t Draw_QuadAlphaByte(float alpha)
+{
+    const float scaled = alpha * 255.0f;
+    if (!(scaled > 0.0f)) return 0;  // NaN too
+    if (scaled >= 256.0f) return 255u;
+    return uint32_t(scaled);
+}
+// Draw_GetQuadColours for opaque white (its cache of the last alpha) and with corner ids on.
+void Draw_GetQuadColoursGeneral(uint32_t colour, float alpha, uint32_t out[4]);
 // Corner colours top-left, top-right, bottom-right, bottom-left for a colour and a 0..1 alpha.
-void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4]);
+// One colour on all four corners (an instance's blend colour, corner ids off) is made here,
+// inline, as every sprite drawn asks for its corners.
+inline void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    if (colour == 0xFFFFFFFFu || g_DrawCornerIds) [[unlikely]] {
+        Draw_GetQuadColoursGeneral(colour, alpha, out);
+        return;
+    }
+    const uint32_t c = Draw_QuadAlphaByte(alpha) << 24 | (colour & 0xFFFFFF);
+    out[0] = out[1] = out[2] = out[3] = c;
+}
 // Marks the corner number in the low bits of red (bit 0) and blue (bit 16) of four corners.
 void Draw_MarkCornerIds(uint32_t corners[4]);
 uint32_t Colour_FromRGBBytes(uint8_t r, uint8_t g, uint8_t b);

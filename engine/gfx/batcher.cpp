@@ -21,16 +21,10 @@ using namespace platform::gpu;
 
 namespace {
 
-struct Batch {
-    int32_t type = -1;
-    GRTexture* texture = nullptr;
-    int32_t format = 0, stride = 1;
-    int32_t count = 0;
-    // Where the open batch's vertices go: the CPU buffer, or the device buffer mapped for it.
-    uint8_t* write = nullptr;
+// The open batch's fields that a quad reads are BatchOpen's (batcher.h); the rest are here.
+struct Batch : BatchOpen {
     uint8_t* buffer = nullptr;  // the CPU buffer
     size_t size = 0;
-    int32_t capacity = 0;
     // The ring buffer the open batch writes into straight, from its offset on; null while it
     // writes to the CPU buffer. mapped_want is the longest run of vertices (in bytes) that
     // overflowed a mapped range, which later ranges are at least as long as, as the CPU
@@ -39,8 +33,6 @@ struct Batch {
     uint32_t mapped_want = 0;
     bool map_writes = true;
     bool map_refused = false;  // the device has no mapped writes (until it is made again)
-    bool dropped = false;      // see Batch_SetDrawsDropped
-    bool closed = true;
     DeviceVertexBuffer* head = nullptr;
     DeviceVertexBuffer* current = nullptr;
     int ring_count = 0;
@@ -50,8 +42,6 @@ struct Batch {
 };
 Batch g_batch;
 
-// The batch type of quads (drawn as indexed triangle lists); not a primitive type callers use.
-constexpr int32_t k_prim_quads = 7;
 // The shared index buffers of quad batches, 16-bit: (0, 1, 2, 2, 3, 0) for every quad, and
 // the same two triangles each turned the other way round, (1, 0, 2, 3, 2, 0). With the upper
 // left as the window's origin a quad's triangles reach the rasterizer clockwise, and the
@@ -301,39 +291,17 @@ void MakeQuadIndices() {
 
 }  // namespace
 
-namespace {
-
-const gfx::RenderStateManager* g_quad_states = nullptr;
-
-// Out of line, so that the quad's usual path saves no registers for calls it does not make.
-[[gnu::noinline]] uint8_t* alloc_quads_general(GRTexture* texture, int32_t format, int32_t n) {
-    if (g_quad_states == nullptr) g_quad_states = &gfx::RenderStates();
-    return Alloc(k_prim_quads, texture, format, n);
-}
-
-}  // namespace
+BatchOpen& g_BatchOpen = g_batch;
 
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
     return Alloc(type, texture, format, n);
 }
 
-uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
-    // The usual case, one more quad of the open quad batch, without Alloc's general checks
-    // (the same conditions, in the order they most often fail).
-    Batch& b = g_batch;
-    const int32_t n = 4 * quads;
-    // The render state manager lives as long as the program: found at the first quad, which
-    // takes the general path, and not asked for again (no guard to test at every quad).
-    const gfx::RenderStateManager* states = g_quad_states;
-    if (states != nullptr && b.texture == texture && b.type == k_prim_quads && b.format == format &&
-        b.count + n <= b.capacity && b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 &&
-        states->PendingWord() == 0) {
-        ++b.stats.alloc_calls;
-        uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
-        b.count += n;
-        return out;
-    }
-    return alloc_quads_general(texture, format, n);
+uint8_t* Batch_AllocQuadsGeneral(GRTexture* texture, int32_t format, int32_t quads) {
+    // The render state manager lives as long as the program: found at the first quad, and not
+    // asked for again (no guard for the inline path to test at every quad).
+    if (g_batch.quad_states == nullptr) g_batch.quad_states = &gfx::RenderStates();
+    return Alloc(k_prim_quads, texture, format, 4 * quads);
 }
 
 void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }
@@ -578,6 +546,7 @@ void Batch_ReleaseAll() {
     b.head = b.current = nullptr;
     b.ring_count = 0;
     b.stats = BatchStats{};
+    b.inline_allocs = 0;
     for (NativeShader& s : g_builtin) s.ReleaseDevice();
     std::fill(std::begin(g_builtin_tried), std::end(g_builtin_tried), false);
     g_builtin_made = false;
@@ -601,11 +570,14 @@ void Batch_SetMappedWrites(bool on) {
 }
 
 void Batch_SetDrawsDropped(bool on) { g_batch.dropped = on; }
-bool Batch_DrawsDropped() { return g_batch.dropped; }
 
 void Batch_ForgetTexture(GRTexture* texture) {
     if (g_batch.texture == texture) g_batch.texture = nullptr;
 }
 
-const BatchStats& Batch_Stats() { return g_batch.stats; }
+const BatchStats& Batch_Stats() {
+    g_batch.stats.alloc_calls += g_batch.inline_allocs;
+    g_batch.inline_allocs = 0;
+    return g_batch.stats;
+}
 uint64_t Batch_FrameNumber() { return g_batch.frame; }

@@ -2,8 +2,10 @@
 // ring of device vertex buffers with the built-in or the current script shader; Graphics_Clear.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/gfx/render_state.h"
 #include "engine/script/knl/knl_constants.h"
 
 #include "platform/gpu/gpu.h"
@@ -45,12 +47,54 @@ struct BatchStats {
 };
 
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t count);
+constexpr int32_t Batch_GetMaxQuads() { return 16384; }
+
+// The open batch as far as one more quad reads it. The batcher owns these fields and alone
+// writes them, Batch_AllocQuads below aside: every sprite and glyph drawn calls that, and it
+// is inline, so that a quad of the open quad batch costs its caller no call.
+struct BatchOpen {
+    int32_t type = -1;
+    GRTexture* texture = nullptr;
+    int32_t format = 0, stride = 1;
+    int32_t count = 0;
+    // Where the open batch's vertices go: the CPU buffer, or the device buffer mapped for it.
+    uint8_t* write = nullptr;
+    int32_t capacity = 0;
+    bool closed = true;
+    bool dropped = false;  // see Batch_SetDrawsDropped
+    // Allocations made inline since Batch_Stats() last counted them into alloc_calls.
+    int64_t inline_allocs = 0;
+    // Set at the first quad, which takes the general path: from then on the inline path reads
+    // the render state manager's pending word itself (the manager lives as long as the program).
+    const gfx::RenderStateManager* quad_states = nullptr;
+};
+// The batch type of quads (drawn as indexed triangle lists); not a primitive type callers use.
+constexpr int32_t k_prim_quads = 7;
+extern BatchOpen& g_BatchOpen;
+
+// The general path of Batch_AllocQuads: a new batch, a flush, a full buffer.
+uint8_t* Batch_AllocQuadsGeneral(GRTexture* texture, int32_t format, int32_t quads);
 // Room for quads of four vertices each, in the order top-left, top-right, bottom-right,
 // bottom-left of the quad (the triangles (0, 1, 2) and (2, 3, 0)). Quads share a batch with the
 // quads before them as triangle lists do, and are drawn through a shared index buffer, so a
-// quad sends four vertices instead of six. At most Batch_GetMaxQuads() at once.
-uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads);
-constexpr int32_t Batch_GetMaxQuads() { return 16384; }
+// quad sends four vertices instead of six. At most Batch_GetMaxQuads() at once. The usual case,
+// more quads of the open quad batch with nothing pending to hand on, is the test here (the
+// general path's conditions, in the order they most often fail).
+inline uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads)
+{
+    BatchOpen& b = g_BatchOpen;
+    const int32_t n = 4 * quads;
+    const gfx::RenderStateManager* states = b.quad_states;
+    if (states != nullptr && b.texture == texture && b.type == k_prim_quads && b.format == format &&
+        b.count + n <= b.capacity && b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 &&
+        states->PendingWord() == 0) [[likely]] {
+        ++b.inline_allocs;
+        uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
+        b.count += n;
+        return out;
+    }
+    return Batch_AllocQuadsGeneral(texture, format, quads);
+}
 void Batch_ReturnVerts(int32_t count);
 void Batch_Flush();
 constexpr int32_t Batch_GetMaxVerts() { return 16384; }
@@ -73,7 +117,7 @@ void Batch_SetMappedWrites(bool on);
 // the same way. An image texture set on a stage meanwhile is made on the device only when a
 // draw that is made needs it. Off by default; an open batch keeps its vertices across a change.
 void Batch_SetDrawsDropped(bool on);
-bool Batch_DrawsDropped();
+inline bool Batch_DrawsDropped() { return g_BatchOpen.dropped; }
 void Batch_ReleaseAll();
 void Batch_CreateBuiltinShaders();
 void Batch_Shutdown();

@@ -37,15 +37,22 @@ struct DrawEventMemo {
 };
 DrawEventMemo g_draw_event_memo;
 
-bool has_draw_event(const LayerWorld& w, int32_t object)
+[[gnu::noinline]] bool ask_draw_event(const LayerWorld& w, int32_t object)
 {
     DrawEventMemo& m = g_draw_event_memo;
     if (!m.in_pass) return w.object_has_event(object, k_event_draw, 0);
-    if (m.object != object) {
-        m.has = w.object_has_event(object, k_event_draw, 0);
-        m.object = object;
-    }
+    m.has = w.object_has_event(object, k_event_draw, 0);
+    m.object = object;
     return m.has;
+}
+
+// Inline in the layer walk: the instance before was most often of the same object, whose
+// answer the memo holds; anything else asks out of line.
+inline bool has_draw_event(const LayerWorld& w, int32_t object)
+{
+    const DrawEventMemo& m = g_draw_event_memo;
+    if (m.in_pass && m.object == object) [[likely]] return m.has;
+    return ask_draw_event(w, object);
 }
 
 // The memo's life: one Room_DrawLayers pass (a nested one, drawing a room from a draw event,

@@ -220,9 +220,13 @@ void CollisionTree_UpdateInstance(CInstance* inst)
     if (def == nullptr) return;
     // An indexed instance is refreshed too, even when its object is no longer tracked (an
     // object first met in all-instances mode): otherwise its entry would go stale.
+    if (!CollisionTree_Follows(inst->m_inst_flags, def->m_flags)) return;
     if (tracked(inst, def) || (inst->m_inst_flags & k_IfInTree) != 0) push_front(g_moved, inst);
     if ((def->m_flags & k_ObjCollides) != 0) push_front(g_check, inst);
 }
+
+static_assert(k_ObjCollides == 0x08 && k_ObjTreeTracked == 0x20 && k_IfSolid == 0x20 && k_IfInTree == 0x8000,
+              "CollisionTree_Follows reads these flags by their values");
 
 void CollisionTree_QueueCheck(CInstance* inst)
 {

@@ -43,6 +43,15 @@ void CollisionTree_FlushMoved();
 bool CollisionTree_HasMoved();
 
 // ---- the per-instance calls (CInstance::UpdateCollisionTree and friends) ----
+// Whether a change of an instance's box is the tree's business, from the instance's flags and
+// its object's: the instance is filed in the tree or solid, or its object collides or has been
+// named by a query (k_IfInTree, k_IfSolid; k_ObjCollides, k_ObjTreeTracked). Any other
+// instance is left alone by CollisionTree_UpdateInstance; a position write asks first, inline,
+// so that an instance nothing collides with costs its steps no call into the tree.
+constexpr bool CollisionTree_Follows(uint32_t instance_flags, uint32_t object_flags)
+{
+    return (object_flags & (0x08u | 0x20u)) != 0 || (instance_flags & (0x20u | 0x8000u)) != 0;
+}
 void CollisionTree_UpdateInstance(CInstance* inst);
 void CollisionTree_QueueCheck(CInstance* inst);
 void CollisionTree_UpdateEntry(CInstance* inst, const float old_box[4]);

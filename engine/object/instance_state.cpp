@@ -8,6 +8,7 @@
 
 #include "engine/core/instance.h"
 #include "engine/core/write_barrier.h"
+#include "engine/object/collision_tree.h"
 #include "engine/object/object_def.h"
 #include "engine/object/object_world.h"
 #include "engine/object/sprite_shapes.h"
@@ -31,6 +32,21 @@ float snap(float v)
 void dirty(CInstance* inst)
 {
     inst->m_inst_flags |= k_IfBoxDirty;
+    Instance_UpdateCollisionTree(inst);
+}
+
+// dirty() for a position write, which every step that moves an instance makes twice (x, then
+// y). With the tree's own update installed, an instance the tree neither holds nor follows is
+// passed over here, as that update would pass over it, without the call through the hook.
+void moved(CInstance* inst)
+{
+    inst->m_inst_flags |= k_IfBoxDirty;
+    if (g_tree.update == CollisionTree_UpdateInstance) {
+        const ObjectDef* def = static_cast<const ObjectDef*>(inst->m_object_def);
+        if (def == nullptr || !CollisionTree_Follows(inst->m_inst_flags, def->m_flags)) return;
+        CollisionTree_UpdateInstance(inst);
+        return;
+    }
     Instance_UpdateCollisionTree(inst);
 }
 
@@ -91,7 +107,7 @@ void Instance_SetPosition(CInstance* inst, float x, float y)
     inst->m_x = x;
     inst->m_y = y;
     if (x != x || y != y) Instance_MotionMayStart();
-    dirty(inst);
+    moved(inst);
 }
 
 void Instance_UpdateSimpleDrawFlag(CInstance* inst)

@@ -92,6 +92,77 @@ TEST_F(TreeTest, MovesAreQueuedAndFlushedIntoTheTree)
     }
 }
 
+// A position write asks the tree about an instance only when the tree follows it; each way
+// of being followed is met here by an instance that is followed that way alone where it can be
+// (an instance without a sprite stays out of the tree, so it is followed only by its flags).
+TEST_F(TreeTest, APositionWriteQueuesExactlyTheInstancesTheTreeFollows)
+{
+    // oA collides with oB; oS is solid; oQ is named by a query; oF is first met by a query of
+    // all instances; oN is none of these.
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB"), obj("oS", {}, true), obj("oQ"), obj("oF"), obj("oN")});
+    const auto bare = [&](int32_t object) {
+        CInstance* inst = make(object, 0, 0);
+        Instance_SetSpriteIndex(inst, -1);
+        CollisionTree_AddInstance(inst);
+        return inst;
+    };
+    // What a query that takes oQ into the tree marks it with.
+    ObjectDef_Find(3)->MarkTreeTracked();
+    CInstance* colliding = add(0, 0, 0);
+    CInstance* colliding_bare = bare(0);
+    CInstance* partner = add(1, 50, 0);
+    CInstance* solid_bare = bare(2);
+    CInstance* queried_bare = bare(3);
+    CInstance* plain = add(5, 250, 0);
+    for (CInstance* inst : {colliding_bare, solid_bare, queried_bare, plain}) ASSERT_EQ(inst->m_inst_flags & k_IfInTree, 0u);
+    struct Case {
+        const char* what;
+        CInstance* inst;
+        bool moved, checked;
+    };
+    const auto write = [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        CollisionTree_FlushMoved();
+        // Another instance heads the check list, so that a queued one comes before it.
+        CollisionTree_QueueCheck(colliding == c.inst ? colliding_bare : colliding);
+        std::vector<CInstance*> checked;
+        CollisionTree_CheckList(checked);
+        ASSERT_FALSE(checked.empty());
+        ASSERT_NE(checked.front(), c.inst);
+        Instance_SetPosition(c.inst, c.inst->m_x + 7, 40);
+        std::vector<CInstance*> moved;
+        CollisionTree_MovedList(moved);
+        CollisionTree_CheckList(checked);
+        EXPECT_EQ(moved, c.moved ? std::vector<CInstance*>{c.inst} : std::vector<CInstance*>{});
+        EXPECT_EQ(checked.front() == c.inst, c.checked);
+        if ((c.inst->m_inst_flags & k_IfInTree) != 0) {
+            CollisionTree_FlushMoved();
+            EXPECT_TRUE(in_tree_at(c.inst));
+        }
+    };
+    const Case cases[] = {
+        {"colliding, filed", colliding, true, true},       {"colliding, not filed", colliding_bare, true, true},
+        {"collided with", partner, true, true},            {"solid, not filed", solid_bare, true, false},
+        {"queried, not filed", queried_bare, true, false}, {"none of these", plain, false, false},
+    };
+    for (const Case& c : cases) write(c);
+    // oF has no instance when all instances are first asked for, so it is not marked; one made
+    // afterwards is filed (every instance is, from then on) though its object is not followed.
+    ASSERT_EQ(Collision_PrepareTree(-3), QuerySource::Tree);
+    CInstance* filed = add(4, 200, 0);
+    ASSERT_NE(filed->m_inst_flags & k_IfInTree, 0u);
+    ASSERT_EQ(ObjectDef_Find(4)->m_flags & k_ObjTreeTracked, 0u);
+    write({"filed, object not followed", filed, true, false});
+    // An update hook installed in the tree's place hears every position write.
+    static std::vector<CInstance*> heard;
+    heard.clear();
+    Object_CollisionTreeHooks().update = [](CInstance* inst) { heard.push_back(inst); };
+    Instance_SetPosition(plain, 1, 1);
+    Instance_SetPosition(colliding, 1, 1);
+    CollisionTree_Install();
+    EXPECT_EQ(heard, (std::vector<CInstance*>{plain, colliding}));
+}
+
 TEST_F(TreeTest, RemovalFallsBackToTheWholeTreeAndUnlinksTheLists)
 {
     load_objects({obj("oA", {{4, 0, 0}})});

@@ -1,7 +1,8 @@
 -- The bunnymark of bench_bunnymark in LOVE 11: n bunnies (one 32 x 32 image) move, fall and
 -- bounce off the window's edges each frame and are drawn one by one. After 20 warm-up frames
--- it measures for at least 2 s (or the seconds given) and 10 frames, prints the sprites drawn per second and the
--- main thread's CPU nanoseconds per sprite and milliseconds per frame, and quits. No frame wait.
+-- it measures for at least 2 s (or the seconds given) and 10 frames, prints the sprites drawn per second, the
+-- main thread's CPU nanoseconds per sprite and milliseconds per frame, and the whole process's CPU
+-- milliseconds per frame (every thread's), and quits. No frame wait.
 --
 --     xvfb-run -a love bench/love/bunnymark 20000 [seconds to measure]
 
@@ -12,7 +13,7 @@ local n = 2000
 local image
 local bunnies = {}
 local frame = 0
-local start_time, start_cpu
+local start_time, start_cpu, start_process_cpu
 
 -- CPU time of the calling thread in nanoseconds (the first field of its schedstat).
 local function thread_cpu_nanos()
@@ -20,6 +21,24 @@ local function thread_cpu_nanos()
   local ns = f:read("*n")
   f:close()
   return ns
+end
+
+-- CPU time of every thread of this process in nanoseconds (the first field of each thread's
+-- schedstat, read through a shell, as Lua lists no directories).
+local pid
+local function process_cpu_nanos()
+  if not pid then
+    local f = assert(io.open("/proc/self/stat", "r"))
+    pid = f:read("*n")
+    f:close()
+  end
+  local p = assert(io.popen("cat /proc/" .. pid .. "/task/*/schedstat"))
+  local total = 0
+  for line in p:lines() do
+    total = total + tonumber(line:match("^(%d+)"))
+  end
+  p:close()
+  return total
 end
 
 function love.load(args)
@@ -39,14 +58,18 @@ local function finish()
   local frames = frame - warmup_frames
   local sprites = n * frames
   local cpu = thread_cpu_nanos() - start_cpu
-  print(string.format("bunnies %d fps %.3f sprites_per_s %.1f cpu_ns_per_sprite %.2f cpu_ms_per_frame %.3f",
-                      n, frames / seconds, sprites / seconds, cpu / sprites, cpu / 1e6 / frames))
+  local process_cpu = process_cpu_nanos() - start_process_cpu
+  print(string.format("bunnies %d fps %.3f sprites_per_s %.1f cpu_ns_per_sprite %.2f cpu_ms_per_frame %.3f "
+                      .. "process_cpu_ms_per_frame %.3f",
+                      n, frames / seconds, sprites / seconds, cpu / sprites, cpu / 1e6 / frames,
+                      process_cpu / 1e6 / frames))
   love.event.quit()
 end
 
 function love.update()
   frame = frame + 1
   if frame == warmup_frames then
+    start_process_cpu = process_cpu_nanos()
     start_time, start_cpu = love.timer.getTime(), thread_cpu_nanos()
   elseif frame > warmup_frames and love.timer.getTime() - start_time >= measure_seconds
          and frame - warmup_frames >= measure_frames then
