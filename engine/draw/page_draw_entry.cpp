@@ -65,8 +65,10 @@ struct UniformAnswer {
 std::unordered_map<const TPE*, UniformAnswer> g_uniform;
 constexpr int k_uniform_most_texels = 64 * 64;
 
-bool entry_colour(const TPE* entry, const GRTexture* texture, uint32_t* colour)
+bool entry_colour(const TPE* entry, GRTexture* texture, uint32_t* colour)
 {
+    // The page goes up now if it has not yet: it would for the quad.
+    GRTexture_Prefetch(texture);
     if (!texture || !texture->device || !texture->device->texture) return false;
     const platform::gpu::TextureHandle handle = texture->device->texture;
     const uint64_t key = (uint64_t(handle.index) << 32) | handle.generation;
@@ -97,7 +99,7 @@ bool entry_colour(const TPE* entry, const GRTexture* texture, uint32_t* colour)
 bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, float right, float bottom, float x,
                           float y, uint32_t colour, float alpha)
 {
-    if (alpha < 1.0f || (colour & 0xFFFFFF) != 0xFFFFFF || right - left < 64.0f || bottom - top < 64.0f) return false;
+    if (right - left < 64.0f || bottom - top < 64.0f) return false;
     uint32_t corners[4];
     Draw_GetQuadColours(colour, alpha, corners);
     if ((corners[0] & corners[1] & corners[2] & corners[3]) != 0xFFFFFFFFu) return false;
@@ -139,7 +141,10 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
 bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
               uint32_t colour, float alpha)
 {
-    if (angle == 0.0f && entry && entry->width > 0 && entry->height > 0 && !Batch_DrawsDropped()) {
+    // Only a large untinted quad at full strength is worth the look.
+    if (angle == 0.0f && alpha >= 1.0f && (colour & 0xFFFFFF) == 0xFFFFFF && entry && entry->width > 0 &&
+        entry->height > 0 && std::fabs(float(entry->targetWidth) * xscale) >= 64.0f &&
+        std::fabs(float(entry->targetHeight) * yscale) >= 64.0f && !Batch_DrawsDropped()) {
         if (TexturePage* p = EntryPage(entry); p && !p->borrowed) {
             repair_target(entry);
             const float left = -(xorigin - float(entry->xoffset)) * xscale;
