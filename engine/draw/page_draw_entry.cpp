@@ -1,5 +1,6 @@
-// Drawing texture-page entries: the trimmed image placed inside its full image, parts clipped
-// to the trimmed area, free corners and tiles over the view.
+// Drawing texture-page entries: the trimmed image placed inside its full image (or a clear, for
+// an entry of one colour over the whole view), parts clipped to the trimmed area, free corners
+// and tiles over the view.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,7 +78,8 @@ bool entry_colour(const TPE* entry, GRTexture* texture, uint32_t* colour)
         a = UniformAnswer{key, Texture_DeviceGeneration(), false, 0};
         const int w = entry->width, h = entry->height;
         const platform::gpu::TextureDesc& desc = texture->device->desc;
-        if (w > 0 && h > 0 && w * h <= k_uniform_most_texels && !desc.render_target &&
+        // A page with smaller levels is left out: a level's texel may mix in texels beyond the entry.
+        if (w > 0 && h > 0 && w * h <= k_uniform_most_texels && !desc.render_target && desc.mip_levels == 1 &&
             desc.format == platform::gpu::TextureFormat::Rgba8) {
             const std::vector<uint8_t> px = gfx::Graphics_ReadTexturePixels(handle, entry->x, entry->y, w, h);
             if (px.size() == size_t(w) * h * 4 && px[3] == 0xFF) {
