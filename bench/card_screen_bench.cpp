@@ -22,6 +22,11 @@
 // in the order they came (those that drew nothing are left out). Each is drawn alone between
 // flushes, so its batches are its own; clears and the copies between surfaces are not counted.
 //
+// With KILNARY_SCREEN_SHOT naming a folder, the frame the window shows once the drawing is back
+// on is written there as <screen>.rgba (width x height, 4 bytes a pixel, rows from the top),
+// before the timed frames and so at the same point of the game whatever their number: two
+// builds' pictures can be compared byte for byte.
+//
 // Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
 #include <benchmark/benchmark.h>
 
@@ -241,6 +246,14 @@ void measure(scenario::Scenario& s, benchmark::State& state, const char* screen)
     // The drawing comes back on, and the surfaces the game keeps are drawn again, before timing.
     s.set_drawing(true);
     for (int i = 0; i < 30; ++i) drawn_frame(s);
+    if (const char* folder = std::getenv("KILNARY_SCREEN_SHOT")) {
+        const scenario::Image shot = s.frame_screenshot();
+        const std::string path = std::string(folder) + "/" + screen + ".rgba";
+        if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(shot.rgba.data(), 1, shot.rgba.size(), out);
+            std::fclose(out);
+        }
+    }
     const double cpu_before = process_cpu_seconds();
     for (auto _ : state) drawn_frame(s);
     const double cpu = process_cpu_seconds() - cpu_before;

@@ -1,7 +1,11 @@
-// Drawing texture-page entries: the trimmed image placed inside its full image, parts clipped
-// to the trimmed area, free corners and tiles over the view.
+// Drawing texture-page entries: the trimmed image placed inside its full image (or a clear, for
+// an entry of one colour over the whole view), parts clipped to the trimmed area, free corners
+// and tiles over the view.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/draw/camera.h"
 #include "engine/draw/draw_state.h"
@@ -9,7 +13,10 @@
 #include "engine/draw/page_draw.h"
 #include "engine/draw/page_draw_internal.h"
 #include "engine/draw/texture_page.h"
+#include "engine/gfx/batcher.h"
+#include "engine/gfx/graphics_device.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/texture.h"
 
 using namespace page_draw;
 
@@ -48,11 +55,107 @@ void clip_leading(const TPE* e, float* left, float* top, float* width, float* he
     }
 }
 
+// Whether an entry's texels are all one opaque colour, found once by reading them back and
+// kept for as long as the page's device texture lives (a new texture has a new handle).
+struct UniformAnswer {
+    uint64_t texture = 0;
+    uint32_t generation = 0;
+    bool uniform = false;
+    uint32_t colour = 0;
+};
+std::unordered_map<const TPE*, UniformAnswer> g_uniform;
+constexpr int k_uniform_most_texels = 64 * 64;
+
+bool entry_colour(const TPE* entry, GRTexture* texture, uint32_t* colour)
+{
+    // The page goes up now if it has not yet: it would for the quad.
+    GRTexture_Prefetch(texture);
+    if (!texture || !texture->device || !texture->device->texture) return false;
+    const platform::gpu::TextureHandle handle = texture->device->texture;
+    const uint64_t key = (uint64_t(handle.index) << 32) | handle.generation;
+    UniformAnswer& a = g_uniform[entry];
+    if (a.texture != key || a.generation != Texture_DeviceGeneration()) {
+        a = UniformAnswer{key, Texture_DeviceGeneration(), false, 0};
+        const int w = entry->width, h = entry->height;
+        const platform::gpu::TextureDesc& desc = texture->device->desc;
+        // A page with smaller levels is left out: a level's texel may mix in texels beyond the entry.
+        if (w > 0 && h > 0 && w * h <= k_uniform_most_texels && !desc.render_target && desc.mip_levels == 1 &&
+            desc.format == platform::gpu::TextureFormat::Rgba8) {
+            const std::vector<uint8_t> px = gfx::Graphics_ReadTexturePixels(handle, entry->x, entry->y, w, h);
+            if (px.size() == size_t(w) * h * 4 && px[3] == 0xFF) {
+                a.uniform = true;
+                for (size_t i = 4; i < px.size() && a.uniform; i += 4) a.uniform = std::memcmp(&px[i], &px[0], 4) == 0;
+                a.colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
+            }
+        }
+    }
+    *colour = a.colour;
+    return a.uniform;
+}
+
+// An unturned entry of one opaque colour, drawn untinted over the whole view (a full-window
+// tint at full strength) is laid as a clear of that colour: the pixels are those the quad
+// would leave, but a software rasteriser shades and blends every one of them for the quad.
+// The view must lie inside the quad drawn a texel of the entry smaller on every side, so that
+// filtering reads only the entry's own texels, and the quad must lie within the depth range.
+bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, float right, float bottom, float x,
+                          float y, uint32_t colour, float alpha)
+{
+    if (right - left < 64.0f || bottom - top < 64.0f) return false;
+    uint32_t corners[4];
+    Draw_GetQuadColours(colour, alpha, corners);
+    if ((corners[0] & corners[1] & corners[2] & corners[3]) != 0xFFFFFFFFu) return false;
+    const float tx = (right - left) / float(entry->width), ty = (bottom - top) / float(entry->height);
+    const float world[4][2] = {{x + left + tx, y + top + ty},
+                               {x + right - tx, y + top + ty},
+                               {x + right - tx, y + bottom - ty},
+                               {x + left + tx, y + bottom - ty}};
+    const gfx::Matrix m = gfx::Matrix_Get(gfx::k_matrix_world_view_projection);
+    const float z = Draw_GetDepth();
+    float screen[4][2];
+    for (int i = 0; i < 4; ++i) {
+        float c[4];
+        gfx::Matrix_TransformPoint(m, world[i][0], world[i][1], z, 1, c);
+        if (!(c[3] > 0.0f && c[2] >= 0.0f && c[2] <= c[3])) return false;
+        screen[i][0] = c[0] / c[3];
+        screen[i][1] = c[1] / c[3];
+    }
+    // Every corner of the view on the same side of each of the quad's edges.
+    for (const float cx : {-1.0f, 1.0f})
+        for (const float cy : {-1.0f, 1.0f}) {
+            int sides = 0;
+            for (int i = 0; i < 4; ++i) {
+                const float* a = screen[i];
+                const float* b = screen[(i + 1) % 4];
+                const float cross = (b[0] - a[0]) * (cy - a[1]) - (b[1] - a[1]) * (cx - a[0]);
+                if (!(std::fabs(cross) > 0.0f)) return false;
+                sides += cross > 0.0f ? 1 : -1;
+            }
+            if (sides != 4 && sides != -4) return false;
+        }
+    uint32_t fill = 0;
+    if (!entry_colour(entry, p->texture, &fill)) return false;
+    return Graphics_FillByClear(fill);
+}
+
 }  // namespace
 
 bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
               uint32_t colour, float alpha)
 {
+    // Only a large untinted quad at full strength is worth the look.
+    if (angle == 0.0f && alpha >= 1.0f && (colour & 0xFFFFFF) == 0xFFFFFF && entry && entry->width > 0 &&
+        entry->height > 0 && std::fabs(float(entry->targetWidth) * xscale) >= 64.0f &&
+        std::fabs(float(entry->targetHeight) * yscale) >= 64.0f && !Batch_DrawsDropped()) {
+        if (TexturePage* p = EntryPage(entry); p && !p->borrowed) {
+            repair_target(entry);
+            const float left = -(xorigin - float(entry->xoffset)) * xscale;
+            const float top = -(yorigin - float(entry->yoffset)) * yscale;
+            const float right = left + float(entry->targetWidth) * xscale;
+            const float bottom = top + float(entry->targetHeight) * yscale;
+            if (fill_view_with_entry(entry, p, left, top, right, bottom, x, y, colour, alpha)) return true;
+        }
+    }
     return DrawEntry(entry, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
 }
 

@@ -158,7 +158,9 @@ BlendDesc D3DStateCache::BlendDescription() const {
 
 bool D3DStateCache::OpaqueColourOverwrites() const {
     const Descriptions& d = m_desc;
-    if (d.write_mask != 15 || d.alpha_test || d.fog || d.depth_enable || d.stencil_enable || d.fill != 3) return false;
+    // A quad culled by its facing draws nothing, so culling must be off.
+    if (d.write_mask != 15 || d.alpha_test || d.fog || d.depth_enable || d.stencil_enable || d.fill != 3 || d.cull != 0)
+        return false;
     if (!d.blend_enable) return true;
     const BlendDesc b = BlendDescription();
     auto whole = [](BlendFactor f) { return f == BlendFactor::One || f == BlendFactor::SrcAlpha; };

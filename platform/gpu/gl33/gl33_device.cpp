@@ -985,7 +985,8 @@ public:
             if (own && own->pending_from) ForgetPending(m_targets[0], *own);
         }
         SettleForDraw();
-        PayDepthClear(flags);
+        // A colour clear alone leaves depth and stencil as they are, owed clear included.
+        if (flags & (k_clear_depth | k_clear_stencil)) PayDepthClear(flags);
         if (m_window_bound && (flags & (k_clear_depth | k_clear_stencil))) {
             // Depth and stencil cleared together are known again; one of them alone is not.
             const bool both = (flags & k_clear_depth) && (flags & k_clear_stencil);

@@ -319,9 +319,10 @@ TEST_F(Gl33DeviceTest, DepthTestUsesZeroToOneRangeAndViewportDepthRange) {
     }
 }
 
-// A depth and stencil clear is owed until a draw tests depth: draws without the test come
-// between, and other targets are drawn and cleared meanwhile, yet the testing draw meets the
-// last depth cleared to, never an older clear or the depth an earlier testing draw wrote.
+// A depth and stencil clear is owed until a draw tests depth: draws without the test and clears
+// of colour alone come between, and other targets are drawn and cleared meanwhile, yet the
+// testing draw meets the last depth cleared to, never an older clear or the depth an earlier
+// testing draw wrote.
 TEST_F(Gl33DeviceTest, ADepthClearHoldsForTheFirstDrawThatTestsDepthWhateverCameBetween) {
     const TextureHandle other = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
     ASSERT_TRUE(other);
@@ -340,6 +341,8 @@ TEST_F(Gl33DeviceTest, ADepthClearHoldsForTheFirstDrawThatTestsDepthWhateverCame
         ClearBlack(c.cleared);
         SetStates(CullMode::None, false, Comparison::Less);
         DrawTriangles(Quad(-1, 1, 0, -1, 0.3f, k_black));  // no test: the clear stays owed
+        const float black[4] = {0, 0, 0, 1};
+        m_dev->Clear(k_clear_colour, black, 0.0f, 0);  // colour alone: still owed, and unchanged
         m_dev->SetRenderTarget(other);
         const float blue[4] = {0, 0, 1, 1};
         m_dev->Clear(k_clear_colour | k_clear_depth | k_clear_stencil, blue, 0.0f, 0);
