@@ -175,6 +175,8 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
 
     }
     const float* w = m.m;
+    // Most texts are placed by a move alone: x * 1 + y * 0 + dx is x + dx exactly.
+    const bool moved_only = w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
     for (int32_t i = 0; i < items->m_length; ++i) {
         const std::vector<TexVertex>& from = quads[i]->corners;
         const int32_t count = int32_t(from.size() / 4);
@@ -182,13 +184,22 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
             const int32_t n = std::min(count - done, Batch_GetMaxQuads());
             TexVertex* out = Draw_AllocQuads(textures[i], n);
             if (out == nullptr) return true;
-            // The placement as the vertex stage applies it to (x, y, 0, 1).
-            for (size_t v = size_t(done) * 4, end = size_t(done + n) * 4; v < end; ++v, ++out) {
-                const TexVertex& c = from[v];
-                *out = c;
-                out->x = c.x * w[0] + c.y * w[4] + w[12];
-                out->y = c.x * w[1] + c.y * w[5] + w[13];
-                out->z = c.x * w[2] + c.y * w[6] + w[14];
+            const TexVertex* c = from.data() + size_t(done) * 4;
+            const size_t corners = size_t(n) * 4;
+            if (moved_only) {
+                for (size_t v = 0; v < corners; ++v) {
+                    out[v] = c[v];
+                    out[v].x = c[v].x + w[12];
+                    out[v].y = c[v].y + w[13];
+                }
+            } else {
+                // The placement as the vertex stage applies it to (x, y, 0, 1).
+                for (size_t v = 0; v < corners; ++v) {
+                    out[v] = c[v];
+                    out[v].x = c[v].x * w[0] + c[v].y * w[4] + w[12];
+                    out[v].y = c[v].x * w[1] + c[v].y * w[5] + w[13];
+                    out[v].z = c[v].x * w[2] + c[v].y * w[6] + w[14];
+                }
             }
             done += n;
         }
