@@ -15,7 +15,9 @@ namespace folio_draw {
 
 // A watcher of every page of text drawn, told the page and its element just before the page's
 // vertex buffers are submitted, with the world matrix of the text's placement in force: test
-// support sets it to learn where each text's glyphs land. The game leaves it empty.
+// support sets it to learn where each text's glyphs land. The game leaves it empty. While one
+// is set, plain texts too are drawn through the text shader rather than in the sprite batch, so
+// that every page is submitted under its own world matrix as the watcher is told.
 using PageWatch = void (*)(const knl::Value& page, const knl::Value& element);
 void SetPageWatch(PageWatch watch);
 PageWatch GetPageWatch();
