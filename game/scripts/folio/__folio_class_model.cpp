@@ -170,10 +170,6 @@ bool placement_of_numbers(const Value& self, const Value& element, const Value& 
     return true;
 }
 
-// Draws the element's page under a world matrix made of the element's origin, scale and
-// angle, the fitting scale and the model's vertical alignment, inside the world transform in
-// force, which it restores.
-// ModelByClass runs it for a model of the class without a frame of its own.
 // The page an element shows of the model and its placement matrix at (x, y), with the model's
 // bookkeeping of a draw; false for a flushed model, which draws nothing.
 bool page_and_placement(const Value& self, const Value& x, const Value& y, const Value& given, Value* page,
@@ -197,6 +193,10 @@ bool page_and_placement(const Value& self, const Value& x, const Value& y, const
     return true;
 }
 
+// Draws the element's page under a world matrix made of the element's origin, scale and
+// angle, the fitting scale and the model's vertical alignment, inside the world transform in
+// force, which it restores.
+// ModelByClass runs it for a model of the class without a frame of its own.
 void draw_model(const Value& self, const Value& x, const Value& y, const Value& given)
 {
     Value default_element;
