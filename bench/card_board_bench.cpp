@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/card_bench_board.h"
+#include "engine/gfx/batcher.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/shipped_game.h"
@@ -76,6 +77,9 @@ void BM_CardBoardFrame(benchmark::State& state)
     if (!s) return;
     for (auto _ : state) measured_frame(*s);
     state.counters["cards"] = call(*s, "instance_number", {Value(object::oCard)}).real();
+    // The batches the last frame flushed and the draws it handed the device.
+    state.counters["batch_flushes"] = Batch_Stats().last_frame_draws;
+    state.counters["device_draws"] = Batch_Stats().last_frame_draw_calls;
 }
 BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 

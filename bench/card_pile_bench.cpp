@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench/card_bench_board.h"
+#include "engine/gfx/batcher.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/shipped_game.h"
@@ -74,6 +75,9 @@ void BM_CardPileFrame(benchmark::State& state)
         state.counters["later_frame_cpu_mean_ms"] = later_cpu * 1000 / double(state.iterations() - 1);
     }
     state.counters["cards"] = card_bench::call(*s, "instance_number", {Value(object::oCard)}).real();
+    // The batches the last frame flushed and the draws it handed the device.
+    state.counters["batch_flushes"] = Batch_Stats().last_frame_draws;
+    state.counters["device_draws"] = Batch_Stats().last_frame_draw_calls;
 }
 BENCHMARK(BM_CardPileFrame)->UseManualTime()->Iterations(k_frames)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/batcher.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
@@ -349,6 +351,74 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
     const scenario::Comparison c =
         game->compare(kilnary_test::SourceDir() + "/tests/golden/scenario/cards_on_board.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
+}
+
+// The cards' names and numbers are plain white texts: drawn in the sprite batch among the
+// cards' pictures, without a device draw of their own, they leave the pixels the text shader
+// leaves. The texts the board's cards keep are drawn as a card draws them, each after a badge,
+// onto a surface twice: as the game draws them, and with a page watcher set, which sends every
+// text through the text shader (it is told of each page with the text's world matrix in force).
+int g_pages_watched = 0;
+void count_page(const Value&, const Value&) { ++g_pages_watched; }
+
+TEST_F(CardDrawing, PlainLabelsJoinTheSpriteBatchAndLeaveTheTextShadersPixels)
+{
+    start(true);
+    std::vector<Value> cards;
+    for (int i = 0; i < 4; ++i) {
+        cards.push_back(make(i % 2 ? "cCrystal" : "cFamiliar", cx - 240 + 160 * i, cy - 40));
+        const Value hurt = make("cCrystal", cx - 240 + 160 * i, cy + 110);
+        set(hurt, "hp", Value(5));
+        set(hurt, "currentHP", Value(1 + i));
+        cards.push_back(hurt);
+    }
+    game->step(5);
+    // The texts the cards made for their names and badges.
+    std::vector<Value> labels;
+    for (const Value& card : cards)
+        for (const char* text : {"nameString", "valueString", "hpString"})
+            if (const Value e = var(card, text); e.is_struct()) labels.push_back(e);
+    ASSERT_GE(labels.size(), cards.size() * 2);
+    struct Drawn {
+        surface_pixels::Pixels pixels;
+        int device_draws = 0;
+    };
+    // The texts in rows, each over a badge when asked (the badge first, as a card draws it).
+    const auto draw = [&](bool watched, bool badges, const char* file) {
+        Drawn out;
+        out.pixels = surface_pixels::DrawOnSurface(*game, 320, 320, file, [&] {
+            g_pages_watched = 0;
+            folio_draw::SetPageWatch(watched ? count_page : nullptr);
+            Batch_Flush();
+            const int before = Batch_Stats().draw_calls;
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const double x = 40 + double(i % 4) * 80, y = 20 + double(i / 4) * 40;
+                if (badges)
+                    Call(*game, "draw_sprite", {Value(knl_asset::sprite::sBadgeValue), Value(0), Value(x), Value(y)});
+                folio_draw::Element(labels[i], Value(x), Value(y));
+            }
+            Batch_Flush();
+            out.device_draws = Batch_Stats().draw_calls - before;
+            folio_draw::SetPageWatch(nullptr);
+        });
+        return out;
+    };
+    const Drawn batched = draw(false, false, "labels_batched.bin");
+    const Drawn through_text = draw(true, false, "labels_text.bin");
+    EXPECT_EQ(g_pages_watched, int(labels.size()));
+    // The texts share the small font's page: one batch in all, where each text through the
+    // text shader is a device draw of its own.
+    EXPECT_EQ(batched.device_draws, 1) << "the plain texts were not drawn in one batch";
+    EXPECT_GE(through_text.device_draws, int(labels.size()));
+    EXPECT_GT(surface_pixels::Covered(batched.pixels), 500);
+    EXPECT_EQ(surface_pixels::Differing(batched.pixels, through_text.pixels, 0), 0)
+        << "the batch and the text shader left different pixels";
+    // Over the badges, the texts keep their place in the order of drawing.
+    const Drawn badged = draw(false, true, "badges_batched.bin");
+    const Drawn badged_text = draw(true, true, "badges_text.bin");
+    EXPECT_GT(surface_pixels::Differing(badged.pixels, batched.pixels, 0), 500) << "no badge was drawn";
+    EXPECT_EQ(surface_pixels::Differing(badged.pixels, badged_text.pixels, 0), 0)
+        << "the texts over the badges differ between the batch and the text shader";
 }
 
 // A burn draws 51 times, its progress 0 to 1 in steps of 0.02, and is gone after its 51st draw;

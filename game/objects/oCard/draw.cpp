@@ -826,22 +826,27 @@ void statistics(Frame& f, const Card& c)
     if (flag(f, frozen))
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
-    if (flat && (!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !void_king) {
+    const bool named = flat && (!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !void_king;
+    const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
+                             !in_global(c, summonFamiliarPortals);
+    // The value is read only of a card that shows its statistics, as it always was.
+    const Value worth = shows_stats ? Value(f[value]) : Value(-1);
+    const bool shows_value =
+        shows_stats && worth != -1 && worth != 0 &&
+        ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
+        !in_global(c, lockedIntoSlotCards) && !flag(f, folioCacheValue);
+    // The value badge lies at the card's foot and the name at its head, clear of each other: the
+    // badge is drawn first, so that the name and the value, both from the small font's page,
+    // follow one another in one batch instead of the badge's page coming between them.
+    if (shows_value) with_card(c, sprite::sBadgeValue, c.colour);
+    if (named) {
         set_draw_font(small_font());
         if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
     }
-    const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
-                             !in_global(c, summonFamiliarPortals);
     if (shows_stats) {
         const bool kingly = !void_king || flag(c.stackable_(f));
         const bool boss_ok = !is_key(c, "cVoidBoss") || flag(c.stackable_(f));
-        const Value worth = f[value];
-        if (worth != -1 && worth != 0 &&
-            ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
-            !in_global(c, lockedIntoSlotCards) && !flag(f, folioCacheValue)) {
-            with_card(c, sprite::sBadgeValue, c.colour);
-            draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
-        }
+        if (shows_value) draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         const Value health = f[hp];
         if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {

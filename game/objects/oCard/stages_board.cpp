@@ -560,11 +560,19 @@ bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") &&
 // its test point lies beyond that wall and touches nothing: the stack's cards would follow one
 // another into the wall and be held on its edge, on top of one another, each frame. (The card's
 // own place is the loose-card push-back's to judge, not this.)
+//
+// Every placed card asks this every frame; with the column given as four numbers, the query the
+// built-in makes is asked directly (the same query, without its argument handling).
 bool column_meets_wall(Frame& f, const Value& height)
 {
     if (!(height > 0)) return false;
-    return collision_rectangle(f[bbox_left], f[bbox_bottom], f[bbox_right], f[bbox_bottom] + height, k_wall, true,
-                               true) != noone.number;
+    const Value left = f[bbox_left], top = f[bbox_bottom], right = f[bbox_right];
+    const Value bottom = top + height;
+    CInstance* self = query_self();
+    if (self != nullptr && left.is_number() && top.is_number() && right.is_number() && bottom.is_number())
+        return Command_CollisionRectangle(self, float(left.real()), float(top.real()), float(right.real()),
+                                          float(bottom.real()), object::oWall, true, true, nullptr) != nullptr;
+    return collision_rectangle(left, top, right, bottom, k_wall, true, true) != noone.number;
 }
 
 // The stack wall check: the stack measured down from the card must not reach a wall, nor haze

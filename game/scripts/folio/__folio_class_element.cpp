@@ -575,6 +575,29 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     folio_shader::FloatArray(u[13], Own(f, tw_window_array));
 }
 
+// Whether the element's own settings leave the standard text shader's pixels as the glyph
+// texel times the vertex colour: the typewriter off, the tint white and opaque, no fog and no
+// curve, each as the shader receives it (in single precision). The effects are the glyphs' own
+// and are looked at where the quads are kept.
+bool draws_plainly(const Frame& f)
+{
+    using folio_draw::Own;
+    using folio_shader::AsFloat;
+    using folio_shader::AsInt;
+    const RValue* typing = Own(f, tw_do);
+    if (typing == nullptr || RValue_ToBool(typing)) return false;
+    const RValue* blend = Own(f, blend_colour);
+    if (blend == nullptr || (uint32_t(AsInt(blend)) & 0xFFFFFFu) != 0xFFFFFFu) return false;
+    if (float(AsFloat(Own(f, blend_alpha))) != 1.0f || float(AsFloat(Own(f, fog_alpha))) != 0.0f) return false;
+    const RValue* curve = Own(f, bezier_array);
+    if (curve == nullptr || !curve->Is(RValueKind::Array) || curve->arr == nullptr || curve->arr->m_length < 6)
+        return false;
+    const RValue* b = curve->arr->m_items;
+    for (int i = 0; i < 6; ++i)
+        if (!b[i].Is(RValueKind::Number)) return false;
+    return float(b[0].real) == float(b[4].real) && float(b[1].real) == float(b[5].real);
+}
+
 // l % r, worked out here for two plain numbers and a divisor it can take (the remainder keeps
 // the left operand's flags, as the operator's does); anything else goes to the operator.
 Value remainder_of(const Value& l, const Value& r)
@@ -632,7 +655,10 @@ KNL_METHOD(element_draw)
     }
     const bool standard = Truthy(m, uses_standard_font);
     const bool msdf = Truthy(m, uses_msdf_font);
-    if (standard) {
+    const bool in_batch = direct && standard && !msdf && draws_plainly(f) && folio_draw::BatchDrawsPlainText() &&
+                          folio_draw::ModelInBatch(m, f.arg(0), f.arg(1), f.self());
+    // A plain text has joined the sprite batch already: no shader is set for it.
+    if (standard && !in_batch) {
         folio_shader::Set(k_standard_shader);
         set_shared_uniforms(f, h_std.get(), method, char_max);
         // A model drawn with the standard shader alone sets it again first thing: it stays.
@@ -655,10 +681,10 @@ KNL_METHOD(element_draw)
             folio_shader::Floats(u[k_output_size], {window_get_width(), window_get_height()});
         folio_shader::Reset();
     }
-    if (direct) {
+    if (direct && !in_batch) {
         folio_draw::ModelByClass(m, f.arg(0), f.arg(1), f.self());
         folio_shader::Reset();
-    } else {
+    } else if (!direct) {
         m[m_draw](f.arg(0), f.arg(1), f.self());
         game_code_ran = true;
     }

@@ -170,13 +170,12 @@ bool placement_of_numbers(const Value& self, const Value& element, const Value& 
     return true;
 }
 
-// Draws the element's page under a world matrix made of the element's origin, scale and
-// angle, the fitting scale and the model's vertical alignment, inside the world transform in
-// force, which it restores.
-// ModelByClass runs it for a model of the class without a frame of its own.
-void draw_model(const Value& self, const Value& x, const Value& y, const Value& given)
+// The page an element shows of the model and its placement matrix at (x, y), with the model's
+// bookkeeping of a draw; false for a flushed model, which draws nothing.
+bool page_and_placement(const Value& self, const Value& x, const Value& y, const Value& given, Value* page,
+                        gfx::Matrix* m)
 {
-    if (folio_draw::Truthy(self, flushed)) return;
+    if (folio_draw::Truthy(self, flushed)) return false;
     // The element is read where the caller holds it (the default one is taken when none is given).
     Value default_element;
     const Value& element = given.is_undefined() ? (default_element = Value(global[v_default_element])) : given;
@@ -184,14 +183,27 @@ void draw_model(const Value& self, const Value& x, const Value& y, const Value& 
 
     const int shown = folio_draw::Read(element, e_page).to_int();
     const RValue* pages = folio_draw::Own(self, pages_array);
-    const Value page = pages != nullptr && pages->Is(RValueKind::Array) && pages->arr != nullptr &&
-                               uint32_t(shown) < uint32_t(pages->arr->m_length)
-                           ? Value(pages->arr->m_items[shown])
-                           : self[pages_array].get().at(shown);
+    *page = pages != nullptr && pages->Is(RValueKind::Array) && pages->arr != nullptr &&
+                    uint32_t(shown) < uint32_t(pages->arr->m_length)
+                ? Value(pages->arr->m_items[shown])
+                : self[pages_array].get().at(shown);
     // The matrices are made and combined in single precision, as matrix_build, matrix_multiply
     // and matrix_set would make them, without a script array for each.
+    if (!placement_of_numbers(self, element, x, y, m)) placement(self, element, x, y, m);
+    return true;
+}
+
+// Draws the element's page under a world matrix made of the element's origin, scale and
+// angle, the fitting scale and the model's vertical alignment, inside the world transform in
+// force, which it restores.
+// ModelByClass runs it for a model of the class without a frame of its own.
+void draw_model(const Value& self, const Value& x, const Value& y, const Value& given)
+{
+    Value default_element;
+    const Value& element = given.is_undefined() ? (default_element = Value(global[v_default_element])) : given;
+    Value page;
     gfx::Matrix m;
-    if (!placement_of_numbers(self, element, x, y, &m)) placement(self, element, x, y, &m);
+    if (!page_and_placement(self, x, y, element, &page, &m)) return;
     // The world in force is put back afterwards with the products it had. Under an identity
     // world (texts drawn in room space) the placement is the world itself.
     const gfx::WorldState old = gfx::Matrix_SaveWorld();
@@ -350,6 +362,14 @@ void folio_draw::Model(const Value& model, const Value& x, const Value& y, const
 void folio_draw::ModelByClass(const Value& model, const Value& x, const Value& y, const Value& element)
 {
     draw_model(model, x, y, element);
+}
+
+bool folio_draw::ModelInBatch(const Value& model, const Value& x, const Value& y, const Value& element)
+{
+    Value page;
+    gfx::Matrix m;
+    if (!page_and_placement(model, x, y, element, &page, &m)) return true;
+    return PageInBatch(page, m);
 }
 
 int64_t folio_model_cache::Generation() { return g_generation; }

@@ -49,6 +49,8 @@ KNL_METHOD(vertex_buffer_build)
 {
     const Value count = buffer_tell(f[buffer].get()) / k_vertex_bytes;
     const Value built = vertex_create_buffer_from_buffer_ext(f[buffer].get(), global[v_vertex_format].get(), 0, count);
+    // The quads are kept for the sprite batch while the vertices are still on this side.
+    folio_draw::KeepQuads(built);
     if (f.arg(0).truthy()) vertex_freeze(built);
     f[vertex_buffer] = built;
     folio_gc_add_vbuff(f.self(), built);
@@ -61,6 +63,7 @@ KNL_METHOD(vertex_buffer_flush)
     const Value built = f[vertex_buffer];
     if (!built.is_undefined()) {
         folio_gc_remove_vbuff(built);
+        folio_draw::ForgetQuads(built);
         vertex_delete_buffer(built);
         f[vertex_buffer] = Value();
     }

@@ -8,6 +8,7 @@
 
 #include "engine/script/builtins_misc.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 
 using namespace knl;
 
@@ -110,6 +111,7 @@ KNL_SCRIPT(__folio_gc_collect)
         sweep(vbuff_count, std::min(global[v_gc_vbuff_index].get().real(), vbuff_count()), [&](double position) {
             const int at = int(position);
             if (weak_ref_alive(refs.at(at)).truthy()) return;
+            folio_draw::ForgetQuads(ids.at(at));
             vertex_delete_buffer(ids.at(at));
             array_delete(refs, at, 1);
             array_delete(ids, at, 1);

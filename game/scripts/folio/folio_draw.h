@@ -7,11 +7,17 @@
 #include "engine/core/qj_object.h"
 #include "engine/script/knl/knl.h"
 
+namespace gfx {
+struct Matrix;
+}
+
 namespace folio_draw {
 
 // A watcher of every page of text drawn, told the page and its element just before the page's
 // vertex buffers are submitted, with the world matrix of the text's placement in force: test
-// support sets it to learn where each text's glyphs land. The game leaves it empty.
+// support sets it to learn where each text's glyphs land. The game leaves it empty. While one
+// is set, plain texts too are drawn through the text shader rather than in the sprite batch, so
+// that every page is submitted under its own world matrix as the watcher is told.
 using PageWatch = void (*)(const knl::Value& page, const knl::Value& element);
 void SetPageWatch(PageWatch watch);
 PageWatch GetPageWatch();
@@ -45,6 +51,22 @@ void VertexBuffer(const knl::Value& buffer);
 // struct it has answered true for.
 bool VertexBufferByClass(const knl::Value& buffer);
 void VertexBufferOfClass(const knl::Value& buffer);
+
+// Plain texts in the sprite batch. KeepQuads keeps the glyph quads of an engine vertex buffer
+// the library has just built from its bytes (nothing when a glyph of it has an effect);
+// ForgetQuads drops them when the library deletes that buffer. BatchDrawsPlainText tells
+// whether the draw state lets a plain text join the batch (no shader of the caller's, no fog or
+// alpha test, no page watcher). PageInBatch appends every quad of a page, moved by the
+// placement, to the batch and answers true; false, with nothing drawn, when a vertex buffer of
+// the page has no quads kept, another shader or a texture it cannot take as it stands.
+void KeepQuads(const knl::Value& built);
+void ForgetQuads(const knl::Value& buffer);
+bool BatchDrawsPlainText();
+bool PageInBatch(const knl::Value& page, const gfx::Matrix& placement);
+// The model class's draw of an element whose own settings draw its text plainly: the model's
+// page in the batch, with the model's bookkeeping of a draw. False, with nothing drawn, when
+// the page cannot be drawn that way.
+bool ModelInBatch(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 
 // The cell of a member the struct holds itself, read in place and not kept: null when the
 // struct holds no such member (or is not a struct). The library's structs of one class are made

@@ -4,6 +4,7 @@
 // still alive (a model the game kept) forgets the buffer freed here, so a later flush of that
 // model deletes nothing: the engine hands freed ids out again, to other models' buffers.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
@@ -38,6 +39,7 @@ KNL_SCRIPT(folio_flush_everything)
     const Value ids = global[v_gc_vbuff_ids], owners = global[v_gc_vbuff_refs];
     const int buffers = array_length(ids).to_int();
     for (int i = 0; i < buffers; ++i) {
+        folio_draw::ForgetQuads(ids.at(i));
         vertex_delete_buffer(ids.at(i));
         const Value owner = owners.at(i);
         if (weak_ref_alive(owner).truthy()) owner[ref][vertex_buffer] = Value();
