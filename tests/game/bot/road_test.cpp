@@ -19,7 +19,8 @@ namespace object = knl_asset::object;
 
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
-// KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset). Prints one line
+// KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
+// whose save area is copied into the output folder). Prints one line
 // "road: save S day0 D outcome O day D frames F cpu C".
 TEST(BotRoad, FromSave)
 {
@@ -39,6 +40,7 @@ TEST(BotRoad, FromSave)
     if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
     if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
     if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
+    o.save_days = bot::DaysOfList(std::getenv("KILNARY_BOT_SAVE_DAYS"));
     for (int d = first; d <= o.last_day; d += 4) o.picture_days.push_back(d);
     const bot::Result r = bot::PlayOn(p, o, UINT64_MAX / 2);
     std::printf("road: save %s day0 %d outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", save, first,
