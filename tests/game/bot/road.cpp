@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "knl_assets.h"
@@ -334,6 +335,7 @@ bool BurnTheHerald(Player& p, Hands& h)
 {
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
+    if (!SouthReady(p)) return false;
     for (const Card& c : p.cards_of("cVoidHerald"))
         if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     return false;
@@ -346,24 +348,41 @@ int Keep(Player& p, const std::string& key)
     return 0;
 }
 
-bool SellBlueprintPiles(Player& p, Hands& h)
+namespace {
+
+// The first pile of two cards or more, lying still, whose every card `sold` takes (given the pile's
+// bottom card and the card), sold whole by its bottom card.
+bool sell_a_pile(Player& p, Hands& h, const std::function<bool(const Card& bottom, const Card& c)>& sold)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& bottom : all) {
-        if (bottom.type != "Blueprint" || bottom.state != "placed") continue;
-        int n = 0;
-        bool idle = true;
-        for (const Card& c : all) {
-            if (c.top != bottom.top) continue;
-            ++n;
-            idle = idle && c.type == "Blueprint" && (c.state == "placed" || c.state == "stacked") && h.in_the_spellbook(c.key);
-        }
-        if (n < 2 || !idle) continue;
+        if (bottom.state != "placed" || bottom.top == bottom.id) continue;
+        bool whole = true;
+        for (const Card& c : all)
+            if (c.top == bottom.top) whole = whole && (c.state == "placed" || c.state == "stacked") && sold(bottom, c);
         const std::string what = "sell " + std::to_string(bottom.id);
-        if (h.resting(what)) continue;
+        if (!whole || h.resting(what)) continue;
         return h.sell(bottom.id);
     }
     return false;
+}
+
+} // namespace
+
+bool SellBlueprintPiles(Player& p, Hands& h)
+{
+    return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
+        return bottom.type == "Blueprint" && c.type == "Blueprint" && h.in_the_spellbook(c.key);
+    });
+}
+
+bool SellMixedPiles(Player& p, Hands& h)
+{
+    // Only potions and stardrops, with stardrops on top: a pile of stardrops alone is the one a
+    // purchase is paid from.
+    return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
+        return bottom.key == "cPotion" && p.card(bottom.top).key == "cStardrop" && (c.key == "cPotion" || c.key == "cStardrop");
+    });
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
@@ -436,9 +455,25 @@ bool HoldsFire(Player& p)
     return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
 }
 
-bool NoBlow(Player& p, const std::string& key)
+bool SouthReady(Player& p)
 {
-    return key == "cVoidIcicle" || (key == "cVoidKing3" && !KingsDay(p));
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const int balls = p.count_of("cFireball");
+    const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
+    // The chaos witch's swords make the south's lesser enemies fall to a blow each; without them
+    // more fireballs go in their place.
+    return heals && balls >= 12 && (!chaos_witch(p) || blow_of(p, w) >= 6 || balls >= 16);
+}
+
+bool NoBlow(Player& p, const Card& enemy)
+{
+    if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
+    if (enemy.key == "cVoidHerald" && !SouthReady(p)) return true;
+    // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
+    // one blow fells it (the king's arms have their own day).
+    const double w = witch_of(p);
+    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
 }
 
 bool BurnTheSouth(Player& p, Hands& h)
@@ -492,6 +527,19 @@ constexpr double k_raze_frames = 1600;
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
+    // A hive takes most of a day to raze: the south's lesser enemies, which fall to a blow each,
+    // and the icicle and the void lord, which the fireballs take, go first, or they all strike
+    // her that night.
+    // (Each only while she can still deal with it: the lesser ones while she has the hit points
+    // for their blows back, the others while fireballs lie ready.)
+    const double wh = witch_of(p) < 0 ? 0 : hp_of(p, witch_of(p));
+    const bool balls = !h.loose("cFireball").empty();
+    const std::pair<const char*, bool> first[] = {{"cVoidBeast", true}, {"cVoidShieldling", true}, {"cVoidIcicle", false}, {"cVoidBoss", false}};
+    for (const auto& [k, lesser] : first) {
+        if (lesser ? wh <= 3 : !balls) continue;
+        for (const Card& c : p.cards_of(k))
+            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return false;
+    }
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
     if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {

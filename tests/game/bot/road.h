@@ -88,14 +88,19 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 // one that waits.
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
-// The void herald burnt while it stands, down to what a blow of the witch's takes: it strikes
-// every night, and the south opens only once it has fallen.
+// The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
+// witch's takes: the south opens only once it has fallen.
 bool BurnTheHerald(scenario_player::Player& p, Hands& h);
 
 // A pile of blueprints (the small board's idle ones laid on each other) sold whole, when every
 // blueprint in it can be taken out of the spellbook again: a blueprint in a pile is built from by
 // no one, and the pile crowds the board.
 bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
+
+// A pile of potions that stardrops came down on (a sale's stardrops jump onto the nearest pile)
+// sold whole, for a pile of stardrops alone: a purchase is paid from such a pile, and the
+// stardrops on the potions lay there for days while the hub's goods went unbought.
+bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
@@ -107,9 +112,15 @@ int BurningOn(scenario_player::Player& p, double enemy);
 // and the day is not his (KingsDay).
 bool HoldsFire(scenario_player::Player& p);
 
+// Whether the south may be opened: the herald's fall opens it, and its first nights ask for a
+// dozen fireballs and three heals in store (and the chaos witch's swords, or more fireballs). The
+// herald strikes every night meanwhile, a blow her armour and the moon altars make up for.
+bool SouthReady(scenario_player::Player& p);
+
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
-// and the king's right arm is struck only on the day the king falls.
-bool NoBlow(scenario_player::Player& p, const std::string& key);
+// the king's right arm is struck only on the day the king falls, the herald not before the south
+// is ready for, and from the herald on no enemy that one blow does not fell.
+bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
 // Whether the fireballs at hand (with two blows of the witch's at the right arm) beat both of the
 // void king's arms and the king himself in what is left of the day: a beaten arm stands up again,
