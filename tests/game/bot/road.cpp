@@ -243,6 +243,21 @@ bool NoExploring(Player& p)
 
 bool ArmsSpare(Player& p, const std::string& key) { return waypoint_built(p) || p.count_of(key) > 1; }
 
+bool FreeTheWitch(Player& p, Hands& h)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const Card wc = p.card(w);
+    if (wc.state != "placed" || wc.top == w) return false;
+    for (const Card& c : p.cards()) {
+        if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
+        const std::string what = "off the witch " + std::to_string(c.id);
+        if (h.resting(what)) return false;
+        return h.move(what, [&] { return p.put_apart(c.id); });
+    }
+    return false;
+}
+
 bool DismissTheJudge(Player& p, Hands& h)
 {
     const std::vector<Card> judges = p.cards_of("cFatedJudge");

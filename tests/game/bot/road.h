@@ -75,6 +75,11 @@ bool NoExploring(scenario_player::Player& p);
 // built from one of each, so the last one waits for it until it stands.
 bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 
+// A card lying on the witch taken off her (a fireball she has just raised may come down on her):
+// while anything lies on her she takes no work, and a board kept a fireball on her for twenty
+// days while a blueprint waited with all its materials on it.
+bool FreeTheWitch(scenario_player::Player& p, Hands& h);
+
 // The fated judge sent onto an enemy of the void. Its trials have nothing that fulfils them, and
 // each one failed freezes a village (its buildings make nothing) until the judge is gone; it
 // strikes no blow but takes the enemy's, and leaves the board when they have worn it out, which
