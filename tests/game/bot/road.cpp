@@ -258,6 +258,21 @@ bool FreeTheWitch(Player& p, Hands& h)
     return false;
 }
 
+bool ClearIdleBuildings(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& b : all) {
+        if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() != -1) continue;
+        for (const Card& c : all) {
+            if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
+            const std::string what = "off " + std::to_string(b.id);
+            if (h.resting(what)) break;
+            return h.move(what, [&] { return p.put_apart(c.id); });
+        }
+    }
+    return false;
+}
+
 bool DismissTheJudge(Player& p, Hands& h)
 {
     const std::vector<Card> judges = p.cards_of("cFatedJudge");
@@ -464,6 +479,8 @@ int Wanted(Player& p, const std::string& product)
 bool HoldsFire(Player& p)
 {
     if (king_come(p)) return !KingsDay(p);
+    // The herald's fireballs are BurnTheHerald's to throw, once the south is ready.
+    if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
         if (p.count_of(k) > 0) return true;
     // Once the herald is called a dozen fireballs are kept for the king's day.

@@ -80,6 +80,12 @@ bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 // days while a blueprint waited with all its materials on it.
 bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 
+// What lies on a building out of any slot taken off it: no such stack works, the cards on it
+// are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
+// days while the witch waited at two hit points for a heal), and the building is slotted again
+// only once it lies alone.
+bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
+
 // The fated judge sent onto an enemy of the void. Its trials have nothing that fulfils them, and
 // each one failed freezes a village (its buildings make nothing) until the judge is gone; it
 // strikes no blow but takes the enemy's, and leaves the board when they have worn it out, which
@@ -114,7 +120,8 @@ int BurningOn(scenario_player::Player& p, double enemy);
 // Whether the bot's own fireballs at the weakest enemy are held back: while the south is open and
 // holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
 // slots), since the hives' beasts fall to one blow of the witch's; and while the void king stands
-// and the day is not his (KingsDay).
+// and the day is not his (KingsDay); and while the herald stands, whose fireballs wait for the
+// south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for a
