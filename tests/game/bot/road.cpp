@@ -235,10 +235,10 @@ bool NoExploring(Player& p)
     if (Late(p)) return true;
     const double w = witch_of(p);
     if (w < 0) return true;
-    // A find may be an enemy whatever the hour once the first ones are made: a witch with no heal
-    // at hand and a blow or two left in her does not go looking for one.
-    const bool heal_at_hand = p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1;
-    return p.global("tutorialExploreStep").to_int() > 14 && hp_of(p, w) <= 3 && !heal_at_hand;
+    // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
+    // or two left in her does not go looking for one (a heal at hand is cast before this is
+    // asked, so one still hurt has none).
+    return p.global("tutorialExploreStep").to_int() > 14 && hp_of(p, w) <= 3;
 }
 
 bool ArmsSpare(Player& p, const std::string& key) { return waypoint_built(p) || p.count_of(key) > 1; }

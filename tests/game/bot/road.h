@@ -68,7 +68,7 @@ bool Arms(const std::string& key);
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
-// or the witch is down to her last hit points with no heal at hand.
+// or the witch is down to her last three hit points.
 bool NoExploring(scenario_player::Player& p);
 
 // Whether the chaos witch may take up a sword or a shield lying loose: the Ancient Waypoint is
