@@ -502,6 +502,9 @@ bool NoBlow(Player& p, const Card& enemy)
 {
     if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
     if (enemy.key == "cVoidHerald" && !SouthReady(p)) return true;
+    // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
+    // before, its slot is bred anew that night.
+    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
     // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
     // one blow fells it (the king's arms have their own day).
     const double w = witch_of(p);

@@ -131,7 +131,8 @@ bool SouthReady(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
 // the king's right arm is struck only on the day the king falls, the herald not before the south
-// is ready for, and from the herald on no enemy that one blow does not fell.
+// is ready for, a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
+// does not fell.
 bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
 // Whether the fireballs at hand (with two blows of the witch's at the right arm) beat both of the

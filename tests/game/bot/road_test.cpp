@@ -126,8 +126,10 @@ TEST(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
     ASSERT_EQ(p.count_of("cVoidHerald"), 1) << Describe(p.cards());
     EXPECT_EQ(p.count_of("cFatedJudge"), 0) << "the judge is still on the board";
     EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
-    for (const Card& v : p.cards())
-        if (v.type == "Village") EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is frozen";
+    for (const Card& v : p.cards()) {
+        if (v.type != "Village") continue;
+        EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is frozen";
+    }
     bool herbalist = false;
     for (const Card& c : p.cards_of("cHerbalist")) herbalist = herbalist || p.var(c.id, "buildingSlotID").real() != -1;
     EXPECT_TRUE(herbalist) << "the herbalist has no slot";
