@@ -7,7 +7,9 @@
 # Env: JOBS (runs at once, default 4), DAYS (last day, default 130), OUT (output folder, default
 # build/botsweep), BUILD_DIR (default build/release), TRIP_EVERY (days between save round trips,
 # default 1), WITCH (1 to 4 for every seed; unset gives each witch a quarter of the seeds), EXE
-# (a tests_game binary to run as it is, unbuilt: a sweep keeps one binary while the tree changes).
+# (a tests_game binary to run as it is, unbuilt: a sweep keeps one binary while the tree changes),
+# SAVE_DAYS (mornings whose save area each run keeps as OUT/seedS/save_dayD, e.g. "30,40": boards
+# that scripts/roadsweep.sh plays on from).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -gt 0 ] || { echo "usage: $0 SEED..." >&2; exit 2; }
@@ -22,14 +24,14 @@ mkdir -p "$out"
 run_one() {
   local seed="$1" runs="$out/seed$1"
   mkdir -p "$runs"
-  env KILNARY_BOT_SEED="$seed" KILNARY_BOT_DAYS="${DAYS:-130}" KILNARY_BOT_OUT="$runs" \
+  env KILNARY_BOT_SEED="$seed" KILNARY_BOT_DAYS="${DAYS:-130}" KILNARY_BOT_OUT="$runs" KILNARY_BOT_SAVE_DAYS="${SAVE_DAYS:-}" \
     KILNARY_BOT_TRIP_EVERY="${TRIP_EVERY:-1}" KILNARY_BOT_WITCH="${WITCH:-0}" KILNARY_SOURCE_DIR="$root" \
     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$exe" --gtest_filter=BotSweep.OneSeed \
     >"$runs/log.txt" 2>&1 || true
   grep '^bot: seed' "$runs/log.txt" || echo "bot: seed $seed witch ? outcome crashed day 0 frames 0 cpu 0"
 }
 export -f run_one
-export out exe root DAYS TRIP_EVERY WITCH
+export out exe root DAYS SAVE_DAYS TRIP_EVERY WITCH
 
 printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one {}' >"$out/lines.txt"
 

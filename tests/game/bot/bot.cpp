@@ -49,6 +49,17 @@ const char* OutcomeName(Outcome o)
 
 int WitchForSeed(int seed) { return ((seed % 4) + 4) % 4 + 1; }
 
+std::vector<int> DaysOfList(const char* list)
+{
+    std::vector<int> out;
+    if (list == nullptr) return out;
+    std::string text(list);
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream in(text);
+    for (int d; in >> d;) out.push_back(d);
+    return out;
+}
+
 namespace {
 
 // While one lives, what the player's hands report as failing goes into `failures` instead of the
@@ -208,7 +219,7 @@ public:
                    [this](const std::string& w) { return resting(w); }, [this](double id) { return sell(id); },
                    [this](const std::string& k) { return in_the_spellbook(k); },
                    [this](double a, double e) { return strike_once(a, e); }, [this](const std::string& k) { return loose(k); },
-                   [this] { return witch_free(); }};
+                   [this] { return witch_free(); }, [this](double v) { return free_slot(v); }};
     }
 
     Result run(uint64_t frame_limit);
@@ -367,6 +378,8 @@ private:
     bool carry_to_button(double id, const std::string& button);
 
     void daily_checks();
+    // The save area's files copied into the folder (made when missing).
+    void keep_save_area(const std::string& folder);
     void picture(const std::string& name);
     void end(Outcome o, const std::string& note)
     {
@@ -629,7 +642,7 @@ bool Bot::strike()
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
     const bool king = king_stands();
     for (const Card& c : m_p.cards()) {
-        if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c.key)) continue;
+        if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c)) continue;
         // An enemy that the fireballs burning on it will fell is left to them.
         if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
         const double counter = counter_of(c.id);
@@ -931,11 +944,11 @@ bool Bot::put_the_witch_to_work()
     const bool arms = m_p.global("currentWitch").text() == "chaos";
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
-            if (arms && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
+            if (arms && road::ArmsSpare(m_p, k) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
-            if (quiet_exploring() && !king) jobs.push_back({c.id, "explore"});
+            if (quiet_exploring() && !king && !road::NoExploring(m_p)) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -1114,7 +1127,8 @@ bool Bot::assemble_blueprints()
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
         if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
-        if (((king_stands() || road::Late(m_p)) && r.product != "cFireball") || !road::Casting(m_p, r.inputs[0])) continue;
+        if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
+        if (!road::Spares(m_p, r.product, r.inputs)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
@@ -1441,7 +1455,7 @@ bool Bot::buy_explore()
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || resting("explore") || road::Late(m_p)) return false;
+    if (!daylight_left(400) || resting("explore") || road::NoExploring(m_p)) return false;
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
@@ -1570,6 +1584,15 @@ void Bot::picture(const std::string& name)
     for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) out.write(reinterpret_cast<const char*>(&frame.rgba[i]), 3);
 }
 
+void Bot::keep_save_area(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : scenario_player::DataHomeFiles(m_p)) {
+        std::filesystem::create_directories(std::filesystem::path(folder + "/" + name).parent_path());
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    }
+}
+
 void Bot::daily_checks()
 {
     const int d = day();
@@ -1578,7 +1601,8 @@ void Bot::daily_checks()
                     witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), Describe(m_p.cards()).c_str());
     m_checked_day = d;
     std::string faults = BoardFaults(m_p);
-    if (faults.empty() && m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0) {
+    const bool save_day = !m_o.output_directory.empty() && std::count(m_o.save_days.begin(), m_o.save_days.end(), d) > 0;
+    if (faults.empty() && (save_day || (m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0))) {
         const std::string trip = SaveLoadSaveFaults(m_p);
         if (!trip.empty()) faults = "save, load and save again differ:\n" + trip;
     }
@@ -1591,17 +1615,16 @@ void Bot::daily_checks()
         if (!m_o.output_directory.empty()) {
             // The board as it stood, saved by the game itself into the save area, and the area kept.
             const std::string keep = m_o.output_directory + "/broken_day" + std::to_string(d);
-            std::filesystem::create_directories(keep);
-            for (const auto& [name, bytes] : scenario_player::DataHomeFiles(m_p)) {
-                std::filesystem::create_directories(std::filesystem::path(keep + "/" + name).parent_path());
-                std::ofstream(keep + "/" + name, std::ios::binary) << bytes;
-            }
+            keep_save_area(keep);
             note << " (save area kept in " << keep << ")";
         }
         end(Outcome::Broken, note.str());
         ended = true;
         return;
     }
+    // The round trip above has just saved the board and loaded it again: the save area holds
+    // this morning's board.
+    if (save_day) keep_save_area(m_o.output_directory + "/save_day" + std::to_string(d));
     for (int pd : m_o.picture_days)
         if (pd == d) picture("day" + std::to_string(d));
     // Where the run stands, for a sweep that is stopped before every run has ended.
@@ -1660,8 +1683,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || heal() || harvest_herbalists() || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || sell_idle_blueprints() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

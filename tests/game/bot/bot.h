@@ -37,7 +37,14 @@ struct Options {
     // Days whose morning board is written as a picture into output_directory (a quarter of the
     // window, PPM), beside the run's last board.
     std::vector<int> picture_days;
+    // Days whose morning save area is copied into output_directory/save_dayD (a board to play on
+    // from with BotRoad.FromSave); the day's save → load → save round trip is made on those days
+    // whatever round_trip_every says, so the copy holds that morning's board.
+    std::vector<int> save_days;
 };
+
+// The days of a list such as "20,30 40" (commas or spaces between them); empty for null.
+std::vector<int> DaysOfList(const char* list);
 
 struct Result {
     Outcome outcome = Outcome::Broken;

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, BotSurvives, ::testing::Values(SeedCase{11,
 
 // One seed, played to its end: KILNARY_BOT_SEED, KILNARY_BOT_WITCH (0 or unset: by the seed),
 // KILNARY_BOT_DAYS (the last day, 130 unset), KILNARY_BOT_OUT (where pictures and a broken run's
-// save go) and KILNARY_BOT_TRIP_EVERY (days between save round trips, 1 unset). Prints one line "bot: seed S witch W outcome O day D frames F cpu C".
+// save go), KILNARY_BOT_TRIP_EVERY (days between save round trips, 1 unset) and KILNARY_BOT_SAVE_DAYS
+// (mornings whose save area is copied into the output folder, e.g. "30,40"). Prints one line
+// "bot: seed S witch W outcome O day D frames F cpu C".
 TEST(BotSweep, OneSeed)
 {
     const char* seed = std::getenv("KILNARY_BOT_SEED");
@@ -60,6 +62,7 @@ TEST(BotSweep, OneSeed)
     if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
     if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
     if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
+    o.save_days = bot::DaysOfList(std::getenv("KILNARY_BOT_SAVE_DAYS"));
     o.picture_days = {1, 5, 10, 20, 40, 60, 80, 100, 120};
     const bot::Result r = bot::Play(o);
     std::printf("bot: seed %d witch %s outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", o.seed,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "knl_assets.h"
@@ -133,11 +134,241 @@ bool Late(Player& p)
     return p.global("southExpansionsPerformed").real() > 0 || p.global("ancientWaypointActivated").truthy();
 }
 
+namespace {
+
+bool chaos_witch(Player& p) { return p.global("currentWitch").text() == "chaos"; }
+
+bool slotted(Player& p, const std::string& key)
+{
+    for (const Card& c : p.cards_of(key))
+        if (p.var(c.id, "buildingSlotID").real() != -1) return true;
+    return false;
+}
+
+// Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
+bool in_book(Player& p, const std::string& key)
+{
+    if (p.count(object::oSpellbook) == 0) return false;
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
+    return false;
+}
+
+bool waypoint_built(Player& p)
+{
+    return p.count_of("cAncientWaypoint") > 0 || p.global("ancientWaypointActivated").truthy();
+}
+
+// Whether a building of the key is still to be built for the road: its blueprint is on the board
+// or in the book, and fewer stand than the road asks for (two Third Waypoints, one of the others).
+bool due(Player& p, const std::string& building)
+{
+    if (building == "cThirdWaypoint" && waypoint_built(p)) return false;
+    const int wanted = building == "cThirdWaypoint" ? 2 : 1;
+    const std::string blueprint = building + "Blueprint";
+    return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || in_book(p, blueprint));
+}
+
+const char* const k_heart_buildings[] = {"cTradeHub", "cVoidWorkshop", "cBlacksmith", "cArmory", "cThirdWaypoint"};
+
+// Whether the road wants the building working in a slot now.
+bool needed_in_a_slot(Player& p, const std::string& key)
+{
+    const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
+    if (key == "cHerbalist") return true;
+    if (key == "cGemForge" || key == "cGemQuarry") {
+        if (p.count_of("cGemHeart") > 0) return false;
+        for (const char* b : k_heart_buildings)
+            if (due(p, b)) return true;
+        return false;
+    }
+    if (key == "cVoidWorkshop") return arms_due && p.count_of("cUmbralMana") == 0;
+    if (key == "cArmory") return !waypoint_built(p) && p.count_of("cShield") == 0;
+    // The chaos witch takes every sword the blacksmith forges: a point of attack each.
+    if (key == "cBlacksmith") return chaos_witch(p) || (!waypoint_built(p) && p.count_of("cSword") == 0);
+    return false;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, int>> Stock(Player& p)
 {
-    // Four heals' worth (two silversage and a reagents each) and a fireball's reagents beside.
-    if (!Late(p)) return {};
-    return {{"cSilversage", 8}, {"cReagents", 5}};
+    std::vector<std::pair<std::string, int>> out;
+    if (Late(p)) {
+        // The hub's goods change every day and a slot sells as often as it is paid (the spellbook
+        // makes the stardrops), so what the south and the king take is laid in whenever it is
+        // offered: four heals' worth (two silversage and a reagents each) and the reagents, mana
+        // and spell pages of half a dozen fireballs beside.
+        out = {{"cSilversage", 8}, {"cReagents", 10}, {"cMana", 8}, {"cSpellPage", 4}};
+        // Each sword the blacksmith forges from an umbral mana and a reagents is the chaos
+        // witch's to take.
+        if (chaos_witch(p) && slotted(p, "cBlacksmith")) out.push_back({"cUmbralMana", 2});
+        return out;
+    }
+    if (waypoint_built(p)) return out;
+    if (p.count_of("cAncientWaypointBlueprint") == 0) out.push_back({"cAncientWaypointBlueprint", 1});
+    // The sword and the shield are each forged from an umbral mana and a reagents; the umbral
+    // mana is made from five void salts and a mana where the hub does not sell it.
+    if ((p.count_of("cSword") == 0 && p.count_of("cBlacksmith") > 0) || (p.count_of("cShield") == 0 && p.count_of("cArmory") > 0)) {
+        out.push_back({"cUmbralMana", 1});
+        if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
+    }
+    return out;
+}
+
+bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
+{
+    const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
+    if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
+        p.count_of("cMoondrop") - takes("cMoondrop") < 1)
+        return false;
+    if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
+        for (const char* b : k_heart_buildings)
+            if (due(p, b)) return false;
+    return true;
+}
+
+bool NoExploring(Player& p)
+{
+    if (Late(p)) return true;
+    const double w = witch_of(p);
+    if (w < 0) return true;
+    // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
+    // or two left in her does not go looking for one (a heal at hand is cast before this is
+    // asked, so one still hurt has none).
+    return p.global("tutorialExploreStep").to_int() > 14 && hp_of(p, w) <= 3;
+}
+
+bool ArmsSpare(Player& p, const std::string& key) { return waypoint_built(p) || p.count_of(key) > 1; }
+
+bool FreeTheWitch(Player& p, Hands& h)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const Card wc = p.card(w);
+    if (wc.state != "placed" || wc.top == w) return false;
+    for (const Card& c : p.cards()) {
+        if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
+        const std::string what = "off the witch " + std::to_string(c.id);
+        if (h.resting(what)) return false;
+        return h.move(what, [&] { return p.put_apart(c.id); });
+    }
+    return false;
+}
+
+bool ClearIdleBuildings(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& b : all) {
+        if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() != -1) continue;
+        for (const Card& c : all) {
+            if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
+            const std::string what = "off " + std::to_string(b.id);
+            if (h.resting(what)) break;
+            return h.move(what, [&] { return p.put_apart(c.id); });
+        }
+    }
+    return false;
+}
+
+bool DismissTheJudge(Player& p, Hands& h)
+{
+    const std::vector<Card> judges = p.cards_of("cFatedJudge");
+    if (judges.empty() || king_come(p)) return false;
+    const Card judge = judges[0];
+    if (judge.state != "placed" || judge.top != judge.id) return false;
+    double target = -1, hardest = 0;
+    for (const Card& e : p.cards()) {
+        // An enemy with a fighter on it already, and the icicle (it freezes whoever strikes it),
+        // are left alone.
+        if (e.type != "Enemy" || e.top != e.id || e.key == "cVoidIcicle" || !p.var(e.id, "stackable").truthy() || hp_of(p, e.id) <= 0)
+            continue;
+        const double counter = blow_of(p, e.id);
+        if (counter > hardest) target = e.id, hardest = counter;
+    }
+    const std::string what = "judge " + std::to_string(target);
+    if (target < 0 || h.resting(what)) return false;
+    return h.move(what, [&] {
+        const double before = hp_of(p, judge.id);
+        const Card at = p.card(target);
+        p.into_view(at.x, at.y);
+        p.drop_onto(judge.id, target);
+        // It fights blow after blow where it lies, until it is gone.
+        return p.until([&] { return !p.exists(judge.id) || hp_of(p, judge.id) < before; }, 1500);
+    });
+}
+
+bool MakeRoom(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    double waiting = -1;
+    for (const Card& c : all)
+        if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
+            needed_in_a_slot(p, c.key))
+            waiting = c.id;
+    if (waiting < 0) return false;
+    std::vector<double> villages;
+    for (const Card& v : all)
+        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
+            if (h.free_slot(v.id) >= 0) return false;  // slotted by the bot's own move
+            villages.push_back(v.id);
+        }
+    // What a slot is taken from, first to last: buildings the road has no more use for (sold),
+    // then the road's own once their work is done (laid aside, for they may be wanted again), then
+    // an alchemist beyond the second.
+    // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
+    static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
+                                                    "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
+    static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cAlchemist"};
+    int alchemists = 0;
+    for (const Card& c : all) alchemists += c.key == "cAlchemist" && p.var(c.id, "buildingSlotID").real() != -1;
+    double out = -1;
+    size_t best = 99;
+    for (const Card& c : all) {
+        const double sid = p.var(c.id, "buildingSlotID").real();
+        if (c.type != "Building" || sid == -1 || c.state != "placed" || c.top != c.id) continue;
+        if (std::find(villages.begin(), villages.end(), p.var(sid, "originVillage").real()) == villages.end()) continue;
+        size_t rank = 99;
+        if (auto it = std::find(k_idle.begin(), k_idle.end(), c.key); it != k_idle.end()) rank = it - k_idle.begin();
+        else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
+            rank = k_idle.size() + (jt - k_resting.begin());
+        if (c.key == "cAlchemist" && alchemists < 3) rank = 99;
+        if (rank < best) best = rank, out = c.id;
+    }
+    const std::string what = "room " + std::to_string(out);
+    if (out < 0 || h.resting(what)) return false;
+    const bool sold = best < k_idle.size();
+    const double village = p.var(p.var(out, "buildingSlotID").real(), "originVillage").real();
+    const bool made = h.move(what, [&] {
+        const Card vc = p.card(village);
+        double x = 0, y = 0;
+        if (!p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
+        p.carry_to(out, x, y);
+        p.s().step(30);
+        if (p.var(out, "buildingSlotID").real() != -1) return false;
+        // The one that waits goes into the slot at once: left free, the slot would take back the
+        // building just taken out of it.
+        const double slot = h.free_slot(village);
+        if (slot < 0) return false;
+        p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.s().step(30);
+        if (p.card(waiting).state == "stacked") p.put_apart(waiting);
+        return p.var(waiting, "buildingSlotID").real() != -1;
+    });
+    if (made && sold) h.sell(out);
+    return made;
+}
+
+bool BurnTheHerald(Player& p, Hands& h)
+{
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : blow_of(p, w);
+    if (!SouthReady(p)) return false;
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+    return false;
 }
 
 int Keep(Player& p, const std::string& key)
@@ -147,24 +378,41 @@ int Keep(Player& p, const std::string& key)
     return 0;
 }
 
-bool SellBlueprintPiles(Player& p, Hands& h)
+namespace {
+
+// The first pile of two cards or more, lying still, whose every card `sold` takes (given the pile's
+// bottom card and the card), sold whole by its bottom card.
+bool sell_a_pile(Player& p, Hands& h, const std::function<bool(const Card& bottom, const Card& c)>& sold)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& bottom : all) {
-        if (bottom.type != "Blueprint" || bottom.state != "placed") continue;
-        int n = 0;
-        bool idle = true;
-        for (const Card& c : all) {
-            if (c.top != bottom.top) continue;
-            ++n;
-            idle = idle && c.type == "Blueprint" && (c.state == "placed" || c.state == "stacked") && h.in_the_spellbook(c.key);
-        }
-        if (n < 2 || !idle) continue;
+        if (bottom.state != "placed" || bottom.top == bottom.id) continue;
+        bool whole = true;
+        for (const Card& c : all)
+            if (c.top == bottom.top) whole = whole && (c.state == "placed" || c.state == "stacked") && sold(bottom, c);
         const std::string what = "sell " + std::to_string(bottom.id);
-        if (h.resting(what)) continue;
+        if (!whole || h.resting(what)) continue;
         return h.sell(bottom.id);
     }
     return false;
+}
+
+} // namespace
+
+bool SellBlueprintPiles(Player& p, Hands& h)
+{
+    return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
+        return bottom.type == "Blueprint" && c.type == "Blueprint" && h.in_the_spellbook(c.key);
+    });
+}
+
+bool SellMixedPiles(Player& p, Hands& h)
+{
+    // Only potions and stardrops, with stardrops on top: a pile of stardrops alone is the one a
+    // purchase is paid from.
+    return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
+        return bottom.key == "cPotion" && p.card(bottom.top).key == "cStardrop" && (c.key == "cPotion" || c.key == "cStardrop");
+    });
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
@@ -205,7 +453,7 @@ bool KingsDay(Player& p)
 
 bool Arms(const std::string& key)
 {
-    for (const char* k : {"cSilversage", "cReagents", "cMana", "cSpellPage", "cChaosSkull"})
+    for (const char* k : {"cSilversage", "cReagents", "cMana", "cSpellPage", "cChaosSkull", "cUmbralMana"})
         if (key == k) return true;
     return false;
 }
@@ -217,6 +465,11 @@ bool Casting(Player& p, const std::string& blueprint)
     return w >= 0 && hp_of(p, w) >= 6;
 }
 
+bool BuildsLate(Player& p, const std::string& product)
+{
+    return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p));
+}
+
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
@@ -226,15 +479,36 @@ int Wanted(Player& p, const std::string& product)
 bool HoldsFire(Player& p)
 {
     if (king_come(p)) return !KingsDay(p);
+    // The herald's fireballs are BurnTheHerald's to throw, once the south is ready.
+    if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
         if (p.count_of(k) > 0) return true;
     // Once the herald is called a dozen fireballs are kept for the king's day.
     return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
 }
 
-bool NoBlow(Player& p, const std::string& key)
+bool SouthReady(Player& p)
 {
-    return key == "cVoidIcicle" || (key == "cVoidKing3" && !KingsDay(p));
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const int balls = p.count_of("cFireball");
+    const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
+    // The chaos witch's swords make the south's lesser enemies fall to a blow each; without them
+    // more fireballs go in their place.
+    return heals && balls >= 12 && (!chaos_witch(p) || blow_of(p, w) >= 6 || balls >= 16);
+}
+
+bool NoBlow(Player& p, const Card& enemy)
+{
+    if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
+    if (enemy.key == "cVoidHerald" && !SouthReady(p)) return true;
+    // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
+    // before, its slot is bred anew that night.
+    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
+    // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
+    // one blow fells it (the king's arms have their own day).
+    const double w = witch_of(p);
+    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
 }
 
 bool BurnTheSouth(Player& p, Hands& h)
@@ -288,6 +562,19 @@ constexpr double k_raze_frames = 1600;
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
+    // A hive takes most of a day to raze: the south's lesser enemies, which fall to a blow each,
+    // and the icicle and the void lord, which the fireballs take, go first, or they all strike
+    // her that night.
+    // (Each only while she can still deal with it: the lesser ones while she has the hit points
+    // for their blows back, the others while fireballs lie ready.)
+    const double wh = witch_of(p) < 0 ? 0 : hp_of(p, witch_of(p));
+    const bool balls = !h.loose("cFireball").empty();
+    const std::pair<const char*, bool> first[] = {{"cVoidBeast", true}, {"cVoidShieldling", true}, {"cVoidIcicle", false}, {"cVoidBoss", false}};
+    for (const auto& [k, lesser] : first) {
+        if (lesser ? wh <= 3 : !balls) continue;
+        for (const Card& c : p.cards_of(k))
+            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return false;
+    }
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
     if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {
@@ -318,7 +605,9 @@ bool RazeHives(Player& p, Hands& h)
             // past her armour; burning ones are left to burn.
             const double counter = blow_of(p, held) - p.var(w, "armor").real();
             const std::string what = "ogre " + std::to_string(held);
-            if (BurningOn(p, held) > 0 || hp_of(p, w) - counter < 2 || hp_of(p, held) > blow_of(p, w) || h.resting(what))
+            // Without a heal at hand she keeps a few hit points more for the night's blows.
+            const bool heal_at_hand = p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1;
+            if (BurningOn(p, held) > 0 || hp_of(p, w) - counter < (heal_at_hand ? 2 : 5) || hp_of(p, held) > blow_of(p, w) || h.resting(what))
                 continue;
             return h.move(what, [&] { return h.strike_once(w, held); });
         }

@@ -29,6 +29,8 @@ struct Hands {
     std::function<std::vector<scenario_player::Card>(const std::string& key)> loose;
     // Whether the witch lies alone and still, ready for a move.
     std::function<bool()> witch_free;
+    // The free slot of a village furthest from the board's left wall (-1 when it has none).
+    std::function<double(double village)> free_slot;
 };
 
 // With the spellbook open, the row of `key` scrolled into the book's window with the mouse wheel
@@ -43,8 +45,11 @@ bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* 
 // board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
 
-// The goods kept in store for the road's end (a key and how many), bought when the trade hub or a
-// trader offers them and never sold below that; empty before the end is near.
+// The goods kept in store (a key and how many), bought when the trade hub or a trader offers them
+// and never sold below that. Before the end is near: what the Ancient Waypoint's road still asks
+// for (its blueprint, which only the trade hub sells, and the umbral mana, void salts and reagents
+// of its sword and shield). Once it is near: the heals' and fireballs' materials, and the chaos
+// witch's swords.
 std::vector<std::pair<std::string, int>> Stock(scenario_player::Player& p);
 int Keep(scenario_player::Player& p, const std::string& key);
 
@@ -53,13 +58,60 @@ int Keep(scenario_player::Player& p, const std::string& key);
 bool Casting(scenario_player::Player& p, const std::string& blueprint);
 
 // Whether a good is one the road's end spends stardrops on: the heal's and the fireballs'
-// materials. Nothing else is bought then (nor explore cards: a find may be an enemy).
+// materials, and a sword's umbral mana. Nothing else is bought then (nor explore cards: a find may
+// be an enemy).
 bool Arms(const std::string& key);
+
+// Whether a recipe may take its materials now: a moondrop is kept for the trade hub while it is
+// to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
+// void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
+bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
+// Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
+// or the witch is down to her last three hit points.
+bool NoExploring(scenario_player::Player& p);
+
+// Whether the chaos witch may take up a sword or a shield lying loose: the Ancient Waypoint is
+// built from one of each, so the last one waits for it until it stands.
+bool ArmsSpare(scenario_player::Player& p, const std::string& key);
+
+// A card lying on the witch taken off her (a fireball she has just raised may come down on her):
+// while anything lies on her she takes no work, and a board kept a fireball on her for twenty
+// days while a blueprint waited with all its materials on it.
+bool FreeTheWitch(scenario_player::Player& p, Hands& h);
+
+// What lies on a building out of any slot taken off it: no such stack works, the cards on it
+// are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
+// days while the witch waited at two hit points for a heal), and the building is slotted again
+// only once it lies alone.
+bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
+
+// The fated judge sent onto an enemy of the void. Its trials have nothing that fulfils them, and
+// each one failed freezes a village (its buildings make nothing) until the judge is gone; it
+// strikes no blow but takes the enemy's, and leaves the board when they have worn it out, which
+// thaws every village. The enemy that strikes hardest is chosen, so it goes soonest.
+bool DismissTheJudge(scenario_player::Player& p, Hands& h);
+
+// A slot made for a building the road needs working (the gem forge while gem hearts are wanted,
+// the void workshop, blacksmith and armory while the Ancient Waypoint waits for its umbral mana,
+// sword and shield, the herbalist) when it lies loose and every ordinary village is full: a
+// slotted building the road no longer needs is taken out and sold, and the next move slots the
+// one that waits.
+bool MakeRoom(scenario_player::Player& p, Hands& h);
+
+// The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
+// witch's takes: the south opens only once it has fallen.
+bool BurnTheHerald(scenario_player::Player& p, Hands& h);
 
 // A pile of blueprints (the small board's idle ones laid on each other) sold whole, when every
 // blueprint in it can be taken out of the spellbook again: a blueprint in a pile is built from by
 // no one, and the pile crowds the board.
 bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
+
+// A pile of potions that stardrops came down on (a sale's stardrops jump onto the nearest pile)
+// sold whole, for a pile of stardrops alone: a purchase is paid from such a pile, and the
+// stardrops on the potions lay there for days while the hub's goods went unbought.
+bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
@@ -68,17 +120,30 @@ int BurningOn(scenario_player::Player& p, double enemy);
 // Whether the bot's own fireballs at the weakest enemy are held back: while the south is open and
 // holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
 // slots), since the hives' beasts fall to one blow of the witch's; and while the void king stands
-// and the day is not his (KingsDay).
+// and the day is not his (KingsDay); and while the herald stands, whose fireballs wait for the
+// south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
+// Whether the south may be opened: the herald's fall opens it, and its first nights ask for a
+// dozen fireballs and three heals in store (and the chaos witch's swords, or more fireballs). The
+// herald strikes every night meanwhile, a blow her armour and the moon altars make up for.
+bool SouthReady(scenario_player::Player& p);
+
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
-// and the king's right arm is struck only on the day the king falls.
-bool NoBlow(scenario_player::Player& p, const std::string& key);
+// the king's right arm is struck only on the day the king falls, the herald not before the south
+// is ready for, a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
+// does not fell.
+bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
 // Whether the fireballs at hand (with two blows of the witch's at the right arm) beat both of the
 // void king's arms and the king himself in what is left of the day: a beaten arm stands up again,
 // whole, at nightfall while the king stands, so the three fall on one day or the fight waits.
 bool KingsDay(scenario_player::Player& p);
+
+// Whether the bot builds the product once the road's end is near, when it builds nothing else:
+// fireballs, and a herbalist when none stands (the heals' silversage is bought otherwise, only on
+// the days the hub offers it).
+bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
 // How many of a product the road's end wants standing at once (0: no more than the bot's own
 // count): fireballs for the south and the king.

@@ -19,7 +19,8 @@ namespace object = knl_asset::object;
 
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
-// KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset). Prints one line
+// KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
+// whose save area is copied into the output folder). Prints one line
 // "road: save S day0 D outcome O day D frames F cpu C".
 TEST(BotRoad, FromSave)
 {
@@ -39,6 +40,7 @@ TEST(BotRoad, FromSave)
     if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
     if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
     if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
+    o.save_days = bot::DaysOfList(std::getenv("KILNARY_BOT_SAVE_DAYS"));
     for (int d = first; d <= o.last_day; d += 4) o.picture_days.push_back(d);
     const bot::Result r = bot::PlayOn(p, o, UINT64_MAX / 2);
     std::printf("road: save %s day0 %d outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", save, first,
@@ -96,6 +98,45 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     EXPECT_EQ(p.count_of(first), firsts + 1) << "a click on the first row gives " << first;
     // A spell the book does not hold is no row to scroll to.
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
+}
+
+// The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
+// village full): played on by the bot for two days, the waypoint stands in the bottle village and
+// calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
+// (its trials freeze the village's buildings otherwise), the herbalist takes a slot from a
+// building the road is done with, and the herald stands untouched while the south is not ready.
+TEST(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 86);
+    ASSERT_FALSE(p.global("ancientWaypointActivated").truthy());
+    ASSERT_EQ(p.count_of("cFatedJudge"), 0);
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = 88;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 60000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_TRUE(p.global("ancientWaypointActivated").truthy());
+    ASSERT_EQ(p.count_of("cVoidHerald"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFatedJudge"), 0) << "the judge is still on the board";
+    EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
+    for (const Card& v : p.cards()) {
+        if (v.type != "Village") continue;
+        EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is frozen";
+    }
+    bool herbalist = false;
+    for (const Card& c : p.cards_of("cHerbalist")) herbalist = herbalist || p.var(c.id, "buildingSlotID").real() != -1;
+    EXPECT_TRUE(herbalist) << "the herbalist has no slot";
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    EXPECT_FALSE(bot::road::SouthReady(p));
+    EXPECT_EQ(p.var(herald, "currentHP").real(), p.var(herald, "hp").real()) << "the herald was struck before the south was ready";
+    RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
 } // namespace
