@@ -282,6 +282,9 @@ private:
     bool phoenix_about() { return m_p.count_of("cFamiliarPhoenix") + m_p.count_of("cPhoenixEgg") > 0; }
     double familiar_blows(double enemy);
     bool familiar_strike();
+    // A familiar or the witch that something was let go on (a pile of stardrops that came down on
+    // it) works and fights no more until it lies alone: what lies on it is carried off.
+    bool unbury_fighters();
     // One blow: the acting card (the witch or a familiar) dropped on the enemy until it strikes,
     // then put apart; whether the enemy was struck.
     bool strike_once(double acting, double enemy);
@@ -739,8 +742,28 @@ double Bot::familiar_blows(double enemy)
 
 // A familiar strikes the weakest enemy that stands while it outlives the counter-strike: its
 // blows cost the witch nothing.
+bool Bot::unbury_fighters()
+{
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& f : all) {
+        if (f.type != "Witch" || f.state != "placed" || f.top == f.id) continue;
+        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0) continue;
+        bool resources = true;
+        for (const Card& o : all) resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource");
+        if (!resources) continue;
+        for (const Card& o : all) {
+            if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
+            const std::string what = "unbury " + std::to_string(f.id);
+            if (resting(what)) break;
+            return move(what, [&, above = o.id] { return m_p.put_apart(above); });
+        }
+    }
+    return false;
+}
+
 bool Bot::familiar_strike()
 {
+    if (unbury_fighters()) return true;
     if (!daylight_left(200) || king_stands()) return false;
     double target = -1, target_hp = 1e9;
     // An enemy of the void before a city's fighter, which the city sends anew.
