@@ -1713,6 +1713,8 @@ void Bot::daily_checks()
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
         std::printf("bot: day %d, witch at %g hit points, board:\n%s", d,
                     witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), Describe(m_p.cards()).c_str());
+    // The fighters' hit points, blows and armour, which the board's list leaves out: what a
+    // trace of a lost run is read for first.
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
         for (const Card& c : m_p.cards())
             if (c.type == "Enemy" || c.type == "Witch")
