@@ -165,7 +165,7 @@ Tables read_tables(Player& p)
 int reserve_of(const std::string& key)
 {
     static const std::map<std::string, int> k_reserve = {
-        {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
+        {"cCrystal", 8},     {"cReagents", 6}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
         {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cChaosSkull", 6}, {"cSword", 99},
         {"cShield", 99}};
@@ -280,11 +280,22 @@ private:
     // Silversage a herbalist grows beyond what a heal or two asks for is sold for stardrops: left
     // to pile up, the stack runs past the board's bottom wall within a few weeks.
     bool harvest_herbalists();
+    // The tops of blueprints' stacks that hold the key on top and wait for materials still to
+    // come, no witch at work on them: a heal's reagent left there while the rest was spent
+    // elsewhere is taken back for the heal.
+    std::vector<double> stranded(const std::string& key);
     // The familiars lying alone that can strike, and the damage they can deal an enemy before
     // its counter-strikes would fell them.
     std::vector<Card> familiars();
+    // The phoenix familiar leaves an egg when it falls, and the egg hatches a whole familiar: it
+    // fights down to its last hit point and past it.
+    static bool reborn(const Card& f) { return f.key == "cFamiliarPhoenix"; }
+    bool phoenix_about() { return m_p.count_of("cFamiliarPhoenix") + m_p.count_of("cPhoenixEgg") > 0; }
     double familiar_blows(double enemy);
     bool familiar_strike();
+    // A familiar or the witch that something was let go on (a pile of stardrops that came down on
+    // it) works and fights no more until it lies alone: what lies on it is carried off.
+    bool unbury_fighters();
     // One blow: the acting card (the witch or a familiar) dropped on the enemy until it strikes,
     // then put apart; whether the enemy was struck.
     bool strike_once(double acting, double enemy);
@@ -292,6 +303,9 @@ private:
     double hp_of(double id);
     double counter_of(double enemy);
     bool standing(const Card& c);
+    // Whether an enemy is a hostile city's own, which the city sends anew every morning its slot
+    // stands empty: beaten, it spares the witch one night's blow and no more.
+    bool sent_anew(const Card& c);
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -310,6 +324,11 @@ private:
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
     bool quiet_exploring();
+    // The game's thirty-ninth find is always the first faerie city, a hostile one whose fighter
+    // (eleven hit points) strikes every night from then on and is sent anew when beaten. It is
+    // made only with the witch near whole and a heal at hand: the blow comes every night.
+    static constexpr int k_first_city_find = 38;
+    bool ready_for_the_city();
     // Whether an exploration under way is to be broken off: the voidling's find when it was not
     // begun with the witch ready, a later find before the day's last quarter or just before
     // nightfall (carried over into the morning it could bring an enemy).
@@ -601,6 +620,16 @@ bool Bot::standing(const Card& c)
     return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0;
 }
 
+bool Bot::sent_anew(const Card& c)
+{
+    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0) return false;
+    const double slot = m_p.var(c.id, "buildingSlotID").real();
+    if (slot == -1 || !m_p.exists(slot)) return false;
+    const double city = m_p.var(slot, "originVillage").real();
+    return city != -1 && m_p.exists(city) && m_p.var(city, "type").text() == "City" &&
+           m_p.var(city, "friendshipState").text() == "Hostile";
+}
+
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
 // every enemy of the void and mark whoever strikes it) and then at the king once both arms lie
 // beaten, none at his brood; otherwise at the weakest enemy that stands, so that fewer of them
@@ -615,6 +644,9 @@ bool Bot::defend()
     for (const Card& c : all) {
         if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
         if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
+        // A fireball (a reagent, two mana and a page) on a city's fighter buys one night: a heal
+        // buys two for the same reagent.
+        if (sent_anew(c)) continue;
         // Fireballs already thrown and still burning count for what they will strike (four each).
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
@@ -660,7 +692,16 @@ bool Bot::strike()
         const double spare = enemies == 1 && !king ? 1 : 2;
         // An enemy she cannot beat yet strikes her every night all the same, and a blow struck
         // stays struck: while she has hit points to spare she wears it down rather than wait.
-        const bool wear_down = !king && hp - counter >= 5 && daylight_left(200);
+        const bool anew = sent_anew(c);
+        // The phoenix familiar comes back from its egg whole: while it (or its egg) is about,
+        // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
+        // blow while the egg hatches costs her less than the blows she would take instead.
+        const bool phoenix_fights = !king && phoenix_about();
+        const bool wear_down = !king && !anew && !phoenix_fights && hp - counter >= 5 && daylight_left(200);
+        // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
+        // taken by her armour. Any more and the night's blow it would strike is the cheaper.
+        if (anew && (blows > 1 || cost > 0)) continue;
+        if (phoenix_fights && cost > 2) continue;
         if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
@@ -680,7 +721,9 @@ bool Bot::strike_once(double acting, double enemy)
     if (!m_p.free_spot(at.x, at.y, &x, &y)) return false;
     const double before = hp_of(enemy);
     m_p.drop_onto(acting, enemy);
-    m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(acting).state == "placed"; }, 1500);
+    m_p.until([&] {
+        return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed";
+    }, 1500);
     s().step(60);
     if (m_p.exists(acting) && m_p.card(acting).state == "stacked") m_p.put_apart(acting);
     return !m_p.exists(enemy) || hp_of(enemy) < before;
@@ -704,7 +747,7 @@ double Bot::familiar_blows(double enemy)
     const double counter = std::max(1.0, counter_of(enemy));
     double total = 0;
     for (const Card& f : familiars()) {
-        const double blows = std::floor((hp_of(f.id) - 1) / counter);
+        const double blows = std::floor((hp_of(f.id) - (reborn(f) ? 0 : 1)) / counter);
         total += std::max(0.0, blows) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
     }
     return total;
@@ -712,15 +755,38 @@ double Bot::familiar_blows(double enemy)
 
 // A familiar strikes the weakest enemy that stands while it outlives the counter-strike: its
 // blows cost the witch nothing.
+bool Bot::unbury_fighters()
+{
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& f : all) {
+        if (f.type != "Witch" || f.state != "placed" || f.top == f.id) continue;
+        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0) continue;
+        bool resources = true;
+        for (const Card& o : all) resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource");
+        if (!resources) continue;
+        for (const Card& o : all) {
+            if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
+            const std::string what = "unbury " + std::to_string(f.id);
+            if (resting(what)) break;
+            return move(what, [&, above = o.id] { return m_p.put_apart(above); });
+        }
+    }
+    return false;
+}
+
 bool Bot::familiar_strike()
 {
+    if (unbury_fighters()) return true;
     if (!daylight_left(200) || king_stands()) return false;
     double target = -1, target_hp = 1e9;
-    for (const Card& c : m_p.cards())
-        if (standing(c) && hp_of(c.id) < target_hp) target = c.id, target_hp = hp_of(c.id);
+    // An enemy of the void before a city's fighter, which the city sends anew.
+    for (const Card& c : m_p.cards()) {
+        const double rank = hp_of(c.id) + (sent_anew(c) ? 1000 : 0);
+        if (standing(c) && rank < target_hp) target = c.id, target_hp = rank;
+    }
     if (target < 0) return false;
     for (const Card& f : familiars()) {
-        if (hp_of(f.id) - counter_of(target) < 1) continue;
+        if (!reborn(f) && hp_of(f.id) - counter_of(target) < 1) continue;
         const std::string what = "familiar " + std::to_string(f.id);
         if (resting(what)) continue;
         return move(what, [&, fid = f.id] { return strike_once(fid, target); });
@@ -737,9 +803,15 @@ int Bot::herbalist_silversage()
     int spare = 0;
     bool idle = false;
     for (const Card& h : all) {
-        if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1) continue;
+        if (h.key != "cHerbalist") continue;
         int on = 0;
         for (const Card& o : all) on += o.top == h.top && o.key == "cSilversage";
+        // A herbalist out of any slot (laid aside for an upgrade, or waiting for a slot) grows
+        // nothing: all it holds is spare.
+        if (m_p.var(h.id, "buildingSlotID").real() == -1) {
+            spare += on;
+            continue;
+        }
         idle = idle || on == 0;
         spare += std::max(0, on - 1);
     }
@@ -754,15 +826,32 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
     if (herbalist_tops) {
         const std::vector<Card> all = m_p.cards();
         for (const Card& h : all) {
-            if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
+            if (h.key != "cHerbalist" || h.top == h.id) continue;
             int on = 0;
             for (const Card& o : all) on += o.top == h.top && o.key == key;
-            // The herbalist keeps the one it works on.
-            if (on > 1 && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
+            // A slotted herbalist keeps the one it works on; one out of any slot gives them all.
+            const int kept = m_p.var(h.id, "buildingSlotID").real() == -1 ? 0 : 1;
+            if (on > kept && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
         }
+        for (const double top : stranded(key))
+            if (top != target_top) return m_p.stack_onto(top, onto);
     }
     ADD_FAILURE() << "no loose " << key;
     return false;
+}
+
+std::vector<double> Bot::stranded(const std::string& key)
+{
+    std::vector<double> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
+        bool worked = false;
+        for (const Card& o : all) worked = worked || (o.top == bp.top && o.type == "Witch");
+        const Card top = m_p.card(bp.top);
+        if (!worked && top.key == key && top.state == "stacked") out.push_back(top.id);
+    }
+    return out;
 }
 
 bool Bot::harvest_herbalists()
@@ -806,13 +895,27 @@ bool Bot::heal()
     // time it works, where a heal spends two at once. Only a witch near her end heals first.
     const int grown = herbalist_silversage();
     if (grown < 0 && hp > 2) return false;
-    if (loose_count("cSilversage") + std::max(0, grown) < 2) return buy_from_hub("cSilversage");
-    if (loose_count("cReagents") < 1) return buy_from_hub("cReagents");
+    // The first finds hold two silversage, the first heal's. Spent before the herbalist stands,
+    // they leave it nothing to grow from for the rest of the run: while its blueprint is at hand
+    // the witch waits for it unless she is near her end.
+    bool working = false;
+    {
+        const std::vector<Card> all = m_p.cards();
+        for (const Card& h : all)
+            if (h.key == "cHerbalist" && m_p.var(h.id, "buildingSlotID").real() != -1)
+                for (const Card& o : all) working = working || (o.top == h.top && o.key == "cSilversage");
+    }
+    const bool herbalist_coming = !king && !road::Late(m_p) && !working &&
+                                  (m_p.count_of("cHerbalist") > 0 || in_the_spellbook("cHerbalistBlueprint") ||
+                                   m_p.count_of("cHerbalistBlueprint") > 0);
+    if (herbalist_coming && loose_count("cSilversage") <= 2 && hp > 2) return false;
+    if (loose_count("cSilversage") + std::max(0, grown) + int(stranded("cSilversage").size()) < 2) return buy_from_hub("cSilversage");
+    if (loose_count("cReagents") + int(stranded("cReagents").size()) < 1) return buy_from_hub("cReagents");
     const double bp = heals[0].id;
     if (resting("heal")) return false;
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-            if (!carry_loose_onto(k, bp, std::string(k) == "cSilversage")) return false;
+            if (!carry_loose_onto(k, bp, true)) return false;
         if (!m_p.stack_onto(w, bp)) return false;
         const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
         s().step(30);
@@ -903,7 +1006,10 @@ bool Bot::buy_goods()
         want.push_back({"cGemShard", 3});
     if (m_p.count_of("cTradeHubBlueprint") > 0 && m_p.count_of("cTradeHub") == 0) want.push_back({"cMoondrop", 1});
     if (m_p.count_of("cMoonAltarBlueprint") > 0) want.push_back({"cVoidCore", 1});
-    if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cSilversage", 2}, {"cReagents", 1}});
+    // The trader comes for one day a week or so and the reagents of its first slot are the heals'
+    // scarcest material: a few heals' worth is bought while it stands (the spellbook makes the
+    // stardrops).
+    if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cReagents", 5}, {"cSilversage", 3}});
     for (const auto& kept : road::Stock(m_p)) want.push_back(kept);
     for (const auto& [key, n] : want) {
         if (road::Late(m_p) && !road::Arms(key)) continue;
@@ -929,7 +1035,10 @@ bool Bot::put_the_witch_to_work()
         // An exploration carried over into a new day's first three quarters is stopped: a find
         // made then may be an enemy of the void.
         const bool exploring_early = must_stop_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
-        if (!exploring_early && (frame() - m_witch_stacked_since < 2400 || resting("free the witch"))) return false;
+        // A board too full to put her down anywhere is thinned first: what the bot keeps no
+        // more of is sold.
+        if (resting("free the witch") && !exploring_early) return sell_spares(true) || sell_idle_blueprints();
+        if (!exploring_early && frame() - m_witch_stacked_since < 2400) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
     }
@@ -1012,6 +1121,7 @@ bool Bot::quiet_exploring()
 {
     const int found = m_p.global("tutorialExploreStep").to_int();
     if (found < 14) return true;
+    if (found == k_first_city_find && !ready_for_the_city()) return false;
     const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
     // After an enemy of the void the next four finds bring none at any hour (the game's count of
     // finds since the last enemy must pass four first), so those are made all day long.
@@ -1033,6 +1143,17 @@ bool Bot::quiet_exploring()
     // hold.
     const double kept = familiar_count() < familiars_wanted() ? 5 : 1;
     return (hp - kept + m_p.var(w, "armor").real()) * blow + familiar >= 12;
+}
+
+bool Bot::ready_for_the_city()
+{
+    // Only the chaos witch can strike at a city: her familiars' armour takes its fighter's blow.
+    if (m_p.global("currentWitch").text() == "chaos") return true;
+    const double w = witch();
+    if (w < 0) return false;
+    const int grown = herbalist_silversage();
+    return hp_of(w) >= m_p.var(w, "hp").real() - 2 && grown >= 0 && loose_count("cSilversage") + grown >= 2 &&
+           loose_count("cReagents") >= 2;
 }
 
 int Bot::familiar_count()
@@ -1173,12 +1294,15 @@ bool Bot::assemble_blueprints()
         if (crystals > 0 && crystals_claimed) continue;
         if (heal_due && std::count(r.inputs.begin() + 1, r.inputs.end(), "cReagents") > 0 && loose_count("cReagents") < 2)
             continue;
-        // Before the first enemy is beaten the council is given none of the first heal's
-        // silversage and reagents.
-        if (r.type == "quest" && !m_p.global("healingSpellGiven").truthy()) {
+        // The council is given none of the heals' silversage and reagents: before the first
+        // enemy is beaten the first heal's, and afterwards the stock of a few heals. Reagents
+        // come only from finds and traders, and a request for six of them left the witch
+        // without a heal for the rest of the run.
+        if (r.type == "quest") {
+            const bool first = !m_p.global("healingSpellGiven").truthy();
             const auto asks = [&](const char* k) { return int(std::count(r.inputs.begin() + 1, r.inputs.end(), k)); };
-            if ((asks("cSilversage") > 0 && loose_count("cSilversage") - asks("cSilversage") < 2) ||
-                (asks("cReagents") > 0 && loose_count("cReagents") - asks("cReagents") < 1))
+            if ((asks("cSilversage") > 0 && loose_count("cSilversage") - asks("cSilversage") < (first ? 2 : 6)) ||
+                (asks("cReagents") > 0 && loose_count("cReagents") - asks("cReagents") < (first ? 1 : 4)))
                 continue;
         }
         if (crystals > 0 && -rank >= 900 && (on_board || (known && !m_out_of_reach.count(r.inputs[0])))) {
@@ -1236,7 +1360,11 @@ bool Bot::slot_buildings()
 {
     const std::vector<double> vs = villages();
     if (vs.empty()) return false;
-    for (const Card& b : m_p.cards()) {
+    // A herbalist goes first: the heals' silversage grows only in a slot, and a herbalist laid
+    // aside for an upgrade lost its slot to a second waypoint for good.
+    std::vector<Card> loose_buildings = m_p.cards();
+    std::stable_partition(loose_buildings.begin(), loose_buildings.end(), [](const Card& c) { return c.key == "cHerbalist"; });
+    for (const Card& b : loose_buildings) {
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
         // A trader's or a hub's goods stand in slots of their own.
         if (b.key.find("Slot") != std::string::npos) continue;
@@ -1272,14 +1400,23 @@ bool Bot::slot_buildings()
                     return !too_near_the_wall(free_slot(v));
                 });
             }
-            if (slot < 0 && b.key == "cVillageUpgrade") {
+            if (slot < 0 && (b.key == "cVillageUpgrade" || b.key == "cHerbalist")) {
                 // Make room: a slotted building is laid aside, one other than an alchemist if
-                // there is one; it goes back once the upgrade has made the new slot.
+                // there is one, and never a herbalist (what grows on it would stop); it goes back
+                // once the upgrade has made the new slot. A herbalist takes only the slot of a
+                // waypoint that stands twice in the village: the heals come before a second one.
                 double aside = -1;
-                for (const Card& o : m_p.cards()) {
+                std::map<std::string, int> slotted;
+                const std::vector<Card> all = m_p.cards();
+                for (const Card& o : all) {
                     const Value sid = m_p.var(o.id, "buildingSlotID");
-                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed") continue;
+                    if (o.type == "Building" && sid.real() != -1 && m_p.var(sid.real(), "originVillage").real() == v) ++slotted[o.key];
+                }
+                for (const Card& o : all) {
+                    const Value sid = m_p.var(o.id, "buildingSlotID");
+                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed" || o.key == "cHerbalist") continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
+                    if (b.key == "cHerbalist" && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2)) continue;
                     if (aside < 0 || o.key != "cAlchemist") aside = o.id;
                 }
                 if (aside >= 0 && !resting("aside " + std::to_string(aside))) {
@@ -1599,6 +1736,14 @@ void Bot::daily_checks()
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
         std::printf("bot: day %d, witch at %g hit points, board:\n%s", d,
                     witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), Describe(m_p.cards()).c_str());
+    // The fighters' hit points, blows and armour, which the board's list leaves out: what a
+    // trace of a lost run is read for first.
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+        for (const Card& c : m_p.cards())
+            if (c.type == "Enemy" || c.type == "Witch")
+                std::printf("  stats %s: hp %g of %g, attack %g+%g, armor %g\n", c.key.c_str(), hp_of(c.id),
+                            m_p.var(c.id, "hp").real(), m_p.var(c.id, "attack").real(), m_p.var(c.id, "attackBonus").real(),
+                            m_p.var(c.id, "armor").real());
     m_checked_day = d;
     std::string faults = BoardFaults(m_p);
     const bool save_day = !m_o.output_directory.empty() && std::count(m_o.save_days.begin(), m_o.save_days.end(), d) > 0;
