@@ -17,6 +17,7 @@ namespace {
 Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, key{"key"}, state{"state"}, sprite{"sprite"};
 Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelowKey{"savedCardBelowKey"};
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
+Var type{"type"};
 Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
 Var slottedBuildingID{"slottedBuildingID"}, originVillage{"originVillage"};
 Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed"}, collapsed{"collapsed"};
@@ -195,6 +196,19 @@ bool owns_slots(Frame& f)
     return owns;
 }
 
+// Whether the card is a building lying on the board by itself. A building off the board is left
+// to play's own bounds in its first frame, as a building is in play. Its slot may have held it
+// there: a village laid on a building of its own slots hangs its slot row below that building,
+// the building follows its slot down into the bottom wall and the village follows the building,
+// so the save catches the whole row past the wall while the village, one frame behind, has
+// already placed its slots lower still. The restore finds no slot for such a building, and put
+// back here, each building of the row jumped by its own distance to the board and the village
+// went with the one it lay on: the board loaded was not the board saved.
+bool loose_building(Frame& f)
+{
+    return card_step::text_is(f, state, "placed") && card_step::text_is(f, type, "Building");
+}
+
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.
 void reseat_in_slot(Frame& f)
 {
@@ -264,7 +278,8 @@ void restore_loaded(Frame& f, Run& run)
     // Any other card off the board is put back, whatever its state, or it would stay there; but
     // only once every card of the load has found its card below, and with the cards that lie on
     // it, so that a stack whose bottom card lay in a wall comes back whole.
-    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && off_board(f, false))
+    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && !loose_building(f) &&
+        off_board(f, false))
         g_off_board.push_back(f[id].get().real());
     register_card(f);
     f[justLoaded] = false;
