@@ -489,3 +489,14 @@ TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWas
     for (size_t i = 1; i < stack.size(); ++i)
         EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << "the stack came apart";
 }
+
+// The player bot's board of seed 2, day 32 (tests/game/village_on_its_own_building): a Forest
+// Village lies stacked on the Alchemist in one of its own slots, and that Alchemist, the
+// Herbalist with its silversage, the Mana Extractor and the Village Upgrade of the same row were
+// saved past the bottom wall. The restore finds no slot for them there and had put each back on
+// the board by itself, the village riding on its Alchemist, so the row came back scattered some
+// 150 to the right and 300 up. The board loads as it was saved.
+TEST(BoardRoundTrip, AVillageOnABuildingOfItsOwnSlotsLoadsWithItsRowPastTheWall)
+{
+    EXPECT_EQ(RoundTrip(std::string("village_on_its_own_building")), "");
+}
