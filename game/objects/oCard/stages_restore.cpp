@@ -196,15 +196,14 @@ bool owns_slots(Frame& f)
     return owns;
 }
 
-// Whether the card is a building lying on the board by itself. A building off the board is left
-// to play's own bounds in its first frame, as a building is in play. Its slot may have held it
-// there: a village laid on a building of its own slots hangs its slot row below that building,
-// the building follows its slot down into the bottom wall and the village follows the building,
-// so the save catches the whole row past the wall while the village, one frame behind, has
-// already placed its slots lower still. The restore finds no slot for such a building, and put
-// back here, each building of the row jumped by its own distance to the board and the village
-// went with the one it lay on: the board loaded was not the board saved.
-bool loose_building(Frame& f)
+// Whether the card is a placed building. A building off the board is left to play's own bounds
+// in its first frame, as in play. A village laid on a building of its own slots hangs its slot
+// row below that building: the building follows its slot, the village follows the building, and
+// the row sinks into the bottom wall, where a save may catch all of it. The restore finds no slot
+// near such a building (the slots hang below the village where it lies now), and put back here,
+// each building of the row jumped by its own distance to the board and the village went with the
+// one it lay on: the board loaded was not the board saved.
+bool placed_building(Frame& f)
 {
     return card_step::text_is(f, state, "placed") && card_step::text_is(f, type, "Building");
 }
@@ -277,8 +276,9 @@ void restore_loaded(Frame& f, Run& run)
     // the card it lay on had moved no longer found it and came back loose.
     // Any other card off the board is put back, whatever its state, or it would stay there; but
     // only once every card of the load has found its card below, and with the cards that lie on
-    // it, so that a stack whose bottom card lay in a wall comes back whole.
-    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && !loose_building(f) &&
+    // it, so that a stack whose bottom card lay in a wall comes back whole. A village owning slots
+    // and a placed building are left to play (see owns_slots and placed_building).
+    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && !placed_building(f) &&
         off_board(f, false))
         g_off_board.push_back(f[id].get().real());
     register_card(f);
