@@ -500,3 +500,35 @@ TEST(BoardRoundTrip, AVillageOnABuildingOfItsOwnSlotsLoadsWithItsRowPastTheWall)
 {
     EXPECT_EQ(RoundTrip(std::string("village_on_its_own_building")), "");
 }
+
+// A mana card resting a hair off its place on another (the follow closes no gap under a whole
+// unit), on a stack whose lower card names a card of another stack as its top, as on the player
+// bot's board (seed 17, day 32: the lower mana card named as its top a card lying on another mana
+// stack). Saved by its own place, the upper card came back to its place within the load, and the
+// board saved again differed; it is saved by the card it follows, where the load puts it.
+TEST_F(BoardLoadedFromTheTitle, AStackWhoseCardsNameTwoTopsLoadsAsItWasSaved)
+{
+    using saved_board::SavedCard;
+    LoadFromTheTitle({{"cMana", 4096.97265625, 2633.941162109375,
+                       {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cMana\""}}},
+                      {"cMana", 4097, 2592, {}}});
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    std::vector<scenario_player::Card> stack = p.cards_of("cMana");
+    ASSERT_EQ(stack.size(), 2u);
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    const double lower = stack[0].id, upper = stack[1].id;
+    ASSERT_EQ(p.var(upper, "cardBelow").real(), lower);
+    EXPECT_NE(p.var(upper, "x").real(), p.var(lower, "x").real()) << "the upper card came to rest on its place";
+    // The lower card names another top than the upper one: here the witch, a card of no stack.
+    const double witch = CardOf(p, "cWitch");
+    ASSERT_NE(witch, 0);
+    ASSERT_TRUE(p.s().set_var(lower, "cardTop", knl::Value(witch)).ok);
+    p.s().step(2);
+    ASSERT_EQ(p.var(upper, "cardBelow").real(), lower) << "play let the upper card go";
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+}

@@ -142,6 +142,22 @@ void loaded_slot_place(Frame& f, const Value& slot, Value* sx, Value* sy)
     *sy = *sy + (at.y + k_outline_below_village - outline[v_y]);
 }
 
+// The card at the bottom of the chain of cards below c (each card the one its card below names),
+// if that card lies on the board or is carried; -1 otherwise. The walk stops on a chain that
+// never ends.
+Value bottom_below(const Value& c)
+{
+    Value at = c;
+    for (int guard = 0; guard < 256; ++guard) {
+        const Value next = at[cardBelow];
+        if (!instance_exists(next).truthy()) break;
+        at = next;
+    }
+    if (at == c) return -1;
+    if (at[v_state] == "placed" || at[v_state] == "grabbed") return at;
+    return -1;
+}
+
 Place saved_place(Frame& f)
 {
     Place p{f[v_x], f[v_y], f[v_depth]};
@@ -159,6 +175,13 @@ Place saved_place(Frame& f)
                 highest = f[id];
             }
         });
+        // A stacked card whose stack's cards name another top than the card it lies on shares its
+        // top with no card on the board: it is saved by the card its chain of cards below ends on,
+        // which is the card it follows in play, and the place its stack's cards come back to once
+        // the load has given them one top. Saved by its own place instead, a card resting a hair
+        // off its place (the follow stops short of a whole unit) came back to it within the load,
+        // and the board saved again differed.
+        if (base == -1) base = bottom_below(f[id]);
         if (base == -1) base = highest;
         if (base == -1) base = f[id];
         Value d = f[v_depth];
