@@ -43,6 +43,20 @@ int run_datapack(const fs::path& manifest, const fs::path& out, std::string* err
     return rc;
 }
 
+// DejaVu Sans at 14 points, characters 32 to last, baked as the manifests below ask.
+datapack::BakedFont dejavu_14(int32_t last)
+{
+    datapack::FontBakeOptions options;
+    options.path = datapack::find_font_source("DejaVuSans.ttf");
+    options.size = 14;
+    options.first = 32;
+    options.last = last;
+    datapack::BakedFont baked;
+    std::string why;
+    EXPECT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
+    return baked;
+}
+
 class FontDescriptions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,14 +81,8 @@ TEST_F(FontDescriptions, EachAskingFontGetsItsGlyphsAsBaked)
     json_object* glyphs = nullptr;
     ASSERT_TRUE(json_object_object_get_ex(root, "glyphs", &glyphs));
 
-    datapack::FontBakeOptions options;
-    options.path = datapack::find_font_source("DejaVuSans.ttf");
-    options.size = 14;
-    options.first = 32;
-    options.last = 383;
-    datapack::BakedFont baked;
-    std::string why;
-    ASSERT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
+    const datapack::BakedFont baked = dejavu_14(383);
+    ASSERT_FALSE(baked.glyphs.empty());
     EXPECT_EQ(size_t(json_object_object_length(glyphs)), baked.glyphs.size());
     // Letters of each language the game's texts use, and the space.
     for (uint16_t code : {uint16_t(' '), uint16_t('A'), uint16_t(0x00E9), uint16_t(0x0142), uint16_t(0x00DF)}) {
@@ -108,14 +116,8 @@ TEST_F(FontDescriptions, EachAskingFontGetsItsGlyphsAsBaked)
 TEST_F(FontDescriptions, LineHeightCellsOfTheAtlasDoNotOverlap)
 {
     // A rectangle of the line height from each glyph's top stays clear of every other glyph's.
-    datapack::FontBakeOptions options;
-    options.path = datapack::find_font_source("DejaVuSans.ttf");
-    options.size = 14;
-    options.first = 32;
-    options.last = 126;
-    datapack::BakedFont baked;
-    std::string why;
-    ASSERT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
+    const datapack::BakedFont baked = dejavu_14(126);
+    ASSERT_FALSE(baked.glyphs.empty());
     const int32_t line = datapack::description_line_height(baked.glyphs);
     ASSERT_GT(line, 0);
     // The rectangles are the described ones: a blank glyph's is as wide as its advance.
@@ -193,13 +195,7 @@ TEST_F(FontDescriptions, AFontAPageGroupNamesHasItsAtlasOnTheGroupsPage)
     EXPECT_NE(plain.page, grouped.page);
     EXPECT_EQ(set.pages.at(size_t(grouped.page)).width, 512);
 
-    datapack::FontBakeOptions options;
-    options.path = datapack::find_font_source("DejaVuSans.ttf");
-    options.size = 14;
-    options.first = 32;
-    options.last = 126;
-    datapack::BakedFont baked;
-    ASSERT_TRUE(datapack::bake_font(options, &baked, &error)) << error;
+    const datapack::BakedFont baked = dejavu_14(126);
     ASSERT_EQ(grouped.width, baked.atlas_width);
     ASSERT_EQ(grouped.height, baked.atlas_height);
     const datapack::TexturePageSpec& page = set.pages.at(size_t(grouped.page));
