@@ -417,6 +417,9 @@ TEST_F(CardDrawing, PlainLabelsJoinTheSpriteBatchAndLeaveTheTextShadersPixels)
     const Drawn badged = draw(false, true, "badges_batched.bin");
     const Drawn badged_text = draw(true, true, "badges_text.bin");
     EXPECT_GT(surface_pixels::Differing(badged.pixels, batched.pixels, 0), 500) << "no badge was drawn";
+    // The small font's glyphs lie on the cards' page, so a badge and the number over it go on in
+    // the same batch: a card does not switch texture for its texts.
+    EXPECT_EQ(badged.device_draws, 1) << "the badges and the texts over them were not drawn in one batch";
     EXPECT_EQ(surface_pixels::Differing(badged.pixels, badged_text.pixels, 0), 0)
         << "the texts over the badges differ between the batch and the text shader";
 }

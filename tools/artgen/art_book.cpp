@@ -442,6 +442,11 @@ bool ArtBook::add_recipes(const std::string& json_text, const std::string& where
                 for (size_t k = 0; k < json_object_array_length(list); ++k)
                     group.patterns.push_back(json_object_get_string(json_object_array_get_idx(list, k)));
             }
+            if (json_object_object_get_ex(g, "fonts", &list)) {
+                if (!json_object_is_type(list, json_type_array)) return fail(where_group + " (" + group.name + "): \"fonts\" is a list");
+                for (size_t k = 0; k < json_object_array_length(list); ++k)
+                    group.fonts.push_back(json_object_get_string(json_object_array_get_idx(list, k)));
+            }
             json_object* faces = nullptr;
             group.card_faces = json_object_object_get_ex(g, "card_faces", &faces) && json_object_get_boolean(faces);
             const double side = json_number(g, "page_size", k_art_page_size);
@@ -476,12 +481,26 @@ const ArtRule* ArtBook::rule_for(const std::string& sprite_name) const
 
 int ArtBook::page_group_of(const ArtSprite& sprite) const
 {
+    if (!sprite.picture.empty()) {
+        for (size_t g = 0; g < m_groups.size(); ++g)
+            for (const std::string& p : m_groups[g].fonts)
+                if (glob_match(p, sprite.name)) return int(g);
+        return -1;
+    }
     for (size_t g = 0; g < m_groups.size(); ++g) {
         if (m_groups[g].card_faces && !sprite.card_key.empty()) return int(g);
         for (const std::string& p : m_groups[g].patterns)
             if (glob_match(p, sprite.name)) return int(g);
     }
     return -1;
+}
+
+bool ArtBook::groups_font(const std::string& font_name) const
+{
+    for (const PageGroup& group : m_groups)
+        for (const std::string& p : group.fonts)
+            if (glob_match(p, font_name)) return true;
+    return false;
 }
 
 bool ArtBook::palette(const std::string& name, Palette* out) const
@@ -579,8 +598,17 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         for (int f = 0; f < sprites[i].frames; ++f) frames.push_back({i, f, {}});
     // Frames are drawn on a few threads; a frame's pixels depend on its recipe alone.
     const bool drawn = run_parallel(frames.size(), [&](size_t k, std::string* problem) {
+        const ArtSprite& s = sprites[frames[k].sprite];
+        if (!s.picture.empty()) {
+            if (s.picture.size() != size_t(s.width) * size_t(s.height) * 4) {
+                *problem = "picture " + s.name + ": its pixels do not match its width and height";
+                return false;
+            }
+            frames[k].rgba = s.picture;
+            return true;
+        }
         Canvas c(1, 1);
-        if (!book.render(sprites[frames[k].sprite], frames[k].frame, &c, problem)) return false;
+        if (!book.render(s, frames[k].frame, &c, problem)) return false;
         frames[k].rgba = c.rgba8();
         return true;
     }, error);
@@ -641,7 +669,11 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         last.height = used;
         last.rgba.resize(size_t(last.width) * size_t(used) * 4);
     }
-    for (size_t k = 0; k < frames.size(); ++k) out->sprite_frames[sprites[frames[k].sprite].index].push_back(entry_of[k]);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const ArtSprite& s = sprites[frames[k].sprite];
+        if (!s.picture.empty()) out->picture_entries[s.name] = entry_of[k];
+        else out->sprite_frames[s.index].push_back(entry_of[k]);
+    }
     return true;
 }
 

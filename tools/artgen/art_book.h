@@ -3,11 +3,12 @@
 //
 // A recipe file is JSON: {"palettes": {NAME: {"light", "base", "dark", "accent", "ink"}},
 // "motif_words": {MOTIF: [words]}, "sprites": [{"match": "sName" or "sPrefix*", "palette",
-// "layers": [ops]}], "page_groups": [{"name", "sprites": [names or patterns], "card_faces":
-// true|false, "page_size": side}]}. The first rule whose pattern matches a sprite's name draws it;
+// "layers": [ops]}], "page_groups": [{"name", "sprites": [names or patterns], "fonts": [names
+// or patterns], "card_faces": true|false, "page_size": side}]}. The first rule whose pattern matches a sprite's name draws it;
 // every frame is drawn by the same layers (an op with "frames": [...] is drawn on those frames
 // only). A page group gathers sprites that are drawn one after another (a card's shadow, face,
-// frame and badges) onto texture pages of their own, so that drawing them keeps to one texture.
+// frame and badges) onto texture pages of their own, so that drawing them keeps to one texture;
+// the fonts it names put their glyph atlases there too (the card's name and numbers).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ struct ArtSprite {
     int frames = 1;
     std::string card_key;   // empty when no card shows this sprite
     std::string card_type;  // "Resource", "Blueprint", ...
+    // A picture made elsewhere (a font's glyph atlas), width x height RGBA: packed as it stands,
+    // one frame, with no rule drawing it; its entry is found by name among the pictures.
+    std::vector<uint8_t> picture;
 };
 
 struct ArtRule {
@@ -47,6 +51,7 @@ constexpr int32_t k_art_page_size = 2048;
 struct PageGroup {
     std::string name;
     std::vector<std::string> patterns;
+    std::vector<std::string> fonts;  // names or patterns of the fonts whose atlases join the group
     bool card_faces = false;
     int32_t page_size = k_art_page_size;
 };
@@ -69,8 +74,11 @@ public:
     std::string motif_for(const std::string& name) const;
 
     const std::vector<PageGroup>& page_groups() const { return m_groups; }
-    // The index of the page group the sprite joins, or -1 when it joins none.
+    // The index of the page group the sprite joins, or -1 when it joins none. A picture joins
+    // the first group whose "fonts" name it.
     int page_group_of(const ArtSprite& sprite) const;
+    // Whether some page group takes the atlas of the font of this name.
+    bool groups_font(const std::string& font_name) const;
 
     // Draws one frame of a sprite at its size. False (with the sprite named) when no rule
     // matches or a layer is malformed.
@@ -99,6 +107,7 @@ struct GeneratedArt {
     std::vector<ArtPage> pages;
     std::vector<ArtEntry> entries;
     std::map<int, std::vector<int>> sprite_frames;  // sprite index -> entry per frame
+    std::map<std::string, int> picture_entries;     // a picture's name -> its entry
 };
 
 // Draws every sprite's frames and packs them; identical frames share one entry. The result

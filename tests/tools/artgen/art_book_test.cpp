@@ -324,6 +324,61 @@ TEST(ArtBook, APageGroupGathersItsSpritesOntoPagesOfItsOwn)
     EXPECT_NE(error.find("missing \"name\""), std::string::npos) << error;
 }
 
+// A picture made elsewhere (a font's glyph atlas) lands, pixel for pixel, on the pages of the
+// group whose "fonts" name it, beside the group's sprites; one no group names goes with the
+// frames of no group. Neither counts among the sprites' frames.
+TEST(ArtBook, AFontsAtlasJoinsThePagesOfTheGroupThatNamesIt)
+{
+    Book b;
+    std::string error;
+    ASSERT_TRUE(b.book.add_recipes(R"({"page_groups": [
+        {"name": "cards", "page_size": 512, "sprites": ["sBox"], "fonts": ["fSmall*"]}]})",
+                                   "groups", &error))
+        << error;
+    EXPECT_TRUE(b.book.groups_font("fSmallALT"));
+    EXPECT_FALSE(b.book.groups_font("fLarge"));
+    const auto picture = [](const std::string& name, int w, int h) {
+        ArtSprite p;
+        p.index = -1;
+        p.name = name, p.width = w, p.height = h;
+        p.picture.resize(size_t(w) * size_t(h) * 4);
+        for (size_t i = 0; i < p.picture.size(); ++i) p.picture[i] = uint8_t(i * 7 + name.size());
+        return p;
+    };
+    std::vector<ArtSprite> sprites = {sprite("sWindow", 300, 600), sprite("sBox", 30, 20), picture("fSmall", 64, 48),
+                                      picture("fLarge", 40, 30)};
+    sprites[0].index = 0, sprites[1].index = 1;
+    // A picture with a sprite's name is taken by the group's fonts, never by its sprite patterns.
+    EXPECT_EQ(b.book.page_group_of(picture("sBox", 2, 2)), -1);
+
+    artgen::GeneratedArt art;
+    ASSERT_TRUE(artgen::generate_art(b.book, sprites, &art, &error)) << error;
+    EXPECT_EQ(art.sprite_frames.size(), 2u);
+    ASSERT_EQ(art.picture_entries.size(), 2u);
+    const artgen::ArtEntry& box = art.entries[size_t(art.sprite_frames.at(1)[0])];
+    const artgen::ArtEntry& font = art.entries[size_t(art.picture_entries.at("fSmall"))];
+    const artgen::ArtEntry& other = art.entries[size_t(art.picture_entries.at("fLarge"))];
+    EXPECT_EQ(font.page, box.page);
+    EXPECT_EQ(art.pages[size_t(font.page)].width, 512);
+    EXPECT_NE(other.page, box.page);
+    for (const auto* e : {&font, &other}) {
+        const ArtSprite& p = e == &font ? sprites[2] : sprites[3];
+        ASSERT_EQ(e->width, p.width);
+        ASSERT_EQ(e->height, p.height);
+        const artgen::ArtPage& page = art.pages[size_t(e->page)];
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                ASSERT_EQ(pixel(page.rgba, page.width, e->x + x, e->y + y), pixel(p.picture, p.width, x, y))
+                    << p.name << " at " << x << "," << y;
+    }
+
+    // Pixels that do not match the picture's size are refused by name.
+    ArtSprite short_of = picture("fSmall", 8, 8);
+    short_of.picture.pop_back();
+    EXPECT_FALSE(artgen::generate_art(b.book, {short_of}, &art, &error));
+    EXPECT_NE(error.find("picture fSmall"), std::string::npos) << error;
+}
+
 TEST(ArtBook, CsvFieldsKeepQuotedCommasQuotesAndLineBreaks)
 {
     const auto rows = artgen::parse_csv("key,name\ncA,\"one, two\"\r\ncB,\"say \"\"hi\"\"\nthere\"\n");

@@ -8,6 +8,7 @@
 
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 
@@ -118,50 +119,76 @@ void write_font_chunk(const std::vector<FontSpec>& slots, uint32_t tpag_count, D
     }
 }
 
+bool bake_manifest_font(const ManifestAsset& asset, FontSpec* out, BakedFont* baked, std::string* error)
+{
+    FontSpec spec;
+    std::string source;
+    FontParser p{error, "font " + asset.name};
+    if (!asset.placeholder && asset.json && !p.text(asset.json, "source", &source)) return false;
+    if (asset.placeholder || source.empty()) {
+        *out = std::move(spec);
+        return true;
+    }
+    json_object* o = asset.json;
+    FontBakeOptions options;
+    options.path = find_font_source(source);
+    double size = 12.0, xscale = 1.0, yscale = 1.0;
+    bool antialias = true;
+    spec.face_name = file_name_of(source);
+    if (!p.number(o, "size", &size) || !p.flag(o, "bold", &spec.bold) || !p.flag(o, "italic", &spec.italic) ||
+        !p.integer(o, "first", &spec.first, 0, 65535) || !p.integer(o, "last", &spec.last, 0, 65535) ||
+        !p.flag(o, "antialias", &antialias) || !p.number(o, "xscale", &xscale) ||
+        !p.number(o, "yscale", &yscale) || !p.text(o, "face", &spec.face_name) ||
+        !p.integer(o, "spread", &spec.sdf_spread, 0, 32))
+        return false;
+    if (size <= 0.0 || size > 512.0) return p.fail("\"size\" must be above 0 and at most 512");
+    if (spec.first > spec.last) return p.fail("\"first\" is above \"last\"");
+    options.size = float(size);
+    options.bold = spec.bold;
+    options.italic = spec.italic;
+    options.first = spec.first;
+    options.last = spec.last;
+    options.antialias = antialias;
+    options.sdf_spread = spec.sdf_spread;
+    std::string why;
+    if (!bake_font(options, baked, &why)) return p.fail(why);
+
+    spec.present = true;
+    spec.name = asset.name;
+    spec.size = float(size);
+    spec.antialias = antialias ? 1 : 0;
+    spec.xscale = float(xscale);
+    spec.yscale = float(yscale);
+    spec.glyphs = baked->glyphs;
+    *out = std::move(spec);
+    return true;
+}
+
 bool fonts_from_manifest(const Manifest& manifest, TextureSet* set, std::vector<FontSpec>* fonts, std::string* error)
 {
     fonts->clear();
+    const artgen::GeneratedArt* art = made_art(manifest);
     for (const ManifestAsset& asset : manifest.list(ManifestKind::Font)) {
         FontSpec spec;
-        std::string source;
-        FontParser p{error, "font " + asset.name};
-        if (!asset.placeholder && asset.json && !p.text(asset.json, "source", &source)) return false;
-        if (asset.placeholder || source.empty()) {
+        BakedFont baked;
+        if (!bake_manifest_font(asset, &spec, &baked, error)) return false;
+        if (!spec.present) {
             fonts->push_back(std::move(spec));
             continue;
         }
-        json_object* o = asset.json;
-        FontBakeOptions options;
-        options.path = find_font_source(source);
-        double size = 12.0, xscale = 1.0, yscale = 1.0;
-        bool antialias = true;
-        spec.face_name = file_name_of(source);
-        if (!p.number(o, "size", &size) || !p.flag(o, "bold", &spec.bold) || !p.flag(o, "italic", &spec.italic) ||
-            !p.integer(o, "first", &spec.first, 0, 65535) || !p.integer(o, "last", &spec.last, 0, 65535) ||
-            !p.flag(o, "antialias", &antialias) || !p.number(o, "xscale", &xscale) ||
-            !p.number(o, "yscale", &yscale) || !p.text(o, "face", &spec.face_name) ||
-            !p.integer(o, "spread", &spec.sdf_spread, 0, 32))
-            return false;
-        if (size <= 0.0 || size > 512.0) return p.fail("\"size\" must be above 0 and at most 512");
-        if (spec.first > spec.last) return p.fail("\"first\" is above \"last\"");
-        options.size = float(size);
-        options.bold = spec.bold;
-        options.italic = spec.italic;
-        options.first = spec.first;
-        options.last = spec.last;
-        options.antialias = antialias;
-        options.sdf_spread = spec.sdf_spread;
-        BakedFont baked;
-        std::string why;
-        if (!bake_font(options, &baked, &why)) return p.fail(why);
-
-        spec.present = true;
-        spec.name = asset.name;
-        spec.size = float(size);
-        spec.antialias = antialias ? 1 : 0;
-        spec.xscale = float(xscale);
-        spec.yscale = float(yscale);
-        spec.glyphs = std::move(baked.glyphs);
+        // A font a page group of the art names has its atlas packed with that group's sprites
+        // (the art baked it the same way), so text drawn among them keeps to their texture.
+        const auto packed = art ? art->picture_entries.find(asset.name) : std::map<std::string, int>::const_iterator{};
+        if (art && packed != art->picture_entries.end()) {
+            const artgen::ArtEntry& e = art->entries.at(size_t(packed->second));
+            if (e.width != baked.atlas_width || e.height != baked.atlas_height) {
+                if (error) *error = "font " + asset.name + ": its atlas among the art is not the one baked now";
+                return false;
+            }
+            spec.entry = manifest.generated->art_entry_base + packed->second;
+            fonts->push_back(std::move(spec));
+            continue;
+        }
         TexturePageSpec page;
         page.width = baked.atlas_width;
         page.height = baked.atlas_height;

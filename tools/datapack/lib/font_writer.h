@@ -12,6 +12,7 @@ namespace datapack {
 
 class DataFileWriter;
 struct Manifest;
+struct ManifestAsset;
 struct TextureSet;
 
 // One font record of the FONT chunk.
@@ -39,8 +40,13 @@ void write_font_chunk(const std::vector<FontSpec>& slots, uint32_t tpag_count, D
 // The manifest's fonts: {"index", "name", "source": font file (a path, or a name in the
 // system's DejaVu folder), "size", "bold", "italic", "first", "last", "antialias", "xscale",
 // "yscale", "face"}. An entry without "source" (and a gap) is an empty slot. Baked atlases are
-// appended to the set as pages with one entry each.
+// appended to the set as pages with one entry each, except the atlas of a font a page group of
+// the generated art names: that one lies on the group's pages, and its entry is the art's.
 // fonts gets one spec per manifest slot.
+// Bakes one manifest font as fonts_from_manifest does: its record (not present for an empty
+// slot, which bakes nothing) and its glyph atlas; false with the font named on a bad entry.
+bool bake_manifest_font(const ManifestAsset& asset, FontSpec* spec, BakedFont* baked, std::string* error);
+
 bool fonts_from_manifest(const Manifest& manifest, TextureSet* set, std::vector<FontSpec>* fonts, std::string* error);
 
 // The texture set of the manifest with the font atlases added.

@@ -8,6 +8,7 @@
 
 #include "tools/artgen/parallel.h"
 #include "tools/artgen/recipe_json.h"
+#include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 
@@ -180,7 +181,24 @@ const artgen::GeneratedArt* manifest_art(const Manifest& manifest, const std::ve
         if (error) *error = why;
         return nullptr;
     }
-    if (!artgen::generate_art(book, sprites, &c.art, error)) return nullptr;
+    // The fonts a page group takes are baked here as the font writer bakes them, and their
+    // atlases packed with the group's sprites.
+    std::vector<artgen::ArtSprite> pictures = sprites;
+    for (const ManifestAsset& a : manifest.list(ManifestKind::Font)) {
+        if (a.placeholder || !book.groups_font(a.name)) continue;
+        FontSpec spec;
+        BakedFont baked;
+        if (!bake_manifest_font(a, &spec, &baked, error)) return nullptr;
+        if (!spec.present) continue;
+        artgen::ArtSprite atlas;
+        atlas.index = -1;
+        atlas.name = a.name;
+        atlas.width = baked.atlas_width;
+        atlas.height = baked.atlas_height;
+        atlas.picture = std::move(baked.rgba);
+        pictures.push_back(std::move(atlas));
+    }
+    if (!artgen::generate_art(book, pictures, &c.art, error)) return nullptr;
     for (artgen::ArtPage& page : c.art.pages)
         c.page_pixels.push_back(std::make_shared<const std::vector<uint8_t>>(std::move(page.rgba)));
     c.art_made = c.has_art = true;
