@@ -4,6 +4,7 @@
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -717,8 +718,45 @@ bool maths_are_own()
            builtin::is_own(builtin::min, min_own) && builtin::is_own(builtin::max, max_own);
 }
 
-void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
+// The check's answers at the places a walk asked last. Nothing moves while the walk runs (its
+// owner is placed once, when it ends) and the default check reads only the walls, the haze and
+// the card's own flags, so a place asked again answers as it did the time before. A card held
+// against a wall asks the same three places at every pixel of its remainder: pushed hard into
+// a wall, hundreds of times in one walk.
+class RecentPlaces {
+public:
+    explicit RecentPlaces(const Check& check) : m_check(check) {}
+    // The check at (at_x, at_y), as Check::at_numbers answers it.
+    bool at_numbers(double at_x, double at_y)
+    {
+        // The check takes the place in single precision: places that agree there are one place.
+        const float place[2] = {float(at_x), float(at_y)};
+        uint64_t bits = 0;
+        std::memcpy(&bits, place, sizeof bits);
+        for (int i = 0; i < m_count; ++i)
+            if (m_places[i] == bits) return m_blocked[i];
+        const bool blocked = m_check.at_numbers(at_x, at_y);
+        m_places[m_next] = bits;
+        m_blocked[m_next] = blocked;
+        m_next = (m_next + 1) % k_kept;
+        m_count = std::min(m_count + 1, k_kept);
+        return blocked;
+    }
+
+private:
+    // A unit blocked both ways asks three places, and the two units of a card held in a corner
+    // six: all of them are kept.
+    static constexpr int k_kept = 8;
+    const Check& m_check;
+    uint64_t m_places[k_kept] = {};
+    bool m_blocked[k_kept] = {};
+    int m_count = 0;
+    int m_next = 0;
+};
+
+void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
 {
+    RecentPlaces blocked(check);
     double steps = 0;
     while (at_least_one(w.x_left) || at_least_one(w.y_left)) {
         if (at_least_one(w.x_left)) {
