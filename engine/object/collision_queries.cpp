@@ -351,27 +351,6 @@ void fresh_box(CInstance* inst)
 CollisionTilemapHooks& Collision_TilemapHooks() { return g_tilemaps; }
 CollisionListHooks& Collision_ListHooks() { return g_lists; }
 
-bool Collision_PreparedSource(int32_t target, QuerySource* source)
-{
-    // Collision_PrepareTree's own decision, in its order, without its filing: it files only an
-    // object's family searched through the tree and not filed yet, or every instance for -3.
-    *source = QuerySource::Lists;
-    if (target >= 100000) return true;
-    const RTree* tree = CollisionTree_Get();
-    if (tree == nullptr) return false;
-    *source = QuerySource::Tree;
-    if (target == -3) return CollisionTree_AllInstances();
-    *source = QuerySource::Nothing;
-    if (target < 0) return true;
-    const ObjectDef* def = ObjectDef_Find(target);
-    if (def == nullptr || def->m_family_instances.count == 0) return true;
-    *source = QuerySource::Lists;
-    if (def->Managed() && Collision_RollbackActive()) return true;
-    if (def->m_family_instances.count < tree->RootLevel()) return true;
-    *source = QuerySource::Tree;
-    return (def->m_flags & k_ObjTreeTracked) != 0 || CollisionTree_AllInstances();
-}
-
 QuerySource Collision_PrepareTree(int32_t target)
 {
     if (target >= 100000) return QuerySource::Lists;

@@ -17,11 +17,6 @@ struct RValue;
 enum class QuerySource { Nothing, Lists, Tree };
 // Collision_PrepareTree: decides, and puts the target's instances into the tree on first use.
 QuerySource Collision_PrepareTree(int32_t target);
-// Whether Collision_PrepareTree(target) would leave the tree as it is (the tree is made and the
-// target is searched through lists, not at all, or through a tree that holds its family
-// already), with *source the way it would answer: asking about the target then changes nothing
-// but what the flush of moved instances refiles.
-bool Collision_PreparedSource(int32_t target, QuerySource* source);
 
 enum class QueryShape { Point, Rectangle, Ellipse, Line };
 

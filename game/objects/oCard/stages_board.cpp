@@ -119,30 +119,6 @@ Value met(const Value& at_x, const Value& at_y, const Value& object)
     return Value::Adopt(out);
 }
 
-// Whether the card (self), placed anywhere from (x1, y1) to (x2, y2), surely meets no wall and,
-// when haze_asked, no haze: no instance of either comes within reach of its box swept over
-// those places (SweepProbe, a sure answer from the boxes). Asked only where the rules would go
-// on to test the walls (and the haze, when asked) at those places, and only while the walls are
-// searched through the collision tree and testing either target files nothing in it; haze that
-// is not asked must be absent. The answer's own first steps (each target prepared, the moved
-// instances refiled) are then those of the tests it stands for. False otherwise, and the tests
-// are made one by one: a search of a few walls through their lists costs less than the probe.
-// On a crowded board cards stand clear of the walls nearly everywhere, and every card asks
-// about them twice a frame.
-bool clear_of_walls_and_haze(const Value& x1, const Value& y1, const Value& x2, const Value& y2, bool haze_asked)
-{
-    CInstance* self = query_self();
-    const auto finite = [](const Value& v) { return v.is_number() && std::isfinite(v.real()); };
-    if (self == nullptr || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2) || Room_Current() == nullptr)
-        return false;
-    QuerySource walls = QuerySource::Nothing, haze = QuerySource::Nothing;
-    if (!Collision_PreparedSource(object::oWall, &walls) || walls != QuerySource::Tree ||
-        !Collision_PreparedSource(object::oHaze, &haze) || (!haze_asked && haze != QuerySource::Nothing))
-        return false;
-    SweepProbe probe(object::oWall, object::oHaze);
-    return !probe.MayMeet(self, float(x1.real()), float(y1.real()), float(x2.real()), float(y2.real()));
-}
-
 // What stage 9's guard met where the card stands, kept for the stage itself, which asks the
 // same: the card met first there (instance_place), for this card at this place, while the
 // collision tree stays as the guard's search left it. The stage asks only about village
@@ -613,13 +589,9 @@ void stack_wall_check(Frame& f)
                                                : Value(n) * f[cardStackY] - margin;
     if (card_step::key_in(f, voidKingCards)) height = 0;
     const Value tx = f[x], ty = f[y] + height;
-    // Where haze counts, a stack far from every wall and haze is answered at once: the test
-    // place and the column below the card both lie in the card's box swept from where it stands
-    // down to the test place.
-    const bool haze_counts = !card_step::own_flag(f, allWitchesInStack) && !card_step::key_in(f, hazeWhitelist);
-    const bool clear = height.is_number() && clear_of_walls_and_haze(tx, height > 0 ? f[y].get() : ty, tx, ty, haze_counts);
-    const bool hits = !clear && (meets(tx, ty, k_wall) || column_meets_wall(f, height) ||
-                                 (haze_counts && meets(tx, ty, k_haze)));
+    const bool hits = meets(tx, ty, k_wall) || column_meets_wall(f, height) ||
+                      (!card_step::own_flag(f, allWitchesInStack) && !card_step::key_in(f, hazeWhitelist) &&
+                       meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];
         Value distance = 0;
@@ -724,7 +696,6 @@ bool off_board(Frame& f, bool haze_allowed)
 {
     const Value at_x = f[x], at_y = f[y];
     if (!meets(at_x, at_y, k_playable_space)) return true;
-    if (!haze_allowed && clear_of_walls_and_haze(at_x, at_y, at_x, at_y, true)) return false;
     if (meets(at_x, at_y, k_wall)) return true;
     return !haze_allowed && meets(at_x, at_y, k_haze) && !text_is(f, type, "Witch") &&
            !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
