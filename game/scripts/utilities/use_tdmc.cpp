@@ -829,10 +829,11 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
 {
     WalkPlaces blocked(check);
     double steps = 0;
-    // Places are planned ahead only while the walk moves freely: a card held against a wall
-    // asks the same places again, which are kept anyway. The first place is asked alone, which
-    // finds the walls and haze near for the runs after it. A plan that gave nothing (a wall
-    // right ahead, or walls near that could not be kept) waits a few pixels before the next.
+    // Places are planned ahead only while the walk moves freely, after a pixel in which no unit
+    // was blocked: a card held against a wall asks the same places again, which are kept anyway.
+    // The first place is asked alone, which finds the walls and haze near for the runs after it.
+    // A plan that gave nothing (a wall right ahead, or walls near that could not be kept) waits a
+    // few pixels before the next.
     constexpr int k_plan_pause = 8;
     bool moving = false;
     int pause = 0;
@@ -845,6 +846,7 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
             if (blocked.plan(places, n) == 0) pause = k_plan_pause;
         }
         moving = false;
+        bool stopped = false;
         if (at_least_one(w.x_left)) {
             const double d = sign_of(w.x_left);
             w.x_left = approach_zero(w.x_left);
@@ -853,6 +855,7 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
                 if (!blocked.at_numbers(w.at_x + d, w.at_y - 1)) w.y_left -= 1;
                 else if (!blocked.at_numbers(w.at_x + d, w.at_y + 1)) w.y_left += 1;
                 else w.wall_hori = d;
+                stopped = true;
             } else {
                 w.at_x = double(float(w.at_x + d));
                 w.moved_x = true;
@@ -868,7 +871,7 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
                 if (!blocked.at_numbers(w.at_x - 1, w.at_y + d)) w.x_left -= 1;
                 else if (!blocked.at_numbers(w.at_x + 1, w.at_y + d)) w.x_left += 1;
                 else w.wall_vert = d;
-                moving = false;
+                stopped = true;
             } else {
                 w.at_y = double(float(w.at_y + d));
                 w.moved_y = true;
@@ -876,6 +879,7 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
                 moving = true;
             }
         }
+        if (stopped) moving = false;
         steps += 1;
         if (steps - w.limit > MathEpsilon) {
             w.x_left = 0;
