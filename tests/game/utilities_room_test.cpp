@@ -27,6 +27,19 @@ knl::Var spdDir{"spdDir"}, placeCheck{"__iPlaceMeeting"};
 // A collision check of the game's own that collides nowhere.
 KNL_METHOD(fx_open_everywhere) { return f.ret(false); }
 
+// A collision check of the game's own that answers as a card's own check answers where there is
+// no haze: whether the card it is made for (its controller's owner) meets a wall there. A
+// controller given it walks as the script walks, asking every place one by one.
+knl::Fn place_meeting{"place_meeting"};
+knl::Var owner{"__iOwner"};
+KNL_METHOD(fx_walls_only)
+{
+    bool hit = false;
+    const Value at_x = f.arg(0), at_y = f.arg(1);
+    knl::With(f[owner].get(), [&] { hit = place_meeting(at_x, at_y, object::oWall).truthy(); });
+    return f.ret(hit);
+}
+
 Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
 {
     const Answer a = s.call(name, args);
@@ -433,6 +446,53 @@ TEST_F(UtilityRoom, ControllerMovedStraightOrThroughItsMemberEndsAlike)
         }
         if (c.open_check) { EXPECT_EQ(var(cards[0], "x"), x + 12); }
         x += 2 * k_apart;
+    }
+}
+
+// A hard push walks hundreds of pixels in one call, and a card held against a wall asks the same
+// few places at every pixel it has left: the card's own check answers a place asked again from
+// its first answer, and the places ahead of a card moving freely in runs. Each case must end as
+// the walk with a check of the game's own, which asks every place itself: pressed into a wall,
+// sliding up along one, pressed into a corner, nudged past a post on the way, and stopped by a
+// wall after a long free stretch.
+TEST_F(UtilityRoom, ControllerHardPushesEndAsTheWalkThatAsksEveryPlace)
+{
+    struct Wall {
+        double dx, dy, w, h;  // from the card
+    };
+    struct Case {
+        const char* what;
+        double speed, direction;
+        std::vector<Wall> walls;
+    };
+    const Case cases[] = {
+        {"pressed into a wall", 600, 0, {{200, -300, 3, 601}}},
+        {"sliding up along a wall", 400, 20, {{150, -300, 3, 601}}},
+        {"pressed into a corner", 500, 315, {{120, -300, 3, 601}, {-300, 90, 601, 3}}},
+        {"nudged past a post", 300, 0, {{100, 0, 1, 1}}},
+        {"stopped after a long free stretch", 300, 180, {{-290, -300, 3, 601}}},
+    };
+    constexpr double k_apart = 2000;
+    double y = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double cards[2];
+        for (int route = 0; route < 2; ++route) {
+            const double at = 1000 + k_apart * route;
+            cards[route] = place(object::oCard, at, y);
+            for (const Wall& w : c.walls) place(object::oWall, at + w.dx, y + w.dy, w.w, w.h);
+            Value controller_value = s.var(cards[route], "move").value;
+            if (route == 1) controller_value[placeCheck] = knl::Method(fx_walls_only);
+            for (int i = 0; i < 3; ++i) game::controller_spd_dir(controller_value, c.speed, c.direction);
+        }
+        const double moved_x = var(cards[0], "x") - 1000, moved_y = var(cards[0], "y") - y;
+        EXPECT_GT(std::hypot(moved_x, moved_y), 90) << "the push walks far";
+        EXPECT_EQ(moved_x, var(cards[1], "x") - (1000 + k_apart));
+        EXPECT_EQ(moved_y, var(cards[1], "y") - y);
+        for (const char* m : {"__iXSpdLeft", "__iYSpdLeft"})
+            EXPECT_DOUBLE_EQ(controller(cards[0], m).real(), controller(cards[1], m).real()) << m;
+        for (const char* m : {"hori", "vert"}) EXPECT_EQ(against(cards[0], m).real(), against(cards[1], m).real()) << m;
+        y += 1000;
     }
 }
 

@@ -526,6 +526,11 @@ void push_apart(Frame& f, Run&)
         if (of_other(collapsed).truthy() || card_step::own_flag(f, stackGrabbed)) return;
     }
 
+    const Value mine = f[cardsInStack];
+    if (!exists(first_entry(mine))) return;
+    // Past the frame's bound the card pushes nothing; the measures of the push, which read and
+    // change nothing, are worked out only for a card that pushes.
+    if (!g_push_budget.take()) return;
     const Value other_x = of_other(x), other_y = of_other(y);
     const Value distance = distance_between(other_x, other_y, my_x, my_y);
     Value away = direction_between(other_x, other_y, my_x, my_y);
@@ -536,10 +541,6 @@ void push_apart(Frame& f, Run&)
         back = me.real() > other.real() ? 180 : 0;
     }
     const Value reference = against_card ? f[sprite].get() : other[sprite_index].get();
-
-    const Value mine = f[cardsInStack];
-    if (!exists(first_entry(mine))) return;
-    if (!g_push_budget.take()) return;
     Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
     // The pushes move cards alone: the walls and haze within reach of each are found from one
     // look at them.

@@ -4,6 +4,7 @@
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -243,6 +244,20 @@ public:
         if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
         m_probe.emplace(m_self, float(x1), float(y1), float(x2), float(y2), knl_asset::object::oWall,
                         knl_asset::object::oHaze);
+    }
+    // How many of the places (x then y for each), in order, the default check answers free from
+    // the walls and haze kept near (PlaceProbe::MeetsKept, which answers as the place tests
+    // would), up to the first it answers blocked or cannot answer so; 0 without kept ones.
+    int kept_free_run(const float* places, int count) const
+    {
+        if (!m_card) return count;
+        if (!m_probe) return 0;
+        constexpr int k_run = 32;
+        bool wall[k_run], haze[k_run];
+        const int n = m_probe->MeetsKept(places, std::min(count, k_run), wall, haze, true);
+        for (int j = 0; j < n; ++j)
+            if (counts(wall[j], haze[j])) return j;
+        return n;
     }
     // The default check at a place given as two plain numbers, as operator() asks it (the place
     // tests take single precision); only for the default check (default_self not null).
@@ -717,10 +732,121 @@ bool maths_are_own()
            builtin::is_own(builtin::min, min_own) && builtin::is_own(builtin::max, max_own);
 }
 
-void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
+// The check's answers at the places a walk asks. Nothing moves while the walk runs (its owner is
+// placed once, when it ends) and the default check reads only the walls, the haze and the
+// card's own flags, so a place asked again answers as it did the time before: a card held
+// against a wall asks the same three places at every pixel of its remainder, pushed hard into a
+// wall hundreds of times in one walk, and the last places asked are kept with their answers.
+// Places the walk will ask if nothing blocks it (planned by the walk, which alone knows where it
+// goes) are asked ahead in one run from the walls and haze kept near; those answered free are
+// kept in order, and each is taken when the walk asks it.
+class WalkPlaces {
+public:
+    explicit WalkPlaces(const Check& check) : m_check(check) {}
+    // The check at (at_x, at_y), as Check::at_numbers answers it.
+    bool at_numbers(double at_x, double at_y)
+    {
+        // The check takes the place in single precision: places that agree there are one place.
+        const uint64_t bits = place_bits(float(at_x), float(at_y));
+        if (m_free_next < m_free_count) {
+            if (m_free[m_free_next] == bits) {
+                ++m_free_next;
+                return false;
+            }
+            m_free_next = m_free_count = 0;
+        }
+        for (int i = 0; i < m_count; ++i)
+            if (m_places[i] == bits) return m_blocked[i];
+        const bool blocked = m_check.at_numbers(at_x, at_y);
+        m_places[m_next] = bits;
+        m_blocked[m_next] = blocked;
+        m_next = (m_next + 1) % k_kept;
+        m_count = std::min(m_count + 1, k_kept);
+        return blocked;
+    }
+    // Whether every place planned ahead has been taken.
+    bool plan_used() const { return m_free_next == m_free_count; }
+    // The places (x then y for each) the walk asks next if none blocks it: those answered free
+    // ahead are kept. How many that was.
+    int plan(const float* places, int count)
+    {
+        m_free_next = 0;
+        m_free_count = m_check.kept_free_run(places, std::min(count, k_ahead));
+        for (int i = 0; i < m_free_count; ++i) m_free[i] = place_bits(places[2 * i], places[2 * i + 1]);
+        return m_free_count;
+    }
+    static constexpr int k_ahead = 32;
+
+private:
+    static uint64_t place_bits(float at_x, float at_y)
+    {
+        const float place[2] = {at_x, at_y};
+        uint64_t bits = 0;
+        std::memcpy(&bits, place, sizeof bits);
+        return bits;
+    }
+    // A unit blocked both ways asks three places, and the two units of a card held in a corner
+    // six: all of them are kept.
+    static constexpr int k_kept = 8;
+    const Check& m_check;
+    uint64_t m_places[k_kept] = {};
+    bool m_blocked[k_kept] = {};
+    int m_count = 0;
+    int m_next = 0;
+    uint64_t m_free[k_ahead] = {};
+    int m_free_count = 0;
+    int m_free_next = 0;
+};
+
+// The places the walk from w, steps taken, asks next while none blocks it (its main test of
+// each unit, which moves the unit when free), up to count of them: the walk's own arithmetic
+// without the tests. How many were laid out.
+int free_places_ahead(TypedWalk w, double steps, float* places, int count)
 {
+    int n = 0;
+    while (n < count && (at_least_one(w.x_left) || at_least_one(w.y_left))) {
+        if (at_least_one(w.x_left)) {
+            const double d = sign_of(w.x_left);
+            w.x_left = approach_zero(w.x_left);
+            places[2 * n] = float(w.at_x + d), places[2 * n + 1] = float(w.at_y);
+            ++n;
+            w.at_x = double(float(w.at_x + d));
+        }
+        if (n < count && at_least_one(w.y_left)) {
+            const double d = sign_of(w.y_left);
+            w.y_left = approach_zero(w.y_left);
+            places[2 * n] = float(w.at_x), places[2 * n + 1] = float(w.at_y + d);
+            ++n;
+            w.at_y = double(float(w.at_y + d));
+        }
+        steps += 1;
+        if (steps - w.limit > MathEpsilon) break;
+    }
+    return n;
+}
+
+void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
+{
+    WalkPlaces blocked(check);
     double steps = 0;
+    // Places are planned ahead only while the walk moves freely, after a pixel in which no unit
+    // was blocked: a card held against a wall asks the same places again, which are kept anyway.
+    // The first place is asked alone, which finds the walls and haze near for the runs after it.
+    // A plan that gave nothing (a wall right ahead, or walls near that could not be kept) waits a
+    // few pixels before the next.
+    constexpr int k_plan_pause = 8;
+    bool moving = false;
+    int pause = 0;
     while (at_least_one(w.x_left) || at_least_one(w.y_left)) {
+        if (pause > 0) {
+            --pause;
+        } else if (moving && blocked.plan_used()) {
+            float places[2 * WalkPlaces::k_ahead];
+            const int n = free_places_ahead(w, steps, places, WalkPlaces::k_ahead);
+            if (blocked.plan(places, n) == 0) pause = k_plan_pause;
+        }
+        moving = false;
+        bool stopped = false;
         if (at_least_one(w.x_left)) {
             const double d = sign_of(w.x_left);
             w.x_left = approach_zero(w.x_left);
@@ -729,10 +855,12 @@ void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
                 if (!blocked.at_numbers(w.at_x + d, w.at_y - 1)) w.y_left -= 1;
                 else if (!blocked.at_numbers(w.at_x + d, w.at_y + 1)) w.y_left += 1;
                 else w.wall_hori = d;
+                stopped = true;
             } else {
                 w.at_x = double(float(w.at_x + d));
                 w.moved_x = true;
                 w.blocked_x = 0;
+                moving = true;
             }
         }
         if (at_least_one(w.y_left)) {
@@ -743,12 +871,15 @@ void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
                 if (!blocked.at_numbers(w.at_x - 1, w.at_y + d)) w.x_left -= 1;
                 else if (!blocked.at_numbers(w.at_x + 1, w.at_y + d)) w.x_left += 1;
                 else w.wall_vert = d;
+                stopped = true;
             } else {
                 w.at_y = double(float(w.at_y + d));
                 w.moved_y = true;
                 w.blocked_y = 0;
+                moving = true;
             }
         }
+        if (stopped) moving = false;
         steps += 1;
         if (steps - w.limit > MathEpsilon) {
             w.x_left = 0;
