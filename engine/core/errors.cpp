@@ -11,7 +11,6 @@
 namespace {
 RaiseErrorHandler g_handler = nullptr;
 bool g_errors_ignored = false;
-bool g_error_suppressed = false;
 
 // vsnprintf never writes past the buffer; a message that does not fit is cut.
 void format_cut(char* buffer, int size, const char* fmt, va_list args) {
@@ -32,17 +31,17 @@ void raise_formatted(const char* text) {
 }
 }  // namespace
 
+bool g_ErrorSuppressed = false;
+
 void SetRaiseErrorHandler(RaiseErrorHandler handler) { g_handler = handler; }
 RaiseErrorHandler GetRaiseErrorHandler() { return g_handler; }
 
 bool Error_IgnoreErrors() { return g_errors_ignored; }
 void Error_SetIgnoreErrors(bool ignore) { g_errors_ignored = ignore; }
-bool Error_Suppressed() { return g_error_suppressed; }
-void Error_ClearSuppressed() { g_error_suppressed = false; }
 
 void RaiseError(const char* fmt, ...) {
     if (g_errors_ignored) {
-        g_error_suppressed = true;
+        g_ErrorSuppressed = true;
         return;
     }
     char text[k_RaiseErrorBufferSize];
@@ -55,7 +54,7 @@ void RaiseError(const char* fmt, ...) {
 
 void RaiseErrorText(const char* text) {
     if (g_errors_ignored) {
-        g_error_suppressed = true;
+        g_ErrorSuppressed = true;
         return;
     }
     char cut[k_RaiseErrorBufferSize];

@@ -22,9 +22,11 @@ RaiseErrorHandler GetRaiseErrorHandler();
 // Set once the game's unhandled-exception handler has run: every later RaiseError returns at once.
 bool Error_IgnoreErrors();
 void Error_SetIgnoreErrors(bool ignore);
-// Set when RaiseError was called while errors were ignored; cleared before each code run.
-bool Error_Suppressed();
-void Error_ClearSuppressed();
+// Set when RaiseError was called while errors were ignored; cleared before each code run
+// (inline: every event an instance runs clears it).
+extern bool g_ErrorSuppressed;
+inline bool Error_Suppressed() { return g_ErrorSuppressed; }
+inline void Error_ClearSuppressed() { g_ErrorSuppressed = false; }
 
 // Formats a message (cut to 1,023 bytes) and prints it on the debug console.
 void ConsolePrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

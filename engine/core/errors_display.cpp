@@ -32,7 +32,6 @@ struct DisplayState {
 };
 
 DisplayState g_state;
-ErrorContext g_context{};
 int32_t g_action_base = 0;
 ErrorDisplayHooks g_hooks{};
 
@@ -64,7 +63,7 @@ int32_t action_from_code_name(const char* name) {
 }
 
 std::string build_heading(const char* message, int32_t action) {
-    const ErrorContext& c = g_context;
+    const ErrorContext& c = g_ErrorContext;
     if (c.kind == k_ErrorContextRoomCreation) {
         const char* room = g_hooks.room_name != nullptr ? g_hooks.room_name(c.room) : nullptr;
         return format_step("FATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", or_undefined(room), message);
@@ -87,7 +86,8 @@ std::string build_heading(const char* message, int32_t action) {
 
 }  // namespace
 
-ErrorContext& Error_Context() { return g_context; }
+ErrorContext g_ErrorContext{};
+
 int32_t& Error_ActionBase() { return g_action_base; }
 void Error_SetHooks(const ErrorDisplayHooks& hooks) { g_hooks = hooks; }
 const ErrorDisplayHooks& Error_Hooks() { return g_hooks; }
@@ -126,7 +126,7 @@ void Error_ResetState() {
     g_state.always_offer_ignore = false;
     g_state.exceptions_live = false;
     g_state.last_message.clear();
-    g_context = ErrorContext{};
+    g_ErrorContext = ErrorContext{};
     g_action_base = 0;
 }
 

@@ -23,7 +23,9 @@ constexpr int32_t k_ErrorContextTimeline = 100000;
 constexpr int32_t k_ErrorContextShader = -1;
 constexpr int32_t k_ErrorContextRoomCreation = -2;
 
-ErrorContext& Error_Context();
+// Inline: every event run saves, sets and restores it.
+extern ErrorContext g_ErrorContext;
+inline ErrorContext& Error_Context() { return g_ErrorContext; }
 // The number added to 1 to give the action number shown (0).
 int32_t& Error_ActionBase();
 

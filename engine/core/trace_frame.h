@@ -41,9 +41,11 @@ inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t
     const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
     // One test on the common path: the limit is a multiple of 16, so the first depth past it
     // has (depth & 15) == 1, and looking only at such depths still stops the first call too
-    // deep; the native stack's headroom is looked at there too.
+    // deep; the native stack's headroom is looked at there too, from depth 17 on. A first
+    // frame (each event an instance runs) has no script frames beneath it, so no script's
+    // recursion can have brought the stack near its end there, and it is not asked.
     static_assert((k_TraceMaxDepth & 15) == 0);
-    if ((depth & 15) == 1 && (depth > k_TraceMaxDepth || Trace_NativeStackLow())) [[unlikely]]
+    if ((depth & 15) == 1 && depth > 1 && (depth > k_TraceMaxDepth || Trace_NativeStackLow())) [[unlikely]]
         Trace_RaiseStackOverflow(name);
     frame->previous = previous;
     frame->depth = depth;

@@ -22,7 +22,6 @@ CodeFunctionSource g_source{};
 CCode* g_list = nullptr;
 int32_t g_list_count = 0;
 bool g_compiled_mode = true;
-bool g_execution_enabled = true;
 CodeBytecodeHooks g_bytecode_hooks;
 CodeProfileHooks g_profile_hooks;
 
@@ -39,6 +38,8 @@ void grow_table()
 }
 
 } // namespace
+
+bool g_CodeExecutionEnabled = true;
 
 CodeCallForm Code_CallFormOf(const char* name)
 {
@@ -141,13 +142,12 @@ int32_t Code_ListCount() { return g_list_count; }
 
 void Code_SetCompiledMode(bool on) { g_compiled_mode = on; }
 bool Code_CompiledMode() { return g_compiled_mode; }
-void Code_SetExecutionEnabled(bool on) { g_execution_enabled = on; }
-bool Code_ExecutionEnabled() { return g_execution_enabled; }
+void Code_SetExecutionEnabled(bool on) { g_CodeExecutionEnabled = on; }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc)
 {
     (void)argc;
-    if (!g_execution_enabled) return true;
+    if (!g_CodeExecutionEnabled) return true;
     Error_ClearSuppressed();
     if (code == nullptr) return true;
     if (code->m_kind == 1 || code->m_kind == 2) {

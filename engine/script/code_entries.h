@@ -107,7 +107,9 @@ int32_t Code_ListCount();
 void Code_SetCompiledMode(bool on);
 bool Code_CompiledMode();
 void Code_SetExecutionEnabled(bool on);
-bool Code_ExecutionEnabled();
+// Read inline: every event an instance runs asks.
+extern bool g_CodeExecutionEnabled;
+inline bool Code_ExecutionEnabled() { return g_CodeExecutionEnabled; }
 
 // Runs an entry: clears the error-suppressed flag, calls its function in its form (scripts
 // with no arguments), or copies a kind-3 entry's constant into result. Always true.

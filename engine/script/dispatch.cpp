@@ -23,22 +23,34 @@ namespace {
 int32_t g_depth = 0;
 EventDispatchHooks g_hooks{};
 
-// Puts the error context back however the code it describes ends.
+// Puts the error context back however the code it describes ends. Only the three fields it
+// sets are kept and put back (every event an instance runs makes one, and the whole record
+// costs it as much again); the others are left as the code inside left them, as the layers'
+// own save and restore of the running event leave them.
 class ContextScope {
 public:
-    ContextScope(int32_t kind, int32_t object, int32_t subtype) : m_saved(Error_Context())
+    ContextScope(int32_t kind, int32_t object, int32_t subtype)
     {
         ErrorContext& context = Error_Context();
+        m_kind = context.kind;
+        m_object = context.object;
+        m_subtype = context.subtype;
         context.kind = kind;
         context.object = object;
         context.subtype = subtype;
     }
-    ~ContextScope() { Error_Context() = m_saved; }
+    ~ContextScope()
+    {
+        ErrorContext& context = Error_Context();
+        context.kind = m_kind;
+        context.object = m_object;
+        context.subtype = m_subtype;
+    }
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
 
 private:
-    ErrorContext m_saved;
+    int32_t m_kind, m_object, m_subtype;
 };
 
 class DepthScope {

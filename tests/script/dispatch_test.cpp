@@ -148,6 +148,7 @@ TEST_F(Dispatch, RunsTheEventWithSelfOtherAndItsContext)
     // The context in force before is back.
     EXPECT_EQ(Error_Context().kind, -7);
     EXPECT_EQ(Error_Context().object, -7);
+    EXPECT_EQ(Error_Context().subtype, -7);
     EXPECT_EQ(Event_NestingDepth(), 0);
 }
 

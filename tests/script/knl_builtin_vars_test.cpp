@@ -194,6 +194,40 @@ TEST_F(LayerBuiltinVars, FloatFieldBuiltinsReadAndCompoundAssignAsTheirGettersAn
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 
+// A slot of a built-in name carries that variable's accessors from start-up on: through it an
+// instance's field is read and written where it lies, while a struct (as self, or named as a
+// target) keeps a member of that name of its own, and neither touches the other.
+TEST_F(LayerBuiltinVars, ABuiltinNamedSlotIsAnInstancesFieldAndAStructsOwnMember)
+{
+    ASSERT_NE(x.instance_accessors(), nullptr);
+    EXPECT_EQ(hp.instance_accessors(), nullptr);  // a game variable has none
+    Value card = knl::Struct({{x, Value(5)}});
+    self_->m_x = 10;
+    {
+        knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+        f[x] += 2;
+        f[y] = f[x];
+    }
+    EXPECT_FLOAT_EQ(self_->m_x, 12);
+    EXPECT_FLOAT_EQ(self_->m_y, 12);
+    EXPECT_EQ(self_->FindMemberById(x.id()), nullptr);  // the field, not a member
+    {
+        // A struct self travels in the frame's instance pointer, as the runtime passes it.
+        knl::Frame f("probe", reinterpret_cast<CInstance*>(card.object()), nullptr, nullptr, 0, nullptr);
+        f[x] += 2;
+        EXPECT_EQ(f[x].get().real(), 7);
+        f[y] = 3;  // a new member of the struct, not any instance's y
+    }
+    EXPECT_EQ(card[x].get().real(), 7);
+    EXPECT_EQ(card[y].get().real(), 3);
+    EXPECT_FLOAT_EQ(self_->m_x, 12);
+    EXPECT_FLOAT_EQ(self_->m_y, 12);
+    Value::Object(self_)[x] *= 2;
+    EXPECT_FLOAT_EQ(self_->m_x, 24);
+    EXPECT_EQ(card[x].get().real(), 7);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
 TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)
 {
     knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);

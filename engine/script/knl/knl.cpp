@@ -164,6 +164,11 @@ int32_t g_event_data_id = -1;
 using detail::InstanceAccessors;
 std::vector<InstanceAccessors> g_instance_accessors;
 
+const InstanceAccessors* instance_accessors_of_id(int32_t id)
+{
+    return uint32_t(id) < g_instance_accessors.size() ? &g_instance_accessors[size_t(id)] : nullptr;
+}
+
 const InstanceAccessors* instance_accessors(QJObjectBase* object, int32_t id)
 {
     if (object == nullptr || uint32_t(id) >= g_instance_accessors.size() || object->Kind() != ObjectKind::Instance)
@@ -186,7 +191,6 @@ void LinkScripts()
 
 int ResolveSlots()
 {
-    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
     g_async_load_id = BuiltinVar_Find("async_load");
     g_event_data_id = BuiltinVar_Find("event_data");
     g_instance_accessors.assign(size_t(std::max(0, BuiltinVar_InstanceBoundary())), InstanceAccessors{});
@@ -196,6 +200,10 @@ int ResolveSlots()
     }
     detail::g_instance_accessor_table = g_instance_accessors.data();
     detail::g_instance_accessor_count = uint32_t(g_instance_accessors.size());
+    for (Var* v = g_vars; v != nullptr; v = v->m_next) {
+        v->m_id = VariableIdOf(v->m_name);
+        v->m_accessors = instance_accessors_of_id(v->m_id);
+    }
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.

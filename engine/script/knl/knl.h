@@ -157,6 +157,10 @@ public:
     // slot look there first and fall back to the search when another variable sits there (an
     // object of another shape, a variable not made yet), which moves the hint.
     int32_t* hint() const { return &m_hint; }
+    // The accessors of the instance's own built-in variable this names, found when the slot
+    // is resolved (null for every other name): a member read or written through the slot
+    // finds them without the table's bounds test and index.
+    const detail::InstanceAccessors* instance_accessors() const { return m_accessors; }
 
 private:
     friend int ResolveSlots();
@@ -164,6 +168,7 @@ private:
     const char* m_name;
     int32_t m_id = -1;
     mutable int32_t m_hint = 0;
+    const detail::InstanceAccessors* m_accessors = nullptr;
     Var* m_next = nullptr;
     Var* m_prev = nullptr;
 };
@@ -493,17 +498,23 @@ public:
     // The ways a target is named: an object, a target number, or the global object.
     enum class Via { Object, Number, Global };
     Member(Via via, const Value& target, int32_t id)
-        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr), m_id(id)
+        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr), m_id(id), m_builtin(accessors_of(id))
     {
         if (via != Via::Object) new (&m_target) Value(target);
     }
     // A member of an object (a struct or an instance; none reads undefined); a variable slot's
     // hint, when given, is where the member map is looked at first.
     Member(QJObjectBase* object, int32_t id, int32_t* hint = nullptr)
-        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint)
+        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint), m_builtin(accessors_of(id))
     {
     }
-    Member(const Member& m) : m_via(m.m_via), m_object(m.m_object), m_id(m.m_id), m_hint(m.m_hint)
+    // The same through a resolved slot, which knows its id's accessors already.
+    Member(QJObjectBase* object, const Var& var)
+        : m_via(Via::Object), m_object(object), m_id(var.id()), m_hint(var.hint()), m_builtin(var.instance_accessors())
+    {
+    }
+    Member(const Member& m)
+        : m_via(m.m_via), m_object(m.m_object), m_id(m.m_id), m_hint(m.m_hint), m_builtin(m.m_builtin)
     {
         if (m_via != Via::Object) new (&m_target) Value(m.m_target);
     }
@@ -578,12 +589,16 @@ private:
     RValue* own_cell() const;
     // The accessors of an instance's own built-in variable when this member is one; null
     // otherwise.
+    // (A member not of an object has no object: m_object is null for it.)
     const detail::InstanceAccessors* instance_builtin() const
     {
-        if (m_via != Via::Object || uint32_t(m_id) >= detail::g_instance_accessor_count || m_object == nullptr ||
-            m_object->Kind() != ObjectKind::Instance)
-            return nullptr;
-        return &detail::g_instance_accessor_table[m_id];
+        if (m_builtin == nullptr || m_object == nullptr || m_object->Kind() != ObjectKind::Instance) return nullptr;
+        return m_builtin;
+    }
+    // The table's accessors of an instance's own built-in variable id, or null.
+    static const detail::InstanceAccessors* accessors_of(int32_t id)
+    {
+        return uint32_t(id) < detail::g_instance_accessor_count ? &detail::g_instance_accessor_table[id] : nullptr;
     }
     enum class Compound { Add, Sub, Mul };
     // x += 4 on an instance's own built-in that is a plain float field with a setter: the
@@ -599,7 +614,11 @@ private:
     }
     // The copy the slow paths run on, made from the fields themselves for a member of an
     // object (the proxies of f[var]), whose address is then never taken.
-    Member detached() const { return m_via == Via::Object ? Member(m_object, m_id, m_hint) : Member(*this); }
+    Member detached() const { return m_via == Via::Object ? Member(m_object, m_id, m_hint, m_builtin) : Member(*this); }
+    Member(QJObjectBase* object, int32_t id, int32_t* hint, const detail::InstanceAccessors* builtin)
+        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint), m_builtin(builtin)
+    {
+    }
     void compound_slow(Compound op, const Value& r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
@@ -611,6 +630,8 @@ private:
     };
     int32_t m_id;
     int32_t* m_hint = nullptr;         // the variable slot's hint (Via::Object), or none
+    // The accessors of the instance built-in variable m_id names, or null (accessors_of).
+    const detail::InstanceAccessors* m_builtin = nullptr;
 };
 
 // An element of an array held by a local value, a member or another element (a[i][j]).
@@ -1153,11 +1174,11 @@ KNL_HOT_INLINE Member& Member::operator=(const Value& v)
     return *this;
 }
 
-KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_self, var.id(), var.hint()); }
+KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_self, var); }
 
 inline Member Value::operator[](const Var& var) const
 {
-    if (is_struct()) return Member(m_v.obj, var.id(), var.hint());
+    if (is_struct()) return Member(m_v.obj, var);
     return Member(Member::Via::Number, *this, var.id());
 }
 inline Element Value::operator[](int index) { return Element(this, index); }
