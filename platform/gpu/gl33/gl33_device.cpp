@@ -229,9 +229,8 @@ public:
         // A frame that only waits for a copy shows its source: the copy is made only if the
         // frame is read or drawn on later.
         TextureHandle shown = frame;
-        bool waits = false, in_window = false;
+        bool in_window = t && frame == m_in_window;
         if (t && t->pending_from) {
-            waits = true;
             in_window = t->pending_in_window;
             shown = t->pending_from;
             t = m_textures.Get(shown);
@@ -263,10 +262,10 @@ public:
         }
         m_context->SetSwapInterval(sync_interval);
         m_context->Swap();
-        // A texture shown through a waiting copy (the application surface put on the frame and
-        // nothing drawn over it) may be drawn straight into the window next frame.
+        // The texture shown (the application surface through a waiting copy when nothing was
+        // drawn over it, else the frame itself) may be drawn straight into the window next frame.
         t = m_textures.Get(shown);
-        m_shown = (m_window_direct && waits && fits && !t->msaa_colour && t->desc.mip_levels == 1 &&
+        m_shown = (m_window_direct && fits && !t->msaa_colour && t->desc.mip_levels == 1 &&
                    t->desc.format == TextureFormat::Rgba8)
                       ? shown
                       : TextureHandle{};
@@ -649,7 +648,8 @@ public:
         // Neither written since the last copy between them: the target holds the copy already.
         if (to->copied_version == to->version && to->copied_from == source && to->source_version == from->version)
             return true;
-        if (target == m_in_window) LeaveWindow();
+        // The copy replaces the colour whole: the window's colour is not copied back.
+        if (target == m_in_window) LeaveWindow(false);
         // The copy itself waits until something reads the target or writes either texture, so
         // a frame that only takes the application surface and is shown is never copied at
         // all: Present shows the source. What reads the source's own pending copy or the
@@ -977,6 +977,8 @@ public:
         return t ? t->desc.height : 0;
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        // Depth and stencil that stayed in the texture's own buffer are cleared there.
+        if (m_window_bound && m_window_depth_own && (flags & (k_clear_depth | k_clear_stencil))) LeaveWindow();
         if (m_shown && !m_window_bound) EnterWindowOnClear(flags);
         if ((flags & k_clear_colour) && !m_window_bound) HandOverBeforeClear();
         if (flags & k_clear_colour) {
@@ -1036,6 +1038,7 @@ public:
     }
     void Draw(Primitive primitive, int first, int count) override {
         if (count <= 0 || !PrepareDraw()) return;
+        if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
         if (DrawTestsDepth()) PayDepthClear(0);
@@ -1047,6 +1050,7 @@ public:
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
         const GlBuffer* ib = m_buffers.Get(indices);
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
+        if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
         if (DrawTestsDepth()) PayDepthClear(0);
@@ -1194,14 +1198,53 @@ private:
         m_window_bound = true;
         m_window_has_depth = t->depth_stencil != 0;
         m_window_depth_known = false;
+        m_window_depth_own = false;
         m_bound_fbo = 0;
         RestoreTarget();
         ApplyOrientation();
     }
-    // Before a draw while a texture is in the window.
+    // The texture the last present showed itself (the frame, with the GUI drawn over the
+    // application surface's copy) takes the whole copy it waits for in the window's buffer, at
+    // the first draw on it alone: the copy goes onto the window (turned over, as the present's
+    // would) instead of into its storage, and the texture is drawn in the window from then on,
+    // so the present has nothing to copy. The copy brings colour only: its depth and stencil
+    // stay in its own buffer, and a draw or a clear that uses them has the colour copied back
+    // first. Its storage keeps its old pixels, which nothing waits for (a copy from it settles
+    // the copy onto it first).
+    void EnterWindowOnSettle() {
+        GlTexture* t = OwnFramebufferTarget();
+        if (!t || m_targets[0] != m_shown || !t->pending_from || t->pending_in_window) return;
+        // A draw that would take it out of the window at once (see BeforeWindowDraw) leaves it
+        // to its own storage.
+        const GlProgram* p = m_programs.Get(m_program);
+        if (DrawTestsDepth() || (p && p->reads_row_order)) return;
+        for (const TextureHandle& h : m_stage_handles)
+            if (h == m_targets[0]) return;
+        const GlTexture* from = m_textures.Get(t->pending_from);
+        if (!from || !from->fbo || from->desc.width != t->desc.width || from->desc.height != t->desc.height) return;
+        int dw = 0, dh = 0;
+        m_context->DrawableSize(&dw, &dh);
+        if (dw != t->desc.width || dh != t->desc.height) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->ReadFbo());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, dw, dh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ForgetPending(m_targets[0], *t);
+        m_in_window = m_targets[0];
+        m_window_bound = true;
+        m_window_has_depth = t->depth_stencil != 0;
+        m_window_depth_known = false;
+        m_window_depth_own = true;
+        m_bound_fbo = 0;
+        RestoreTarget();
+        ApplyBlend();
+        ApplyOrientation();
+    }
+    // Before a draw while a texture is in the window (the first draw on it included).
     void BeforeWindowDraw() {
         const GlProgram* p = m_programs.Get(m_program);
-        bool leave = m_window_bound && p && p->reads_row_order;
+        bool leave = m_window_bound && ((p && p->reads_row_order) || (m_window_depth_own && DrawTestsDepth()));
         for (const TextureHandle& h : m_stage_handles) leave = leave || h == m_in_window;
         if (leave) {
             LeaveWindow();
@@ -1211,8 +1254,8 @@ private:
             m_window_depth_known = false;
     }
     // Copies the window's buffer back into the texture drawn there, which is drawn through its
-    // own framebuffer from now on.
-    void LeaveWindow() {
+    // own framebuffer from now on; without colour when its colour is about to be replaced whole.
+    void LeaveWindow(bool colour = true) {
         const TextureHandle h = m_in_window;
         GlTexture* t = m_textures.Get(h);
         if (t) {
@@ -1230,8 +1273,13 @@ private:
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->fbo);
             glDisable(GL_SCISSOR_TEST);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            GLbitfield bits = GL_COLOR_BUFFER_BIT;
-            if (t->depth_stencil && m_window_depth_known) {
+            // Copies made while it was in the window wait for the window's colour.
+            for (const TextureHandle& p : m_pending)
+                if (const GlTexture* w = m_textures.Get(p); w && w->pending_from == h) colour = true;
+            GLbitfield bits = colour ? GL_COLOR_BUFFER_BIT : 0;
+            if (m_window_depth_own) {
+                // Its depth and stencil never left its own buffer.
+            } else if (t->depth_stencil && m_window_depth_known) {
                 // Nothing but a clear touched depth and stencil: the clear is owed to the
                 // texture's own depth buffer, made when that is next drawn with.
                 t->owes_depth_clear = true;
@@ -1243,12 +1291,14 @@ private:
                 glStencilMask(0xFF);
                 bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
             }
-            glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, t->desc.height, t->desc.width, 0, bits,
-                              GL_NEAREST);
+            if (bits)
+                glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, t->desc.height, t->desc.width, 0, bits,
+                                  GL_NEAREST);
             for (const TextureHandle& p : m_pending)
                 if (GlTexture* w = m_textures.Get(p); w && w->pending_from == h) w->pending_in_window = false;
         }
         m_in_window = {};
+        m_window_depth_own = false;
         const bool was_bound = m_window_bound;
         m_window_bound = false;
         if (was_bound && t) m_bound_fbo = t->fbo;
@@ -1375,6 +1425,9 @@ private:
     TextureHandle m_in_window;     // the texture whose pixels the window's buffer holds
     bool m_window_bound = false;   // drawing goes into the window's buffer
     bool m_window_has_depth = false;
+    // The texture in the window keeps its depth and stencil in its own buffer (it came in by a
+    // copy of its colour, see EnterWindowOnSettle).
+    bool m_window_depth_own = false;
     // A draw was issued since the last buffer map: the next map flushes first.
     bool m_drawn_since_map = false;
     bool m_window_depth_known = false;  // the window's depth and stencil hold one clear
