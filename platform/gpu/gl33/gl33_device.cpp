@@ -133,6 +133,13 @@ public:
         } else {
             m_info.top_left_origin = false;
         }
+        // Mesa's software rasteriser clears a framebuffer tile by tile in its threads, a short
+        // fill for each row of each tile, which costs several times a fill of whole rows; its
+        // texture clear fills whole rows. Other drivers clear framebuffers their own fast way.
+        if (renderer && std::strncmp(renderer, "llvmpipe", 8) == 0 &&
+            (major * 10 + minor >= 44 || HasGlExtension("GL_ARB_clear_texture")))
+            m_clear_texture = reinterpret_cast<void (*)(GLuint, GLint, GLenum, GLenum, const void*)>(
+                m_context->GetProcAddress("glClearTexImage"));
         m_anisotropy = HasGlExtension("GL_ARB_texture_filter_anisotropic") ||
                        HasGlExtension("GL_EXT_texture_filter_anisotropic");
         SDL_DisplayMode mode;
@@ -1022,11 +1029,20 @@ public:
             glClearStencil(stencil);
             bits |= GL_STENCIL_BUFFER_BIT;
         }
+        // A large single-sampled RGBA8 target's colour is filled through the texture where that
+        // is the cheaper way (see Init): the same pixels, whatever the scissor and write mask.
+        const bool filled = (bits & GL_COLOR_BUFFER_BIT) && m_clear_texture && own &&
+                            own->desc.format == TextureFormat::Rgba8 &&
+                            int64_t(own->desc.width) * own->desc.height >= k_texture_clear_pixels;
+        if (filled) {
+            m_clear_texture(own->name, 0, GL_RGBA, GL_FLOAT, rgba);
+            bits &= ~GLbitfield(GL_COLOR_BUFFER_BIT);
+        }
         if (bits) glClear(bits);
         ApplyBlend();
         ApplyDepthStencil();
         ApplyRasterizer();
-        if (!bits && !deferred) return;
+        if (!bits && !deferred && !filled) return;
         TouchTargets();
         if (own) {
             own->cleared_version = own->version;
@@ -1419,6 +1435,11 @@ private:
     DeviceInfo m_info;
     bool m_anisotropy = false;
     void (*m_clip_control)(GLenum, GLenum) = nullptr;
+    // glClearTexImage, where colour clears go through it (see Init), for targets of at least
+    // this many pixels: a texture clear waits for the drawing queued on the texture, which a
+    // small target's fill saves less than.
+    void (*m_clear_texture)(GLuint, GLint, GLenum, GLenum, const void*) = nullptr;
+    static constexpr int64_t k_texture_clear_pixels = 512 * 512;
     bool m_window_direct = false;  // the window's buffer can stand in for a texture
     bool m_window_alpha_shows = false;
     TextureHandle m_shown;         // what the last present showed, when it may be drawn in the window
