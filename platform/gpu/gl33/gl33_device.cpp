@@ -1210,11 +1210,16 @@ private:
             t->owes_depth_clear = false;
             --m_depth_owed;
         }
+        TakeWindow(*t, false);
+    }
+    // The bound target is drawn in the window's buffer from now on; with depth_own its depth and
+    // stencil stay in its own buffer.
+    void TakeWindow(const GlTexture& t, bool depth_own) {
         m_in_window = m_targets[0];
         m_window_bound = true;
-        m_window_has_depth = t->depth_stencil != 0;
+        m_window_has_depth = t.depth_stencil != 0;
         m_window_depth_known = false;
-        m_window_depth_own = false;
+        m_window_depth_own = depth_own;
         m_bound_fbo = 0;
         RestoreTarget();
         ApplyOrientation();
@@ -1247,15 +1252,8 @@ private:
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glBlitFramebuffer(0, 0, dw, dh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         ForgetPending(m_targets[0], *t);
-        m_in_window = m_targets[0];
-        m_window_bound = true;
-        m_window_has_depth = t->depth_stencil != 0;
-        m_window_depth_known = false;
-        m_window_depth_own = true;
-        m_bound_fbo = 0;
-        RestoreTarget();
         ApplyBlend();
-        ApplyOrientation();
+        TakeWindow(*t, true);
     }
     // Before a draw while a texture is in the window (the first draw on it included).
     void BeforeWindowDraw() {
