@@ -226,6 +226,7 @@ public:
     }
 
     Result Present(TextureHandle frame, int sync_interval) override {
+        PayFill();
         if (!m_context->HasWindow()) {
             glFlush();
             return Result::Ok;
@@ -443,6 +444,7 @@ public:
     }
 
     TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
+        PayFill();
         if (desc.width <= 0 || desc.height <= 0) return {};
         const bool compressed = FormatBlockBytes(desc.format) != 0;
         if (desc.render_target && compressed) return {};
@@ -543,6 +545,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void Release(TextureHandle h) override {
+        PayFill();
         if (GlTexture* t = m_textures.Get(h)) {
             if (h == m_in_window) LeaveWindow();
             SettleCopiesOf(h);
@@ -582,6 +585,7 @@ public:
         WriteTextureLevel(h, 0, x, y, w, ht, pixels);
     }
     void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         SettleCopiesOf(h);
@@ -600,6 +604,7 @@ public:
         t->version = ++m_writes;
     }
     bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
@@ -624,6 +629,7 @@ public:
         return (m_sample_counts & (1u << samples)) != 0;
     }
     void ResolveTexture(TextureHandle h) override {
+        PayFill();
         GlTexture* t = m_textures.Get(h);
         if (!t || !t->resolve_fbo) return;
         SettleCopiesOf(h);
@@ -637,6 +643,7 @@ public:
         t->version = ++m_writes;
     }
     void DiscardTexture(TextureHandle h) override {
+        PayFill();
         GlTexture* t = m_textures.Get(h);
         if (!t) return;
         // Copies waiting for its pixels get them first; a copy it waits for is not made.
@@ -646,6 +653,7 @@ public:
         t->version = ++m_writes;
     }
     bool CopyTexture(TextureHandle target, TextureHandle source) override {
+        PayFill();
         GlTexture* to = m_textures.Get(target);
         const GlTexture* from = m_textures.Get(source);
         if (!to || !from || to == from || !to->fbo || !from->fbo || to->msaa_colour || from->msaa_colour ||
@@ -762,6 +770,7 @@ public:
         for (const TextureHandle& h : m_stage_handles) Settle(h);
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
@@ -780,6 +789,7 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
     void BindTexture(int stage, TextureHandle h) override {
+        PayFill();
         if (stage < 0 || stage >= 8) return;
         if (h && h == m_in_window) LeaveWindow();
         const GlTexture* t = m_textures.Get(h);
@@ -797,6 +807,7 @@ public:
         SetRenderTargets(colour, h);
     }
     void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override {
+        PayFill();
         if (m_in_window) {
             // The texture drawn in the window is drawn there alone with its own depth buffer;
             // any other use of it as a target has its pixels back in its own storage first.
@@ -984,6 +995,11 @@ public:
         return t ? t->desc.height : 0;
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        // A colour clear of the target whose fill waits replaces the fill (below), unless a copy
+        // waits for the pixels the fill brings.
+        const bool replaces_fill = m_fill && (flags & k_clear_colour) && m_pending.empty() && !m_window_bound &&
+                                   m_targets[0] == m_fill && OwnFramebufferTarget();
+        if (!replaces_fill) PayFill();
         // Depth and stencil that stayed in the texture's own buffer are cleared there.
         if (m_window_bound && m_window_depth_own && (flags & (k_clear_depth | k_clear_stencil))) LeaveWindow();
         if (m_shown && !m_window_bound) EnterWindowOnClear(flags);
@@ -1034,8 +1050,10 @@ public:
         const bool filled = (bits & GL_COLOR_BUFFER_BIT) && m_clear_texture && own &&
                             own->desc.format == TextureFormat::Rgba8 &&
                             int64_t(own->desc.width) * own->desc.height >= k_texture_clear_pixels;
+        if (replaces_fill && !filled) PayFill();
         if (filled) {
-            m_clear_texture(own->name, 0, GL_RGBA, GL_FLOAT, rgba);
+            m_fill = m_targets[0];
+            std::memcpy(m_fill_rgba, rgba, sizeof m_fill_rgba);
             bits &= ~GLbitfield(GL_COLOR_BUFFER_BIT);
         }
         if (bits) glClear(bits);
@@ -1053,6 +1071,7 @@ public:
         }
     }
     void Draw(Primitive primitive, int first, int count) override {
+        PayFill();
         if (count <= 0 || !PrepareDraw()) return;
         if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
         if (m_in_window) BeforeWindowDraw();
@@ -1064,6 +1083,7 @@ public:
     }
 
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
+        PayFill();
         const GlBuffer* ib = m_buffers.Get(indices);
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
         if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
@@ -1123,7 +1143,10 @@ public:
         }
         return true;
     }
-    void Finish() override { glFinish(); }
+    void Finish() override {
+        PayFill();
+        glFinish();
+    }
 
 private:
     // One bit per sample count a colour target and its depth buffer can both have exactly. A
@@ -1433,6 +1456,16 @@ private:
     DeviceInfo m_info;
     bool m_anisotropy = false;
     void (*m_clip_control)(GLenum, GLenum) = nullptr;
+    // The target whose colour clear is still to be filled, and its colour. The fill waits for
+    // the next call that may touch a texture, so that a clear the next clear replaces (a room
+    // clears its colour, then lays its background colour as a clear) is not filled at all.
+    TextureHandle m_fill;
+    float m_fill_rgba[4] = {};
+    void PayFill() {
+        if (!m_fill) return;
+        if (const GlTexture* t = m_textures.Get(m_fill)) m_clear_texture(t->name, 0, GL_RGBA, GL_FLOAT, m_fill_rgba);
+        m_fill = {};
+    }
     // glClearTexImage, where colour clears go through it (see Init), for targets of at least
     // this many pixels: a texture clear waits for the drawing queued on the texture, which a
     // small target's fill saves less than.

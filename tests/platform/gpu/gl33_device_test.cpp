@@ -125,8 +125,9 @@ TEST_F(Gl33DeviceTest, ClearFillsWholeTargetWithExactBytesDespiteScissor) {
 }
 
 // A large target's clear (on the software rasteriser a fill of the texture's rows rather than
-// of the framebuffer's tiles) leaves the bytes a small target's clear does, over every pixel,
-// whatever the scissor and write mask; drawn on, copied and cleared again, it never shows
+// of the framebuffer's tiles, made when something next may touch a texture) leaves the bytes a
+// small target's clear does, over every pixel, whatever the scissor and write mask; cleared
+// twice in a row it holds the second clear; drawn on, copied and cleared again, it never shows
 // stale pixels.
 TEST_F(Gl33DeviceTest, ALargeTargetsClearLeavesTheBytesOfASmallTargetsClear) {
     constexpr int big_w = 640, big_h = 480;
@@ -140,12 +141,24 @@ TEST_F(Gl33DeviceTest, ALargeTargetsClearLeavesTheBytesOfASmallTargetsClear) {
     };
     const float colours[][4] = {{0.2f, 0.4f, 0.6f, 1.0f}, {0.5f, 0.25f, 0.75f, 0.5f}, {1.5f / 255, 2.5f / 255, 0.998f, 0},
                                 {-0.25f, 1.25f, 0.5f / 255, 127.5f / 255}};
-    for (const auto& c : colours) {
+    constexpr size_t count = sizeof colours / sizeof colours[0];
+    for (size_t i = 0; i < count; ++i) {
+        const float* c = colours[i];
+        const float* before = colours[(i + 1) % count];
         SCOPED_TRACE(testing::Message() << c[0] << " " << c[1] << " " << c[2] << " " << c[3]);
         m_dev->SetRenderTarget(m_target);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        const std::vector<uint8_t> small_before = read(m_target, 1, 1);
         m_dev->Clear(k_clear_colour, c, 1.0f, 0);
         const std::vector<uint8_t> small = read(m_target, 1, 1);
+        // Another clear first (twice: the second finds it holds that clear), read back, then
+        // cleared over before anything touches it.
         m_dev->SetRenderTarget(big);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        EXPECT_EQ(read(big, 1, 1), small_before) << "the clear before";
+        m_dev->Clear(k_clear_colour, c, 1.0f, 0);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
         m_dev->SetScissor({0, 0, 4, 4});
         const float factor[4] = {};
         BlendDesc masked;
@@ -157,7 +170,7 @@ TEST_F(Gl33DeviceTest, ALargeTargetsClearLeavesTheBytesOfASmallTargetsClear) {
         m_dev->SetViewport({0, 0, big_w, big_h, 0, 1});
         const std::vector<uint8_t> all = read(big, big_w, big_h);
         int wrong = 0;
-        for (size_t i = 0; i < all.size(); i += 4) wrong += std::memcmp(&all[i], small.data(), 4) != 0;
+        for (size_t p = 0; p < all.size(); p += 4) wrong += std::memcmp(&all[p], small.data(), 4) != 0;
         EXPECT_EQ(wrong, 0) << "first pixel " << int(all[0]) << " " << int(all[1]) << " " << int(all[2]) << " "
                             << int(all[3]) << ", a small target's " << int(small[0]) << " " << int(small[1]) << " "
                             << int(small[2]) << " " << int(small[3]);
