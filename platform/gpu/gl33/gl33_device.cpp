@@ -133,6 +133,13 @@ public:
         } else {
             m_info.top_left_origin = false;
         }
+        // Mesa's software rasteriser clears a framebuffer tile by tile in its threads, a short
+        // fill for each row of each tile, which costs several times a fill of whole rows; its
+        // texture clear fills whole rows. Other drivers clear framebuffers their own fast way.
+        if (renderer && std::strncmp(renderer, "llvmpipe", 8) == 0 &&
+            (major * 10 + minor >= 44 || HasGlExtension("GL_ARB_clear_texture")))
+            m_clear_texture = reinterpret_cast<void (*)(GLuint, GLint, GLenum, GLenum, const void*)>(
+                m_context->GetProcAddress("glClearTexImage"));
         m_anisotropy = HasGlExtension("GL_ARB_texture_filter_anisotropic") ||
                        HasGlExtension("GL_EXT_texture_filter_anisotropic");
         SDL_DisplayMode mode;
@@ -219,6 +226,7 @@ public:
     }
 
     Result Present(TextureHandle frame, int sync_interval) override {
+        PayFill();
         if (!m_context->HasWindow()) {
             glFlush();
             return Result::Ok;
@@ -229,9 +237,8 @@ public:
         // A frame that only waits for a copy shows its source: the copy is made only if the
         // frame is read or drawn on later.
         TextureHandle shown = frame;
-        bool waits = false, in_window = false;
+        bool in_window = t && frame == m_in_window;
         if (t && t->pending_from) {
-            waits = true;
             in_window = t->pending_in_window;
             shown = t->pending_from;
             t = m_textures.Get(shown);
@@ -263,10 +270,10 @@ public:
         }
         m_context->SetSwapInterval(sync_interval);
         m_context->Swap();
-        // A texture shown through a waiting copy (the application surface put on the frame and
-        // nothing drawn over it) may be drawn straight into the window next frame.
+        // The texture shown (the application surface through a waiting copy when nothing was
+        // drawn over it, else the frame itself) may be drawn straight into the window next frame.
         t = m_textures.Get(shown);
-        m_shown = (m_window_direct && waits && fits && !t->msaa_colour && t->desc.mip_levels == 1 &&
+        m_shown = (m_window_direct && fits && !t->msaa_colour && t->desc.mip_levels == 1 &&
                    t->desc.format == TextureFormat::Rgba8)
                       ? shown
                       : TextureHandle{};
@@ -437,6 +444,7 @@ public:
     }
 
     TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
+        PayFill();
         if (desc.width <= 0 || desc.height <= 0) return {};
         const bool compressed = FormatBlockBytes(desc.format) != 0;
         if (desc.render_target && compressed) return {};
@@ -537,6 +545,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void Release(TextureHandle h) override {
+        PayFill();
         if (GlTexture* t = m_textures.Get(h)) {
             if (h == m_in_window) LeaveWindow();
             SettleCopiesOf(h);
@@ -576,6 +585,7 @@ public:
         WriteTextureLevel(h, 0, x, y, w, ht, pixels);
     }
     void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         SettleCopiesOf(h);
@@ -594,6 +604,7 @@ public:
         t->version = ++m_writes;
     }
     bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
@@ -618,6 +629,7 @@ public:
         return (m_sample_counts & (1u << samples)) != 0;
     }
     void ResolveTexture(TextureHandle h) override {
+        PayFill();
         GlTexture* t = m_textures.Get(h);
         if (!t || !t->resolve_fbo) return;
         SettleCopiesOf(h);
@@ -631,6 +643,7 @@ public:
         t->version = ++m_writes;
     }
     void DiscardTexture(TextureHandle h) override {
+        PayFill();
         GlTexture* t = m_textures.Get(h);
         if (!t) return;
         // Copies waiting for its pixels get them first; a copy it waits for is not made.
@@ -640,6 +653,7 @@ public:
         t->version = ++m_writes;
     }
     bool CopyTexture(TextureHandle target, TextureHandle source) override {
+        PayFill();
         GlTexture* to = m_textures.Get(target);
         const GlTexture* from = m_textures.Get(source);
         if (!to || !from || to == from || !to->fbo || !from->fbo || to->msaa_colour || from->msaa_colour ||
@@ -649,7 +663,8 @@ public:
         // Neither written since the last copy between them: the target holds the copy already.
         if (to->copied_version == to->version && to->copied_from == source && to->source_version == from->version)
             return true;
-        if (target == m_in_window) LeaveWindow();
+        // The copy replaces the colour whole: the window's colour is not copied back.
+        if (target == m_in_window) LeaveWindow(false);
         // The copy itself waits until something reads the target or writes either texture, so
         // a frame that only takes the application surface and is shown is never copied at
         // all: Present shows the source. What reads the source's own pending copy or the
@@ -755,6 +770,7 @@ public:
         for (const TextureHandle& h : m_stage_handles) Settle(h);
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        PayFill();
         if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
@@ -773,6 +789,7 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
     void BindTexture(int stage, TextureHandle h) override {
+        PayFill();
         if (stage < 0 || stage >= 8) return;
         if (h && h == m_in_window) LeaveWindow();
         const GlTexture* t = m_textures.Get(h);
@@ -790,6 +807,7 @@ public:
         SetRenderTargets(colour, h);
     }
     void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override {
+        PayFill();
         if (m_in_window) {
             // The texture drawn in the window is drawn there alone with its own depth buffer;
             // any other use of it as a target has its pixels back in its own storage first.
@@ -977,6 +995,13 @@ public:
         return t ? t->desc.height : 0;
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        // A colour clear of the target whose fill waits replaces the fill (below), unless a copy
+        // waits for the pixels the fill brings.
+        const bool replaces_fill = m_fill && (flags & k_clear_colour) && m_pending.empty() && !m_window_bound &&
+                                   m_targets[0] == m_fill && OwnFramebufferTarget();
+        if (!replaces_fill) PayFill();
+        // Depth and stencil that stayed in the texture's own buffer are cleared there.
+        if (m_window_bound && m_window_depth_own && (flags & (k_clear_depth | k_clear_stencil))) LeaveWindow();
         if (m_shown && !m_window_bound) EnterWindowOnClear(flags);
         if ((flags & k_clear_colour) && !m_window_bound) HandOverBeforeClear();
         if (flags & k_clear_colour) {
@@ -1020,11 +1045,22 @@ public:
             glClearStencil(stencil);
             bits |= GL_STENCIL_BUFFER_BIT;
         }
+        // A large single-sampled RGBA8 target's colour is filled through the texture where that
+        // is the cheaper way (see Init): the same pixels, whatever the scissor and write mask.
+        const bool filled = (bits & GL_COLOR_BUFFER_BIT) && m_clear_texture && own &&
+                            own->desc.format == TextureFormat::Rgba8 &&
+                            int64_t(own->desc.width) * own->desc.height >= k_texture_clear_pixels;
+        if (replaces_fill && !filled) PayFill();
+        if (filled) {
+            m_fill = m_targets[0];
+            std::memcpy(m_fill_rgba, rgba, sizeof m_fill_rgba);
+            bits &= ~GLbitfield(GL_COLOR_BUFFER_BIT);
+        }
         if (bits) glClear(bits);
         ApplyBlend();
         ApplyDepthStencil();
         ApplyRasterizer();
-        if (!bits && !deferred) return;
+        if (!bits && !deferred && !filled) return;
         TouchTargets();
         if (own) {
             own->cleared_version = own->version;
@@ -1035,7 +1071,9 @@ public:
         }
     }
     void Draw(Primitive primitive, int first, int count) override {
+        PayFill();
         if (count <= 0 || !PrepareDraw()) return;
+        if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
         if (DrawTestsDepth()) PayDepthClear(0);
@@ -1045,8 +1083,10 @@ public:
     }
 
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
+        PayFill();
         const GlBuffer* ib = m_buffers.Get(indices);
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
+        if (m_shown && !m_in_window && !m_pending.empty()) EnterWindowOnSettle();
         if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
         if (DrawTestsDepth()) PayDepthClear(0);
@@ -1103,7 +1143,10 @@ public:
         }
         return true;
     }
-    void Finish() override { glFinish(); }
+    void Finish() override {
+        PayFill();
+        glFinish();
+    }
 
 private:
     // One bit per sample count a colour target and its depth buffer can both have exactly. A
@@ -1190,18 +1233,55 @@ private:
             t->owes_depth_clear = false;
             --m_depth_owed;
         }
+        TakeWindow(*t, false);
+    }
+    // The bound target is drawn in the window's buffer from now on; with depth_own its depth and
+    // stencil stay in its own buffer.
+    void TakeWindow(const GlTexture& t, bool depth_own) {
         m_in_window = m_targets[0];
         m_window_bound = true;
-        m_window_has_depth = t->depth_stencil != 0;
+        m_window_has_depth = t.depth_stencil != 0;
         m_window_depth_known = false;
+        m_window_depth_own = depth_own;
         m_bound_fbo = 0;
         RestoreTarget();
         ApplyOrientation();
     }
-    // Before a draw while a texture is in the window.
+    // The texture the last present showed itself (the frame, with the GUI drawn over the
+    // application surface's copy) takes the whole copy it waits for in the window's buffer, at
+    // the first draw on it alone: the copy goes onto the window (turned over, as the present's
+    // would) instead of into its storage, and the texture is drawn in the window from then on,
+    // so the present has nothing to copy. The copy brings colour only: its depth and stencil
+    // stay in its own buffer, and a draw or a clear that uses them has the colour copied back
+    // first. Its storage keeps its old pixels, which nothing waits for (a copy from it settles
+    // the copy onto it first).
+    void EnterWindowOnSettle() {
+        GlTexture* t = OwnFramebufferTarget();
+        if (!t || m_targets[0] != m_shown || !t->pending_from || t->pending_in_window) return;
+        // A draw that would take it out of the window at once (see BeforeWindowDraw) leaves it
+        // to its own storage.
+        const GlProgram* p = m_programs.Get(m_program);
+        if (DrawTestsDepth() || (p && p->reads_row_order)) return;
+        for (const TextureHandle& h : m_stage_handles)
+            if (h == m_targets[0]) return;
+        const GlTexture* from = m_textures.Get(t->pending_from);
+        if (!from || !from->fbo || from->desc.width != t->desc.width || from->desc.height != t->desc.height) return;
+        int dw = 0, dh = 0;
+        m_context->DrawableSize(&dw, &dh);
+        if (dw != t->desc.width || dh != t->desc.height) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->ReadFbo());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, dw, dh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ForgetPending(m_targets[0], *t);
+        ApplyBlend();
+        TakeWindow(*t, true);
+    }
+    // Before a draw while a texture is in the window (the first draw on it included).
     void BeforeWindowDraw() {
         const GlProgram* p = m_programs.Get(m_program);
-        bool leave = m_window_bound && p && p->reads_row_order;
+        bool leave = m_window_bound && ((p && p->reads_row_order) || (m_window_depth_own && DrawTestsDepth()));
         for (const TextureHandle& h : m_stage_handles) leave = leave || h == m_in_window;
         if (leave) {
             LeaveWindow();
@@ -1211,8 +1291,8 @@ private:
             m_window_depth_known = false;
     }
     // Copies the window's buffer back into the texture drawn there, which is drawn through its
-    // own framebuffer from now on.
-    void LeaveWindow() {
+    // own framebuffer from now on; without colour when its colour is about to be replaced whole.
+    void LeaveWindow(bool colour = true) {
         const TextureHandle h = m_in_window;
         GlTexture* t = m_textures.Get(h);
         if (t) {
@@ -1230,8 +1310,13 @@ private:
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->fbo);
             glDisable(GL_SCISSOR_TEST);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            GLbitfield bits = GL_COLOR_BUFFER_BIT;
-            if (t->depth_stencil && m_window_depth_known) {
+            // Copies made while it was in the window wait for the window's colour.
+            for (const TextureHandle& p : m_pending)
+                if (const GlTexture* w = m_textures.Get(p); w && w->pending_from == h) colour = true;
+            GLbitfield bits = colour ? GL_COLOR_BUFFER_BIT : 0;
+            if (m_window_depth_own) {
+                // Its depth and stencil never left its own buffer.
+            } else if (t->depth_stencil && m_window_depth_known) {
                 // Nothing but a clear touched depth and stencil: the clear is owed to the
                 // texture's own depth buffer, made when that is next drawn with.
                 t->owes_depth_clear = true;
@@ -1243,12 +1328,14 @@ private:
                 glStencilMask(0xFF);
                 bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
             }
-            glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, t->desc.height, t->desc.width, 0, bits,
-                              GL_NEAREST);
+            if (bits)
+                glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, t->desc.height, t->desc.width, 0, bits,
+                                  GL_NEAREST);
             for (const TextureHandle& p : m_pending)
                 if (GlTexture* w = m_textures.Get(p); w && w->pending_from == h) w->pending_in_window = false;
         }
         m_in_window = {};
+        m_window_depth_own = false;
         const bool was_bound = m_window_bound;
         m_window_bound = false;
         if (was_bound && t) m_bound_fbo = t->fbo;
@@ -1369,12 +1456,30 @@ private:
     DeviceInfo m_info;
     bool m_anisotropy = false;
     void (*m_clip_control)(GLenum, GLenum) = nullptr;
+    // The target whose colour clear is still to be filled, and its colour. The fill waits for
+    // the next call that may touch a texture, so that a clear the next clear replaces (a room
+    // clears its colour, then lays its background colour as a clear) is not filled at all.
+    TextureHandle m_fill;
+    float m_fill_rgba[4] = {};
+    void PayFill() {
+        if (!m_fill) return;
+        if (const GlTexture* t = m_textures.Get(m_fill)) m_clear_texture(t->name, 0, GL_RGBA, GL_FLOAT, m_fill_rgba);
+        m_fill = {};
+    }
+    // glClearTexImage, where colour clears go through it (see Init), for targets of at least
+    // this many pixels: a texture clear waits for the drawing queued on the texture, which a
+    // small target's fill saves less than.
+    void (*m_clear_texture)(GLuint, GLint, GLenum, GLenum, const void*) = nullptr;
+    static constexpr int64_t k_texture_clear_pixels = 512 * 512;
     bool m_window_direct = false;  // the window's buffer can stand in for a texture
     bool m_window_alpha_shows = false;
     TextureHandle m_shown;         // what the last present showed, when it may be drawn in the window
     TextureHandle m_in_window;     // the texture whose pixels the window's buffer holds
     bool m_window_bound = false;   // drawing goes into the window's buffer
     bool m_window_has_depth = false;
+    // The texture in the window keeps its depth and stencil in its own buffer (it came in by a
+    // copy of its colour, see EnterWindowOnSettle).
+    bool m_window_depth_own = false;
     // A draw was issued since the last buffer map: the next map flushes first.
     bool m_drawn_since_map = false;
     bool m_window_depth_known = false;  // the window's depth and stencil hold one clear

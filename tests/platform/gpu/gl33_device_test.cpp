@@ -124,6 +124,73 @@ TEST_F(Gl33DeviceTest, ClearFillsWholeTargetWithExactBytesDespiteScissor) {
     }
 }
 
+// A large target's clear (on the software rasteriser a fill of the texture's rows rather than
+// of the framebuffer's tiles, made when something next may touch a texture) leaves the bytes a
+// small target's clear does, over every pixel, whatever the scissor and write mask; cleared
+// twice in a row it holds the second clear; drawn on, copied and cleared again, it never shows
+// stale pixels.
+TEST_F(Gl33DeviceTest, ALargeTargetsClearLeavesTheBytesOfASmallTargetsClear) {
+    constexpr int big_w = 640, big_h = 480;
+    const TextureHandle big = m_dev->CreateTexture({big_w, big_h, TextureFormat::Rgba8, true}, nullptr);
+    const TextureHandle copy = m_dev->CreateTexture({big_w, big_h, TextureFormat::Rgba8, true}, nullptr);
+    ASSERT_TRUE(big && copy);
+    auto read = [&](TextureHandle t, int w, int h) {
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        EXPECT_TRUE(m_dev->ReadTexture(t, 0, 0, w, h, px.data()));
+        return px;
+    };
+    const float colours[][4] = {{0.2f, 0.4f, 0.6f, 1.0f}, {0.5f, 0.25f, 0.75f, 0.5f}, {1.5f / 255, 2.5f / 255, 0.998f, 0},
+                                {-0.25f, 1.25f, 0.5f / 255, 127.5f / 255}};
+    constexpr size_t count = sizeof colours / sizeof colours[0];
+    for (size_t i = 0; i < count; ++i) {
+        const float* c = colours[i];
+        const float* before = colours[(i + 1) % count];
+        SCOPED_TRACE(testing::Message() << c[0] << " " << c[1] << " " << c[2] << " " << c[3]);
+        m_dev->SetRenderTarget(m_target);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        const std::vector<uint8_t> small_before = read(m_target, 1, 1);
+        m_dev->Clear(k_clear_colour, c, 1.0f, 0);
+        const std::vector<uint8_t> small = read(m_target, 1, 1);
+        // Another clear first (twice: the second finds it holds that clear), read back, then
+        // cleared over before anything touches it.
+        m_dev->SetRenderTarget(big);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        EXPECT_EQ(read(big, 1, 1), small_before) << "the clear before";
+        m_dev->Clear(k_clear_colour, c, 1.0f, 0);
+        m_dev->Clear(k_clear_colour, before, 1.0f, 0);
+        m_dev->SetScissor({0, 0, 4, 4});
+        const float factor[4] = {};
+        BlendDesc masked;
+        masked.write_mask = 1;
+        m_dev->BindBlendState(m_dev->CreateBlendState(masked), factor, 0xFFFFFFFF);
+        m_dev->Clear(k_clear_colour | k_clear_depth | k_clear_stencil, c, 1.0f, 0);
+        SetStates(CullMode::None, false, Comparison::Less);
+        m_dev->SetScissor({0, 0, big_w, big_h});
+        m_dev->SetViewport({0, 0, big_w, big_h, 0, 1});
+        const std::vector<uint8_t> all = read(big, big_w, big_h);
+        int wrong = 0;
+        for (size_t p = 0; p < all.size(); p += 4) wrong += std::memcmp(&all[p], small.data(), 4) != 0;
+        EXPECT_EQ(wrong, 0) << "first pixel " << int(all[0]) << " " << int(all[1]) << " " << int(all[2]) << " "
+                            << int(all[3]) << ", a small target's " << int(small[0]) << " " << int(small[1]) << " "
+                            << int(small[2]) << " " << int(small[3]);
+        // Drawn on, the same clear again covers the drawing; a copy of it holds the clear.
+        DrawTriangles(Quad(-1, -1, 1, 1, 0.5f, k_red));
+        EXPECT_TRUE(m_dev->CopyTexture(copy, big));
+        std::array<uint8_t, 4> px{};
+        ASSERT_TRUE(m_dev->ReadTexture(copy, big_w - 1, big_h - 1, 1, 1, px.data()));
+        EXPECT_EQ(px, k_red) << "a copy of the drawing";
+        m_dev->Clear(k_clear_colour, c, 1.0f, 0);
+        ASSERT_TRUE(m_dev->ReadTexture(big, big_w - 1, big_h - 1, 1, 1, px.data()));
+        EXPECT_EQ(0, std::memcmp(px.data(), small.data(), 4)) << "cleared again over the drawing";
+        EXPECT_TRUE(m_dev->CopyTexture(copy, big));
+        ASSERT_TRUE(m_dev->ReadTexture(copy, 0, 0, 1, 1, px.data()));
+        EXPECT_EQ(0, std::memcmp(px.data(), small.data(), 4)) << "a copy of the clear";
+    }
+    m_dev->SetRenderTarget(m_target);
+    m_dev->SetViewport({0, 0, k_w, k_h, 0, 1});
+}
+
 // A new target without pixels reads back zero everywhere, made while a small scissor and a
 // colour write mask are in force; they stay in force for the target bound before.
 TEST_F(Gl33DeviceTest, NewTargetReadsBackZeroAndLeavesTheStateAsItWas) {

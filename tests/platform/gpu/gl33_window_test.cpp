@@ -213,6 +213,11 @@ public:
         m_dev.SetViewport({0, 0, float(m_w), float(m_h), 0, 1});
         m_dev.SetScissor({0, 0, m_w, m_h});
     }
+    // A quad drawn only where it is nearer than the depth buffer holds.
+    void DepthTested(Px c, float z, float right) {
+        Bind(colour, {}, m_depth, 0, m_opaque);
+        Triangles(Rect(8.5f, 8.5f, right, 30.5f, z, c));
+    }
     // A quad over part of the target drawn without clearing, by pixel position when asked.
     void Patch(bool by_position, Px c) {
         Bind(by_position ? position : colour, {}, {}, 0, m_blend);
@@ -402,4 +407,77 @@ TEST_F(Gl33Window, ACopyOfTheSurfaceKeepsItsPixelsWhenTheSurfaceIsDrawnInTheWind
     show();
     EXPECT_EQ(Differences(ReadWindow(w, h), fifth, w, false), 0);
     EXPECT_EQ(Differences(ReadAll(*dev, surface, w, h), fifth, w, true), 0);
+}
+
+// The frame's way when the GUI is drawn over the application surface's copy: once the frame
+// itself was shown, its waiting copy is made onto the window at the first draw on it and the
+// GUI drawn there, so the present copies nothing. The window shows the surface with the GUI
+// over it, and the surface keeps its own pixels without the GUI (a pause reads them); a draw
+// that tests depth, a clear of depth, a read of the frame or drawing with a program that sees
+// pixel positions takes the frame out of the window with the same picture.
+TEST_F(Gl33Window, AFrameWithTheGuiOverTheSurfacesCopyIsDrawnInTheWindow) {
+    constexpr int w = 90, h = 64;
+    Open(w, h);
+    if (IsSkipped() || HasFatalFailure()) return;
+    SceneDrawer draw(*dev, w, h);
+    auto target = [&] { return dev->CreateTexture({w, h, TextureFormat::Rgba8, true}, nullptr); };
+    const TextureHandle surface = target(), frame = target(), surface_ref = target(), frame_ref = target();
+    ASSERT_TRUE(surface && frame && surface_ref && frame_ref);
+    const float depth_clear[4] = {};
+    struct Step {
+        const char* what;
+        std::function<void()> gui;  // drawn on the frame (and its reference) after the copy
+        bool in_window;             // where the frame must be once it is shown
+    };
+    const std::vector<Step> steps = {
+        {"the first frame, shown by a copy", [&] { draw.Patch(false, {0, 255, 0, 128}); }, false},
+        {"the GUI drawn in the window", [&] { draw.Patch(false, {255, 0, 0, 160}); }, true},
+        {"a depth clear and a draw that tests depth", [&] {
+             draw.Patch(false, {0, 0, 255, 90});
+             dev->Clear(k_clear_depth | k_clear_stencil, depth_clear, 0.75f, 0);
+             draw.DepthTested({255, 255, 0, 255}, 0.5f, 40.5f);
+         }, false},
+        {"back in the window", [&] { draw.Patch(false, {40, 200, 90, 200}); }, true},
+        {"a draw that tests the depth a frame before left", [&] {
+             // Where the last draw that tested depth wrote 0.5 it fails; beside that it passes.
+             draw.Patch(false, {0, 90, 190, 120});
+             draw.DepthTested({0, 255, 255, 255}, 0.6f, 70.5f);
+         }, false},
+        {"a program that sees pixel positions", [&] { draw.Patch(true, {0, 0, 200, 255}); }, false},
+        {"in the window again", [&] { draw.Patch(false, {250, 120, 10, 100}); }, true},
+        {"nothing drawn over the copy", [] {}, false},
+        {"the GUI over the copy of a surface drawn in the window", [&] { draw.Patch(false, {9, 99, 199, 99}); }, false},
+        {"the frame read after its present", [&] { draw.Patch(false, {90, 90, 250, 180}); }, true},
+        {"in the window after the read", [&] { draw.Patch(false, {200, 30, 30, 220}); }, true},
+    };
+    int pass = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The references: the surface's scene alone, and its copy with the GUI over it (the
+        // copy brings colour only, so the frame's reference keeps its own depth, as the frame).
+        dev->SetRenderTarget(surface_ref);
+        draw.Scene(pass);
+        dev->SetRenderTarget(frame_ref);
+        ASSERT_TRUE(dev->CopyTexture(frame_ref, surface_ref));
+        step.gui();
+        // The frame: discarded, the surface drawn and copied onto it, the GUI drawn, shown.
+        dev->DiscardTexture(frame);
+        dev->SetRenderTarget(surface);
+        draw.Scene(pass);
+        dev->SetRenderTarget(frame);
+        ASSERT_TRUE(dev->CopyTexture(frame, surface));
+        step.gui();
+        SDL_PumpEvents();
+        ASSERT_EQ(dev->Present(frame, 0), Result::Ok);
+        EXPECT_EQ(Gl33_TextureIsInWindow(*dev, frame), step.in_window);
+        const std::vector<uint8_t> want = ReadAll(*dev, frame_ref, w, h);
+        EXPECT_EQ(Differences(ReadWindow(w, h), want, w, false), 0) << "in the window";
+        EXPECT_EQ(Differences(ReadAll(*dev, surface, w, h), ReadAll(*dev, surface_ref, w, h), w, true), 0)
+            << "the surface without the GUI";
+        if (std::strcmp(step.what, "the frame read after its present") == 0) {
+            EXPECT_EQ(Differences(ReadAll(*dev, frame, w, h), want, w, true), 0) << "the frame read back";
+            EXPECT_FALSE(Gl33_TextureIsInWindow(*dev, frame)) << "a read takes it out of the window";
+        }
+        ++pass;
+    }
 }
