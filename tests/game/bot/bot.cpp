@@ -138,6 +138,9 @@ Tables read_tables(Player& p)
     for (const char* k : {"cFireballBlueprint", "cManaExtractorBlueprint", "cFirstWaypointBlueprint", "cTradeHubBlueprint",
                           "cGemForgeBlueprint"})
         todo.push_back({k, 60});
+    // The embassy (and the market it is learned after) trains the envoy that makes friends with
+    // the first faerie city, whose fighter otherwise strikes every night for the rest of the run.
+    for (const char* k : {"cEmbassyBlueprint", "cMarketBlueprint"}) todo.push_back({k, 55});
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [key, depth] = todo[i];
         if (t.spell_rank.count(key) && t.spell_rank[key] >= depth) continue;
@@ -306,6 +309,18 @@ private:
     // Whether an enemy is a hostile city's own, which the city sends anew every morning its slot
     // stands empty: beaten, it spares the witch one night's blow and no more.
     bool sent_anew(const Card& c);
+    // The first faerie city is made a friend by an envoy laid into its slot: each of the envoy's
+    // works there warms the city's friendship a little, and five lift it past hostile, after
+    // which it sends no more fighters. The city's fighter must be beaten first to free the slot,
+    // and a night with the city still hostile throws the envoy out and sends a new fighter, so
+    // the envoy goes back in every morning until the city is won.
+    double hostile_city();
+    // The envoys lying alone outside any slot, free to fight or to go to the city.
+    std::vector<Card> envoys();
+    // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
+    // beating, since its slot is wanted.
+    bool befriending();
+    bool befriend();
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -622,12 +637,64 @@ bool Bot::standing(const Card& c)
 
 bool Bot::sent_anew(const Card& c)
 {
-    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0) return false;
+    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || befriending()) return false;
     const double slot = m_p.var(c.id, "buildingSlotID").real();
     if (slot == -1 || !m_p.exists(slot)) return false;
     const double city = m_p.var(slot, "originVillage").real();
     return city != -1 && m_p.exists(city) && m_p.var(city, "type").text() == "City" &&
            m_p.var(city, "friendshipState").text() == "Hostile";
+}
+
+double Bot::hostile_city()
+{
+    for (const Card& c : m_p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0 && m_p.var(c.id, "friendshipState").text() == "Hostile")
+            return c.id;
+    return -1;
+}
+
+std::vector<Card> Bot::envoys()
+{
+    std::vector<Card> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarEnvoy" || c.state != "placed" || m_p.var(c.id, "buildingSlotID").real() != -1) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone) out.push_back(c);
+    }
+    return out;
+}
+
+bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
+
+bool Bot::befriend()
+{
+    const double city = hostile_city();
+    if (city < 0 || !daylight_left(120)) return false;
+    double slot = -1;
+    const int n = m_p.count(object::oVillageSlot);
+    for (int i = 0; i < n && slot < 0; ++i) {
+        const double sl = m_p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (m_p.var(sl, "originVillage").real() != city) continue;
+        const double in = m_p.var(sl, "slottedBuildingID").real();
+        if (in == -1 || !m_p.exists(in)) slot = sl;
+    }
+    // The embassy has trained its envoy: its slot goes back to what it displaced.
+    if (m_p.count_of("cFamiliarEnvoy") > 0)
+        for (const Card& e : m_p.cards_of("cEmbassy"))
+            if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
+    if (slot < 0) return false;
+    for (const Card& e : envoys()) {
+        const std::string what = "envoy " + std::to_string(e.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = e.id] {
+            m_p.carry_to(id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
+            s().step(30);
+            return m_p.var(id, "buildingSlotID").real() == slot;
+        });
+    }
+    return false;
 }
 
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
@@ -734,7 +801,10 @@ std::vector<Card> Bot::familiars()
     std::vector<Card> out;
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
-        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed") continue;
+        // A familiar at work in a slot (an envoy in a city's) stays there.
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" ||
+            m_p.var(c.id, "buildingSlotID").real() != -1)
+            continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
@@ -1169,6 +1239,9 @@ int Bot::familiars_wanted()
     // The chaos witch's familiars strike nothing, but under the Cult of Chaos each one is a point
     // of the armour she wakes with every morning.
     if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
+    // The chaos witch's familiars strike nothing, but one trained into an envoy wins the
+    // hostile city over.
+    if (w == "chaos" && hostile_city() >= 0 && m_p.count_of("cEmbassy") > 0) return 1;
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
 }
@@ -1266,8 +1339,15 @@ bool Bot::assemble_blueprints()
             if (witch() < 0 || hp_of(witch()) < 6) continue;
             rank = 850;
         }
+        // The embassy, once the first faerie city is near or hostile on the board: its envoy
+        // stops the city's nightly fighter for good.
+        if (r.inputs[0] == "cEmbassyBlueprint" && (hostile_city() >= 0 || m_p.global("tutorialExploreStep").to_int() >= 30))
+            rank = 900;
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
+        // And its reagents from a terrain recycler, which turns two spare lands into one: finds
+        // and traders alone ran the heals dry by the fifth week.
+        if (r.inputs[0] == "cTerrainRecyclerBlueprint" && heal_known) rank = 945;
         // Crystals run short before anything else: the first quarry comes before the buildings
         // that spend them, the second once two alchemists make potions.
         if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
@@ -1400,7 +1480,12 @@ bool Bot::slot_buildings()
                     return !too_near_the_wall(free_slot(v));
                 });
             }
-            if (slot < 0 && (b.key == "cVillageUpgrade" || b.key == "cHerbalist")) {
+            // The heals' makers (the herbalist, the terrain recycler) make room as an upgrade does.
+            // So does the embassy while its envoy is still to be trained for a hostile city: it
+            // is sold once the envoy stands, and what it displaced goes back.
+            const bool heals_maker = b.key == "cHerbalist" || b.key == "cTerrainRecycler" ||
+                                     (b.key == "cEmbassy" && hostile_city() >= 0 && m_p.count_of("cFamiliarEnvoy") == 0);
+            if (slot < 0 && (b.key == "cVillageUpgrade" || heals_maker)) {
                 // Make room: a slotted building is laid aside, one other than an alchemist if
                 // there is one, and never a herbalist (what grows on it would stop); it goes back
                 // once the upgrade has made the new slot. A herbalist takes only the slot of a
@@ -1414,10 +1499,16 @@ bool Bot::slot_buildings()
                 }
                 for (const Card& o : all) {
                     const Value sid = m_p.var(o.id, "buildingSlotID");
-                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed" || o.key == "cHerbalist") continue;
+                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed" || o.key == "cHerbalist" ||
+                        o.key == "cTerrainRecycler")
+                        continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
-                    if (b.key == "cHerbalist" && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2)) continue;
-                    if (aside < 0 || o.key != "cAlchemist") aside = o.id;
+                    // Nor of an alchemist but one of two or more: a village full of potion
+                    // makers left the herbalist of the heals idle for the rest of the run.
+                    if (heals_maker && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2) &&
+                        (o.key != "cAlchemist" || slotted[o.key] < 2))
+                        continue;
+                    if (aside < 0 || o.key != "cAlchemist" || heals_maker) aside = o.id;
                 }
                 if (aside >= 0 && !resting("aside " + std::to_string(aside))) {
                     const Card o = m_p.card(aside);
@@ -1491,7 +1582,9 @@ bool Bot::make_mana()
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
-        const int keep = std::max(2, reserve_of(r.product));
+        int keep = std::max(2, reserve_of(r.product));
+        // One familiar is trained into an envoy once a hostile city stands, and no more.
+        if (r.product == "cFamiliarEnvoy") keep = hostile_city() >= 0 ? 1 : 0;
         if (m_p.count_of(r.product) >= keep) continue;
         for (const Card& e : all) {
             if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
@@ -1544,6 +1637,7 @@ bool Bot::choose_spell()
             // Then what makes crystals and silversage, which everything after asks for.
             if (k == "cCrystalQuarryBlueprint") rank = 990;
             if (k == "cHerbalistBlueprint") rank = 980;
+            if (k == "cTerrainRecyclerBlueprint") rank = 975;
             // The chaos gateway's gifts: the cult (a point of armour each morning for each
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
@@ -1828,7 +1922,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
