@@ -315,12 +315,18 @@ private:
     // and a night with the city still hostile throws the envoy out and sends a new fighter, so
     // the envoy goes back in every morning until the city is won.
     double hostile_city();
+    // Whether a hostile city stands, or the first one is a few finds away: the envoy is trained
+    // to meet it.
+    bool city_at_hand();
     // The envoys lying alone outside any slot, free to fight or to go to the city.
     std::vector<Card> envoys();
     // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
     // beating, since its slot is wanted.
     bool befriending();
     bool befriend();
+    // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
+    // found no room, left fighting blow after blow into the night) is taken off it.
+    bool rescue_fighters();
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -666,12 +672,25 @@ std::vector<Card> Bot::envoys()
     return out;
 }
 
+bool Bot::city_at_hand()
+{
+    if (hostile_city() >= 0) return true;
+    for (const Card& c : m_p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0) return false;
+    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - 4;
+}
+
 bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
 
 bool Bot::befriend()
 {
+    if (!daylight_left(120)) return false;
+    // The embassy has trained its envoy: its slot goes back to what it displaced.
+    if (m_p.count_of("cFamiliarEnvoy") > 0)
+        for (const Card& e : m_p.cards_of("cEmbassy"))
+            if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
     const double city = hostile_city();
-    if (city < 0 || !daylight_left(120)) return false;
+    if (city < 0) return false;
     double slot = -1;
     const int n = m_p.count(object::oVillageSlot);
     for (int i = 0; i < n && slot < 0; ++i) {
@@ -680,10 +699,6 @@ bool Bot::befriend()
         const double in = m_p.var(sl, "slottedBuildingID").real();
         if (in == -1 || !m_p.exists(in)) slot = sl;
     }
-    // The embassy has trained its envoy: its slot goes back to what it displaced.
-    if (m_p.count_of("cFamiliarEnvoy") > 0)
-        for (const Card& e : m_p.cards_of("cEmbassy"))
-            if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
     if (slot < 0) return false;
     for (const Card& e : envoys()) {
         const std::string what = "envoy " + std::to_string(e.id);
@@ -692,6 +707,23 @@ bool Bot::befriend()
             m_p.carry_to(id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
             s().step(30);
             return m_p.var(id, "buildingSlotID").real() == slot;
+        });
+    }
+    return false;
+}
+
+bool Bot::rescue_fighters()
+{
+    if (king_stands() || road::Late(m_p)) return false;
+    for (const Card& f : m_p.cards()) {
+        if (f.type != "Witch" || f.state != "stacked" || (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0)) continue;
+        if (m_p.card(bottom_of(f.top)).type != "Enemy") continue;
+        const std::string what = "rescue " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = f.id] {
+            const Card at = m_p.card(id);
+            m_p.into_view(at.x, at.y);
+            return m_p.put_apart(id) && m_p.card(id).state != "stacked";
         });
     }
     return false;
@@ -1217,6 +1249,11 @@ bool Bot::quiet_exploring()
 
 bool Bot::ready_for_the_city()
 {
+    // An embassy that stands trains its envoy within a day or so: the city waits for it, since
+    // its fighter is then beaten once or twice rather than suffered every night.
+    if (m_p.count_of("cFamiliarEnvoy") == 0 && day() < 60)
+        for (const Card& e : m_p.cards_of("cEmbassy"))
+            if (m_p.var(e.id, "buildingSlotID").real() != -1) return false;
     // Only the chaos witch can strike at a city: her familiars' armour takes its fighter's blow.
     if (m_p.global("currentWitch").text() == "chaos") return true;
     const double w = witch();
@@ -1241,7 +1278,7 @@ int Bot::familiars_wanted()
     if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
     // The chaos witch's familiars strike nothing, but one trained into an envoy wins the
     // hostile city over.
-    if (w == "chaos" && hostile_city() >= 0 && m_p.count_of("cEmbassy") > 0) return 1;
+    if (w == "chaos" && city_at_hand() && m_p.count_of("cEmbassy") > 0) return 1;
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
 }
@@ -1341,7 +1378,7 @@ bool Bot::assemble_blueprints()
         }
         // The embassy, once the first faerie city is near or hostile on the board: its envoy
         // stops the city's nightly fighter for good.
-        if (r.inputs[0] == "cEmbassyBlueprint" && (hostile_city() >= 0 || m_p.global("tutorialExploreStep").to_int() >= 30))
+        if (r.inputs[0] == "cEmbassyBlueprint" && (city_at_hand() || m_p.global("tutorialExploreStep").to_int() >= 30))
             rank = 900;
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
@@ -1484,7 +1521,7 @@ bool Bot::slot_buildings()
             // So does the embassy while its envoy is still to be trained for a hostile city: it
             // is sold once the envoy stands, and what it displaced goes back.
             const bool heals_maker = b.key == "cHerbalist" || b.key == "cTerrainRecycler" ||
-                                     (b.key == "cEmbassy" && hostile_city() >= 0 && m_p.count_of("cFamiliarEnvoy") == 0);
+                                     (b.key == "cEmbassy" && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0);
             if (slot < 0 && (b.key == "cVillageUpgrade" || heals_maker)) {
                 // Make room: a slotted building is laid aside, one other than an alchemist if
                 // there is one, and never a herbalist (what grows on it would stop); it goes back
@@ -1578,13 +1615,15 @@ bool Bot::make_mana()
     };
     const bool crystals_kept =
         !mana_for_familiar && !road::Late(m_p) && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
-                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")));
+                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")) ||
+                               (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint")) ||
+                               (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
         int keep = std::max(2, reserve_of(r.product));
-        // One familiar is trained into an envoy once a hostile city stands, and no more.
-        if (r.product == "cFamiliarEnvoy") keep = hostile_city() >= 0 ? 1 : 0;
+        // One familiar is trained into an envoy for a hostile city, and no more.
+        if (r.product == "cFamiliarEnvoy") keep = city_at_hand() ? 1 : 0;
         if (m_p.count_of(r.product) >= keep) continue;
         for (const Card& e : all) {
             if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
@@ -1922,7 +1961,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

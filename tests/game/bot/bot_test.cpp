@@ -115,4 +115,40 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     EXPECT_EQ(p.count_of("cWitch"), 1);
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
+
+// The bot's own day-40 board of seed 17: the celestial witch at 5 of 10 hit points, the village
+// full (the mana extractor and two alchemists), the herbalist of her heals lying idle beside it,
+// and the first faerie city's fighter striking every night. Played on for two days, the
+// herbalist takes the second alchemist's slot and grows silversage, and the heals it feeds keep
+// the witch where the night's blows would have brought her down (she fell on day 45 before).
+TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
+{
+    auto game = Boot(17, CommittedFiles("bot/boards/seed17_day40"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    const auto slotted = [&](const std::string& key) {
+        int n = 0;
+        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
+        return n;
+    };
+    ASSERT_EQ(slotted("cHerbalist"), 0) << "the herbalist lies idle at the start";
+    ASSERT_EQ(slotted("cAlchemist"), 2);
+    ASSERT_EQ(p.count_of("cFaerieFighter"), 1);
+    const double hp = p.var(p.cards_of("cWitch").at(0).id, "currentHP").real();
+    bot::Options o;
+    o.seed = 17;
+    o.last_day = 42;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 60000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(slotted("cHerbalist"), 1) << Describe(p.cards());
+    EXPECT_EQ(slotted("cAlchemist"), 1) << "one alchemist gave its slot";
+    // Two nights of the fighter's blows, met with heals.
+    EXPECT_GE(p.var(p.cards_of("cWitch").at(0).id, "currentHP").real(), hp);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+}
 } // namespace
