@@ -138,9 +138,6 @@ Tables read_tables(Player& p)
     for (const char* k : {"cFireballBlueprint", "cManaExtractorBlueprint", "cFirstWaypointBlueprint", "cTradeHubBlueprint",
                           "cGemForgeBlueprint"})
         todo.push_back({k, 60});
-    // The embassy (and the market it is learned after) trains the envoy that makes friends with
-    // the first faerie city, whose fighter otherwise strikes every night for the rest of the run.
-    for (const char* k : {"cEmbassyBlueprint", "cMarketBlueprint"}) todo.push_back({k, 55});
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [key, depth] = todo[i];
         if (t.spell_rank.count(key) && t.spell_rank[key] >= depth) continue;
@@ -318,6 +315,10 @@ private:
     // Whether a hostile city stands, or the first one is a few finds away: the envoy is trained
     // to meet it.
     bool city_at_hand();
+    // Whether the heals' reagents are to come from a terrain recycler: from the fifth week or
+    // so (the thirtieth find), when the first finds' reagents are spent and the city's fighter
+    // is near; before that the crystals go to mana.
+    bool heals_short() { return m_p.global("tutorialExploreStep").to_int() >= 30; }
     // The envoys lying alone outside any slot, free to fight or to go to the city.
     std::vector<Card> envoys();
     // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
@@ -1378,13 +1379,15 @@ bool Bot::assemble_blueprints()
         }
         // The embassy, once the first faerie city is near or hostile on the board: its envoy
         // stops the city's nightly fighter for good.
-        if (r.inputs[0] == "cEmbassyBlueprint" && (city_at_hand() || m_p.global("tutorialExploreStep").to_int() >= 30))
+        if (r.inputs[0] == "cEmbassyBlueprint") {
+            if (!city_at_hand()) continue;
             rank = 900;
+        }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
         // And its reagents from a terrain recycler, which turns two spare lands into one: finds
         // and traders alone ran the heals dry by the fifth week.
-        if (r.inputs[0] == "cTerrainRecyclerBlueprint" && heal_known) rank = 945;
+        if (r.inputs[0] == "cTerrainRecyclerBlueprint" && heal_known && heals_short()) rank = 945;
         // Crystals run short before anything else: the first quarry comes before the buildings
         // that spend them, the second once two alchemists make potions.
         if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
@@ -1616,7 +1619,7 @@ bool Bot::make_mana()
     const bool crystals_kept =
         !mana_for_familiar && !road::Late(m_p) && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
                                (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")) ||
-                               (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint")) ||
+                               (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint") && heals_short()) ||
                                (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
@@ -1676,7 +1679,12 @@ bool Bot::choose_spell()
             // Then what makes crystals and silversage, which everything after asks for.
             if (k == "cCrystalQuarryBlueprint") rank = 990;
             if (k == "cHerbalistBlueprint") rank = 980;
-            if (k == "cTerrainRecyclerBlueprint") rank = 975;
+            // The terrain recycler turns spare lands into the heals' reagents, once there are heals.
+            if (k == "cTerrainRecyclerBlueprint" && in_the_spellbook("cHealBlueprint") && heals_short()) rank = 975;
+            // The embassy (and the market it is learned after) trains the envoy that makes
+            // friends with the first faerie city, whose fighter otherwise strikes every night for
+            // the rest of the run.
+            if ((k == "cEmbassyBlueprint" || k == "cMarketBlueprint") && city_at_hand()) rank = 970;
             // The chaos gateway's gifts: the cult (a point of armour each morning for each
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
