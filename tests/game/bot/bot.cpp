@@ -321,6 +321,13 @@ private:
     bool heals_short() { return m_p.global("tutorialExploreStep").to_int() >= 30; }
     // The envoys lying alone outside any slot, free to fight or to go to the city.
     std::vector<Card> envoys();
+    // Whether the card lies in a slot itself: the slot it names names it back. A familiar
+    // trained on a slotted building's stack keeps that slot's id after the building is gone.
+    bool in_a_slot(double id)
+    {
+        const double slot = m_p.var(id, "buildingSlotID").real();
+        return slot != -1 && m_p.exists(slot) && m_p.var(slot, "slottedBuildingID").real() == id;
+    }
     // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
     // beating, since its slot is wanted.
     bool befriending();
@@ -665,7 +672,7 @@ std::vector<Card> Bot::envoys()
     std::vector<Card> out;
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
-        if (c.key != "cFamiliarEnvoy" || c.state != "placed" || m_p.var(c.id, "buildingSlotID").real() != -1) continue;
+        if (c.key != "cFamiliarEnvoy" || c.state != "placed" || in_a_slot(c.id)) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone) out.push_back(c);
@@ -835,9 +842,7 @@ std::vector<Card> Bot::familiars()
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
         // A familiar at work in a slot (an envoy in a city's) stays there.
-        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" ||
-            m_p.var(c.id, "buildingSlotID").real() != -1)
-            continue;
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" || in_a_slot(c.id)) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
