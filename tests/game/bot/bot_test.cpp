@@ -151,4 +151,40 @@ TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
     EXPECT_GE(p.var(p.cards_of("cWitch").at(0).id, "currentHP").real(), hp);
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
+
+// Another day-40 board of the bot's own on seed 17: its envoy trained and lying loose, the first
+// faerie city hostile at the friendship it is found with, its fighter in the city's one slot. The
+// fighter is worn down to its last hit point here, as the witch's and the fireballs' blows of
+// the days before would leave it, so that one day shows the rest: the fighter beaten, the envoy
+// carried into the freed slot, and its works there warming the city before nightfall.
+TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
+{
+    auto game = Boot(17, CommittedFiles("bot/boards/seed17_day40_envoy"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    ASSERT_EQ(p.count_of("cFamiliarEnvoy"), 1);
+    const std::vector<Card> cities = p.cards_of("cFaerieCity0");
+    ASSERT_EQ(cities.size(), 1u);
+    const double city = cities[0].id;
+    ASSERT_EQ(p.var(city, "friendshipState").text(), "Hostile");
+    const double friendship = p.var(city, "friendship").real();
+    const std::vector<Card> fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(fighters.size(), 1u);
+    const double fighter = fighters[0].id;
+    ASSERT_TRUE(p.s().set_var(fighter, "currentHP", knl::Value(1.0)).ok);
+    bot::Options o;
+    o.seed = 17;
+    o.last_day = 41;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 20000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_FALSE(p.exists(fighter)) << "the fighter of day 40 still stands";
+    // Each of the envoy's works warms a hostile city by 1.2 times its rate of 0.02.
+    EXPECT_GE(p.var(city, "friendship").real(), friendship + 0.024 - 1e-9) << "the envoy did not work at the city";
+    RecordProperty("frames", std::to_string(p.s().frame()));
+}
 } // namespace
