@@ -332,6 +332,11 @@ private:
     // beating, since its slot is wanted.
     bool befriending();
     bool befriend();
+    // Whether a blow of `blow` may be struck at the enemy. A hostile city's fighter, once an envoy
+    // waits for its slot, is brought down to its last hit point at any hour but felled only when
+    // the day has room for three of the envoy's works (or all it still needs), in the
+    // morning, not late in the day: each night the city stays hostile brings a new fighter.
+    bool may_fell(const Card& c, double blow);
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
@@ -699,13 +704,35 @@ bool Bot::befriend()
             if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
     const double city = hostile_city();
     if (city < 0) return false;
-    double slot = -1;
+    double slot = -1, taken_by = -1;
+    bool falling = false;  // the slot's fighter beaten, its loot still to come
     const int n = m_p.count(object::oVillageSlot);
     for (int i = 0; i < n && slot < 0; ++i) {
         const double sl = m_p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         if (m_p.var(sl, "originVillage").real() != city) continue;
         const double in = m_p.var(sl, "slottedBuildingID").real();
         if (in == -1 || !m_p.exists(in)) slot = sl;
+        else if (m_p.var(in, "type").text() == "Enemy" && hp_of(in) <= 0) falling = true;
+        // The witch (or a familiar) that felled the fighter and was put down beside it may have
+        // come to rest in the slot, which takes any witch's card.
+        else if (m_p.card(in).type == "Witch" && m_p.card(in).key != "cFamiliarEnvoy") taken_by = in;
+    }
+    if (slot < 0 && taken_by >= 0 && !envoys().empty() && !resting("clear the city's slot")) {
+        return move("clear the city's slot", [&] {
+            const Card at = m_p.card(taken_by);
+            m_p.into_view(at.x, at.y + 300);
+            double x = 0, y = 0;
+            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return false;
+            m_p.carry_to(taken_by, x, y);
+            s().step(30);
+            return m_p.var(taken_by, "buildingSlotID").real() == -1;
+        });
+    }
+    // The envoy waits by the slot rather than the witch going off to a long job meanwhile: every
+    // work of the envoy's lost is a fifth of the city's day.
+    if (slot < 0 && falling && !envoys().empty()) {
+        s().step(20);
+        return true;
     }
     if (slot < 0) return false;
     for (const Card& e : envoys()) {
@@ -737,6 +764,22 @@ bool Bot::rescue_fighters()
     return false;
 }
 
+bool Bot::may_fell(const Card& c, double blow)
+{
+    if (c.type != "Enemy" || c.key != "cFaerieFighter" || !befriending() || hp_of(c.id) - blow >= 1) return true;
+    const double slot = m_p.var(c.id, "buildingSlotID").real();
+    if (slot == -1 || !m_p.exists(slot)) return true;
+    const double city = m_p.var(slot, "originVillage").real();
+    if (city == -1 || !m_p.exists(city) || m_p.var(city, "friendshipState").text() != "Hostile") return true;
+    const double rise = 1.2 * m_p.var(city, "friendshipRate").real();
+    const double short_by = m_p.var(city, "friendshipThresholdHostile").real() - m_p.var(city, "friendship").real();
+    const double works = std::floor(std::max(0.0, short_by) / std::max(1e-6, rise)) + 1;
+    const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
+    // A work of the envoy's takes 1800 frames of the day's clock (the carry to the slot a few
+    // hundred more), and five of them a whole day: the fighter falls while three or more fit.
+    return most - timer >= std::min(works, 3.0) * 1800 + 400;
+}
+
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
 // every enemy of the void and mark whoever strikes it) and then at the king once both arms lie
 // beaten, none at his brood; otherwise at the weakest enemy that stands, so that fewer of them
@@ -758,6 +801,7 @@ bool Bot::defend()
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
         const double hp = hp_of(c.id) - 4 * burning;
+        if (!may_fell(c, 4 * (burning + 1))) continue;
         if (hp <= 0 || hp >= target_hp) continue;
         target = c.id, target_hp = hp;
     }
@@ -808,6 +852,7 @@ bool Bot::strike()
         // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
         // taken by her armour. Any more and the night's blow it would strike is the cheaper.
         if (anew && (blows > 1 || cost > 0)) continue;
+        if (!may_fell(c, blow)) continue;
         if (phoenix_fights && cost > 2) continue;
         if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
         const double enemy = c.id;
@@ -890,11 +935,12 @@ bool Bot::familiar_strike()
     // An enemy of the void before a city's fighter, which the city sends anew.
     for (const Card& c : m_p.cards()) {
         const double rank = hp_of(c.id) + (sent_anew(c) ? 1000 : 0);
-        if (standing(c) && rank < target_hp) target = c.id, target_hp = rank;
+        if (standing(c) && rank < target_hp && may_fell(c, 2)) target = c.id, target_hp = rank;
     }
     if (target < 0) return false;
     for (const Card& f : familiars()) {
         if (!reborn(f) && hp_of(f.id) - counter_of(target) < 1) continue;
+        if (!may_fell(m_p.card(target), m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real())) continue;
         const std::string what = "familiar " + std::to_string(f.id);
         if (resting(what)) continue;
         return move(what, [&, fid = f.id] { return strike_once(fid, target); });

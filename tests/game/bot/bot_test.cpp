@@ -155,8 +155,9 @@ TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
 // Another day-40 board of the bot's own on seed 17: its envoy trained and lying loose, the first
 // faerie city hostile at the friendship it is found with, its fighter in the city's one slot. The
 // fighter is worn down to its last hit point here, as the witch's and the fireballs' blows of
-// the days before would leave it, so that one day shows the rest: the fighter beaten, the envoy
-// carried into the freed slot, and its works there warming the city before nightfall.
+// the days before would leave it, so that one day shows the rest: the fighter beaten (at an hour
+// that leaves the envoy room for several works), the envoy carried into the freed slot, and its
+// works there warming the city before nightfall.
 TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
 {
     auto game = Boot(17, CommittedFiles("bot/boards/seed17_day40_envoy"));
@@ -183,8 +184,11 @@ TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
     const bot::Result r = bot::PlayOn(p, o, 20000);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_FALSE(p.exists(fighter)) << "the fighter of day 40 still stands";
-    // Each of the envoy's works warms a hostile city by 1.2 times its rate of 0.02.
-    EXPECT_GE(p.var(city, "friendship").real(), friendship + 0.024 - 1e-9) << "the envoy did not work at the city";
+    // Each of the envoy's works warms a hostile city by 1.2 times its rate of 0.02; the fighter
+    // falls in the day's first half, which leaves the envoy room for two works or more (the
+    // witch, put down beside the fighter she felled, came to rest in the city's slot and kept
+    // the envoy out of it for most of a day before).
+    EXPECT_GE(p.var(city, "friendship").real(), friendship + 2 * 0.024 - 1e-9) << "the envoy did not work at the city";
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 } // namespace
