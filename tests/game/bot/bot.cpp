@@ -332,6 +332,7 @@ private:
     // beating, since its slot is wanted.
     bool befriending();
     bool befriend();
+    uint64_t m_fell_at = 0;  // when the city's beaten fighter was first seen still in its slot
     // Whether a blow of `blow` may be struck at the enemy. A hostile city's fighter, once an envoy
     // waits for its slot, is brought down to its last hit point at any hour but felled only when
     // the day has room for three of the envoy's works (or all it still needs), in the
@@ -731,8 +732,13 @@ bool Bot::befriend()
     // The envoy waits by the slot rather than the witch going off to a long job meanwhile: every
     // work of the envoy's lost is a fifth of the city's day.
     if (slot < 0 && falling && !envoys().empty()) {
-        s().step(20);
-        return true;
+        if (m_fell_at == 0) m_fell_at = frame();
+        if (frame() - m_fell_at < 600) {
+            s().step(20);
+            return true;
+        }
+    } else {
+        m_fell_at = 0;
     }
     if (slot < 0) return false;
     for (const Card& e : envoys()) {
@@ -1328,8 +1334,7 @@ int Bot::familiars_wanted()
     // The chaos witch's familiars strike nothing, but under the Cult of Chaos each one is a point
     // of the armour she wakes with every morning.
     if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
-    // The chaos witch's familiars strike nothing, but one trained into an envoy wins the
-    // hostile city over.
+    // Without it she keeps one for the embassy to train into the envoy that wins the city over.
     if (w == "chaos" && city_at_hand() && m_p.count_of("cEmbassy") > 0) return 1;
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
