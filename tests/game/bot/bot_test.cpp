@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "knl_assets.h"
@@ -116,19 +117,42 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
+// A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
+// was played with, and the bot playing on from it to the morning of a later day.
+class BotHeals : public ::testing::Test {
+protected:
+    void load(const std::string& folder)
+    {
+        m_game = Boot(17, CommittedFiles("bot/boards/" + folder));
+        ASSERT_TRUE(m_game->started()) << m_game->error();
+        m_p = std::make_unique<Player>(*m_game);
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+    }
+    bot::Result play_to(int day)
+    {
+        bot::Options o;
+        o.seed = 17;
+        o.last_day = day;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(*m_p, o, 60000);
+        RecordProperty("frames", std::to_string(m_p->s().frame()));
+        return r;
+    }
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
+
 // The bot's own day-40 board of seed 17: the celestial witch at 5 of 10 hit points, the village
 // full (the mana extractor and two alchemists), the herbalist of her heals lying idle beside it,
 // and the first faerie city's fighter striking every night. Played on for two days, the
 // herbalist takes the second alchemist's slot and grows silversage, and the heals it feeds keep
 // the witch where the night's blows would have brought her down (she fell on day 45 before).
-TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
+TEST_F(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
 {
-    auto game = Boot(17, CommittedFiles("bot/boards/seed17_day40"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    load("seed17_day40");
     if (HasFatalFailure()) return;
+    Player& p = *m_p;
     ASSERT_EQ(p.global("currentDay").real(), 40);
     const auto slotted = [&](const std::string& key) {
         int n = 0;
@@ -139,17 +163,12 @@ TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
     ASSERT_EQ(slotted("cAlchemist"), 2);
     ASSERT_EQ(p.count_of("cFaerieFighter"), 1);
     const double hp = p.var(p.cards_of("cWitch").at(0).id, "currentHP").real();
-    bot::Options o;
-    o.seed = 17;
-    o.last_day = 42;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 60000);
+    const bot::Result r = play_to(42);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_EQ(slotted("cHerbalist"), 1) << Describe(p.cards());
     EXPECT_EQ(slotted("cAlchemist"), 1) << "one alchemist gave its slot";
     // Two nights of the fighter's blows, met with heals.
     EXPECT_GE(p.var(p.cards_of("cWitch").at(0).id, "currentHP").real(), hp);
-    RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
 // Another day-40 board of the bot's own on seed 17: its envoy trained and lying loose, the first
@@ -158,14 +177,11 @@ TEST(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
 // the days before would leave it, so that one day shows the rest: the fighter beaten (at an hour
 // that leaves the envoy room for several works), the envoy carried into the freed slot, and its
 // works there warming the city before nightfall.
-TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
+TEST_F(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
 {
-    auto game = Boot(17, CommittedFiles("bot/boards/seed17_day40_envoy"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    load("seed17_day40_envoy");
     if (HasFatalFailure()) return;
+    Player& p = *m_p;
     ASSERT_EQ(p.global("currentDay").real(), 40);
     ASSERT_EQ(p.count_of("cFamiliarEnvoy"), 1);
     const std::vector<Card> cities = p.cards_of("cFaerieCity0");
@@ -177,11 +193,7 @@ TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
     ASSERT_EQ(fighters.size(), 1u);
     const double fighter = fighters[0].id;
     ASSERT_TRUE(p.s().set_var(fighter, "currentHP", knl::Value(1.0)).ok);
-    bot::Options o;
-    o.seed = 17;
-    o.last_day = 41;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 20000);
+    const bot::Result r = play_to(41);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_FALSE(p.exists(fighter)) << "the fighter of day 40 still stands";
     // Each of the envoy's works warms a hostile city by 1.2 times its rate of 0.02; the fighter
@@ -189,6 +201,5 @@ TEST(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
     // witch, put down beside the fighter she felled, came to rest in the city's slot and kept
     // the envoy out of it for most of a day before).
     EXPECT_GE(p.var(city, "friendship").real(), friendship + 2 * 0.024 - 1e-9) << "the envoy did not work at the city";
-    RecordProperty("frames", std::to_string(p.s().frame()));
 }
 } // namespace
