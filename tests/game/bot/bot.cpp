@@ -1652,7 +1652,9 @@ bool Bot::tidy()
         const Card* bottom = nullptr;
         for (const Card& o : all)
             if (o.top == c.top && o.state == "placed") bottom = &o;
-        if (bottom == nullptr || bottom->type != "Building") continue;
+        // Nor on a pile of resources: a herbalist let go on a silversage lay there for the rest
+        // of the run, out of its slot, and the heals stopped.
+        if (bottom == nullptr || (bottom->type != "Building" && bottom->type != "Resource")) continue;
         const std::string what = "tidy " + std::to_string(c.id);
         if (resting(what)) continue;
         return move(what, [&] { return m_p.put_apart(c.id); });
