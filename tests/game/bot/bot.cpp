@@ -306,6 +306,41 @@ private:
     // Whether an enemy is a hostile city's own, which the city sends anew every morning its slot
     // stands empty: beaten, it spares the witch one night's blow and no more.
     bool sent_anew(const Card& c);
+    // The first faerie city is made a friend by an envoy laid into its slot: each of the envoy's
+    // works there warms the city's friendship a little, and five lift it past hostile, after
+    // which it sends no more fighters. The city's fighter must be beaten first to free the slot,
+    // and a night with the city still hostile throws the envoy out and sends a new fighter, so
+    // the envoy goes back in every morning until the city is won.
+    double hostile_city();
+    // Whether a hostile city stands, or the first one is a few finds away: the envoy is trained
+    // to meet it.
+    bool city_at_hand();
+    // Whether the heals' reagents are to come from a terrain recycler: from the fifth week or
+    // so (the thirtieth find), when the first finds' reagents are spent and the city's fighter
+    // is near; before that the crystals go to mana.
+    bool heals_short() { return m_p.global("tutorialExploreStep").to_int() >= 30; }
+    // The envoys lying alone outside any slot, free to fight or to go to the city.
+    std::vector<Card> envoys();
+    // Whether the card lies in a slot itself: the slot it names names it back. A familiar
+    // trained on a slotted building's stack keeps that slot's id after the building is gone.
+    bool in_a_slot(double id)
+    {
+        const double slot = m_p.var(id, "buildingSlotID").real();
+        return slot != -1 && m_p.exists(slot) && m_p.var(slot, "slottedBuildingID").real() == id;
+    }
+    // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
+    // beating, since its slot is wanted.
+    bool befriending();
+    bool befriend();
+    uint64_t m_fell_at = 0;  // when the city's beaten fighter was first seen still in its slot
+    // Whether a blow of `blow` may be struck at the enemy. A hostile city's fighter, once an envoy
+    // waits for its slot, is brought down to its last hit point at any hour but felled only when
+    // the day has room for three of the envoy's works (or all it still needs), in the
+    // morning, not late in the day: each night the city stays hostile brings a new fighter.
+    bool may_fell(const Card& c, double blow);
+    // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
+    // found no room, left fighting blow after blow into the night) is taken off it.
+    bool rescue_fighters();
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -622,12 +657,133 @@ bool Bot::standing(const Card& c)
 
 bool Bot::sent_anew(const Card& c)
 {
-    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0) return false;
+    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || befriending()) return false;
     const double slot = m_p.var(c.id, "buildingSlotID").real();
     if (slot == -1 || !m_p.exists(slot)) return false;
     const double city = m_p.var(slot, "originVillage").real();
     return city != -1 && m_p.exists(city) && m_p.var(city, "type").text() == "City" &&
            m_p.var(city, "friendshipState").text() == "Hostile";
+}
+
+double Bot::hostile_city()
+{
+    for (const Card& c : m_p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0 && m_p.var(c.id, "friendshipState").text() == "Hostile")
+            return c.id;
+    return -1;
+}
+
+std::vector<Card> Bot::envoys()
+{
+    std::vector<Card> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarEnvoy" || c.state != "placed" || in_a_slot(c.id)) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone) out.push_back(c);
+    }
+    return out;
+}
+
+bool Bot::city_at_hand()
+{
+    if (hostile_city() >= 0) return true;
+    for (const Card& c : m_p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0) return false;
+    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - 4;
+}
+
+bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
+
+bool Bot::befriend()
+{
+    if (!daylight_left(120)) return false;
+    // The embassy has trained its envoy: its slot goes back to what it displaced.
+    if (m_p.count_of("cFamiliarEnvoy") > 0)
+        for (const Card& e : m_p.cards_of("cEmbassy"))
+            if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
+    const double city = hostile_city();
+    if (city < 0) return false;
+    double slot = -1, taken_by = -1;
+    bool falling = false;  // the slot's fighter beaten, its loot still to come
+    const int n = m_p.count(object::oVillageSlot);
+    for (int i = 0; i < n && slot < 0; ++i) {
+        const double sl = m_p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (m_p.var(sl, "originVillage").real() != city) continue;
+        const double in = m_p.var(sl, "slottedBuildingID").real();
+        if (in == -1 || !m_p.exists(in)) slot = sl;
+        else if (m_p.var(in, "type").text() == "Enemy" && hp_of(in) <= 0) falling = true;
+        // The witch (or a familiar) that felled the fighter and was put down beside it may have
+        // come to rest in the slot, which takes any witch's card.
+        else if (m_p.card(in).type == "Witch" && m_p.card(in).key != "cFamiliarEnvoy") taken_by = in;
+    }
+    if (slot < 0 && taken_by >= 0 && !envoys().empty() && !resting("clear the city's slot")) {
+        return move("clear the city's slot", [&] {
+            const Card at = m_p.card(taken_by);
+            m_p.into_view(at.x, at.y + 300);
+            double x = 0, y = 0;
+            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return false;
+            m_p.carry_to(taken_by, x, y);
+            s().step(30);
+            return m_p.var(taken_by, "buildingSlotID").real() == -1;
+        });
+    }
+    // The envoy waits by the slot rather than the witch going off to a long job meanwhile: every
+    // work of the envoy's lost is a fifth of the city's day.
+    if (slot < 0 && falling && !envoys().empty()) {
+        if (m_fell_at == 0) m_fell_at = frame();
+        if (frame() - m_fell_at < 600) {
+            s().step(20);
+            return true;
+        }
+    } else {
+        m_fell_at = 0;
+    }
+    if (slot < 0) return false;
+    for (const Card& e : envoys()) {
+        const std::string what = "envoy " + std::to_string(e.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = e.id] {
+            m_p.carry_to(id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
+            s().step(30);
+            return m_p.var(id, "buildingSlotID").real() == slot;
+        });
+    }
+    return false;
+}
+
+bool Bot::rescue_fighters()
+{
+    if (king_stands() || road::Late(m_p)) return false;
+    for (const Card& f : m_p.cards()) {
+        if (f.type != "Witch" || f.state != "stacked" || (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0)) continue;
+        if (m_p.card(bottom_of(f.top)).type != "Enemy") continue;
+        const std::string what = "rescue " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = f.id] {
+            const Card at = m_p.card(id);
+            m_p.into_view(at.x, at.y);
+            return m_p.put_apart(id) && m_p.card(id).state != "stacked";
+        });
+    }
+    return false;
+}
+
+bool Bot::may_fell(const Card& c, double blow)
+{
+    if (c.type != "Enemy" || c.key != "cFaerieFighter" || !befriending() || hp_of(c.id) - blow >= 1) return true;
+    const double slot = m_p.var(c.id, "buildingSlotID").real();
+    if (slot == -1 || !m_p.exists(slot)) return true;
+    const double city = m_p.var(slot, "originVillage").real();
+    if (city == -1 || !m_p.exists(city) || m_p.var(city, "friendshipState").text() != "Hostile") return true;
+    const double rise = 1.2 * m_p.var(city, "friendshipRate").real();
+    const double short_by = m_p.var(city, "friendshipThresholdHostile").real() - m_p.var(city, "friendship").real();
+    const double works = std::floor(std::max(0.0, short_by) / std::max(1e-6, rise)) + 1;
+    const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
+    // A work of the envoy's takes 1800 frames of the day's clock (the carry to the slot a few
+    // hundred more), and five of them a whole day: the fighter falls while three or more fit.
+    return most - timer >= std::min(works, 3.0) * 1800 + 400;
 }
 
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
@@ -651,6 +807,7 @@ bool Bot::defend()
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
         const double hp = hp_of(c.id) - 4 * burning;
+        if (!may_fell(c, 4 * (burning + 1))) continue;
         if (hp <= 0 || hp >= target_hp) continue;
         target = c.id, target_hp = hp;
     }
@@ -701,6 +858,7 @@ bool Bot::strike()
         // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
         // taken by her armour. Any more and the night's blow it would strike is the cheaper.
         if (anew && (blows > 1 || cost > 0)) continue;
+        if (!may_fell(c, blow)) continue;
         if (phoenix_fights && cost > 2) continue;
         if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
         const double enemy = c.id;
@@ -734,7 +892,8 @@ std::vector<Card> Bot::familiars()
     std::vector<Card> out;
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
-        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed") continue;
+        // A familiar at work in a slot (an envoy in a city's) stays there.
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" || in_a_slot(c.id)) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
@@ -782,11 +941,12 @@ bool Bot::familiar_strike()
     // An enemy of the void before a city's fighter, which the city sends anew.
     for (const Card& c : m_p.cards()) {
         const double rank = hp_of(c.id) + (sent_anew(c) ? 1000 : 0);
-        if (standing(c) && rank < target_hp) target = c.id, target_hp = rank;
+        if (standing(c) && rank < target_hp && may_fell(c, 2)) target = c.id, target_hp = rank;
     }
     if (target < 0) return false;
     for (const Card& f : familiars()) {
         if (!reborn(f) && hp_of(f.id) - counter_of(target) < 1) continue;
+        if (!may_fell(m_p.card(target), m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real())) continue;
         const std::string what = "familiar " + std::to_string(f.id);
         if (resting(what)) continue;
         return move(what, [&, fid = f.id] { return strike_once(fid, target); });
@@ -1147,6 +1307,11 @@ bool Bot::quiet_exploring()
 
 bool Bot::ready_for_the_city()
 {
+    // An embassy that stands trains its envoy within a day or so: the city waits for it, since
+    // its fighter is then beaten once or twice rather than suffered every night.
+    if (m_p.count_of("cFamiliarEnvoy") == 0 && day() < 60)
+        for (const Card& e : m_p.cards_of("cEmbassy"))
+            if (m_p.var(e.id, "buildingSlotID").real() != -1) return false;
     // Only the chaos witch can strike at a city: her familiars' armour takes its fighter's blow.
     if (m_p.global("currentWitch").text() == "chaos") return true;
     const double w = witch();
@@ -1169,6 +1334,8 @@ int Bot::familiars_wanted()
     // The chaos witch's familiars strike nothing, but under the Cult of Chaos each one is a point
     // of the armour she wakes with every morning.
     if (w == "chaos" && known("cCultOfChaos")) return std::min(2, m_p.global("familiarCap").to_int());
+    // Without it she keeps one for the embassy to train into the envoy that wins the city over.
+    if (w == "chaos" && city_at_hand() && m_p.count_of("cEmbassy") > 0) return 1;
     if (w == "chaos" || w == "phoenix") return 0;
     return std::min(2, m_p.global("familiarCap").to_int());
 }
@@ -1266,8 +1433,17 @@ bool Bot::assemble_blueprints()
             if (witch() < 0 || hp_of(witch()) < 6) continue;
             rank = 850;
         }
+        // The embassy, once the first faerie city is near or hostile on the board: its envoy
+        // stops the city's nightly fighter for good.
+        if (r.inputs[0] == "cEmbassyBlueprint") {
+            if (!city_at_hand()) continue;
+            rank = 900;
+        }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
+        // And its reagents from a terrain recycler, which turns two spare lands into one: finds
+        // and traders alone ran the heals dry by the fifth week.
+        if (r.inputs[0] == "cTerrainRecyclerBlueprint" && heal_known && heals_short()) rank = 945;
         // Crystals run short before anything else: the first quarry comes before the buildings
         // that spend them, the second once two alchemists make potions.
         if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
@@ -1400,7 +1576,12 @@ bool Bot::slot_buildings()
                     return !too_near_the_wall(free_slot(v));
                 });
             }
-            if (slot < 0 && (b.key == "cVillageUpgrade" || b.key == "cHerbalist")) {
+            // The heals' makers (the herbalist, the terrain recycler) make room as an upgrade does.
+            // So does the embassy while its envoy is still to be trained for a hostile city: it
+            // is sold once the envoy stands, and what it displaced goes back.
+            const bool heals_maker = b.key == "cHerbalist" || b.key == "cTerrainRecycler" ||
+                                     (b.key == "cEmbassy" && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0);
+            if (slot < 0 && (b.key == "cVillageUpgrade" || heals_maker)) {
                 // Make room: a slotted building is laid aside, one other than an alchemist if
                 // there is one, and never a herbalist (what grows on it would stop); it goes back
                 // once the upgrade has made the new slot. A herbalist takes only the slot of a
@@ -1414,10 +1595,16 @@ bool Bot::slot_buildings()
                 }
                 for (const Card& o : all) {
                     const Value sid = m_p.var(o.id, "buildingSlotID");
-                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed" || o.key == "cHerbalist") continue;
+                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed" || o.key == "cHerbalist" ||
+                        o.key == "cTerrainRecycler")
+                        continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
-                    if (b.key == "cHerbalist" && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2)) continue;
-                    if (aside < 0 || o.key != "cAlchemist") aside = o.id;
+                    // Nor of an alchemist but one of two or more: a village full of potion
+                    // makers left the herbalist of the heals idle for the rest of the run.
+                    if (heals_maker && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2) &&
+                        (o.key != "cAlchemist" || slotted[o.key] < 2))
+                        continue;
+                    if (aside < 0 || o.key != "cAlchemist" || heals_maker) aside = o.id;
                 }
                 if (aside >= 0 && !resting("aside " + std::to_string(aside))) {
                     const Card o = m_p.card(aside);
@@ -1465,7 +1652,9 @@ bool Bot::tidy()
         const Card* bottom = nullptr;
         for (const Card& o : all)
             if (o.top == c.top && o.state == "placed") bottom = &o;
-        if (bottom == nullptr || bottom->type != "Building") continue;
+        // Nor on a pile of resources: a herbalist let go on a silversage lay there for the rest
+        // of the run, out of its slot, and the heals stopped.
+        if (bottom == nullptr || (bottom->type != "Building" && bottom->type != "Resource")) continue;
         const std::string what = "tidy " + std::to_string(c.id);
         if (resting(what)) continue;
         return move(what, [&] { return m_p.put_apart(c.id); });
@@ -1487,11 +1676,15 @@ bool Bot::make_mana()
     };
     const bool crystals_kept =
         !mana_for_familiar && !road::Late(m_p) && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
-                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")));
+                               (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")) ||
+                               (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint") && heals_short()) ||
+                               (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
-        const int keep = std::max(2, reserve_of(r.product));
+        int keep = std::max(2, reserve_of(r.product));
+        // One familiar is trained into an envoy for a hostile city, and no more.
+        if (r.product == "cFamiliarEnvoy") keep = city_at_hand() ? 1 : 0;
         if (m_p.count_of(r.product) >= keep) continue;
         for (const Card& e : all) {
             if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
@@ -1544,6 +1737,12 @@ bool Bot::choose_spell()
             // Then what makes crystals and silversage, which everything after asks for.
             if (k == "cCrystalQuarryBlueprint") rank = 990;
             if (k == "cHerbalistBlueprint") rank = 980;
+            // The terrain recycler turns spare lands into the heals' reagents, once there are heals.
+            if (k == "cTerrainRecyclerBlueprint" && in_the_spellbook("cHealBlueprint") && heals_short()) rank = 975;
+            // The embassy (and the market it is learned after) trains the envoy that makes
+            // friends with the first faerie city, whose fighter otherwise strikes every night for
+            // the rest of the run.
+            if ((k == "cEmbassyBlueprint" || k == "cMarketBlueprint") && city_at_hand()) rank = 970;
             // The chaos gateway's gifts: the cult (a point of armour each morning for each
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
@@ -1828,7 +2027,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

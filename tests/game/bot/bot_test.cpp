@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "knl_assets.h"
@@ -114,5 +115,91 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
     EXPECT_EQ(p.count_of("cWitch"), 1);
     RecordProperty("frames", std::to_string(p.s().frame()));
+}
+
+// A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
+// was played with, and the bot playing on from it to the morning of a later day.
+class BotHeals : public ::testing::Test {
+protected:
+    void load(const std::string& folder)
+    {
+        m_game = Boot(17, CommittedFiles("bot/boards/" + folder));
+        ASSERT_TRUE(m_game->started()) << m_game->error();
+        m_p = std::make_unique<Player>(*m_game);
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+    }
+    bot::Result play_to(int day)
+    {
+        bot::Options o;
+        o.seed = 17;
+        o.last_day = day;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(*m_p, o, 60000);
+        RecordProperty("frames", std::to_string(m_p->s().frame()));
+        return r;
+    }
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
+
+// The bot's own day-40 board of seed 17: the celestial witch at 5 of 10 hit points, the village
+// full (the mana extractor and two alchemists), the herbalist of her heals lying idle beside it,
+// and the first faerie city's fighter striking every night. Played on for two days, the
+// herbalist takes the second alchemist's slot and grows silversage, and the heals it feeds keep
+// the witch where the night's blows would have brought her down (she fell on day 45 before).
+TEST_F(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
+{
+    load("seed17_day40");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    const auto slotted = [&](const std::string& key) {
+        int n = 0;
+        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
+        return n;
+    };
+    ASSERT_EQ(slotted("cHerbalist"), 0) << "the herbalist lies idle at the start";
+    ASSERT_EQ(slotted("cAlchemist"), 2);
+    ASSERT_EQ(p.count_of("cFaerieFighter"), 1);
+    const double hp = p.var(p.cards_of("cWitch").at(0).id, "currentHP").real();
+    const bot::Result r = play_to(42);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(slotted("cHerbalist"), 1) << Describe(p.cards());
+    EXPECT_EQ(slotted("cAlchemist"), 1) << "one alchemist gave its slot";
+    // Two nights of the fighter's blows, met with heals.
+    EXPECT_GE(p.var(p.cards_of("cWitch").at(0).id, "currentHP").real(), hp);
+}
+
+// Another day-40 board of the bot's own on seed 17: its envoy trained and lying loose, the first
+// faerie city hostile at the friendship it is found with, its fighter in the city's one slot. The
+// fighter is worn down to its last hit point here, as the witch's and the fireballs' blows of
+// the days before would leave it, so that one day shows the rest: the fighter beaten (at an hour
+// that leaves the envoy room for several works), the envoy carried into the freed slot, and its
+// works there warming the city before nightfall.
+TEST_F(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
+{
+    load("seed17_day40_envoy");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    ASSERT_EQ(p.count_of("cFamiliarEnvoy"), 1);
+    const std::vector<Card> cities = p.cards_of("cFaerieCity0");
+    ASSERT_EQ(cities.size(), 1u);
+    const double city = cities[0].id;
+    ASSERT_EQ(p.var(city, "friendshipState").text(), "Hostile");
+    const double friendship = p.var(city, "friendship").real();
+    const std::vector<Card> fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(fighters.size(), 1u);
+    const double fighter = fighters[0].id;
+    ASSERT_TRUE(p.s().set_var(fighter, "currentHP", knl::Value(1.0)).ok);
+    const bot::Result r = play_to(41);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_FALSE(p.exists(fighter)) << "the fighter of day 40 still stands";
+    // Each of the envoy's works warms a hostile city by 1.2 times its rate of 0.02; the fighter
+    // falls in the day's first half, which leaves the envoy room for two works or more (the
+    // witch, put down beside the fighter she felled, came to rest in the city's slot and kept
+    // the envoy out of it for most of a day before).
+    EXPECT_GE(p.var(city, "friendship").real(), friendship + 2 * 0.024 - 1e-9) << "the envoy did not work at the city";
 }
 } // namespace
