@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "knl_assets.h"
@@ -227,7 +228,25 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
+    // The trade hub takes the first gem heart while a moondrop waits for it: it sells the shards
+    // of the hearts after it, and the heals' and fireballs' materials.
+    if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
+        p.count_of("cGemHeart") - takes("cGemHeart") < 1)
+        return false;
+    // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
+    // to be built for the hearts still due, no shard goes to anything else.
+    if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
     return true;
+}
+
+bool GemQuarryDue(Player& p)
+{
+    if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;
+    int hearts_due = 0;
+    for (const char* b : k_heart_buildings)
+        if (due(p, b)) hearts_due += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
+    // Worth its four shards only where more than two hearts are still to be forged.
+    return hearts_due - p.count_of("cGemHeart") > 2;
 }
 
 bool NoExploring(Player& p)
@@ -254,6 +273,51 @@ bool FreeTheWitch(Player& p, Hands& h)
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
         return h.move(what, [&] { return p.put_apart(c.id); });
+    }
+    return false;
+}
+
+bool SettleHeals(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const double w = witch_of(p);
+    for (const Card& bp : p.cards_of("cHealBlueprint")) {
+        if (bp.state == "stacked") {
+            double bottom = bp.id;
+            for (const Card& c : all)
+                if (c.top == bp.top && c.state == "placed") bottom = c.id;
+            if (p.card(bottom).key == "cHealBlueprint") continue;
+            const std::string what = "heal off " + std::to_string(bp.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] { return p.put_apart(bp.id) && p.card(bp.id).state == "placed"; });
+        }
+        if (bp.state != "placed" || bp.top == bp.id) continue;
+        std::multiset<std::string> on;
+        bool witch_on = false;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.id != bp.id) {
+                if (c.type == "Witch") witch_on = true;
+                else on.insert(c.key);
+            }
+        if (witch_on) continue;  // at work, or about to be
+        const std::multiset<std::string> recipe = {"cSilversage", "cSilversage", "cReagents"};
+        if (on == recipe) {
+            if (w < 0 || !h.witch_free() || hp_of(p, w) >= p.var(w, "hp").real() || !daylight_left(p, 700)) continue;
+            const std::string what = "cast " + std::to_string(bp.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] {
+                const double hp = hp_of(p, w);
+                if (!p.stack_onto(w, bp.top)) return false;
+                const bool mended = p.until([&] { return hp_of(p, w) > hp; }, 1500);
+                p.s().step(30);
+                if (p.card(w).state == "stacked") p.put_apart(w);
+                return mended;
+            });
+        }
+        // Anything else on it comes off, a card at a time from the top.
+        const std::string what = "strip " + std::to_string(bp.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return p.put_apart(bp.top); });
     }
     return false;
 }
@@ -308,7 +372,14 @@ bool MakeRoom(Player& p, Hands& h)
         if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
             needed_in_a_slot(p, c.key))
             waiting = c.id;
+    // An alchemist laid aside for the road goes back once a slot holds a building of the road's
+    // whose work is done: its potions buy the spells.
+    if (waiting < 0)
+        for (const Card& c : all)
+            if (c.key == "cAlchemist" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1)
+                waiting = c.id;
     if (waiting < 0) return false;
+    const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
     std::vector<double> villages;
     for (const Card& v : all)
         if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
@@ -317,7 +388,8 @@ bool MakeRoom(Player& p, Hands& h)
         }
     // What a slot is taken from, first to last: buildings the road has no more use for (sold),
     // then the road's own once their work is done (laid aside, for they may be wanted again), then
-    // an alchemist beyond the second.
+    // an alchemist beyond the first (a gem forge that waited for a slot while two alchemists
+    // made potions left three gem shards lying for twenty days, and the road stopped there).
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
     static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
                                                     "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
@@ -334,7 +406,7 @@ bool MakeRoom(Player& p, Hands& h)
         if (auto it = std::find(k_idle.begin(), k_idle.end(), c.key); it != k_idle.end()) rank = it - k_idle.begin();
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
-        if (c.key == "cAlchemist" && alchemists < 3) rank = 99;
+        if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
@@ -413,6 +485,19 @@ bool SellMixedPiles(Player& p, Hands& h)
     return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
         return bottom.key == "cPotion" && p.card(bottom.top).key == "cStardrop" && (c.key == "cPotion" || c.key == "cStardrop");
     });
+}
+
+bool SellPotionsLate(Player& p, Hands& h)
+{
+    if (!Late(p) || !daylight_left(p, 300)) return false;
+    for (const Card& top : h.loose("cPotion")) {
+        double bottom = top.id;
+        for (const Card& c : p.cards())
+            if (c.top == top.id && c.state == "placed") bottom = c.id;
+        if (h.resting("sell " + std::to_string(bottom))) continue;
+        return h.sell(bottom);
+    }
+    return false;
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).

@@ -65,7 +65,13 @@ bool Arms(const std::string& key);
 // Whether a recipe may take its materials now: a moondrop is kept for the trade hub while it is
 // to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
+// Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
+// goes to a heart while a gem quarry is due (GemQuarryDue).
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
+// Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
+// stands, and more than two gem hearts are still due for the road.
+bool GemQuarryDue(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
 // or the witch is down to her last three hit points.
@@ -79,6 +85,15 @@ bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 // while anything lies on her she takes no work, and a board kept a fireball on her for twenty
 // days while a blueprint waited with all its materials on it.
 bool FreeTheWitch(scenario_player::Player& p, Hands& h);
+
+// A heal's blueprint put right: one that came down on another card (a slotted building, say:
+// a carry let go over it) is carried off to open board with what lies on it, since a recipe runs
+// only from its stack's bottom card; one lying at the bottom with the heal's whole recipe on it
+// is cast at once by the hurt witch; and one holding anything else (a part of the recipe, a
+// potion that jumped onto it) has its top card taken off, so that it lies alone again for the
+// next heal. Left as they were, the heals of the south's first day failed one after another and
+// the witch went into the night at two hit points with ten silversage in store.
+bool SettleHeals(scenario_player::Player& p, Hands& h);
 
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
@@ -112,6 +127,11 @@ bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
 // sold whole, for a pile of stardrops alone: a purchase is paid from such a pile, and the
 // stardrops on the potions lay there for days while the hub's goods went unbought.
 bool SellMixedPiles(scenario_player::Player& p, Hands& h);
+
+// Once the road's end is near no potion buys a spell any more, and the alchemists' potions piled
+// up (two dozen on one board) until a card put apart found no free spot: a pile of potions alone
+// is sold whole for the stardrops the hub's heals and fireballs ask for.
+bool SellPotionsLate(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
