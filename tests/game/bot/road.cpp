@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -242,6 +243,9 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
 bool GemQuarryDue(Player& p)
 {
     if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;
+    // The trade hub's heart comes first all the same: three shards may be all the board holds
+    // until the hub sells more.
+    if (due(p, "cTradeHub") && p.count_of("cGemHeart") == 0) return false;
     int hearts_due = 0;
     for (const char* b : k_heart_buildings)
         if (due(p, b)) hearts_due += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
@@ -318,6 +322,75 @@ bool SettleHeals(Player& p, Hands& h)
         const std::string what = "strip " + std::to_string(bp.id);
         if (h.resting(what)) continue;
         return h.move(what, [&] { return p.put_apart(bp.top); });
+    }
+    return false;
+}
+
+namespace {
+
+// The materials of the blueprints' recipes (a blueprint's key and each recipe's materials), read
+// once from the game's recipe list, which no run changes.
+const std::multimap<std::string, std::multiset<std::string>>& blueprint_recipes(Player& p)
+{
+    static std::multimap<std::string, std::multiset<std::string>> recipes;
+    if (!recipes.empty()) return recipes;
+    const Value list = p.global("recipeList");
+    const int n = p.call("array_length", {list}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {list, Value(i)});
+        if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
+        const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+        if (!inputs.is_array()) continue;
+        const int m = p.call("array_length", {inputs}).to_int();
+        std::vector<std::string> keys;
+        for (int j = 0; j < m; ++j) keys.push_back(p.call("array_get", {inputs, Value(j)}).text());
+        if (keys.size() < 2) continue;
+        recipes.insert({keys[0], std::multiset<std::string>(keys.begin() + 1, keys.end())});
+    }
+    return recipes;
+}
+
+} // namespace
+
+bool TrimBlueprints(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const auto& recipes = blueprint_recipes(p);
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
+        const auto [first, last] = recipes.equal_range(bp.key);
+        if (first == last || p.var(bp.id, "timer").real() > 0) continue;
+        // The stack from its bottom up, by what each card lies on; a witch on it is at work.
+        std::vector<Card> up;
+        bool worked = false;
+        for (double below = bp.id;;) {
+            const Card* next = nullptr;
+            for (const Card& c : all)
+                if (c.top == bp.top && c.id != below && p.var(c.id, "cardBelow").real() == below) next = &c;
+            if (next == nullptr) break;
+            worked = worked || next->type == "Witch";
+            up.push_back(*next);
+            below = next->id;
+            if (up.size() > 60) break;
+        }
+        if (worked || up.empty()) continue;
+        // The longest run from the bottom that some recipe of the blueprint takes whole.
+        size_t fit = 0;
+        for (auto it = first; it != last; ++it) {
+            std::multiset<std::string> left = it->second;
+            size_t n = 0;
+            for (; n < up.size(); ++n) {
+                auto k = left.find(up[n].key);
+                if (k == left.end()) break;
+                left.erase(k);
+            }
+            fit = std::max(fit, n);
+        }
+        if (fit == up.size()) continue;
+        const double cut = up[fit].id;
+        const std::string what = "trim " + std::to_string(bp.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return p.put_apart(cut) && p.card(bp.id).top != p.card(cut).top; });
     }
     return false;
 }

@@ -70,7 +70,8 @@ bool Arms(const std::string& key);
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
-// stands, and more than two gem hearts are still due for the road.
+// stands, the trade hub has its heart (or is built), and more than two gem hearts are still due
+// for the road.
 bool GemQuarryDue(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
@@ -94,6 +95,13 @@ bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 // next heal. Left as they were, the heals of the south's first day failed one after another and
 // the witch went into the night at two hit points with ten silversage in store.
 bool SettleHeals(scenario_player::Player& p, Hands& h);
+
+// A blueprint whose stack holds more than one of its recipes asks for (the crystal quarry's
+// crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
+// high, for days while the witch was down to her last hit point), or a card none of them takes,
+// has the first card that fits no recipe carried off with everything above it: a blueprint is
+// raised only from its recipe's materials and no more.
+bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
