@@ -573,6 +573,40 @@ bool SellPotionsLate(Player& p, Hands& h)
     return false;
 }
 
+bool FillTheFortuneChest(Player& p, Hands& h)
+{
+    if (p.global("expansionsPerformed").real() != 0 || !daylight_left(p, 300)) return false;
+    const std::vector<Card> chests = p.cards_of("cFortuneChest");
+    if (chests.empty()) return false;
+    const double chest = chests[0].id;
+    const double held = p.var(chest, "storageChestContainsCount").real();
+    const double room = p.var(chest, "storageChestContainsCountMax").real() - held;
+    // The stardrops a purchase may ask for stay on the board.
+    if (room <= 0 || p.count_of("cStardrop") < room + 20) return false;
+    const std::vector<Card> all = p.cards();
+    double bottom = -1;
+    int best = 0;
+    for (const Card& top : h.loose("cStardrop")) {
+        int n = 0;
+        double b = top.id;
+        for (const Card& c : all)
+            if (c.top == top.id) {
+                ++n;
+                if (c.state == "placed") b = c.id;
+            }
+        if (n > best) best = n, bottom = b;
+    }
+    const std::string what = "fortune " + std::to_string(chest);
+    if (bottom < 0 || h.resting(what)) return false;
+    return h.move(what, [&] {
+        const Card at = p.card(chest);
+        p.into_view(at.x, at.y);
+        p.drop_onto(bottom, chest);
+        p.s().step(10);
+        return !p.exists(chest) || p.var(chest, "storageChestContainsCount").real() > held;
+    });
+}
+
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
 double standing_hp(Player& p, const char* key)
 {

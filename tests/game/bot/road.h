@@ -141,6 +141,12 @@ bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 // is sold whole for the stardrops the hub's heals and fireballs ask for.
 bool SellPotionsLate(scenario_player::Player& p, Hands& h);
 
+// The fortune teller's chest filled with stardrops while the board has never grown: full, it
+// widens the board by a step on either side, and the first widening brings no enemy (the
+// second brings a void nest, so no chest is filled after it). The bot's boards of day sixty lay
+// packed with piles of stardrops no purchase asked for, and moves failed for want of a free spot.
+bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
+
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
 int BurningOn(scenario_player::Player& p, double enemy);

@@ -30,6 +30,15 @@ bool OpenTheBook(Player& p)
     return open;
 }
 
+// A click on a row of the open book, the pointer brought over it first.
+void ClickRow(Player& p, double gx, double gy)
+{
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+}
+
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
 // KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
@@ -90,19 +99,13 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     EXPECT_GE(gy, top);
     EXPECT_LE(gy, bottom);
     EXPECT_LT(gy, unscrolled) << "the book was scrolled";
-    p.gui_point(gx, gy);
-    p.s().step(3);
-    p.gui_click(gx, gy);
-    p.s().step(3);
+    ClickRow(p, gx, gy);
     EXPECT_EQ(p.count_of(last), before + 1) << "a click on the scrolled row gives " << last;
     // The first row, where the book rests scrolled back to its top, is taken where it stands.
     const std::string first = p.call("ds_list_find_value", {list, knl::Value(0)}).text();
     const int firsts = p.count_of(first);
     ASSERT_TRUE(bot::road::BookRowInSight(p, first, &gx, &gy)) << first;
-    p.gui_point(gx, gy);
-    p.s().step(3);
-    p.gui_click(gx, gy);
-    p.s().step(3);
+    ClickRow(p, gx, gy);
     EXPECT_EQ(p.count_of(first), firsts + 1) << "a click on the first row gives " << first;
     // A spell the book does not hold is no row to scroll to.
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
@@ -129,10 +132,7 @@ TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
     double gx = 0, gy = 0;
     ASSERT_TRUE(bot::road::BookRowInSight(p, "cHealBlueprint", &gx, &gy));
     const int heals = p.count_of("cHealBlueprint");
-    p.gui_point(gx, gy);
-    p.s().step(3);
-    p.gui_click(gx, gy);
-    p.s().step(3);
+    ClickRow(p, gx, gy);
     ASSERT_EQ(p.count_of("cHealBlueprint"), heals + 1);
     double bp = -1;
     for (const Card& c : p.cards_of("cHealBlueprint")) bp = std::max(bp, c.id);
