@@ -180,6 +180,8 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 {
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
+    // A capri on the board is a Second Waypoint's horn once the pen works it.
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p);
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
@@ -216,6 +218,15 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     if ((p.count_of("cSword") == 0 && p.count_of("cBlacksmith") > 0) || (p.count_of("cShield") == 0 && p.count_of("cArmory") > 0)) {
         out.push_back({"cUmbralMana", 1});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
+    }
+    // The two Third Waypoints take two Second Waypoints each, and each of those a capri horn,
+    // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
+    // and the hub, and a board of day seventy had its first waypoints and the blueprint of the
+    // second for twenty days with none. What is still due is laid in when offered.
+    if (p.count_of("cCapriPen") > 0 && (p.count_of("cSecondWaypointBlueprint") > 0 || in_book(p, "cSecondWaypointBlueprint"))) {
+        const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+        const int capri = std::min(2, seconds - p.count_of("cCapriHorn"));
+        if (capri > 0) out.push_back({"cCapri", capri});
     }
     return out;
 }
@@ -604,6 +615,43 @@ bool FillTheFortuneChest(Player& p, Hands& h)
         p.drop_onto(bottom, chest);
         p.s().step(10);
         return !p.exists(chest) || p.var(chest, "storageChestContainsCount").real() > held;
+    });
+}
+
+bool StoreSurplusCrystals(Player& p, Hands& h)
+{
+    constexpr int k_loose = 40;
+    if (p.count_of("cCrystal") <= k_loose + 10 || !daylight_left(p, 300)) return false;
+    double chest = -1;
+    for (const Card& c : p.cards_of("cStorageChest")) {
+        const std::string holds = p.var(c.id, "storageChestContains").text();
+        if (c.top == c.id && (holds.empty() || holds == "cCrystal") &&
+            p.var(c.id, "storageChestContainsCount").real() + 10 <= p.var(c.id, "storageChestContainsCountMax").real())
+            chest = c.id;
+    }
+    if (chest < 0) return false;
+    const std::vector<Card> all = p.cards();
+    double bottom = -1;
+    int best = 0;
+    for (const Card& top : h.loose("cCrystal")) {
+        int n = 0;
+        double b = top.id;
+        for (const Card& c : all)
+            if (c.top == top.id) {
+                ++n;
+                if (c.state == "placed") b = c.id;
+            }
+        if (n > best && p.count_of("cCrystal") - n >= k_loose) best = n, bottom = b;
+    }
+    const std::string what = "store " + std::to_string(bottom);
+    if (bottom < 0 || h.resting(what)) return false;
+    const double held = p.var(chest, "storageChestContainsCount").real();
+    return h.move(what, [&] {
+        const Card at = p.card(chest);
+        p.into_view(at.x, at.y);
+        p.drop_onto(bottom, chest);
+        p.s().step(10);
+        return p.var(chest, "storageChestContainsCount").real() > held;
     });
 }
 

@@ -47,9 +47,9 @@ bool Late(scenario_player::Player& p);
 
 // The goods kept in store (a key and how many), bought when the trade hub or a trader offers them
 // and never sold below that. Before the end is near: what the Ancient Waypoint's road still asks
-// for (its blueprint, which only the trade hub sells, and the umbral mana, void salts and reagents
-// of its sword and shield). Once it is near: the heals' and fireballs' materials, and the chaos
-// witch's swords.
+// for (its blueprint, which only the trade hub sells, the umbral mana, void salts and reagents
+// of its sword and shield, and the capri of the Second Waypoints' horns). Once it is near: the
+// heals' and fireballs' materials, and the chaos witch's swords.
 std::vector<std::pair<std::string, int>> Stock(scenario_player::Player& p);
 int Keep(scenario_player::Player& p, const std::string& key);
 
@@ -117,9 +117,11 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 
 // A slot made for a building the road needs working (the gem forge while gem hearts are wanted,
 // the void workshop, blacksmith and armory while the Ancient Waypoint waits for its umbral mana,
-// sword and shield, the herbalist) when it lies loose and every ordinary village is full: a
-// slotted building the road no longer needs is taken out and sold, and the next move slots the
-// one that waits.
+// sword and shield, the capri pen while a capri waits for it, the herbalist) when it lies loose
+// and every ordinary village is full: a slotted building the road no longer needs is taken out
+// and sold (or laid aside: the road's own, and an alchemist beyond the first), and the next move
+// slots the one that waits. An alchemist laid aside goes back the same way once a slot holds a
+// building of the road's whose work is done.
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
 // The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
@@ -146,6 +148,11 @@ bool SellPotionsLate(scenario_player::Player& p, Hands& h);
 // second brings a void nest, so no chest is filled after it). The bot's boards of day sixty lay
 // packed with piles of stardrops no purchase asked for, and moves failed for want of a free spot.
 bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
+
+// Crystals beyond what any recipe of the road asks for at once (two quarries and a deposit laid
+// a hundred on one board, packed so that no card could be put apart) are put away in a storage
+// chest, a pile at a time, while forty stay loose.
+bool StoreSurplusCrystals(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
