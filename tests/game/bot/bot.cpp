@@ -1829,7 +1829,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplusCrystals(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

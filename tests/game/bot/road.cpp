@@ -618,41 +618,62 @@ bool FillTheFortuneChest(Player& p, Hands& h)
     });
 }
 
-bool StoreSurplusCrystals(Player& p, Hands& h)
+namespace {
+
+// The resources kept loose before any more go into a storage chest: the most a recipe of the
+// road takes at once and more, and the stardrops of several purchases.
+const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 60}};
+
+// The storage chest that takes the key (one holding it, or an empty one, with room for ten
+// more); -1 when none does.
+double chest_for(Player& p, const std::string& key)
 {
-    constexpr int k_loose = 40;
-    if (p.count_of("cCrystal") <= k_loose + 10 || !daylight_left(p, 300)) return false;
-    double chest = -1;
+    double out = -1;
     for (const Card& c : p.cards_of("cStorageChest")) {
         const std::string holds = p.var(c.id, "storageChestContains").text();
-        if (c.top == c.id && (holds.empty() || holds == "cCrystal") &&
-            p.var(c.id, "storageChestContainsCount").real() + 10 <= p.var(c.id, "storageChestContainsCountMax").real())
-            chest = c.id;
+        if (c.top != c.id || !(holds.empty() || holds == key) ||
+            p.var(c.id, "storageChestContainsCount").real() + 10 > p.var(c.id, "storageChestContainsCountMax").real())
+            continue;
+        // One that holds the key already comes first.
+        if (out < 0 || holds == key) out = c.id;
     }
-    if (chest < 0) return false;
-    const std::vector<Card> all = p.cards();
-    double bottom = -1;
-    int best = 0;
-    for (const Card& top : h.loose("cCrystal")) {
-        int n = 0;
-        double b = top.id;
-        for (const Card& c : all)
-            if (c.top == top.id) {
-                ++n;
-                if (c.state == "placed") b = c.id;
-            }
-        if (n > best && p.count_of("cCrystal") - n >= k_loose) best = n, bottom = b;
+    return out;
+}
+
+} // namespace
+
+bool StoreSurplus(Player& p, Hands& h)
+{
+    if (!daylight_left(p, 300)) return false;
+    for (const auto& [key, kept] : k_kept_loose) {
+        if (p.count_of(key) <= kept + 10) continue;
+        const double chest = chest_for(p, key);
+        if (chest < 0) continue;
+        const std::vector<Card> all = p.cards();
+        double bottom = -1;
+        int best = 0;
+        for (const Card& top : h.loose(key)) {
+            int n = 0;
+            double b = top.id;
+            for (const Card& c : all)
+                if (c.top == top.id) {
+                    ++n;
+                    if (c.state == "placed") b = c.id;
+                }
+            if (n > best && p.count_of(key) - n >= kept) best = n, bottom = b;
+        }
+        const std::string what = "store " + std::to_string(bottom);
+        if (bottom < 0 || h.resting(what)) continue;
+        const double held = p.var(chest, "storageChestContainsCount").real();
+        return h.move(what, [&] {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(bottom, chest);
+            p.s().step(10);
+            return p.var(chest, "storageChestContainsCount").real() > held;
+        });
     }
-    const std::string what = "store " + std::to_string(bottom);
-    if (bottom < 0 || h.resting(what)) return false;
-    const double held = p.var(chest, "storageChestContainsCount").real();
-    return h.move(what, [&] {
-        const Card at = p.card(chest);
-        p.into_view(at.x, at.y);
-        p.drop_onto(bottom, chest);
-        p.s().step(10);
-        return p.var(chest, "storageChestContainsCount").real() > held;
-    });
+    return false;
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
@@ -713,6 +734,13 @@ bool BuildsLate(Player& p, const std::string& product)
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
+    // A chest for each kind the board holds too much of (StoreSurplus).
+    if (product == "cStorageChest") {
+        int in_use = 0, wanting = 0;
+        for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
+        for (const auto& [key, kept] : k_kept_loose) wanting += p.count_of(key) > kept + 10 && chest_for(p, key) < 0;
+        return in_use + wanting;
+    }
     return 0;
 }
 

@@ -149,10 +149,11 @@ bool SellPotionsLate(scenario_player::Player& p, Hands& h);
 // packed with piles of stardrops no purchase asked for, and moves failed for want of a free spot.
 bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 
-// Crystals beyond what any recipe of the road asks for at once (two quarries and a deposit laid
-// a hundred on one board, packed so that no card could be put apart) are put away in a storage
-// chest, a pile at a time, while forty stay loose.
-bool StoreSurplusCrystals(scenario_player::Player& p, Hands& h);
+// Crystals and stardrops beyond what the road asks for at once (two quarries and a deposit laid a
+// hundred crystals on one board beside 130 stardrops, packed so that no card could be put apart)
+// are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
+// stay loose; Wanted asks for a chest for each kind the board holds too much of.
+bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
@@ -186,8 +187,8 @@ bool KingsDay(scenario_player::Player& p);
 // the days the hub offers it).
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
-// How many of a product the road's end wants standing at once (0: no more than the bot's own
-// count): fireballs for the south and the king.
+// How many of a product the road wants standing at once (0: no more than the bot's own count):
+// fireballs for the south and the king, and storage chests for a board that holds too much.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // The south's fireballs: the icicle first, then the void lord while he has more hit points than a
