@@ -1685,7 +1685,7 @@ bool Bot::make_mana()
         int keep = std::max(2, reserve_of(r.product));
         // One familiar is trained into an envoy for a hostile city, and no more.
         if (r.product == "cFamiliarEnvoy") keep = city_at_hand() ? 1 : 0;
-        if (m_p.count_of(r.product) >= keep) continue;
+        if (m_p.count_of(r.product) >= keep || !road::Spares(m_p, r.product, r.inputs)) continue;
         for (const Card& e : all) {
             if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
             std::multiset<std::string> missing(r.inputs.begin() + 1, r.inputs.end());
@@ -2027,8 +2027,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "knl_assets.h"
@@ -178,6 +180,8 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 {
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
+    // A capri on the board is a Second Waypoint's horn once the pen works it.
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p);
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
@@ -215,6 +219,15 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
         out.push_back({"cUmbralMana", 1});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
     }
+    // The two Third Waypoints take two Second Waypoints each, and each of those a capri horn,
+    // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
+    // and the hub, and a board of day seventy had its first waypoints and the blueprint of the
+    // second for twenty days with none. What is still due is laid in when offered.
+    if (p.count_of("cCapriPen") > 0 && (p.count_of("cSecondWaypointBlueprint") > 0 || in_book(p, "cSecondWaypointBlueprint"))) {
+        const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+        const int capri = std::min(2, seconds - p.count_of("cCapriHorn"));
+        if (capri > 0) out.push_back({"cCapri", capri});
+    }
     return out;
 }
 
@@ -227,7 +240,28 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
+    // The trade hub takes the first gem heart while a moondrop waits for it: it sells the shards
+    // of the hearts after it, and the heals' and fireballs' materials.
+    if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
+        p.count_of("cGemHeart") - takes("cGemHeart") < 1)
+        return false;
+    // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
+    // to be built for the hearts still due, no shard goes to anything else.
+    if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
     return true;
+}
+
+bool GemQuarryDue(Player& p)
+{
+    if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;
+    // The trade hub's heart comes first all the same: three shards may be all the board holds
+    // until the hub sells more.
+    if (due(p, "cTradeHub") && p.count_of("cGemHeart") == 0) return false;
+    int hearts_due = 0;
+    for (const char* b : k_heart_buildings)
+        if (due(p, b)) hearts_due += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
+    // Worth its four shards only where more than two hearts are still to be forged.
+    return hearts_due - p.count_of("cGemHeart") > 2;
 }
 
 bool NoExploring(Player& p)
@@ -254,6 +288,120 @@ bool FreeTheWitch(Player& p, Hands& h)
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
         return h.move(what, [&] { return p.put_apart(c.id); });
+    }
+    return false;
+}
+
+bool SettleHeals(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const double w = witch_of(p);
+    for (const Card& bp : p.cards_of("cHealBlueprint")) {
+        if (bp.state == "stacked") {
+            double bottom = bp.id;
+            for (const Card& c : all)
+                if (c.top == bp.top && c.state == "placed") bottom = c.id;
+            if (p.card(bottom).key == "cHealBlueprint") continue;
+            const std::string what = "heal off " + std::to_string(bp.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] { return p.put_apart(bp.id) && p.card(bp.id).state == "placed"; });
+        }
+        if (bp.state != "placed" || bp.top == bp.id) continue;
+        std::multiset<std::string> on;
+        bool witch_on = false;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.id != bp.id) {
+                if (c.type == "Witch") witch_on = true;
+                else on.insert(c.key);
+            }
+        if (witch_on) continue;  // at work, or about to be
+        const std::multiset<std::string> recipe = {"cSilversage", "cSilversage", "cReagents"};
+        if (on == recipe) {
+            if (w < 0 || !h.witch_free() || hp_of(p, w) >= p.var(w, "hp").real() || !daylight_left(p, 700)) continue;
+            const std::string what = "cast " + std::to_string(bp.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] {
+                const double hp = hp_of(p, w);
+                if (!p.stack_onto(w, bp.top)) return false;
+                const bool mended = p.until([&] { return hp_of(p, w) > hp; }, 1500);
+                p.s().step(30);
+                if (p.card(w).state == "stacked") p.put_apart(w);
+                return mended;
+            });
+        }
+        // Anything else on it comes off, a card at a time from the top.
+        const std::string what = "strip " + std::to_string(bp.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return p.put_apart(bp.top); });
+    }
+    return false;
+}
+
+namespace {
+
+// The materials of the blueprints' recipes (a blueprint's key and each recipe's materials), read
+// once from the game's recipe list, which no run changes.
+const std::multimap<std::string, std::multiset<std::string>>& blueprint_recipes(Player& p)
+{
+    static std::multimap<std::string, std::multiset<std::string>> recipes;
+    if (!recipes.empty()) return recipes;
+    const Value list = p.global("recipeList");
+    const int n = p.call("array_length", {list}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {list, Value(i)});
+        if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
+        const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+        if (!inputs.is_array()) continue;
+        const int m = p.call("array_length", {inputs}).to_int();
+        std::vector<std::string> keys;
+        for (int j = 0; j < m; ++j) keys.push_back(p.call("array_get", {inputs, Value(j)}).text());
+        if (keys.size() < 2) continue;
+        recipes.insert({keys[0], std::multiset<std::string>(keys.begin() + 1, keys.end())});
+    }
+    return recipes;
+}
+
+} // namespace
+
+bool TrimBlueprints(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const auto& recipes = blueprint_recipes(p);
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
+        const auto [first, last] = recipes.equal_range(bp.key);
+        if (first == last || p.var(bp.id, "timer").real() > 0) continue;
+        // The stack from its bottom up, by what each card lies on; a witch on it is at work.
+        std::vector<Card> up;
+        bool worked = false;
+        for (double below = bp.id;;) {
+            const Card* next = nullptr;
+            for (const Card& c : all)
+                if (c.top == bp.top && c.id != below && p.var(c.id, "cardBelow").real() == below) next = &c;
+            if (next == nullptr) break;
+            worked = worked || next->type == "Witch";
+            up.push_back(*next);
+            below = next->id;
+            if (up.size() > 60) break;
+        }
+        if (worked || up.empty()) continue;
+        // The longest run from the bottom that some recipe of the blueprint takes whole.
+        size_t fit = 0;
+        for (auto it = first; it != last; ++it) {
+            std::multiset<std::string> left = it->second;
+            size_t n = 0;
+            for (; n < up.size(); ++n) {
+                auto k = left.find(up[n].key);
+                if (k == left.end()) break;
+                left.erase(k);
+            }
+            fit = std::max(fit, n);
+        }
+        if (fit == up.size()) continue;
+        const double cut = up[fit].id;
+        const std::string what = "trim " + std::to_string(bp.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return p.put_apart(cut) && p.card(bp.id).top != p.card(cut).top; });
     }
     return false;
 }
@@ -308,7 +456,14 @@ bool MakeRoom(Player& p, Hands& h)
         if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
             needed_in_a_slot(p, c.key))
             waiting = c.id;
+    // An alchemist laid aside for the road goes back once a slot holds a building of the road's
+    // whose work is done: its potions buy the spells.
+    if (waiting < 0)
+        for (const Card& c : all)
+            if (c.key == "cAlchemist" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1)
+                waiting = c.id;
     if (waiting < 0) return false;
+    const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
     std::vector<double> villages;
     for (const Card& v : all)
         if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
@@ -317,7 +472,8 @@ bool MakeRoom(Player& p, Hands& h)
         }
     // What a slot is taken from, first to last: buildings the road has no more use for (sold),
     // then the road's own once their work is done (laid aside, for they may be wanted again), then
-    // an alchemist beyond the second.
+    // an alchemist beyond the first (a gem forge that waited for a slot while two alchemists
+    // made potions left three gem shards lying for twenty days, and the road stopped there).
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
     static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
                                                     "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
@@ -334,7 +490,7 @@ bool MakeRoom(Player& p, Hands& h)
         if (auto it = std::find(k_idle.begin(), k_idle.end(), c.key); it != k_idle.end()) rank = it - k_idle.begin();
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
-        if (c.key == "cAlchemist" && alchemists < 3) rank = 99;
+        if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
@@ -415,6 +571,111 @@ bool SellMixedPiles(Player& p, Hands& h)
     });
 }
 
+bool SellPotionsLate(Player& p, Hands& h)
+{
+    if (!Late(p) || !daylight_left(p, 300)) return false;
+    for (const Card& top : h.loose("cPotion")) {
+        double bottom = top.id;
+        for (const Card& c : p.cards())
+            if (c.top == top.id && c.state == "placed") bottom = c.id;
+        if (h.resting("sell " + std::to_string(bottom))) continue;
+        return h.sell(bottom);
+    }
+    return false;
+}
+
+bool FillTheFortuneChest(Player& p, Hands& h)
+{
+    if (p.global("expansionsPerformed").real() != 0 || !daylight_left(p, 300)) return false;
+    const std::vector<Card> chests = p.cards_of("cFortuneChest");
+    if (chests.empty()) return false;
+    const double chest = chests[0].id;
+    const double held = p.var(chest, "storageChestContainsCount").real();
+    const double room = p.var(chest, "storageChestContainsCountMax").real() - held;
+    // The stardrops a purchase may ask for stay on the board.
+    if (room <= 0 || p.count_of("cStardrop") < room + 20) return false;
+    const std::vector<Card> all = p.cards();
+    double bottom = -1;
+    int best = 0;
+    for (const Card& top : h.loose("cStardrop")) {
+        int n = 0;
+        double b = top.id;
+        for (const Card& c : all)
+            if (c.top == top.id) {
+                ++n;
+                if (c.state == "placed") b = c.id;
+            }
+        if (n > best) best = n, bottom = b;
+    }
+    const std::string what = "fortune " + std::to_string(chest);
+    if (bottom < 0 || h.resting(what)) return false;
+    return h.move(what, [&] {
+        const Card at = p.card(chest);
+        p.into_view(at.x, at.y);
+        p.drop_onto(bottom, chest);
+        p.s().step(10);
+        return !p.exists(chest) || p.var(chest, "storageChestContainsCount").real() > held;
+    });
+}
+
+namespace {
+
+// The resources kept loose before any more go into a storage chest: the most a recipe of the
+// road takes at once and more, and the stardrops of several purchases.
+const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 60}};
+
+// The storage chest that takes the key (one holding it, or an empty one, with room for ten
+// more); -1 when none does.
+double chest_for(Player& p, const std::string& key)
+{
+    double out = -1;
+    for (const Card& c : p.cards_of("cStorageChest")) {
+        const std::string holds = p.var(c.id, "storageChestContains").text();
+        if (c.top != c.id || !(holds.empty() || holds == key) ||
+            p.var(c.id, "storageChestContainsCount").real() + 10 > p.var(c.id, "storageChestContainsCountMax").real())
+            continue;
+        // One that holds the key already comes first.
+        if (out < 0 || holds == key) out = c.id;
+    }
+    return out;
+}
+
+} // namespace
+
+bool StoreSurplus(Player& p, Hands& h)
+{
+    if (!daylight_left(p, 300)) return false;
+    for (const auto& [key, kept] : k_kept_loose) {
+        if (p.count_of(key) <= kept + 10) continue;
+        const double chest = chest_for(p, key);
+        if (chest < 0) continue;
+        const std::vector<Card> all = p.cards();
+        double bottom = -1;
+        int best = 0;
+        for (const Card& top : h.loose(key)) {
+            int n = 0;
+            double b = top.id;
+            for (const Card& c : all)
+                if (c.top == top.id) {
+                    ++n;
+                    if (c.state == "placed") b = c.id;
+                }
+            if (n > best && p.count_of(key) - n >= kept) best = n, bottom = b;
+        }
+        const std::string what = "store " + std::to_string(bottom);
+        if (bottom < 0 || h.resting(what)) continue;
+        const double held = p.var(chest, "storageChestContainsCount").real();
+        return h.move(what, [&] {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(bottom, chest);
+            p.s().step(10);
+            return p.var(chest, "storageChestContainsCount").real() > held;
+        });
+    }
+    return false;
+}
+
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
 double standing_hp(Player& p, const char* key)
 {
@@ -473,6 +734,13 @@ bool BuildsLate(Player& p, const std::string& product)
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
+    // A chest for each kind the board holds too much of (StoreSurplus).
+    if (product == "cStorageChest") {
+        int in_use = 0, wanting = 0;
+        for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
+        for (const auto& [key, kept] : k_kept_loose) wanting += p.count_of(key) > kept + 10 && chest_for(p, key) < 0;
+        return in_use + wanting;
+    }
     return 0;
 }
 

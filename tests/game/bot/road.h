@@ -47,9 +47,9 @@ bool Late(scenario_player::Player& p);
 
 // The goods kept in store (a key and how many), bought when the trade hub or a trader offers them
 // and never sold below that. Before the end is near: what the Ancient Waypoint's road still asks
-// for (its blueprint, which only the trade hub sells, and the umbral mana, void salts and reagents
-// of its sword and shield). Once it is near: the heals' and fireballs' materials, and the chaos
-// witch's swords.
+// for (its blueprint, which only the trade hub sells, the umbral mana, void salts and reagents
+// of its sword and shield, and the capri of the Second Waypoints' horns). Once it is near: the
+// heals' and fireballs' materials, and the chaos witch's swords.
 std::vector<std::pair<std::string, int>> Stock(scenario_player::Player& p);
 int Keep(scenario_player::Player& p, const std::string& key);
 
@@ -65,7 +65,14 @@ bool Arms(const std::string& key);
 // Whether a recipe may take its materials now: a moondrop is kept for the trade hub while it is
 // to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
+// Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
+// goes to a heart while a gem quarry is due (GemQuarryDue).
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
+// Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
+// stands, the trade hub has its heart (or is built), and more than two gem hearts are still due
+// for the road.
+bool GemQuarryDue(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
 // or the witch is down to her last three hit points.
@@ -79,6 +86,22 @@ bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 // while anything lies on her she takes no work, and a board kept a fireball on her for twenty
 // days while a blueprint waited with all its materials on it.
 bool FreeTheWitch(scenario_player::Player& p, Hands& h);
+
+// A heal's blueprint put right: one that came down on another card (a slotted building, say:
+// a carry let go over it) is carried off to open board with what lies on it, since a recipe runs
+// only from its stack's bottom card; one lying at the bottom with the heal's whole recipe on it
+// is cast at once by the hurt witch; and one holding anything else (a part of the recipe, a
+// potion that jumped onto it) has its top card taken off, so that it lies alone again for the
+// next heal. Left as they were, the heals of the south's first day failed one after another and
+// the witch went into the night at two hit points with ten silversage in store.
+bool SettleHeals(scenario_player::Player& p, Hands& h);
+
+// A blueprint whose stack holds more than one of its recipes asks for (the crystal quarry's
+// crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
+// high, for days while the witch was down to her last hit point), or a card none of them takes,
+// has the first card that fits no recipe carried off with everything above it: a blueprint is
+// raised only from its recipe's materials and no more.
+bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
@@ -94,9 +117,11 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 
 // A slot made for a building the road needs working (the gem forge while gem hearts are wanted,
 // the void workshop, blacksmith and armory while the Ancient Waypoint waits for its umbral mana,
-// sword and shield, the herbalist) when it lies loose and every ordinary village is full: a
-// slotted building the road no longer needs is taken out and sold, and the next move slots the
-// one that waits.
+// sword and shield, the capri pen while a capri waits for it, the herbalist) when it lies loose
+// and every ordinary village is full: a slotted building the road no longer needs is taken out
+// and sold (or laid aside: the road's own, and an alchemist beyond the first), and the next move
+// slots the one that waits. An alchemist laid aside goes back the same way once a slot holds a
+// building of the road's whose work is done.
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
 // The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
@@ -112,6 +137,23 @@ bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
 // sold whole, for a pile of stardrops alone: a purchase is paid from such a pile, and the
 // stardrops on the potions lay there for days while the hub's goods went unbought.
 bool SellMixedPiles(scenario_player::Player& p, Hands& h);
+
+// Once the road's end is near no potion buys a spell any more, and the alchemists' potions piled
+// up (two dozen on one board) until a card put apart found no free spot: a pile of potions alone
+// is sold whole for the stardrops the hub's heals and fireballs ask for.
+bool SellPotionsLate(scenario_player::Player& p, Hands& h);
+
+// The fortune teller's chest filled with stardrops while the board has never grown: full, it
+// widens the board by a step on either side, and the first widening brings no enemy (the
+// second brings a void nest, so no chest is filled after it). The bot's boards of day sixty lay
+// packed with piles of stardrops no purchase asked for, and moves failed for want of a free spot.
+bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
+
+// Crystals and stardrops beyond what the road asks for at once (two quarries and a deposit laid a
+// hundred crystals on one board beside 130 stardrops, packed so that no card could be put apart)
+// are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
+// stay loose; Wanted asks for a chest for each kind the board holds too much of.
+bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
@@ -145,8 +187,8 @@ bool KingsDay(scenario_player::Player& p);
 // the days the hub offers it).
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
-// How many of a product the road's end wants standing at once (0: no more than the bot's own
-// count): fireballs for the south and the king.
+// How many of a product the road wants standing at once (0: no more than the bot's own count):
+// fireballs for the south and the king, and storage chests for a board that holds too much.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // The south's fireballs: the icicle first, then the void lord while he has more hit points than a

@@ -3,6 +3,7 @@
 // named in the environment to its end (how far the road goes from any chapter of a long run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,27 @@ namespace {
 
 using namespace scenario_player;
 namespace object = knl_asset::object;
+
+// The spellbook opened with its key, and whether it has slid all the way in.
+bool OpenTheBook(Player& p)
+{
+    p.press(knl::vk_tab);
+    const bool open = p.until([&] {
+        return p.count(object::oSpellbook) > 0 && p.var("oSpellbook", "spellbookOpen").truthy() &&
+               p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+    }, 120);
+    p.s().step(5);
+    return open;
+}
+
+// A click on a row of the open book, the pointer brought over it first.
+void ClickRow(Player& p, double gx, double gy)
+{
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+}
 
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
@@ -61,12 +83,7 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     p.s().set_drawing(false);
     LoadTheFirstSlot(p);
     if (HasFatalFailure()) return;
-    p.press(knl::vk_tab);
-    ASSERT_TRUE(p.until([&] {
-        return p.count(object::oSpellbook) > 0 && p.var("oSpellbook", "spellbookOpen").truthy() &&
-               p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
-    }, 120)) << "the book did not open";
-    p.s().step(5);
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
     const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
     const int rows = p.call("ds_list_size", {list}).to_int();
     ASSERT_GT(rows, 20) << "the run's book holds its spells";
@@ -82,22 +99,69 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     EXPECT_GE(gy, top);
     EXPECT_LE(gy, bottom);
     EXPECT_LT(gy, unscrolled) << "the book was scrolled";
-    p.gui_point(gx, gy);
-    p.s().step(3);
-    p.gui_click(gx, gy);
-    p.s().step(3);
+    ClickRow(p, gx, gy);
     EXPECT_EQ(p.count_of(last), before + 1) << "a click on the scrolled row gives " << last;
     // The first row, where the book rests scrolled back to its top, is taken where it stands.
     const std::string first = p.call("ds_list_find_value", {list, knl::Value(0)}).text();
     const int firsts = p.count_of(first);
     ASSERT_TRUE(bot::road::BookRowInSight(p, first, &gx, &gy)) << first;
-    p.gui_point(gx, gy);
-    p.s().step(3);
-    p.gui_click(gx, gy);
-    p.s().step(3);
+    ClickRow(p, gx, gy);
     EXPECT_EQ(p.count_of(first), firsts + 1) << "a click on the first row gives " << first;
     // A spell the book does not hold is no row to scroll to.
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
+}
+
+// A heal's blueprint let go over a slotted building lies on that building's stack, where no
+// recipe of its own ever runs (a long run's first south day lost both its heals so, and the
+// witch with them): the bot carries it off to open board and takes off what does not belong to
+// the heal, so that the blueprint lies alone for the next heal.
+TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    double building = -1;
+    for (const Card& c : p.cards_of("cManaExtractor"))
+        if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    // The heal's blueprint taken out of the spellbook with a click on its row.
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    double gx = 0, gy = 0;
+    ASSERT_TRUE(bot::road::BookRowInSight(p, "cHealBlueprint", &gx, &gy));
+    const int heals = p.count_of("cHealBlueprint");
+    ClickRow(p, gx, gy);
+    ASSERT_EQ(p.count_of("cHealBlueprint"), heals + 1);
+    double bp = -1;
+    for (const Card& c : p.cards_of("cHealBlueprint")) bp = std::max(bp, c.id);
+    p.press(knl::vk_tab);
+    p.s().step(20);
+    // Laid on the extractor, and on it a card the heal does not take: the top of a pile of
+    // resources of one key.
+    ASSERT_TRUE(p.drop_onto(bp, building));
+    const std::vector<Card> all = p.cards();
+    double other = -1;
+    for (const Card& c : all) {
+        if (c.type != "Resource" || c.top != c.id || c.key == "cSilversage" || c.key == "cReagents") continue;
+        bool pure = true;
+        for (const Card& o : all) pure = pure && (o.top != c.top || o.key == c.key);
+        if (pure) other = c.id;
+    }
+    ASSERT_GE(other, 0) << "a pile of resources\n" << Describe(all);
+    ASSERT_TRUE(p.drop_onto(other, bp));
+    ASSERT_EQ(p.card(bp).state, "stacked");
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 1500);
+    ASSERT_TRUE(p.exists(bp));
+    const Card after = p.card(bp);
+    EXPECT_EQ(after.state, "placed") << "the heal's blueprint still lies on another card\n" << Describe(p.cards());
+    EXPECT_EQ(after.top, bp) << "something still lies on the heal's blueprint\n" << Describe(p.cards());
+    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
 }
 
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
