@@ -22,6 +22,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/phoenix.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/surface_pixels.h"
 
@@ -734,7 +735,8 @@ std::vector<Card> Bot::familiars()
     std::vector<Card> out;
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
-        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed") continue;
+        // A familiar in a slot is at work there (the phoenix burning a city down).
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" || m_p.var(c.id, "buildingSlotID").real() != -1) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
@@ -1247,15 +1249,15 @@ bool Bot::assemble_blueprints()
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product)})) continue;
         if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
-        if (!road::Spares(m_p, r.product, r.inputs)) continue;
+        if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
-        int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        int rank = phoenix::SpellRank(m_p, r.inputs[0], m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0);
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
@@ -1548,6 +1550,7 @@ bool Bot::choose_spell()
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
             if (k == "cLuckySkull") rank = 500;
+            rank = phoenix::SpellRank(m_p, k, rank);
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1828,7 +1831,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

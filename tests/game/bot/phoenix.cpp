@@ -1,0 +1,232 @@
+// The player bot's road for the phoenix witch: see phoenix.h.
+#include "tests/game/bot/phoenix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::phoenix {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// A city at or below this friendship is hostile, and a flame of friendship raises a hostile
+// city's friendship by 1.2 times its rate (the rate is the same on every card).
+constexpr double k_hostile_at = 0.15;
+constexpr double k_flame_rise = 1.2 * 0.02;
+// No more flames are kindled at once than this: each takes a reagent, which the heals need too.
+constexpr int k_flames_at_once = 2;
+
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
+
+// The card lying right on `below` in its stack, or -1.
+double card_on(const std::vector<Card>& all, Player& p, const Card& below)
+{
+    for (const Card& c : all)
+        if (c.id != below.id && c.top == below.top && p.var(c.id, "cardBelow").real() == below.id) return c.id;
+    return -1;
+}
+
+// The hostile faerie cities on the board (a void nest or hive is a city too, but no flame
+// befriends it).
+std::vector<Card> hostile_cities(Player& p)
+{
+    std::vector<Card> out;
+    for (const Card& c : p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0 && p.var(c.id, "friendshipState").text() == "Hostile")
+            out.push_back(c);
+    return out;
+}
+
+// A city's empty slot, or -1.
+double empty_slot_of(Player& p, double city)
+{
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() == city && p.var(s, "slottedBuildingID").real() == -1) return s;
+    }
+    return -1;
+}
+
+// The card carried into a city's slot; whether it went in. One that came down on a stack beside
+// the slot instead is put apart again.
+bool into_slot(Player& p, double card, double slot)
+{
+    const double sx = p.var(slot, "x").real(), sy = p.var(slot, "y").real();
+    p.carry_to(card, sx, sy);
+    p.s().step(30);
+    if (!p.exists(card)) return false;
+    if (p.var(card, "buildingSlotID").real() != -1) return true;
+    if (p.card(card).state == "stacked") p.put_apart(card);
+    return false;
+}
+
+// The flames a hostile city still asks for before it turns neutral.
+int flames_needed(Player& p, const Card& city)
+{
+    const double friendship = p.var(city.id, "friendship").real();
+    if (friendship > k_hostile_at) return 0;
+    return int(std::floor((k_hostile_at - friendship) / k_flame_rise)) + 1;
+}
+
+// The phoenix (or its egg) with something lying on it, or itself lying on a stack that makes
+// nothing with it: a pile of stardrops that a sale let come down on it, a land it was dropped on.
+// An egg hatches only alone, and a phoenix on a pile fights no more; one such board kept its
+// phoenix on a pile for thirty days while the city's fighter struck the witch every night.
+bool free_the_phoenix(Player& p, road::Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarPhoenix" && c.key != "cPhoenixEgg") continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
+        const std::string what = "free the phoenix " + std::to_string(c.id);
+        if (h.resting(what)) continue;
+        const double above = card_on(all, p, c);
+        if (above >= 0) return h.move(what, [&] { return p.put_apart(above); });
+        if (c.state != "stacked") continue;
+        // The stack it lies on, at work with it (a blow, a cast) or not: the bot's own moves take
+        // it off again when they are done, so it lies there now only when it was left behind.
+        bool worked = false;
+        for (const Card& o : all)
+            worked = worked || (o.top == c.top && o.state == "placed" && p.var(o.id, "timer").real() > 0);
+        if (worked) continue;
+        return h.move(what, [&, id = c.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
+    }
+    return false;
+}
+
+// The phoenix free to take a move: lying alone, in no slot. -1 when there is none.
+double free_phoenix(Player& p)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarPhoenix" || c.state != "placed" || c.top != c.id) continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone) return c.id;
+    }
+    return -1;
+}
+
+// A sword lying loose taken up by the phoenix: the game turns the phoenix witch away from swords,
+// but not her familiars, and the phoenix keeps what it took up through its egg. A blow of three
+// instead of two beats the city's fighter (eleven hit points, a blow back for each) in two of the
+// phoenix's lives rather than most of three.
+bool arm_the_phoenix(Player& p, road::Hands& h)
+{
+    if (!daylight_left(p, 300) || !road::ArmsSpare(p, "cSword")) return false;
+    const std::vector<Card> swords = h.loose("cSword");
+    const double f = free_phoenix(p);
+    if (swords.empty() || f < 0) return false;
+    const std::string what = "arm the phoenix " + std::to_string(swords[0].id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, sword = swords[0].id] {
+        const double before = blow_of(p, f);
+        if (!p.stack_onto(f, sword)) return false;
+        p.until([&] { return !p.exists(f) || blow_of(p, f) > before || p.card(f).state == "placed"; }, 2400);
+        p.s().step(30);
+        if (p.exists(f) && p.card(f).state == "stacked") p.put_apart(f);
+        return p.exists(f) && blow_of(p, f) > before;
+    });
+}
+
+// A flame of friendship carried into the empty slot of a hostile faerie city: the city sends a
+// fighter each morning its slot stands empty, and five flames turn it neutral, after which it
+// sends none. The slot is empty only once the fighter has been beaten (by the phoenix).
+bool befriend(Player& p, road::Hands& h)
+{
+    const std::vector<Card> flames = h.loose("cFlameOfFriendship");
+    if (flames.empty()) return false;
+    for (const Card& city : hostile_cities(p)) {
+        const double slot = empty_slot_of(p, city.id);
+        if (slot < 0) continue;
+        const std::string what = "befriend " + std::to_string(city.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, flame = flames[0].id] { return into_slot(p, flame, slot); });
+    }
+    return false;
+}
+
+// Whether the phoenix barracks stands in a village slot: only then may the phoenix strike at a
+// hostile city from the city's own slot.
+bool barracks_stand(Player& p)
+{
+    for (const Card& c : p.cards_of("cTrainingCampPhoenix"))
+        if (c.state == "placed" && p.var(c.id, "buildingSlotID").real() != -1) return true;
+    return false;
+}
+
+// The phoenix carried into the empty slot of a hostile faerie city once the barracks stands:
+// from there it burns the city down (twenty-seven hit points, a blow of the phoenix's at a time),
+// and the city strikes no blow back. While the phoenix holds the slot the city sends no fighter,
+// and once it has fallen it sends none at all; no reagent is spent on flames. The first faerie
+// city is found long before the faerie warlord can be called by a city's fall.
+bool burn_the_city(Player& p, road::Hands& h)
+{
+    if (!barracks_stand(p)) return false;
+    const double f = free_phoenix(p);
+    if (f < 0) return false;
+    for (const Card& city : hostile_cities(p)) {
+        const double slot = empty_slot_of(p, city.id);
+        if (slot < 0) continue;
+        const std::string what = "burn the city " + std::to_string(city.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return into_slot(p, f, slot); });
+    }
+    return false;
+}
+
+} // namespace
+
+bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
+
+bool Moves(Player& p, road::Hands& h)
+{
+    if (!Playing(p)) return false;
+    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || arm_the_phoenix(p, h);
+}
+
+int SpellRank(Player& p, const std::string& key, int rank)
+{
+    if (!Playing(p)) return rank;
+    // The barracks (three crystals and void salts) lets the phoenix burn the city's fighter's
+    // city down; the flames of friendship (a reagent each) win it over where no barracks stands.
+    if (key == "cTrainingCampPhoenixBlueprint") return std::max(rank, 945);
+    if (key == "cFlameOfFriendshipBlueprint" || key == "cFlameOfTradeBlueprint") return std::max(rank, 940);
+    return rank;
+}
+
+int Wanted(Player& p, const std::string& product)
+{
+    if (!Playing(p) || product != "cFlameOfFriendship") return 0;
+    // With the barracks standing the phoenix burns the city instead, for no reagent.
+    if (barracks_stand(p)) return 0;
+    int needed = 0;
+    for (const Card& city : hostile_cities(p)) needed = std::max(needed, flames_needed(p, city));
+    return std::min(needed, k_flames_at_once);
+}
+
+bool Spares(Player& p, const std::string& product)
+{
+    if (!Playing(p)) return true;
+    if (product == "cFlameOfTrade") return false;
+    if (product == "cFlameOfFriendship") return p.count_of("cFlameOfFriendship") < Wanted(p, product);
+    return true;
+}
+
+} // namespace bot::phoenix
