@@ -224,7 +224,7 @@ int Wanted(Player& p, const std::string& product)
 bool Spares(Player& p, const std::string& product)
 {
     if (!Playing(p)) return true;
-    if (product == "cFlameOfTrade") return false;
+    if (product == "cFlameOfTrade" || product == "cFlameOfWar") return false;
     if (product == "cFlameOfFriendship") return p.count_of("cFlameOfFriendship") < Wanted(p, product);
     return true;
 }

@@ -29,8 +29,9 @@ int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // Whether the phoenix witch spends materials on the product now: a flame of friendship only
-// while a hostile city asks for more of them, and never a flame of trade (its reagent is a heal's,
-// and the glem it brings back buys nothing on her road).
+// while a hostile city asks for more of them, and never a flame of trade or of war (each takes a
+// heal's reagent; the glem the one brings back buys nothing on her road, and the other burns a
+// city a point at a time where her phoenix burns it two or three).
 bool Spares(scenario_player::Player& p, const std::string& product);
 
 } // namespace bot::phoenix
