@@ -169,7 +169,10 @@ int reserve_of(const std::string& key)
         {"cCrystal", 8},     {"cReagents", 6}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
         {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cChaosSkull", 6}, {"cSword", 99},
-        {"cShield", 99}};
+        {"cShield", 99},
+        // The phoenix witch's: her phoenix's egg (sold, it was her familiar gone for good), its
+        // treats, the flames that befriend a city and the embers all her own spells take.
+        {"cPhoenixEgg", 99}, {"cPhoenixTreat", 99}, {"cFlameOfFriendship", 99}, {"cEmber", 8}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
 }
@@ -1691,13 +1694,14 @@ bool Bot::sell_spares(bool for_a_purchase)
     int lands = 0;
     for (const auto& [key, n] : have) lands += (type[key] == "Land" || m_t.lands.count(key)) ? n : 0;
     // Before the first village the finds pay for the next explore card; afterwards the bot keeps
-    // what its buildings and spells ask for.
+    // what its buildings and spells ask for. What it never sells (a reserve of 99) it keeps from
+    // the start.
     const bool settled = !villages().empty();
     for (const auto& [key, n] : have) {
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           key != "cPotion" && n > (settled ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
+                           key != "cPotion" && n > (settled || reserve_of(key) >= 99 ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
         // With a beacon waiting two lands are kept for it; more only crowd the board.
         const bool spare_land = land && (!beacon || lands > 2);
         if (!(letter || spare_land || spare)) continue;
