@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "knl_assets.h"
@@ -191,6 +193,53 @@ bool burn_the_city(Player& p, road::Hands& h)
     return false;
 }
 
+// A slot made for the phoenix barracks when it lies loose, a hostile city stands and every
+// ordinary village is full: a second first waypoint (the explore level counts waypoints, one
+// fewer for a few days costs the finds little), else an alchemist beyond the second, is laid
+// aside and the barracks goes into its slot at once (left free, the slot would take back what
+// was just taken out). The one laid aside goes back once a slot is free again.
+bool room_for_the_barracks(Player& p, road::Hands& h)
+{
+    if (hostile_cities(p).empty() || barracks_stand(p) || !daylight_left(p, 300)) return false;
+    const std::vector<Card> all = p.cards();
+    double barracks = -1;
+    for (const Card& c : all)
+        if (c.key == "cTrainingCampPhoenix" && c.state == "placed" && c.top == c.id) barracks = c.id;
+    if (barracks < 0) return false;
+    std::map<double, std::map<std::string, std::vector<double>>> slotted;  // village, key, buildings
+    for (const Card& v : all)
+        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
+            if (h.free_slot(v.id) >= 0) return false;  // the bot's own move slots it
+            slotted[v.id];
+        }
+    for (const Card& c : all) {
+        const double sid = p.var(c.id, "buildingSlotID").real();
+        if (c.type != "Building" || sid == -1 || c.state != "placed" || c.top != c.id) continue;
+        const double v = p.var(sid, "originVillage").real();
+        if (slotted.count(v)) slotted[v][c.key].push_back(c.id);
+    }
+    double out = -1;
+    for (auto& [v, keys] : slotted)
+        for (const auto& [key, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 3}})
+            if (out < 0 && keys[key].size() >= spare_from) out = keys[key].back();
+    const std::string what = "room for the barracks " + std::to_string(out);
+    if (out < 0 || h.resting(what)) return false;
+    return h.move(what, [&] {
+        const double slot = p.var(out, "buildingSlotID").real();
+        const Card at = p.card(out);
+        double x = 0, y = 0;
+        if (!p.free_spot(at.x + 500, at.y - 400, &x, &y)) return false;
+        const double sx = p.var(slot, "x").real(), sy = p.var(slot, "y").real();
+        p.carry_to(out, x, y);
+        p.s().step(30);
+        if (p.var(out, "buildingSlotID").real() != -1) return false;
+        p.carry_to(barracks, sx, sy);
+        p.s().step(30);
+        if (p.card(barracks).state == "stacked") p.put_apart(barracks);
+        return p.var(barracks, "buildingSlotID").real() != -1;
+    });
+}
+
 } // namespace
 
 bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
@@ -198,7 +247,7 @@ bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
 bool Moves(Player& p, road::Hands& h)
 {
     if (!Playing(p)) return false;
-    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || arm_the_phoenix(p, h);
+    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || arm_the_phoenix(p, h);
 }
 
 int SpellRank(Player& p, const std::string& key, int rank)
