@@ -125,6 +125,47 @@ double free_phoenix(Player& p)
     return -1;
 }
 
+// Whether one of the void king's parts stands: his fight has an order of its own, which the
+// bot's other moves keep.
+bool king_come(Player& p)
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return false;
+}
+
+// The phoenix sent onto the weakest enemy that stands (an enemy of the void before a city's
+// fighter, which the city sends anew) and left there, blow after blow, until one of them falls:
+// it comes back from its egg whole, so no blow it takes is lost, and on a crowded board there may
+// be no free spot to take it off after each blow (one board kept a city's fighter at two hit
+// points for four days that way, with the phoenix's blow at three).
+bool phoenix_fight(Player& p, road::Hands& h)
+{
+    if (!daylight_left(p, 300) || king_come(p)) return false;
+    const double f = free_phoenix(p);
+    if (f < 0) return false;
+    double target = -1, rank = 1e9;
+    for (const Card& c : p.cards()) {
+        if (c.type != "Enemy" || c.top != c.id || !p.var(c.id, "stackable").truthy() || p.var(c.id, "currentHP").real() <= 0) continue;
+        if (road::NoBlow(p, c) || h.resting("phoenix fights " + std::to_string(c.id))) continue;
+        const double r = p.var(c.id, "currentHP").real() + (c.key.rfind("cFaerie", 0) == 0 ? 1000 : 0);
+        if (r < rank) target = c.id, rank = r;
+    }
+    if (target < 0) return false;
+    return h.move("phoenix fights " + std::to_string(target), [&] {
+        const double before = p.var(target, "currentHP").real();
+        const Card at = p.card(target);
+        p.into_view(at.x, at.y);
+        if (!p.drop_onto(f, target)) return false;
+        p.until([&] {
+            return !p.exists(target) || !p.exists(f) || p.card(f).state == "placed" || p.count(object::oEndOfDay) > 0;
+        }, 6000);
+        p.s().step(30);
+        if (p.exists(f) && p.card(f).state == "stacked" && p.count(object::oEndOfDay) == 0) p.put_apart(f);
+        return !p.exists(target) || p.var(target, "currentHP").real() < before;
+    });
+}
+
 // A sword lying loose taken up by the phoenix: the game turns the phoenix witch away from swords,
 // but not her familiars, and the phoenix keeps what it took up through its egg. A blow of three
 // instead of two beats the city's fighter (eleven hit points, a blow back for each) in two of the
@@ -247,7 +288,8 @@ bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
 bool Moves(Player& p, road::Hands& h)
 {
     if (!Playing(p)) return false;
-    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || arm_the_phoenix(p, h);
+    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || arm_the_phoenix(p, h) ||
+           phoenix_fight(p, h);
 }
 
 int SpellRank(Player& p, const std::string& key, int rank)
