@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -236,9 +238,9 @@ bool burn_the_city(Player& p, road::Hands& h)
 
 // A slot made for the phoenix barracks when it lies loose, a hostile city stands and every
 // ordinary village is full: a second first waypoint (the explore level counts waypoints, one
-// fewer for a few days costs the finds little), else an alchemist beyond the second, is laid
+// fewer for a few days costs the finds little), else an alchemist beyond the first, is laid
 // aside and the barracks goes into its slot at once (left free, the slot would take back what
-// was just taken out). The one laid aside goes back once a slot is free again.
+// was just taken out). The one laid aside goes back once the barracks is done (retire_barracks).
 bool room_for_the_barracks(Player& p, road::Hands& h)
 {
     if (hostile_cities(p).empty() || barracks_stand(p) || !daylight_left(p, 300)) return false;
@@ -261,7 +263,7 @@ bool room_for_the_barracks(Player& p, road::Hands& h)
     }
     double out = -1;
     for (auto& [v, keys] : slotted)
-        for (const auto& [key, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 3}})
+        for (const auto& [key, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 2}})
             if (out < 0 && keys[key].size() >= spare_from) out = keys[key].back();
     const std::string what = "room for the barracks " + std::to_string(out);
     if (out < 0 || h.resting(what)) return false;
@@ -281,6 +283,22 @@ bool room_for_the_barracks(Player& p, road::Hands& h)
     });
 }
 
+constexpr int k_first_city_find = 38;
+
+// The barracks sold once no hostile faerie city stands: it makes nothing, and the building laid
+// aside for it waits for its slot. Its blueprint stays in the spellbook for a later city.
+bool retire_barracks(Player& p, road::Hands& h)
+{
+    // The first faerie city is the game's thirty-ninth find: before it the barracks waits for it.
+    if (p.global("tutorialExploreStep").to_int() <= k_first_city_find || !hostile_cities(p).empty() || !daylight_left(p, 300))
+        return false;
+    for (const Card& c : p.cards_of("cTrainingCampPhoenix")) {
+        if (c.state != "placed" || c.top != c.id || h.resting("sell " + std::to_string(c.id))) continue;
+        return h.sell(c.id);
+    }
+    return false;
+}
+
 } // namespace
 
 bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
@@ -288,7 +306,19 @@ bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
 bool Moves(Player& p, road::Hands& h)
 {
     if (!Playing(p)) return false;
-    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || arm_the_phoenix(p, h) ||
+    // What a trace of a lost run is read for first: each faerie city's friendship, and whether
+    // the barracks stands (printed once a day).
+    static int traced_day = -1;
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr && p.global("currentDay").to_int() != traced_day) {
+        traced_day = p.global("currentDay").to_int();
+        for (const Card& c : p.cards())
+            if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0)
+                std::printf("  phoenix: %s friendship %g %s, slot %s; barracks %s\n", c.key.c_str(), p.var(c.id, "friendship").real(),
+                            p.var(c.id, "friendshipState").text().c_str(), empty_slot_of(p, c.id) >= 0 ? "empty" : "held",
+                            barracks_stand(p) ? "stands" : "no");
+    }
+    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || retire_barracks(p, h) ||
+           arm_the_phoenix(p, h) ||
            phoenix_fight(p, h);
 }
 
