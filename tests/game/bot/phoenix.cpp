@@ -190,9 +190,10 @@ bool arm_the_phoenix(Player& p, road::Hands& h)
     });
 }
 
-// A flame of friendship carried into the empty slot of a hostile faerie city: the city sends a
-// fighter each morning its slot stands empty, and five flames turn it neutral, after which it
-// sends none. The slot is empty only once the fighter has been beaten (by the phoenix).
+// A flame of friendship carried into the empty slot of a hostile faerie city: each night the city
+// sends a new fighter unless its slot holds one, and five flames (their friendship stays) turn it
+// neutral, after which it sends none. The slot is empty only once the fighter has been beaten (by
+// the phoenix), and then it takes one flame after another for the rest of the day.
 bool befriend(Player& p, road::Hands& h)
 {
     const std::vector<Card> flames = h.loose("cFlameOfFriendship");
@@ -218,9 +219,11 @@ bool barracks_stand(Player& p)
 
 // The phoenix carried into the empty slot of a hostile faerie city once the barracks stands:
 // from there it burns the city down (twenty-seven hit points, a blow of the phoenix's at a time),
-// and the city strikes no blow back. While the phoenix holds the slot the city sends no fighter,
-// and once it has fallen it sends none at all; no reagent is spent on flames. The first faerie
-// city is found long before the faerie warlord can be called by a city's fall.
+// and the city strikes no blow back. Each night a hostile city whose slot holds anything but an
+// enemy throws it out and sends a new fighter, so the burning goes on a day at a time, after each
+// fighter has fallen; once the city has fallen it sends none at all, and no reagent is spent on
+// flames. The first faerie city is found long before the faerie warlord can be called by a
+// city's fall.
 bool burn_the_city(Player& p, road::Hands& h)
 {
     if (!barracks_stand(p)) return false;
