@@ -217,6 +217,16 @@ bool barracks_stand(Player& p)
     return false;
 }
 
+// Whether the witch can kindle flames of friendship: their blueprint lies on the board or in the
+// spellbook. Five of them win the city over for good, where burning it takes the phoenix's whole
+// days after each fighter and leaves it hostile meanwhile (one seed burnt its city from day 36 and
+// still met its fighter every night on day 55, while another, with the flames, had a friendly city
+// and no enemy from day 38 on): the flames come first, the barracks only without them.
+bool flames_known(Player& p, road::Hands& h)
+{
+    return p.count_of("cFlameOfFriendshipBlueprint") > 0 || h.in_the_spellbook("cFlameOfFriendshipBlueprint");
+}
+
 // The phoenix carried into the empty slot of a hostile faerie city once the barracks stands:
 // from there it burns the city down (twenty-seven hit points, a blow of the phoenix's at a time),
 // and the city strikes no blow back. Each night a hostile city whose slot holds anything but an
@@ -226,7 +236,7 @@ bool barracks_stand(Player& p)
 // city's fall.
 bool burn_the_city(Player& p, road::Hands& h)
 {
-    if (!barracks_stand(p)) return false;
+    if (!barracks_stand(p) || flames_known(p, h)) return false;
     const double f = free_phoenix(p);
     if (f < 0) return false;
     for (const Card& city : hostile_cities(p)) {
@@ -246,7 +256,7 @@ bool burn_the_city(Player& p, road::Hands& h)
 // was just taken out). The one laid aside goes back once the barracks is done (retire_barracks).
 bool room_for_the_barracks(Player& p, road::Hands& h)
 {
-    if (hostile_cities(p).empty() || barracks_stand(p) || !daylight_left(p, 300)) return false;
+    if (hostile_cities(p).empty() || barracks_stand(p) || flames_known(p, h) || !daylight_left(p, 300)) return false;
     const std::vector<Card> all = p.cards();
     double barracks = -1;
     for (const Card& c : all)
@@ -328,18 +338,16 @@ bool Moves(Player& p, road::Hands& h)
 int SpellRank(Player& p, const std::string& key, int rank)
 {
     if (!Playing(p)) return rank;
-    // The barracks (three crystals and void salts) lets the phoenix burn the city's fighter's
-    // city down; the flames of friendship (a reagent each) win it over where no barracks stands.
-    if (key == "cTrainingCampPhoenixBlueprint") return std::max(rank, 945);
-    if (key == "cFlameOfFriendshipBlueprint" || key == "cFlameOfTradeBlueprint") return std::max(rank, 940);
+    // The flames of friendship (a reagent each) win the first faerie city over; the barracks
+    // (three crystals and void salts) lets the phoenix burn it down where they are not known.
+    if (key == "cTrainingCampPhoenixBlueprint") return std::max(rank, 940);
+    if (key == "cFlameOfFriendshipBlueprint" || key == "cFlameOfTradeBlueprint") return std::max(rank, 945);
     return rank;
 }
 
 int Wanted(Player& p, const std::string& product)
 {
     if (!Playing(p) || product != "cFlameOfFriendship") return 0;
-    // With the barracks standing the phoenix burns the city instead, for no reagent.
-    if (barracks_stand(p)) return 0;
     int needed = 0;
     for (const Card& city : hostile_cities(p)) needed = std::max(needed, flames_needed(p, city));
     return std::min(needed, k_flames_at_once);

@@ -19,9 +19,10 @@ bool Playing(scenario_player::Player& p);
 bool Moves(scenario_player::Player& p, road::Hands& h);
 
 // The rank a spell (in the spell choice) or a blueprint (among those built) has for the phoenix
-// witch, given the rank it has otherwise: the phoenix barracks, which lets her phoenix burn the
-// first faerie city down, and the flames that befriend it (with the flame of trade before them,
-// which the flame of friendship needs known) come before the road.
+// witch, given the rank it has otherwise: the flames that befriend the first faerie city (with the
+// flame of trade before them, which the flame of friendship needs known), then the phoenix
+// barracks, which lets her phoenix burn the city down where no flame is known, come before the
+// road.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // How many of a product the phoenix witch wants standing at once (0: no more than the bot's own
