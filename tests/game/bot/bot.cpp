@@ -22,6 +22,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/phoenix.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/surface_pixels.h"
 
@@ -168,7 +169,10 @@ int reserve_of(const std::string& key)
         {"cCrystal", 8},     {"cReagents", 6}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
         {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cChaosSkull", 6}, {"cSword", 99},
-        {"cShield", 99}};
+        {"cShield", 99},
+        // The phoenix witch's: her phoenix's egg (sold, it was her familiar gone for good), its
+        // treats, the flames that befriend a city and the embers all her own spells take.
+        {"cPhoenixEgg", 99}, {"cPhoenixTreat", 99}, {"cFlameOfFriendship", 99}, {"cEmber", 8}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
 }
@@ -1414,15 +1418,15 @@ bool Bot::assemble_blueprints()
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= std::max(wanted_of(r.product), road::Wanted(m_p, r.product))) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product)})) continue;
         if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
-        if (!road::Spares(m_p, r.product, r.inputs)) continue;
+        if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
-        int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        int rank = phoenix::SpellRank(m_p, r.inputs[0], m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0);
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
@@ -1747,6 +1751,7 @@ bool Bot::choose_spell()
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
             if (k == "cLuckySkull") rank = 500;
+            rank = phoenix::SpellRank(m_p, k, rank);
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1887,13 +1892,14 @@ bool Bot::sell_spares(bool for_a_purchase)
     int lands = 0;
     for (const auto& [key, n] : have) lands += (type[key] == "Land" || m_t.lands.count(key)) ? n : 0;
     // Before the first village the finds pay for the next explore card; afterwards the bot keeps
-    // what its buildings and spells ask for.
+    // what its buildings and spells ask for. What it never sells (a reserve of 99) it keeps from
+    // the start.
     const bool settled = !villages().empty();
     for (const auto& [key, n] : have) {
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           key != "cPotion" && n > (settled ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
+                           key != "cPotion" && n > (settled || reserve_of(key) >= 99 ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
         // With a beacon waiting two lands are kept for it; more only crowd the board.
         const bool spare_land = land && (!beacon || lands > 2);
         if (!(letter || spare_land || spare)) continue;
@@ -2027,7 +2033,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heal() || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

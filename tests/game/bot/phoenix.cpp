@@ -1,0 +1,364 @@
+// The player bot's road for the phoenix witch: see phoenix.h.
+#include "tests/game/bot/phoenix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::phoenix {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// A city at or below this friendship is hostile, and a flame of friendship raises a hostile
+// city's friendship by 1.2 times its rate (the rate is the same on every card).
+constexpr double k_hostile_at = 0.15;
+constexpr double k_flame_rise = 1.2 * 0.02;
+// No more flames are kindled at once than this: each takes a reagent, which the heals need too.
+constexpr int k_flames_at_once = 2;
+
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
+
+// The card lying right on `below` in its stack, or -1.
+double card_on(const std::vector<Card>& all, Player& p, const Card& below)
+{
+    for (const Card& c : all)
+        if (c.id != below.id && c.top == below.top && p.var(c.id, "cardBelow").real() == below.id) return c.id;
+    return -1;
+}
+
+// The hostile faerie cities on the board (a void nest or hive is a city too, but no flame
+// befriends it).
+std::vector<Card> hostile_cities(Player& p)
+{
+    std::vector<Card> out;
+    for (const Card& c : p.cards())
+        if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0 && p.var(c.id, "friendshipState").text() == "Hostile")
+            out.push_back(c);
+    return out;
+}
+
+// A city's empty slot, or -1.
+double empty_slot_of(Player& p, double city)
+{
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() == city && p.var(s, "slottedBuildingID").real() == -1) return s;
+    }
+    return -1;
+}
+
+// The card carried into a city's slot; whether it went in. One that came down on a stack beside
+// the slot instead is put apart again.
+bool into_slot(Player& p, double card, double slot)
+{
+    const double sx = p.var(slot, "x").real(), sy = p.var(slot, "y").real();
+    p.carry_to(card, sx, sy);
+    p.s().step(30);
+    if (!p.exists(card)) return false;
+    if (p.var(card, "buildingSlotID").real() != -1) return true;
+    if (p.card(card).state == "stacked") p.put_apart(card);
+    return false;
+}
+
+// The flames a hostile city still asks for before it turns neutral.
+int flames_needed(Player& p, const Card& city)
+{
+    const double friendship = p.var(city.id, "friendship").real();
+    if (friendship > k_hostile_at) return 0;
+    return int(std::floor((k_hostile_at - friendship) / k_flame_rise)) + 1;
+}
+
+// The phoenix (or its egg) with something lying on it, or itself lying on a stack that makes
+// nothing with it: a pile of stardrops that a sale let come down on it, a land it was dropped on.
+// An egg hatches only alone, and a phoenix on a pile fights no more; one such board kept its
+// phoenix on a pile for thirty days while the city's fighter struck the witch every night.
+bool free_the_phoenix(Player& p, road::Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarPhoenix" && c.key != "cPhoenixEgg") continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
+        const std::string what = "free the phoenix " + std::to_string(c.id);
+        if (h.resting(what)) continue;
+        const double above = card_on(all, p, c);
+        if (above >= 0) return h.move(what, [&] { return p.put_apart(above); });
+        if (c.state != "stacked") continue;
+        // The stack it lies on, at work with it (a blow, a cast) or not: the bot's own moves take
+        // it off again when they are done, so it lies there now only when it was left behind.
+        bool worked = false;
+        for (const Card& o : all)
+            worked = worked || (o.top == c.top && o.state == "placed" && p.var(o.id, "timer").real() > 0);
+        if (worked) continue;
+        return h.move(what, [&, id = c.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
+    }
+    return false;
+}
+
+// The phoenix free to take a move: lying alone, in no slot. -1 when there is none.
+double free_phoenix(Player& p)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarPhoenix" || c.state != "placed" || c.top != c.id) continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone) return c.id;
+    }
+    return -1;
+}
+
+// Whether one of the void king's parts stands: his fight has an order of its own, which the
+// bot's other moves keep.
+bool king_come(Player& p)
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (p.count_of(k) > 0) return true;
+    return false;
+}
+
+// The phoenix sent onto the weakest enemy that stands (an enemy of the void before a city's
+// fighter, which the city sends anew) and left there, blow after blow, until one of them falls:
+// it comes back from its egg whole, so no blow it takes is lost, and on a crowded board there may
+// be no free spot to take it off after each blow (one board kept a city's fighter at two hit
+// points for four days that way, with the phoenix's blow at three).
+bool phoenix_fight(Player& p, road::Hands& h)
+{
+    if (!daylight_left(p, 300) || king_come(p)) return false;
+    const double f = free_phoenix(p);
+    if (f < 0) return false;
+    double target = -1, rank = 1e9;
+    for (const Card& c : p.cards()) {
+        if (c.type != "Enemy" || c.top != c.id || !p.var(c.id, "stackable").truthy() || p.var(c.id, "currentHP").real() <= 0) continue;
+        if (road::NoBlow(p, c) || h.resting("phoenix fights " + std::to_string(c.id))) continue;
+        const double r = p.var(c.id, "currentHP").real() + (c.key.rfind("cFaerie", 0) == 0 ? 1000 : 0);
+        if (r < rank) target = c.id, rank = r;
+    }
+    if (target < 0) return false;
+    return h.move("phoenix fights " + std::to_string(target), [&] {
+        const double before = p.var(target, "currentHP").real();
+        const Card at = p.card(target);
+        p.into_view(at.x, at.y);
+        if (!p.drop_onto(f, target)) return false;
+        p.until([&] {
+            return !p.exists(target) || !p.exists(f) || p.card(f).state == "placed" || p.count(object::oEndOfDay) > 0;
+        }, 6000);
+        p.s().step(30);
+        if (p.exists(f) && p.card(f).state == "stacked" && p.count(object::oEndOfDay) == 0) p.put_apart(f);
+        return !p.exists(target) || p.var(target, "currentHP").real() < before;
+    });
+}
+
+// A sword lying loose taken up by the phoenix: the game turns the phoenix witch away from swords,
+// but not her familiars, and the phoenix keeps what it took up through its egg. A blow of three
+// instead of two beats the city's fighter (eleven hit points, a blow back for each) in two of the
+// phoenix's lives rather than most of three.
+bool arm_the_phoenix(Player& p, road::Hands& h)
+{
+    if (!daylight_left(p, 300) || !road::ArmsSpare(p, "cSword")) return false;
+    const std::vector<Card> swords = h.loose("cSword");
+    const double f = free_phoenix(p);
+    if (swords.empty() || f < 0) return false;
+    const std::string what = "arm the phoenix " + std::to_string(swords[0].id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, sword = swords[0].id] {
+        const double before = blow_of(p, f);
+        if (!p.stack_onto(f, sword)) return false;
+        p.until([&] { return !p.exists(f) || blow_of(p, f) > before || p.card(f).state == "placed"; }, 2400);
+        p.s().step(30);
+        if (p.exists(f) && p.card(f).state == "stacked") p.put_apart(f);
+        return p.exists(f) && blow_of(p, f) > before;
+    });
+}
+
+// A flame of friendship carried into the empty slot of a hostile faerie city: each night the city
+// sends a new fighter unless its slot holds one, and five flames (their friendship stays) turn it
+// neutral, after which it sends none. The slot is empty only once the fighter has been beaten (by
+// the phoenix), and then it takes one flame after another for the rest of the day.
+bool befriend(Player& p, road::Hands& h)
+{
+    const std::vector<Card> flames = h.loose("cFlameOfFriendship");
+    if (flames.empty()) return false;
+    for (const Card& city : hostile_cities(p)) {
+        const double slot = empty_slot_of(p, city.id);
+        if (slot < 0) continue;
+        const std::string what = "befriend " + std::to_string(city.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, flame = flames[0].id] { return into_slot(p, flame, slot); });
+    }
+    return false;
+}
+
+// Whether the phoenix barracks stands in a village slot: only then may the phoenix strike at a
+// hostile city from the city's own slot.
+bool barracks_stand(Player& p)
+{
+    for (const Card& c : p.cards_of("cTrainingCampPhoenix"))
+        if (c.state == "placed" && p.var(c.id, "buildingSlotID").real() != -1) return true;
+    return false;
+}
+
+// Whether the witch can kindle flames of friendship: their blueprint lies on the board or in the
+// spellbook. Five of them win the city over for good, where burning it takes the phoenix's whole
+// days after each fighter and leaves it hostile meanwhile (one seed burnt its city from day 36 and
+// still met its fighter every night on day 55, while another, with the flames, had a friendly city
+// and no enemy from day 38 on): the flames come first, the barracks only without them.
+bool flames_known(Player& p, road::Hands& h)
+{
+    return p.count_of("cFlameOfFriendshipBlueprint") > 0 || h.in_the_spellbook("cFlameOfFriendshipBlueprint");
+}
+
+// The phoenix carried into the empty slot of a hostile faerie city once the barracks stands:
+// from there it burns the city down (twenty-seven hit points, a blow of the phoenix's at a time),
+// and the city strikes no blow back. Each night a hostile city whose slot holds anything but an
+// enemy throws it out and sends a new fighter, so the burning goes on a day at a time, after each
+// fighter has fallen; once the city has fallen it sends none at all, and no reagent is spent on
+// flames. The first faerie city is found long before the faerie warlord can be called by a
+// city's fall.
+bool burn_the_city(Player& p, road::Hands& h)
+{
+    if (!barracks_stand(p) || flames_known(p, h)) return false;
+    const double f = free_phoenix(p);
+    if (f < 0) return false;
+    for (const Card& city : hostile_cities(p)) {
+        const double slot = empty_slot_of(p, city.id);
+        if (slot < 0) continue;
+        const std::string what = "burn the city " + std::to_string(city.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return into_slot(p, f, slot); });
+    }
+    return false;
+}
+
+// A slot made for the phoenix barracks when it lies loose, a hostile city stands and every
+// ordinary village is full: a second first waypoint (the explore level counts waypoints, one
+// fewer for a few days costs the finds little), else an alchemist beyond the first, is laid
+// aside and the barracks goes into its slot at once (left free, the slot would take back what
+// was just taken out). The one laid aside goes back once the barracks is done (retire_barracks).
+bool room_for_the_barracks(Player& p, road::Hands& h)
+{
+    if (hostile_cities(p).empty() || barracks_stand(p) || flames_known(p, h) || !daylight_left(p, 300)) return false;
+    const std::vector<Card> all = p.cards();
+    double barracks = -1;
+    for (const Card& c : all)
+        if (c.key == "cTrainingCampPhoenix" && c.state == "placed" && c.top == c.id) barracks = c.id;
+    if (barracks < 0) return false;
+    std::map<double, std::map<std::string, std::vector<double>>> slotted;  // village, key, buildings
+    for (const Card& v : all)
+        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
+            if (h.free_slot(v.id) >= 0) return false;  // the bot's own move slots it
+            slotted[v.id];
+        }
+    for (const Card& c : all) {
+        const double sid = p.var(c.id, "buildingSlotID").real();
+        if (c.type != "Building" || sid == -1 || c.state != "placed" || c.top != c.id) continue;
+        const double v = p.var(sid, "originVillage").real();
+        if (slotted.count(v)) slotted[v][c.key].push_back(c.id);
+    }
+    double out = -1;
+    for (auto& [v, keys] : slotted)
+        for (const auto& [key, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 2}})
+            if (out < 0 && keys[key].size() >= spare_from) out = keys[key].back();
+    const std::string what = "room for the barracks " + std::to_string(out);
+    if (out < 0 || h.resting(what)) return false;
+    return h.move(what, [&] {
+        const double slot = p.var(out, "buildingSlotID").real();
+        const Card at = p.card(out);
+        double x = 0, y = 0;
+        if (!p.free_spot(at.x + 500, at.y - 400, &x, &y)) return false;
+        const double sx = p.var(slot, "x").real(), sy = p.var(slot, "y").real();
+        p.carry_to(out, x, y);
+        p.s().step(30);
+        if (p.var(out, "buildingSlotID").real() != -1) return false;
+        p.carry_to(barracks, sx, sy);
+        p.s().step(30);
+        if (p.card(barracks).state == "stacked") p.put_apart(barracks);
+        return p.var(barracks, "buildingSlotID").real() != -1;
+    });
+}
+
+constexpr int k_first_city_find = 38;
+
+// The barracks sold once no hostile faerie city stands: it makes nothing, and the building laid
+// aside for it waits for its slot. Its blueprint stays in the spellbook for a later city.
+bool retire_barracks(Player& p, road::Hands& h)
+{
+    // The first faerie city is the game's thirty-ninth find: before it the barracks waits for it.
+    if (p.global("tutorialExploreStep").to_int() <= k_first_city_find || !hostile_cities(p).empty() || !daylight_left(p, 300))
+        return false;
+    for (const Card& c : p.cards_of("cTrainingCampPhoenix")) {
+        if (c.state != "placed" || c.top != c.id || h.resting("sell " + std::to_string(c.id))) continue;
+        return h.sell(c.id);
+    }
+    return false;
+}
+
+} // namespace
+
+bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
+
+bool Moves(Player& p, road::Hands& h)
+{
+    if (!Playing(p)) return false;
+    // What a trace of a lost run is read for first: each faerie city's friendship, and whether
+    // the barracks stands (printed once a day).
+    static int traced_day = -1;
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr && p.global("currentDay").to_int() != traced_day) {
+        traced_day = p.global("currentDay").to_int();
+        for (const Card& c : p.cards())
+            if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0)
+                std::printf("  phoenix: %s friendship %g %s, slot %s; barracks %s\n", c.key.c_str(), p.var(c.id, "friendship").real(),
+                            p.var(c.id, "friendshipState").text().c_str(), empty_slot_of(p, c.id) >= 0 ? "empty" : "held",
+                            barracks_stand(p) ? "stands" : "no");
+    }
+    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || retire_barracks(p, h) ||
+           arm_the_phoenix(p, h) ||
+           phoenix_fight(p, h);
+}
+
+int SpellRank(Player& p, const std::string& key, int rank)
+{
+    if (!Playing(p)) return rank;
+    // The flames of friendship (a reagent each) win the first faerie city over; the barracks
+    // (three crystals and void salts) lets the phoenix burn it down where they are not known.
+    if (key == "cTrainingCampPhoenixBlueprint") return std::max(rank, 940);
+    if (key == "cFlameOfFriendshipBlueprint" || key == "cFlameOfTradeBlueprint") return std::max(rank, 945);
+    return rank;
+}
+
+int Wanted(Player& p, const std::string& product)
+{
+    if (!Playing(p) || product != "cFlameOfFriendship") return 0;
+    int needed = 0;
+    for (const Card& city : hostile_cities(p)) needed = std::max(needed, flames_needed(p, city));
+    return std::min(needed, k_flames_at_once);
+}
+
+bool Spares(Player& p, const std::string& product)
+{
+    if (!Playing(p)) return true;
+    if (product == "cFlameOfTrade" || product == "cFlameOfWar") return false;
+    if (product == "cFlameOfFriendship") return p.count_of("cFlameOfFriendship") < Wanted(p, product);
+    return true;
+}
+
+} // namespace bot::phoenix
