@@ -532,3 +532,14 @@ TEST_F(BoardLoadedFromTheTitle, AStackWhoseCardsNameTwoTopsLoadsAsItWasSaved)
     if (HasFatalFailure()) return;
     LoadsAsSaved(p);
 }
+
+// The player bot's board of seed 4, day 46 (tests/game/potion_beside_a_slotted_building, the west
+// part of the board, where the Forest Village and its slots lie, and the witch's pile): a potion
+// put down two units beside a Mana Extractor in its village slot, with a stack of stardrops on it
+// topped by a mana card and a waypoint. The potion lay within reach of the extractor's slot, and
+// the restore sat it down in that slot, so the whole stack came back two units to the right, on
+// the slot's place. The slot keeps the card saved on it; the board loads as it was saved.
+TEST(BoardRoundTrip, ALooseCardBesideASlottedBuildingStaysLooseWithItsStack)
+{
+    EXPECT_EQ(RoundTrip(std::string("potion_beside_a_slotted_building")), "");
+}

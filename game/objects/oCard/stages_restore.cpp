@@ -208,13 +208,34 @@ bool placed_building(Frame& f)
     return card_step::text_is(f, state, "placed") && card_step::text_is(f, type, "Building");
 }
 
-// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.
+// Whether another placed card lies nearer to the slot than this one. A card in a slot follows
+// it to the unit, so the card saved on the slot's own place is the one that sat in it; a loose
+// card put down a little beside a slotted building (a potion two units off a Mana Extractor) is
+// within reach of that slot too. Seated there, it and the stack on it went to the slot's place
+// with the load, and the board loaded was not the board saved.
+bool nearer_card_on_slot(Frame& f, const Value& slot)
+{
+    const Value me = f[id];
+    const double mine = std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real());
+    bool nearer = false;
+    With(k_card, [&]() -> bool {
+        if (f[id] == me || !card_step::text_is(f, state, "placed")) return true;
+        if (!(std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real()) < mine)) return true;
+        nearer = true;
+        return false;
+    });
+    return nearer;
+}
+
+// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis
+// and no other placed card lies nearer to it.
 void reseat_in_slot(Frame& f)
 {
     const Value slot = find_closest(object::oVillageSlot, true, Value());
     if (!card_step::exists(slot)) return;
     if (!(std::abs((slot[x] - f[x]).real()) < k_relink_reach && std::abs((slot[y] - f[y]).real()) < k_relink_reach))
         return;
+    if (nearer_card_on_slot(f, slot)) return;
     f[cardBelow] = noone.number;
     f[buildingSlotID] = slot;
     slot[slottedBuildingID] = f[id];
