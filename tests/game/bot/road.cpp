@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -584,6 +585,30 @@ bool SellPotionsLate(Player& p, Hands& h)
     return false;
 }
 
+namespace {
+
+// The bottom card of the tallest loose stack of the key that holds at most `most` cards, the
+// stack a chest takes whole when it is dropped on it; -1 when there is none.
+double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int most)
+{
+    const std::vector<Card> all = p.cards();
+    double bottom = -1;
+    int best = 0;
+    for (const Card& top : h.loose(key)) {
+        int n = 0;
+        double b = top.id;
+        for (const Card& c : all)
+            if (c.top == top.id) {
+                ++n;
+                if (c.state == "placed") b = c.id;
+            }
+        if (n > best && n <= most) best = n, bottom = b;
+    }
+    return bottom;
+}
+
+} // namespace
+
 bool FillTheFortuneChest(Player& p, Hands& h)
 {
     if (p.global("expansionsPerformed").real() != 0 || !daylight_left(p, 300)) return false;
@@ -594,19 +619,7 @@ bool FillTheFortuneChest(Player& p, Hands& h)
     const double room = p.var(chest, "storageChestContainsCountMax").real() - held;
     // The stardrops a purchase may ask for stay on the board.
     if (room <= 0 || p.count_of("cStardrop") < room + 20) return false;
-    const std::vector<Card> all = p.cards();
-    double bottom = -1;
-    int best = 0;
-    for (const Card& top : h.loose("cStardrop")) {
-        int n = 0;
-        double b = top.id;
-        for (const Card& c : all)
-            if (c.top == top.id) {
-                ++n;
-                if (c.state == "placed") b = c.id;
-            }
-        if (n > best) best = n, bottom = b;
-    }
+    const double bottom = tallest_loose_bottom(p, h, "cStardrop", std::numeric_limits<int>::max());
     const std::string what = "fortune " + std::to_string(chest);
     if (bottom < 0 || h.resting(what)) return false;
     return h.move(what, [&] {
@@ -649,19 +662,8 @@ bool StoreSurplus(Player& p, Hands& h)
         if (p.count_of(key) <= kept + 10) continue;
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
-        const std::vector<Card> all = p.cards();
-        double bottom = -1;
-        int best = 0;
-        for (const Card& top : h.loose(key)) {
-            int n = 0;
-            double b = top.id;
-            for (const Card& c : all)
-                if (c.top == top.id) {
-                    ++n;
-                    if (c.state == "placed") b = c.id;
-                }
-            if (n > best && p.count_of(key) - n >= kept) best = n, bottom = b;
-        }
+        // What is left loose keeps at least its share.
+        const double bottom = tallest_loose_bottom(p, h, key, p.count_of(key) - kept);
         const std::string what = "store " + std::to_string(bottom);
         if (bottom < 0 || h.resting(what)) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
