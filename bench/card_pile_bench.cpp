@@ -3,7 +3,14 @@
 // harness, on the null graphics device and the fixed clock. Each iteration is one frame of the
 // board while the pile pushes itself apart, from the first frame after the pile is laid; the
 // counters give that first frame (which also runs every new card's first step), the mean of the
-// frames after it and the slowest of them. A frame's budget at game speed 60 is 16.7 ms.
+// frames after it and the slowest of them, and which frame that was. A frame's budget at game
+// speed 60 is 16.7 ms.
+//
+// The collector's step is held to its budget as in the game: the harness's clock stands still
+// within a frame, so without the collector's own work clock each step would run its collection
+// to the end, and the frame in which a collection of the older generations falls (some twenty
+// thousand objects of the pile's making, about frame 104) would take half as long again as the
+// frames around it, a cost the game spreads over many frames a tenth of a millisecond each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,13 +49,16 @@ double thread_seconds()
 
 void BM_CardPileFrame(benchmark::State& state)
 {
-    auto s = std::make_unique<scenario::Scenario>(scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game));
+    scenario::Options options = scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game);
+    options.collector_work_clock = true;
+    auto s = std::make_unique<scenario::Scenario>(options);
     if (!card_bench::enter_board(*s, state)) return;
     s->mouse_move(10, 10);
     for (int i = 0; i < k_pile; ++i) card_bench::make_card(*s, i % 2 ? "cForest" : "cMountain", 3600, 2800);
     // What making the cards left for the collector is taken up before the pile's first frame.
     card_bench::call(*s, "gc_collect");
-    double first = -1, slowest = 0, later = 0, later_cpu = 0;
+    double first = -1, slowest = 0, slowest_cpu = 0, later = 0, later_cpu = 0;
+    int frame = 0, slowest_at = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = thread_seconds();
@@ -60,14 +70,19 @@ void BM_CardPileFrame(benchmark::State& state)
         // the frames after it cost.
         if (first < 0) first = seconds;
         else {
-            slowest = std::max(slowest, seconds);
+            if (seconds > slowest) slowest = seconds, slowest_at = frame;
+            slowest_cpu = std::max(slowest_cpu, cpu_seconds);
             later += seconds;
             later_cpu += cpu_seconds;
         }
         state.SetIterationTime(seconds);
+        ++frame;
     }
     state.counters["first_frame_ms"] = first * 1000;
     state.counters["slowest_later_frame_ms"] = slowest * 1000;
+    state.counters["slowest_later_frame_cpu_ms"] = slowest_cpu * 1000;
+    // Which frame the slowest in wall time was, counted from the pile's first frame, 0.
+    state.counters["slowest_later_frame_at"] = slowest_at;
     // The mean of the frames after the first: the steady cost of the pile, which the first frame's
     // hundreds of milliseconds would otherwise hide in the mean of all of them.
     if (state.iterations() > 1) {
