@@ -780,6 +780,20 @@ TEST_F(CardBoard, TwoCardsAtOnePointPartWithFinitePositions)
     EXPECT_GT(num(greater, "x"), 3600);
 }
 
+// Short of the pile's bound a push has the rules' full strength, however long: two cards laid a
+// pixel apart part by twice the card's width over that pixel, far past what a pile's push may
+// go in a frame.
+TEST_F(CardBoard, TwoCardsLaidAPixelApartPartAtTheRulesFullStrength)
+{
+    const Value a = make("cForest", 3600, 2900);
+    const Value b = make("cMountain", 3601, 2900);
+    game->step(2);
+    EXPECT_LT(num(a, "x"), 3600 - 64);
+    EXPECT_GT(num(b, "x"), 3601 + 64);
+    // Apart, each the other's way.
+    EXPECT_LT(num(a, "x"), num(b, "x"));
+}
+
 // A save can lay a thousand overlapping cards on one spot, more than the board holds side by
 // side, so the pile pushes itself apart every frame for ever. Past a bound no player's board
 // reaches, the cards take turns at pushing: a frame moves only the cards a bounded number of
@@ -798,15 +812,21 @@ TEST_F(CardBoard, AHugePileTakesTurnsAtPushingSoAFrameMovesABoundedPartOfIt)
         for (const Value& c : pile) before.emplace_back(num(c, "x"), num(c, "y"));
         game->step(1);
         int moved = 0;
+        double travelled = 0;
         for (int i = 0; i < k_cards; ++i) {
             if (num(pile[i], "x") == before[i].first && num(pile[i], "y") == before[i].second) continue;
             ++moved;
             ever[i] = true;
+            travelled += std::hypot(num(pile[i], "x") - before[i].first, num(pile[i], "y") - before[i].second);
         }
         // At most 320 cards push in a frame, and each push moves two single cards: without the
         // bound some 930 of the thousand move every frame.
         EXPECT_LE(moved, 640);
         EXPECT_GT(moved, 0);
+        // Each card of a pile's push goes at most 64 pixels, so the frame's pushes move the pile's
+        // cards no further in all than 320 pushes of two cards each that far: unheld, the pushes
+        // of these first frames carry them some 110,000 to 200,000 pixels.
+        EXPECT_LE(travelled, 320 * 2 * 64.0);
     }
     // Four frames of turns cover the pile; a card held in a corner may stay put.
     EXPECT_GE(std::count(ever.begin(), ever.end(), true), 950);

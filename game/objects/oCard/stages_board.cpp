@@ -436,12 +436,24 @@ bool slot_free(const Value& slot)
 // them, so every board short of such a pile pushes exactly as the rules say.
 namespace {
 constexpr int k_pushes_per_frame = 320;
+constexpr double k_pile_push = 64;
 
 // Past the bound, the cards that push take turns: a window of k_pushes_per_frame cards, counted
 // in the order their steps reach the push, moves on by its own length each frame, so every card
 // of the pile pushes within a few frames and the pile still spreads, only more slowly.
+//
+// A push walks its cards pixel by pixel, and its length grows without end as two cards come
+// together (twice the width over the distance): in a pile laid on one spot the first frames'
+// pushes ask for hundreds of pixels each, some 130,000 to 230,000 pixels a frame against some
+// 10,000 once the pile has opened, and those frames cost some 1.6 times as much as the later
+// ones.
+// Past the bound each card of a push moves at most k_pile_push pixels a frame; the pile opens
+// as before, only more slowly still at first. Short of the bound nothing is held back: the
+// card-board benchmark's crowd asks for about 6,600 pixels a frame in all, its longest push 29.
 class PushBudget {
 public:
+    // Whether the frame is a pile's, past the bound: its cards take turns.
+    bool pile() const { return m_last > k_pushes_per_frame; }
     // Whether the card whose step has reached the push may push in this frame.
     bool take()
     {
@@ -541,7 +553,11 @@ void push_apart(Frame& f, Run&)
         back = me.real() > other.real() ? 180 : 0;
     }
     const Value reference = against_card ? f[sprite].get() : other[sprite_index].get();
-    Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
+    const bool pile = g_push_budget.pile();
+    const auto held = [pile](const Value& wanted) {
+        return pile && wanted.is_number() && wanted.real() > k_pile_push ? Value(k_pile_push) : wanted;
+    };
+    Value speed = together ? Value(1) : held(sprite_get_width(reference) * 2 / distance);
     // The pushes move cards alone: the walls and haze within reach of each are found from one
     // look at them.
     SweepProbe walls(object::oWall, object::oHaze);
@@ -549,7 +565,7 @@ void push_apart(Frame& f, Run&)
     if (!against_card) return;
     const Value theirs = of_other(cardsInStack);
     if (!exists(first_entry(theirs))) return;
-    speed = together ? Value(1) : sprite_get_width(f[sprite]) * 2 / distance;
+    speed = together ? Value(1) : held(sprite_get_width(f[sprite]) * 2 / distance);
     push_stack(theirs, speed, back, walls);
 }
 
