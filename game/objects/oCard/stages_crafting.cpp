@@ -262,14 +262,17 @@ void crafting_gate(Frame& f, Run& run)
 {
     run.crafting = false;
     const bool crafts = card_step::text_is(f, state, "placed") || card_step::text_is(f, state, "grabbed");
-    if (!crafts || global[playerPaused].get().truthy()) {
+    if (!crafts || card_step::global_flag(playerPaused)) {
         if (card_step::text_is(f, state, "stacked") && (own(f, recipeOutputKey) != -1 || own(f, timer) != -1))
             crafting_reset();
         return;
     }
     if (!own_flag(f, timerPaused) && own_flag(f, productionToggled)) find_recipe_for_stack();
     if (own(f, recipeOutputKey) == -1) {
-        f[timer] = -1;
+        // Every placed card without a recipe comes here every frame of play, its timer mostly at
+        // -1 already: the write is made only where the timer holds something else.
+        const RValue* held = card_step::own_cell(f, timer);
+        if (held == nullptr || !held->Is(RValueKind::Number) || held->real != -1.0) f[timer] = -1;
         return;
     }
     run.crafting = true;
