@@ -1,10 +1,12 @@
-// The player bot's phoenix road on a board of its own: the phoenix witch's day-22 board from a run
-// of seed 7, where her phoenix had lain on a pile of stardrops and a land since day 18 (no move
-// took a familiar off a pile it lay on) while the first faerie city's fighter struck her every
-// night. Loaded from the title and played on for a day, the phoenix must come off the pile and
-// fight the fighter.
+// The player bot's phoenix road on boards of its own, each loaded from the title and played on for
+// a day: the phoenix witch's day-22 board from a run of seed 7, where her phoenix had lain on a
+// pile of stardrops and a land since day 18 (no move took a familiar off a pile it lay on) while
+// the first faerie city's fighter struck her every night; and her day-60 board of seed 19, where
+// she lay on the phoenix flame's blueprint that only her phoenix may cast, and her ember hearth
+// lay loose beside a full village.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/game/bot/bot.h"
@@ -54,6 +56,54 @@ TEST(BotPhoenix, ThePhoenixLeftOnAPileComesOffAndFightsTheCitysFighter)
     // And it fought the city's fighter: struck it or beat it.
     const bool struck = !p.exists(fighter) || p.var(fighter, "currentHP").real() < fighter_hp;
     EXPECT_TRUE(struck) << "the fighter stands whole; " << Describe(p.cards());
+}
+
+// The bot's own day-60 board of seed 19 (tests/game/bot/boards/seed19_day60): the witch lies on
+// the phoenix flame's blueprint with its ember and mana on it, which the game casts only with
+// the phoenix (she was put there, refused, every other day), and the ember hearth lies loose
+// beside the one village, whose slots hold three alchemists among the rest. Played on for a day,
+// the phoenix casts the fireball, the witch lies on the flame no more, and the hearth stands in a
+// slot, where it kindles embers.
+TEST(BotPhoenix, ThePhoenixCastsTheFlamesFireballAndTheHearthGoesIntoASlot)
+{
+    auto game = Boot(19, CommittedFiles("bot/boards/seed19_day60"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "phoenix");
+    const int first = p.global("currentDay").to_int();
+    const std::vector<Card> flames = p.cards_of("cPhoenixFlameBlueprint");
+    const std::vector<Card> hearths = p.cards_of("cEmberHearth");
+    ASSERT_EQ(flames.size(), 1u) << Describe(p.cards());
+    ASSERT_EQ(hearths.size(), 1u) << Describe(p.cards());
+    const double flame = flames[0].id, hearth = hearths[0].id, witch = p.global("witchCard").real();
+    const auto on_flame = [&] {
+        std::multiset<std::string> on;
+        for (const Card& c : p.cards())
+            if (c.id != flame && c.top == p.card(flame).top) on.insert(c.key);
+        return on;
+    };
+    ASSERT_EQ(on_flame(), (std::multiset<std::string>{"cEmber", "cMana", "cWitch"})) << "the board holds the fault";
+    ASSERT_EQ(p.var(hearth, "buildingSlotID").real(), -1) << "the board holds the fault: the hearth lies loose";
+    const int fireballs = p.count_of("cFireball");
+
+    bot::Options o;
+    o.seed = 19;
+    o.last_day = first + 1;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 12000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("defeat")) << r.note;
+
+    // The flame's ember went into a fireball of the phoenix's; the witch is off the flame.
+    EXPECT_EQ(on_flame().count("cEmber"), 0u) << Describe(p.cards());
+    EXPECT_GT(p.count_of("cFireball"), fireballs) << Describe(p.cards());
+    EXPECT_NE(p.card(witch).top, p.card(flame).top) << Describe(p.cards());
+    // The hearth stands in a village slot.
+    ASSERT_TRUE(p.exists(hearth));
+    EXPECT_NE(p.var(hearth, "buildingSlotID").real(), -1) << Describe(p.cards());
+    RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
 } // namespace
