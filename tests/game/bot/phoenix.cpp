@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -104,6 +105,10 @@ bool free_the_phoenix(Player& p, road::Hands& h)
         if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
         const std::string what = "free the phoenix " + std::to_string(c.id);
         if (h.resting(what)) continue;
+        // On a board with no free spot left the phoenix stays where it lies (on the phoenix
+        // flame's blueprint it casts from there) rather than fail at every try.
+        double x = 0, y = 0;
+        if (!p.free_spot(c.x, c.y, &x, &y)) continue;
         const double above = card_on(all, p, c);
         if (above >= 0) return h.move(what, [&] { return p.put_apart(above); });
         if (c.state != "stacked") continue;
@@ -363,31 +368,67 @@ bool witch_off_the_flame(Player& p, road::Hands& h)
     return h.move("witch off the flame", [&] { return p.put_apart(w); });
 }
 
-// A fireball cast by the phoenix from the phoenix flame's blueprint with its ember and mana on
-// it: the game lets only the phoenix cast it, and only while it has a hit point to give for it
-// (the flame burns the caster for one). Its fireballs cost an ember and a mana where the
-// witch's own cost two mana, a spell page and a heal's reagent.
+// How many fireballs the bot keeps at hand before the road's end asks for more.
+constexpr int k_fireballs_at_hand = 8;
+
+// The phoenix lying on the phoenix flame's blueprint with nothing else: there it casts the next
+// fireball as soon as an ember and a mana are laid on it. -1 when it lies elsewhere.
+double phoenix_on_the_flame(Player& p, const std::vector<Card>& all)
+{
+    for (const Card& bp : all) {
+        if (bp.key != "cPhoenixFlameBlueprint" || bp.state != "placed" || p.var(bp.id, "timer").real() > 0) continue;
+        const std::multiset<std::string> on = on_blueprint(all, bp);
+        if (on == std::multiset<std::string>{"cFamiliarPhoenix"}) return bp.id;
+    }
+    return -1;
+}
+
+// A fireball cast by the phoenix from the phoenix flame's blueprint: the game lets only the
+// phoenix cast it, and only while it has a hit point to give for it (the flame burns the caster
+// for one). Its fireballs cost an ember and a mana where the witch's own cost two mana, a spell
+// page and a heal's reagent. The phoenix is dropped on the blueprint once the bot has laid the
+// ember and mana there; on a board too full to put it apart afterwards it stays, and the next
+// ember and mana are laid on it there.
 bool cast_flames(Player& p, road::Hands& h)
 {
     if (!daylight_left(p, 1200)) return false;
+    const std::vector<Card> all = p.cards();
+    const auto cast = [&](double phoenix, double bp, const std::function<bool()>& lay) {
+        const int before = p.count_of("cFireball");
+        if (!lay()) return false;
+        // A cast the game refused starts no timer: the phoenix is not kept waiting for it.
+        p.s().step(60);
+        if (p.count_of("cFireball") == before && p.var(bp, "timer").real() <= 0) return false;
+        p.until([&] {
+            return !p.exists(phoenix) || p.count_of("cFireball") > before || p.count(object::oEndOfDay) > 0;
+        }, 2400);
+        p.s().step(30);
+        const Card at = p.card(phoenix);
+        double x = 0, y = 0;
+        if (p.exists(phoenix) && at.state == "stacked" && p.count(object::oEndOfDay) == 0 && p.free_spot(at.x, at.y, &x, &y))
+            p.put_apart(phoenix);
+        return p.count_of("cFireball") > before;
+    };
+    const double waiting = phoenix_on_the_flame(p, all);
+    if (waiting >= 0) {
+        const double f = p.card(waiting).top;
+        const int wanted = std::max(k_fireballs_at_hand, road::Wanted(p, "cFireball"));
+        if (p.var(f, "currentHP").real() < 2 || p.count_of("cFireball") >= wanted || h.loose("cEmber").empty() || h.loose("cMana").empty())
+            return false;
+        const std::string what = "the phoenix casts " + std::to_string(waiting);
+        if (h.resting(what)) return false;
+        return h.move(what, [&] {
+            return cast(f, waiting, [&] { return p.carry_one_onto("cEmber", waiting) && p.carry_one_onto("cMana", waiting); });
+        });
+    }
     const double f = free_phoenix(p);
     if (f < 0 || p.var(f, "currentHP").real() < 2) return false;
-    const std::vector<Card> all = p.cards();
     const std::multiset<std::string> recipe = {"cEmber", "cMana"};
     for (const Card& bp : all) {
         if (bp.key != "cPhoenixFlameBlueprint" || bp.state != "placed" || on_blueprint(all, bp) != recipe) continue;
         const std::string what = "the phoenix casts " + std::to_string(bp.id);
         if (h.resting(what)) continue;
-        return h.move(what, [&, bp = bp.id] {
-            const int before = p.count_of("cFireball");
-            if (!p.stack_onto(f, bp)) return false;
-            p.until([&] {
-                return !p.exists(f) || p.count_of("cFireball") > before || p.card(f).state == "placed" || p.count(object::oEndOfDay) > 0;
-            }, 2400);
-            p.s().step(30);
-            if (p.exists(f) && p.card(f).state == "stacked" && p.count(object::oEndOfDay) == 0) p.put_apart(f);
-            return p.count_of("cFireball") > before;
-        });
+        return h.move(what, [&, bp = bp.id] { return cast(f, bp, [&] { return p.stack_onto(f, bp); }); });
     }
     return false;
 }

@@ -93,7 +93,7 @@ TEST(BotPhoenix, ThePhoenixCastsTheFlamesFireballAndTheHearthGoesIntoASlot)
     o.seed = 19;
     o.last_day = first + 1;
     o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 12000);
+    const bot::Result r = bot::PlayOn(p, o, 4000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("defeat")) << r.note;
 
     // The flame's ember went into a fireball of the phoenix's; the witch is off the flame.
