@@ -29,7 +29,8 @@ constexpr double k_hostile_at = 0.15;
 constexpr double k_flame_rise = 1.2 * 0.02;
 // No more flames are kindled at once than this: each takes a reagent, which the heals need too.
 constexpr int k_flames_at_once = 2;
-// Treats kept in store once the soul link stands, each a heal of two for the witch.
+// Treats kept in store once the soul link stands, each a heal of two for the witch (and one
+// before, for the phoenix's own hit points).
 constexpr int k_treats_in_store = 2;
 // Reagents kept for the witch's heals before her own fireball blueprint may take one.
 constexpr int k_reagents_for_heals = 6;
@@ -433,6 +434,41 @@ bool cast_flames(Player& p, road::Hands& h)
     return false;
 }
 
+// The phoenix a treat may be fed to: lying alone, or alone on the phoenix flame's blueprint. -1
+// when there is none.
+double phoenix_to_feed(Player& p)
+{
+    const double f = free_phoenix(p);
+    if (f >= 0) return f;
+    const double waiting = phoenix_on_the_flame(p, p.cards());
+    return waiting < 0 ? -1 : p.card(waiting).top;
+}
+
+// A loose treat dropped on the phoenix, which eats it (two hit points back, and happier), until
+// `mended` says it did what it was fed for.
+bool feed(Player& p, road::Hands& h, const std::string& what, const std::function<bool()>& mended)
+{
+    if (!daylight_left(p, 900) || h.resting(what)) return false;
+    const std::vector<Card> treats = h.loose("cPhoenixTreat");
+    const double f = phoenix_to_feed(p);
+    if (treats.empty() || f < 0) return false;
+    return h.move(what, [&, treat = treats[0].id] {
+        if (!p.stack_onto(treat, f)) return false;
+        return p.until([&] { return mended() || !p.exists(f) || p.count(object::oEndOfDay) > 0; }, 1200) && mended();
+    });
+}
+
+// A treat fed to the phoenix at its last hit point while fireballs are wanted: it casts the phoenix
+// flame only with two or more, and the treat's two embers give it two more fireballs.
+bool treat_the_phoenix(Player& p, road::Hands& h)
+{
+    if (!known(p, "cPhoenixFlameBlueprint") || p.count_of("cFireball") >= std::max(k_fireballs_at_hand, road::Wanted(p, "cFireball")))
+        return false;
+    const double f = phoenix_to_feed(p);
+    if (f < 0 || p.var(f, "currentHP").real() >= 2) return false;
+    return feed(p, h, "treat the phoenix", [&] { return p.var(f, "currentHP").real() >= 2; });
+}
+
 } // namespace
 
 bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
@@ -452,26 +488,18 @@ bool Moves(Player& p, road::Hands& h)
                             barracks_stand(p) ? "stands" : "no");
     }
     return free_the_phoenix(p, h) || witch_off_the_flame(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || retire_barracks(p, h) ||
-           room_for_the_hearth(p, h) || arm_the_phoenix(p, h) || cast_flames(p, h) || phoenix_fight(p, h);
+           room_for_the_hearth(p, h) || arm_the_phoenix(p, h) || treat_the_phoenix(p, h) || cast_flames(p, h) ||
+           phoenix_fight(p, h);
 }
 
 bool Treat(Player& p, road::Hands& h)
 {
-    if (!Playing(p) || !soul_linked(p) || !daylight_left(p, 900)) return false;
+    if (!Playing(p) || !soul_linked(p)) return false;
     const double w = p.global("witchCard").real();
     if (!p.exists(w)) return false;
     const double hp = p.var(w, "currentHP").real();
     if (hp > p.var(w, "hp").real() - 2) return false;
-    const std::vector<Card> treats = h.loose("cPhoenixTreat");
-    const double f = free_phoenix(p);
-    if (treats.empty() || f < 0 || h.resting("treat")) return false;
-    return h.move("treat", [&, treat = treats[0].id] {
-        if (!p.stack_onto(treat, f)) return false;
-        const bool mended = p.until([&] { return p.var(w, "currentHP").real() > hp || p.count(object::oEndOfDay) > 0; }, 1500);
-        p.s().step(30);
-        if (p.exists(f) && p.card(f).state == "stacked" && p.count(object::oEndOfDay) == 0) p.put_apart(f);
-        return mended && p.var(w, "currentHP").real() > hp;
-    });
+    return feed(p, h, "treat the witch", [&] { return p.var(w, "currentHP").real() > hp; });
 }
 
 bool WitchCasts(Player& p, const std::string& blueprint) { return !(Playing(p) && blueprint == "cPhoenixFlameBlueprint"); }
@@ -499,7 +527,7 @@ int SpellRank(Player& p, const std::string& key, int rank)
 int Wanted(Player& p, const std::string& product)
 {
     if (!Playing(p)) return 0;
-    if (product == "cPhoenixTreat") return soul_linked(p) ? k_treats_in_store : 0;
+    if (product == "cPhoenixTreat") return soul_linked(p) ? k_treats_in_store : known(p, "cPhoenixFlameBlueprint") ? 1 : 0;
     if (product != "cFlameOfFriendship") return 0;
     int needed = 0;
     for (const Card& city : hostile_cities(p)) needed = std::max(needed, flames_needed(p, city));
@@ -510,7 +538,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
 {
     if (!Playing(p)) return true;
     if (product == "cFlameOfTrade" || product == "cFlameOfWar") return false;
-    // A treat heals the witch only through the soul link; before it, its embers go elsewhere.
+    // Until an ember hearth stands no ember goes into anything else: the finds give one now and
+    // then, and one board spent its first two on a treat that lay unfed for forty days while the
+    // hearth's blueprint waited from day thirty on with no ember to build it.
+    if (product != "cEmberHearth" && std::count(inputs.begin(), inputs.end(), "cEmber") > 0 && p.count_of("cEmberHearth") == 0)
+        return false;
+    // A treat heals the witch only through the soul link; before it, one is kept for the phoenix,
+    // which casts the phoenix flame only with two hit points or more.
     if (product == "cPhoenixTreat") return p.count_of("cPhoenixTreat") < Wanted(p, product);
     // Once the phoenix flame is known her fireballs come from it, and the witch's own blueprint
     // takes no more of the reagents her heals ask for unless they are plenty.

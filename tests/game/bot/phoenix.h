@@ -27,8 +27,8 @@ bool Moves(scenario_player::Player& p, road::Hands& h);
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // How many of a product the phoenix witch wants standing at once (0: no more than the bot's own
-// count): the flames of friendship the hostile city still asks for, and a few treats once the
-// soul link stands.
+// count): the flames of friendship the hostile city still asks for, and treats: one for the
+// phoenix's hit points once the phoenix flame is known, a few once the soul link stands.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // Whether the phoenix witch spends materials (a recipe's `inputs`, its blueprint first) on the
