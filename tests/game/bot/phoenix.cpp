@@ -502,6 +502,11 @@ bool Treat(Player& p, road::Hands& h)
     return feed(p, h, "treat the witch", [&] { return p.var(w, "currentHP").real() > hp; });
 }
 
+bool BuildsLate(Player& p, const std::string& product)
+{
+    return Playing(p) && (product == "cPhoenixTreat" || product == "cSoulLink");
+}
+
 bool WitchCasts(Player& p, const std::string& blueprint) { return !(Playing(p) && blueprint == "cPhoenixFlameBlueprint"); }
 
 bool Slotted(Player& p, const std::string& key) { return !(Playing(p) && key == "cSoulLink"); }

@@ -44,6 +44,11 @@ bool Spares(scenario_player::Player& p, const std::string& product, const std::v
 // silversage and a reagent.
 bool Treat(scenario_player::Player& p, road::Hands& h);
 
+// Whether the phoenix witch builds the product once the road's end is near, when the bot builds
+// nothing but fireballs otherwise: her treats, which are her heals through the soul link, and the
+// soul link itself.
+bool BuildsLate(scenario_player::Player& p, const std::string& product);
+
 // Whether the witch herself is put to work on a blueprint: not on the phoenix flame's, which the
 // game lets only the phoenix cast (one board kept her on it, refused, half of every day).
 bool WitchCasts(scenario_player::Player& p, const std::string& blueprint);
