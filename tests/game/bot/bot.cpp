@@ -1238,7 +1238,7 @@ bool Bot::put_the_witch_to_work()
         for (const Recipe& r : m_t.recipes) {
             if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
             const std::multiset<std::string> need(r.inputs.begin() + 1, r.inputs.end());
-            if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
+            if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
@@ -1419,8 +1419,8 @@ bool Bot::assemble_blueprints()
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
         if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product)})) continue;
-        if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
-        if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product)) continue;
+        if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product) && !phoenix::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
+        if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product, r.inputs)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
@@ -1548,7 +1548,7 @@ bool Bot::slot_buildings()
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
         // A trader's or a hub's goods stand in slots of their own.
         if (b.key.find("Slot") != std::string::npos) continue;
-        if (m_p.var(b.id, "buildingSlotID").real() != -1) continue;
+        if (m_p.var(b.id, "buildingSlotID").real() != -1 || !phoenix::Slotted(m_p, b.key)) continue;
         const std::string what = "slot " + std::to_string(b.id);
         if (resting(what)) continue;
         // A bottle village runs only its upgrade, a dark ritual and the Ancient Waypoint, and the
@@ -1562,6 +1562,8 @@ bool Bot::slot_buildings()
             for (double v : vs)
                 if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
         for (double v : order) {
+            // A village at its most slots throws an upgrade out of its slot again at once.
+            if (b.key == "cVillageUpgrade" && m_p.var(v, "villageSlots").real() >= m_p.var(v, "villageSlotsMax").real()) continue;
             double slot = free_slot(v);
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
@@ -2033,7 +2035,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

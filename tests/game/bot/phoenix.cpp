@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,11 @@ constexpr double k_hostile_at = 0.15;
 constexpr double k_flame_rise = 1.2 * 0.02;
 // No more flames are kindled at once than this: each takes a reagent, which the heals need too.
 constexpr int k_flames_at_once = 2;
+// Treats kept in store once the soul link stands, each a heal of two for the witch (and one
+// before, for the phoenix's own hit points).
+constexpr int k_treats_in_store = 2;
+// Reagents kept for the witch's heals before her own fireball blueprint may take one.
+constexpr int k_reagents_for_heals = 6;
 
 bool daylight_left(Player& p, double frames)
 {
@@ -99,6 +106,10 @@ bool free_the_phoenix(Player& p, road::Hands& h)
         if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
         const std::string what = "free the phoenix " + std::to_string(c.id);
         if (h.resting(what)) continue;
+        // On a board with no free spot left the phoenix stays where it lies (on the phoenix
+        // flame's blueprint it casts from there) rather than fail at every try.
+        double x = 0, y = 0;
+        if (!p.free_spot(c.x, c.y, &x, &y)) continue;
         const double above = card_on(all, p, c);
         if (above >= 0) return h.move(what, [&] { return p.put_apart(above); });
         if (c.state != "stacked") continue;
@@ -249,19 +260,18 @@ bool burn_the_city(Player& p, road::Hands& h)
     return false;
 }
 
-// A slot made for the phoenix barracks when it lies loose, a hostile city stands and every
-// ordinary village is full: a second first waypoint (the explore level counts waypoints, one
-// fewer for a few days costs the finds little), else an alchemist beyond the first, is laid
-// aside and the barracks goes into its slot at once (left free, the slot would take back what
-// was just taken out). The one laid aside goes back once the barracks is done (retire_barracks).
-bool room_for_the_barracks(Player& p, road::Hands& h)
+// A slot made for a building of hers that lies loose while every ordinary village is full: a
+// second first waypoint (the explore level counts waypoints, one fewer for a few days costs the
+// finds little), else an alchemist beyond the first, is laid aside and the building goes into its
+// slot at once (left free, the slot would take back what was just taken out).
+bool room_for(Player& p, road::Hands& h, const std::string& key)
 {
-    if (hostile_cities(p).empty() || barracks_stand(p) || flames_known(p, h) || !daylight_left(p, 300)) return false;
+    if (!daylight_left(p, 300)) return false;
     const std::vector<Card> all = p.cards();
-    double barracks = -1;
+    double building = -1;
     for (const Card& c : all)
-        if (c.key == "cTrainingCampPhoenix" && c.state == "placed" && c.top == c.id) barracks = c.id;
-    if (barracks < 0) return false;
+        if (c.key == key && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1) building = c.id;
+    if (building < 0) return false;
     std::map<double, std::map<std::string, std::vector<double>>> slotted;  // village, key, buildings
     for (const Card& v : all)
         if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
@@ -276,9 +286,9 @@ bool room_for_the_barracks(Player& p, road::Hands& h)
     }
     double out = -1;
     for (auto& [v, keys] : slotted)
-        for (const auto& [key, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 2}})
-            if (out < 0 && keys[key].size() >= spare_from) out = keys[key].back();
-    const std::string what = "room for the barracks " + std::to_string(out);
+        for (const auto& [k, spare_from] : std::vector<std::pair<std::string, size_t>>{{"cFirstWaypoint", 2}, {"cAlchemist", 2}})
+            if (out < 0 && keys[k].size() >= spare_from) out = keys[k].back();
+    const std::string what = "room for " + key + " " + std::to_string(out);
     if (out < 0 || h.resting(what)) return false;
     return h.move(what, [&] {
         const double slot = p.var(out, "buildingSlotID").real();
@@ -289,11 +299,29 @@ bool room_for_the_barracks(Player& p, road::Hands& h)
         p.carry_to(out, x, y);
         p.s().step(30);
         if (p.var(out, "buildingSlotID").real() != -1) return false;
-        p.carry_to(barracks, sx, sy);
+        p.carry_to(building, sx, sy);
         p.s().step(30);
-        if (p.card(barracks).state == "stacked") p.put_apart(barracks);
-        return p.var(barracks, "buildingSlotID").real() != -1;
+        if (p.card(building).state == "stacked") p.put_apart(building);
+        return p.var(building, "buildingSlotID").real() != -1;
     });
+}
+
+// The phoenix barracks slotted while a hostile city stands and no flame of friendship is known;
+// it goes back once the barracks is done (retire_barracks).
+bool room_for_the_barracks(Player& p, road::Hands& h)
+{
+    if (hostile_cities(p).empty() || barracks_stand(p) || flames_known(p, h)) return false;
+    return room_for(p, h, "cTrainingCampPhoenix");
+}
+
+// The ember hearth slotted: it kindles an ember only in a slot, and the embers are what her late
+// road is built from (the soul link, the phoenix's fireballs, the treats). One board of day sixty
+// had its hearth lying loose beside a full village with one ember on the board.
+bool room_for_the_hearth(Player& p, road::Hands& h)
+{
+    for (const Card& c : p.cards_of("cEmberHearth"))
+        if (p.var(c.id, "buildingSlotID").real() != -1) return false;
+    return room_for(p, h, "cEmberHearth");
 }
 
 constexpr int k_first_city_find = 38;
@@ -310,6 +338,135 @@ bool retire_barracks(Player& p, road::Hands& h)
         return h.sell(c.id);
     }
     return false;
+}
+
+// Whether the witch has learned a blueprint or spell.
+bool known(Player& p, const std::string& key)
+{
+    return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), Value(key)}).to_int() >= 0;
+}
+
+bool soul_linked(Player& p) { return p.count_of("cSoulLink") > 0; }
+
+// The cards lying on a blueprint that lies at the bottom of its stack, by key.
+std::multiset<std::string> on_blueprint(const std::vector<Card>& all, const Card& bp)
+{
+    std::multiset<std::string> on;
+    for (const Card& o : all)
+        if (o.top == bp.top && o.id != bp.id) on.insert(o.key);
+    return on;
+}
+
+// The witch taken off the phoenix flame's blueprint: the game lets only the phoenix cast it, and
+// she lay there refused (one board kept her on it half of every day, her own work undone).
+bool witch_off_the_flame(Player& p, road::Hands& h)
+{
+    const double w = p.global("witchCard").real();
+    if (!p.exists(w) || p.card(w).state != "stacked" || h.resting("witch off the flame")) return false;
+    bool on_flame = false;
+    for (const Card& c : p.cards_of("cPhoenixFlameBlueprint")) on_flame = on_flame || c.top == p.card(w).top;
+    if (!on_flame) return false;
+    return h.move("witch off the flame", [&] { return p.put_apart(w); });
+}
+
+// How many fireballs the bot keeps at hand before the road's end asks for more.
+constexpr int k_fireballs_at_hand = 8;
+
+// The phoenix lying on the phoenix flame's blueprint with nothing else: there it casts the next
+// fireball as soon as an ember and a mana are laid on it. -1 when it lies elsewhere.
+double phoenix_on_the_flame(Player& p, const std::vector<Card>& all)
+{
+    for (const Card& bp : all) {
+        if (bp.key != "cPhoenixFlameBlueprint" || bp.state != "placed" || p.var(bp.id, "timer").real() > 0) continue;
+        const std::multiset<std::string> on = on_blueprint(all, bp);
+        if (on == std::multiset<std::string>{"cFamiliarPhoenix"}) return bp.id;
+    }
+    return -1;
+}
+
+// A fireball cast by the phoenix from the phoenix flame's blueprint: the game lets only the
+// phoenix cast it, and only while it has a hit point to give for it (the flame burns the caster
+// for one). Its fireballs cost an ember and a mana where the witch's own cost two mana, a spell
+// page and a heal's reagent. The phoenix is dropped on the blueprint once the bot has laid the
+// ember and mana there; on a board too full to put it apart afterwards it stays, and the next
+// ember and mana are laid on it there.
+bool cast_flames(Player& p, road::Hands& h)
+{
+    if (!daylight_left(p, 1200)) return false;
+    const std::vector<Card> all = p.cards();
+    const auto cast = [&](double phoenix, double bp, const std::function<bool()>& lay) {
+        const int before = p.count_of("cFireball");
+        if (!lay()) return false;
+        // A cast the game refused starts no timer: the phoenix is not kept waiting for it.
+        p.s().step(60);
+        if (p.count_of("cFireball") == before && p.var(bp, "timer").real() <= 0) return false;
+        p.until([&] {
+            return !p.exists(phoenix) || p.count_of("cFireball") > before || p.count(object::oEndOfDay) > 0;
+        }, 2400);
+        p.s().step(30);
+        const Card at = p.card(phoenix);
+        double x = 0, y = 0;
+        if (p.exists(phoenix) && at.state == "stacked" && p.count(object::oEndOfDay) == 0 && p.free_spot(at.x, at.y, &x, &y))
+            p.put_apart(phoenix);
+        return p.count_of("cFireball") > before;
+    };
+    const double waiting = phoenix_on_the_flame(p, all);
+    if (waiting >= 0) {
+        const double f = p.card(waiting).top;
+        const int wanted = std::max(k_fireballs_at_hand, road::Wanted(p, "cFireball"));
+        if (p.var(f, "currentHP").real() < 2 || p.count_of("cFireball") >= wanted || h.loose("cEmber").empty() || h.loose("cMana").empty())
+            return false;
+        const std::string what = "the phoenix casts " + std::to_string(waiting);
+        if (h.resting(what)) return false;
+        return h.move(what, [&] {
+            return cast(f, waiting, [&] { return p.carry_one_onto("cEmber", waiting) && p.carry_one_onto("cMana", waiting); });
+        });
+    }
+    const double f = free_phoenix(p);
+    if (f < 0 || p.var(f, "currentHP").real() < 2) return false;
+    const std::multiset<std::string> recipe = {"cEmber", "cMana"};
+    for (const Card& bp : all) {
+        if (bp.key != "cPhoenixFlameBlueprint" || bp.state != "placed" || on_blueprint(all, bp) != recipe) continue;
+        const std::string what = "the phoenix casts " + std::to_string(bp.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, bp = bp.id] { return cast(f, bp, [&] { return p.stack_onto(f, bp); }); });
+    }
+    return false;
+}
+
+// The phoenix a treat may be fed to: lying alone, or alone on the phoenix flame's blueprint. -1
+// when there is none.
+double phoenix_to_feed(Player& p)
+{
+    const double f = free_phoenix(p);
+    if (f >= 0) return f;
+    const double waiting = phoenix_on_the_flame(p, p.cards());
+    return waiting < 0 ? -1 : p.card(waiting).top;
+}
+
+// A loose treat dropped on the phoenix, which eats it (two hit points back, and happier), until
+// `mended` says it did what it was fed for.
+bool feed(Player& p, road::Hands& h, const std::string& what, const std::function<bool()>& mended)
+{
+    if (!daylight_left(p, 900) || h.resting(what)) return false;
+    const std::vector<Card> treats = h.loose("cPhoenixTreat");
+    const double f = phoenix_to_feed(p);
+    if (treats.empty() || f < 0) return false;
+    return h.move(what, [&, treat = treats[0].id] {
+        if (!p.stack_onto(treat, f)) return false;
+        return p.until([&] { return mended() || !p.exists(f) || p.count(object::oEndOfDay) > 0; }, 1200) && mended();
+    });
+}
+
+// A treat fed to the phoenix at its last hit point while fireballs are wanted: it casts the phoenix
+// flame only with two or more, and the treat's two embers give it two more fireballs.
+bool treat_the_phoenix(Player& p, road::Hands& h)
+{
+    if (!known(p, "cPhoenixFlameBlueprint") || p.count_of("cFireball") >= std::max(k_fireballs_at_hand, road::Wanted(p, "cFireball")))
+        return false;
+    const double f = phoenix_to_feed(p);
+    if (f < 0 || p.var(f, "currentHP").real() >= 2) return false;
+    return feed(p, h, "treat the phoenix", [&] { return p.var(f, "currentHP").real() >= 2; });
 }
 
 } // namespace
@@ -330,10 +487,29 @@ bool Moves(Player& p, road::Hands& h)
                             p.var(c.id, "friendshipState").text().c_str(), empty_slot_of(p, c.id) >= 0 ? "empty" : "held",
                             barracks_stand(p) ? "stands" : "no");
     }
-    return free_the_phoenix(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || retire_barracks(p, h) ||
-           arm_the_phoenix(p, h) ||
+    return free_the_phoenix(p, h) || witch_off_the_flame(p, h) || burn_the_city(p, h) || befriend(p, h) || room_for_the_barracks(p, h) || retire_barracks(p, h) ||
+           room_for_the_hearth(p, h) || arm_the_phoenix(p, h) || treat_the_phoenix(p, h) || cast_flames(p, h) ||
            phoenix_fight(p, h);
 }
+
+bool Treat(Player& p, road::Hands& h)
+{
+    if (!Playing(p) || !soul_linked(p)) return false;
+    const double w = p.global("witchCard").real();
+    if (!p.exists(w)) return false;
+    const double hp = p.var(w, "currentHP").real();
+    if (hp > p.var(w, "hp").real() - 2) return false;
+    return feed(p, h, "treat the witch", [&] { return p.var(w, "currentHP").real() > hp; });
+}
+
+bool BuildsLate(Player& p, const std::string& product)
+{
+    return Playing(p) && (product == "cPhoenixTreat" || product == "cSoulLink");
+}
+
+bool WitchCasts(Player& p, const std::string& blueprint) { return !(Playing(p) && blueprint == "cPhoenixFlameBlueprint"); }
+
+bool Slotted(Player& p, const std::string& key) { return !(Playing(p) && key == "cSoulLink"); }
 
 int SpellRank(Player& p, const std::string& key, int rank)
 {
@@ -342,21 +518,43 @@ int SpellRank(Player& p, const std::string& key, int rank)
     // (three crystals and void salts) lets the phoenix burn it down where they are not known.
     if (key == "cTrainingCampPhoenixBlueprint") return std::max(rank, 940);
     if (key == "cFlameOfFriendshipBlueprint" || key == "cFlameOfTradeBlueprint") return std::max(rank, 945);
+    // Her late road runs on embers: the hearth that kindles them first (an ember and five
+    // crystals), then the soul link (three embers and a mana: from then on a treat of two embers
+    // fed to the phoenix heals her too), the phoenix's fireballs (an ember and a mana each) and
+    // the treats.
+    if (key == "cEmberHearthBlueprint") return std::max(rank, 950);
+    if (key == "cSoulLinkBlueprint") return std::max(rank, 935);
+    if (key == "cPhoenixFlameBlueprint") return std::max(rank, 930);
+    if (key == "cPhoenixTreatBlueprint") return std::max(rank, 920);
     return rank;
 }
 
 int Wanted(Player& p, const std::string& product)
 {
-    if (!Playing(p) || product != "cFlameOfFriendship") return 0;
+    if (!Playing(p)) return 0;
+    if (product == "cPhoenixTreat") return soul_linked(p) ? k_treats_in_store : known(p, "cPhoenixFlameBlueprint") ? 1 : 0;
+    if (product != "cFlameOfFriendship") return 0;
     int needed = 0;
     for (const Card& city : hostile_cities(p)) needed = std::max(needed, flames_needed(p, city));
     return std::min(needed, k_flames_at_once);
 }
 
-bool Spares(Player& p, const std::string& product)
+bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     if (!Playing(p)) return true;
     if (product == "cFlameOfTrade" || product == "cFlameOfWar") return false;
+    // Until an ember hearth stands no ember goes into anything else: the finds give one now and
+    // then, and one board spent its first two on a treat that lay unfed for forty days while the
+    // hearth's blueprint waited from day thirty on with no ember to build it.
+    if (product != "cEmberHearth" && std::count(inputs.begin(), inputs.end(), "cEmber") > 0 && p.count_of("cEmberHearth") == 0)
+        return false;
+    // A treat heals the witch only through the soul link; before it, one is kept for the phoenix,
+    // which casts the phoenix flame only with two hit points or more.
+    if (product == "cPhoenixTreat") return p.count_of("cPhoenixTreat") < Wanted(p, product);
+    // Once the phoenix flame is known her fireballs come from it, and the witch's own blueprint
+    // takes no more of the reagents her heals ask for unless they are plenty.
+    if (product == "cFireball" && !inputs.empty() && inputs[0] == "cFireballBlueprint" && known(p, "cPhoenixFlameBlueprint"))
+        return p.count_of("cReagents") > k_reagents_for_heals;
     if (product == "cFlameOfFriendship") return p.count_of("cFlameOfFriendship") < Wanted(p, product);
     return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
@@ -26,13 +27,34 @@ bool Moves(scenario_player::Player& p, road::Hands& h);
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // How many of a product the phoenix witch wants standing at once (0: no more than the bot's own
-// count): the flames of friendship the hostile city still asks for.
+// count): the flames of friendship the hostile city still asks for, and treats: one for the
+// phoenix's hit points once the phoenix flame is known, a few once the soul link stands.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
-// Whether the phoenix witch spends materials on the product now: a flame of friendship only
-// while a hostile city asks for more of them, and never a flame of trade or of war (each takes a
-// heal's reagent; the glem the one brings back buys nothing on her road, and the other burns a
-// city a point at a time where her phoenix burns it two or three).
-bool Spares(scenario_player::Player& p, const std::string& product);
+// Whether the phoenix witch spends materials (a recipe's `inputs`, its blueprint first) on the
+// product now: a flame of friendship only while a hostile city asks for more of them, and never a
+// flame of trade or of war (each takes a heal's reagent; the glem the one brings back buys nothing
+// on her road, and the other burns a city a point at a time where her phoenix burns it two or
+// three); a treat only while the soul link stands; and once the phoenix flame is known, a
+// fireball from the witch's own blueprint only while reagents are plenty.
+bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
+// A treat fed to the phoenix while the soul link stands and the witch is two hit points down:
+// the link heals her by the treat's two as well, for two embers where a heal asks for two
+// silversage and a reagent.
+bool Treat(scenario_player::Player& p, road::Hands& h);
+
+// Whether the phoenix witch builds the product once the road's end is near, when the bot builds
+// nothing but fireballs otherwise: her treats, which are her heals through the soul link, and the
+// soul link itself.
+bool BuildsLate(scenario_player::Player& p, const std::string& product);
+
+// Whether the witch herself is put to work on a blueprint: not on the phoenix flame's, which the
+// game lets only the phoenix cast (one board kept her on it, refused, half of every day).
+bool WitchCasts(scenario_player::Player& p, const std::string& blueprint);
+
+// Whether a building lying loose is carried into a village slot: not the soul link, which works
+// wherever it lies.
+bool Slotted(scenario_player::Player& p, const std::string& key);
 
 } // namespace bot::phoenix
