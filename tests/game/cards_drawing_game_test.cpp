@@ -449,7 +449,7 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
             for (int i = 0; i < 3; ++i)
                 for (const Value* text : {&name, &hp}) {
                     if (afresh) folio_draw::ForgetDraws();
-                    folio_draw::Element(*text, Value(60.0 + 100 * i + 0.25 * i), Value(text == &name ? 50 : 140.5));
+                    folio_draw::Element(*text, Value(60.0 + 100 * i + 0.75 * i), Value(text == &name ? 50 : 140.75));
                 }
             Batch_Flush();
         });
@@ -528,8 +528,11 @@ TEST_F(CardDrawing, ATextOutsideTheViewAddsNoQuadsAndOneAcrossItsEdgeDrawsWhole)
     // Far off each side of the 200 by 120 surface.
     drawn(false, {{-400, 60}, {600, 60}, {100, -300}, {100, 420}}, &vertices, "texts_outside.bin");
     EXPECT_EQ(vertices, 0) << "a text outside the view went into the batch";
-    // Across each edge, and a hair inside the corners.
-    const std::vector<std::pair<double, double>> edges = {{0, 60}, {200, 60}, {100, 0}, {100, 120}, {2, 2}, {198, 118}};
+    // Across each edge: centred on it, centred just outside it (a few pixels of the text still
+    // inside), and a hair inside the corners.
+    const std::vector<std::pair<double, double>> edges = {{0, 60},   {200, 60},  {100, 0},   {100, 120},
+                                                          {-12, 30}, {212, 90},  {60, -5},   {140, 125},
+                                                          {2, 2},    {198, 118}};
     const surface_pixels::Pixels batched = drawn(false, edges, &vertices, "texts_edges.bin");
     EXPECT_GT(vertices, 0);
     const surface_pixels::Pixels shader = drawn(true, edges, &unused, "texts_edges_shader.bin");
