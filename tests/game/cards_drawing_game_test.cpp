@@ -442,11 +442,11 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
     const Value name = var(card, "nameString"), hp = var(hurt, "hpString");
     ASSERT_TRUE(name.is_struct());
     ASSERT_TRUE(hp.is_struct());
-    // Each text at three places: kept after its first draw, or every draw made afresh.
+    // Each text at four places: kept from its second draw on, or every draw made afresh.
     const auto rows = [&](bool afresh, const char* file) {
-        return surface_pixels::DrawOnSurface(*game, 320, 200, file, [&] {
+        return surface_pixels::DrawOnSurface(*game, 420, 200, file, [&] {
             folio_draw::ForgetDraws();
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 4; ++i)
                 for (const Value* text : {&name, &hp}) {
                     if (afresh) folio_draw::ForgetDraws();
                     folio_draw::Element(*text, Value(60.0 + 100 * i + 0.75 * i), Value(text == &name ? 50 : 140.75));
@@ -486,6 +486,9 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
             SCOPED_TRACE(c.what);
             const knl::Var& member = c.member;
             folio_draw::ForgetDraws();
+            // A text is kept from its second draw at one time: the first is only noted.
+            folio_draw::Element(name, Value(30), Value(30));
+            EXPECT_FALSE(folio_draw::DrawAgain(name, Value(30), Value(30)));
             folio_draw::Element(name, Value(30), Value(30));
             EXPECT_TRUE(folio_draw::DrawAgain(name, Value(31), Value(30))) << "the text was not kept";
             const Value was = Value((*c.on)[member]);

@@ -297,6 +297,10 @@ enum ModelCell { k_m_flushed, k_m_generation, k_m_standard, k_m_msdf, k_m_pages 
 constexpr size_t k_curve_items = 6;
 
 struct KeptDraw {
+    // The element last drawn in full here and when: a text drawn once a frame (most of the
+    // heads-up display's) is only noted, and kept at its second draw in the same frame.
+    const QJObjectBase* seen = nullptr;
+    RValue seen_at{};
     const QJObjectBase* element = nullptr;
     RValue now{};
     int64_t generation = 0;
@@ -415,6 +419,11 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
     if (e == nullptr) return;
     KeptDraw& k = kept_draw(e);
     k.element = nullptr;
+    if (k.seen != e || !Visit{false}(&now.raw(), k.seen_at)) {
+        k.seen = e;
+        std::memcpy(&k.seen_at, &now.raw(), sizeof k.seen_at);
+        return;
+    }
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
     const QJObjectBase* model = nullptr;
@@ -462,5 +471,5 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
 
 void folio_draw::ForgetDraws()
 {
-    for (KeptDraw& k : g_kept_draws) k.element = nullptr;
+    for (KeptDraw& k : g_kept_draws) k.element = k.seen = nullptr;
 }

@@ -83,7 +83,8 @@ gfx::Matrix PlacementAt(const Placement& p, double x, double y);
 // text) drawn hundreds of times a frame, each draw reading the same members and working the
 // same answers out. KeepDraw, at the end of an element's draw that put its page in the batch,
 // keeps every member that draw read (of the element, its model, the page shown and its vertex
-// buffers) as the draw left them, with the time it was drawn at. DrawAgain draws the element at
+// buffers) as the draw left them, with the time it was drawn at; the first such draw of an
+// element at a time is only noted, so that a text drawn once a frame pays nothing for it. DrawAgain draws the element at
 // (x, y) the way that draw did when the time and every kept member are still the same (so the
 // draw's own bookkeeping would change nothing): the model stamped, the page's quads moved to the
 // new place in the batch, and the library's clean-up asked as the draw asks it. It answers
