@@ -119,6 +119,11 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
         if (!(c[3] > 0.0f && c[2] >= 0.0f && c[2] <= c[3])) return false;
         screen[i][0] = c[0] / c[3];
         screen[i][1] = c[1] / c[3];
+        // A corner strictly inside the view leaves part of the view outside the quad (each
+        // line through a point inside the view has corners of the view on both sides, so the
+        // side test below would fail): most large sprites, a card's face among them, end here
+        // after one corner.
+        if (std::fabs(screen[i][0]) < 1.0f && std::fabs(screen[i][1]) < 1.0f) return false;
     }
     // Every corner of the view on the same side of each of the quad's edges.
     for (const float cx : {-1.0f, 1.0f})

@@ -361,6 +361,11 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
 int g_pages_watched = 0;
 void count_page(const Value&, const Value&) { ++g_pages_watched; }
 
+// Members of a text and its model that its draw reads (slots are resolved at start-up).
+knl::Var v_model{"model"}, v_xscale{"xscale"}, v_origin_x{"origin_x"}, v_blend_colour{"blend_colour"};
+knl::Var v_fog_alpha{"fog_alpha"}, v_tw_do{"tw_do"}, v_last_drawn{"last_drawn"}, v_flushed{"flushed"};
+knl::Var v_fit_scale{"fit_scale"}, v_height{"height"};
+
 TEST_F(CardDrawing, PlainLabelsJoinTheSpriteBatchAndLeaveTheTextShadersPixels)
 {
     start(true);
@@ -422,6 +427,120 @@ TEST_F(CardDrawing, PlainLabelsJoinTheSpriteBatchAndLeaveTheTextShadersPixels)
     EXPECT_EQ(badged.device_draws, 1) << "the badges and the texts over them were not drawn in one batch";
     EXPECT_EQ(surface_pixels::Differing(badged.pixels, badged_text.pixels, 0), 0)
         << "the texts over the badges differ between the batch and the text shader";
+}
+
+// A text many cards share is drawn again from what its last draw left: the same pixels in the
+// same place as a draw made afresh, and never once a member the draw reads has changed since.
+TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDrawAfresh)
+{
+    start(true);
+    const Value card = make("cCrystal", cx, cy);
+    const Value hurt = make("cFamiliar", cx + 160, cy);
+    set(hurt, "hp", Value(5));
+    set(hurt, "currentHP", Value(2));
+    game->step(5);
+    const Value name = var(card, "nameString"), hp = var(hurt, "hpString");
+    ASSERT_TRUE(name.is_struct());
+    ASSERT_TRUE(hp.is_struct());
+    // Each text at four places: kept from its second draw on, or every draw made afresh.
+    const auto rows = [&](bool afresh, const char* file) {
+        return surface_pixels::DrawOnSurface(*game, 420, 200, file, [&] {
+            folio_draw::ForgetDraws();
+            for (int i = 0; i < 4; ++i)
+                for (const Value* text : {&name, &hp}) {
+                    if (afresh) folio_draw::ForgetDraws();
+                    folio_draw::Element(*text, Value(60.0 + 100 * i + 0.75 * i), Value(text == &name ? 50 : 140.75));
+                }
+            Batch_Flush();
+        });
+    };
+    const surface_pixels::Pixels again = rows(false, "texts_again.bin");
+    const surface_pixels::Pixels afresh = rows(true, "texts_afresh.bin");
+    EXPECT_GT(surface_pixels::Covered(again), 300);
+    EXPECT_EQ(surface_pixels::Differing(again, afresh, 0), 0) << "a text drawn again left other pixels";
+
+    // What a draw reads, each changed after the text was kept: the next draw is made afresh, and
+    // once put back the text is kept again.
+    const Value model = Value(name[v_model]);
+    ASSERT_TRUE(model.is_struct());
+    struct Change {
+        const Value* on;
+        const char* what;
+        const knl::Var& member;
+        Value to;
+    };
+    const Change changes[] = {
+        {&name, "xscale", v_xscale, Value(2)},
+        {&name, "origin_x", v_origin_x, Value(7)},
+        {&name, "blend_colour", v_blend_colour, Value(255)},
+        {&name, "fog_alpha", v_fog_alpha, Value(0.5)},
+        {&name, "tw_do", v_tw_do, Value(true)},
+        {&name, "last_drawn", v_last_drawn, Value(-1000)},
+        {&name, "flushed", v_flushed, Value(true)},
+        {&model, "the model's fit_scale", v_fit_scale, Value(0.5)},
+        {&model, "the model's height", v_height, Value(300)},
+        {&model, "the model's flushed", v_flushed, Value(true)},
+    };
+    surface_pixels::DrawOnSurface(*game, 64, 64, "texts_changed.bin", [&] {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.what);
+            const knl::Var& member = c.member;
+            folio_draw::ForgetDraws();
+            // A text is kept from its second draw at one time: the first is only noted.
+            folio_draw::Element(name, Value(30), Value(30));
+            EXPECT_FALSE(folio_draw::DrawAgain(name, Value(30), Value(30)));
+            folio_draw::Element(name, Value(30), Value(30));
+            EXPECT_TRUE(folio_draw::DrawAgain(name, Value(31), Value(30))) << "the text was not kept";
+            const Value was = Value((*c.on)[member]);
+            (*c.on)[member] = c.to;
+            EXPECT_FALSE(folio_draw::DrawAgain(name, Value(32), Value(30)));
+            (*c.on)[member] = was;
+            EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30)));
+        }
+        // A text through the text shader (a page watcher set) is never drawn from what was kept.
+        folio_draw::SetPageWatch(count_page);
+        EXPECT_FALSE(folio_draw::DrawAgain(name, Value(34), Value(30)));
+        folio_draw::SetPageWatch(nullptr);
+        Batch_Flush();
+    });
+}
+
+// A text wholly outside the view puts nothing into the batch; one across an edge of the view is
+// drawn whole, as the text shader draws it.
+TEST_F(CardDrawing, ATextOutsideTheViewAddsNoQuadsAndOneAcrossItsEdgeDrawsWhole)
+{
+    start(true);
+    const Value card = make("cCrystal", cx, cy);
+    game->step(5);
+    const Value name = var(card, "nameString");
+    ASSERT_TRUE(name.is_struct());
+    const auto drawn = [&](bool through_text, const std::vector<std::pair<double, double>>& places, int* vertices,
+                           const char* file) {
+        return surface_pixels::DrawOnSurface(*game, 200, 120, file, [&] {
+            folio_draw::ForgetDraws();
+            folio_draw::SetPageWatch(through_text ? count_page : nullptr);
+            Batch_Flush();
+            const int before = Batch_Stats().vertices;
+            for (const auto& [x, y] : places) folio_draw::Element(name, Value(x), Value(y));
+            Batch_Flush();
+            *vertices = Batch_Stats().vertices - before;
+            folio_draw::SetPageWatch(nullptr);
+        });
+    };
+    int vertices = 0, unused = 0;
+    // Far off each side of the 200 by 120 surface.
+    drawn(false, {{-400, 60}, {600, 60}, {100, -300}, {100, 420}}, &vertices, "texts_outside.bin");
+    EXPECT_EQ(vertices, 0) << "a text outside the view went into the batch";
+    // Across each edge: centred on it, centred just outside it (a few pixels of the text still
+    // inside), and a hair inside the corners.
+    const std::vector<std::pair<double, double>> edges = {{0, 60},   {200, 60},  {100, 0},   {100, 120},
+                                                          {-12, 30}, {212, 90},  {60, -5},   {140, 125},
+                                                          {2, 2},    {198, 118}};
+    const surface_pixels::Pixels batched = drawn(false, edges, &vertices, "texts_edges.bin");
+    EXPECT_GT(vertices, 0);
+    const surface_pixels::Pixels shader = drawn(true, edges, &unused, "texts_edges_shader.bin");
+    EXPECT_GT(surface_pixels::Covered(batched), 100);
+    EXPECT_EQ(surface_pixels::Differing(batched, shader, 0), 0) << "a text across an edge was cut";
 }
 
 // A burn draws 51 times, its progress 0 to 1 in steps of 0.02, and is gone after its 51st draw;

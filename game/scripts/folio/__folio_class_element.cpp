@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "engine/core/conversion.h"
 #include "engine/core/gc.h"
 #include "engine/draw/shader_record.h"
 #include "engine/script/builtin_variables.h"
@@ -582,10 +583,15 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
 bool draws_plainly(const Frame& f)
 {
     using folio_draw::Own;
-    using folio_shader::AsFloat;
-    using folio_shader::AsInt;
+    // A plain number or truth value is converted here as the conversions convert it; anything
+    // else takes their general path (and its error).
+    const auto plain = [](const RValue* v) { return v != nullptr && (v->Is(RValueKind::Number) || v->Is(RValueKind::Bool)); };
+    const auto AsFloat = [&](const RValue* v) { return plain(v) ? double(float(v->real)) : folio_shader::AsFloat(v); };
+    const auto AsInt = [&](const RValue* v) {
+        return plain(v) ? double(int32_t(TruncToInt64(v->real))) : folio_shader::AsInt(v);
+    };
     const RValue* typing = Own(f, tw_do);
-    if (typing == nullptr || RValue_ToBool(typing)) return false;
+    if (typing == nullptr || (plain(typing) ? typing->real > 0.5 : RValue_ToBool(typing))) return false;
     const RValue* blend = Own(f, blend_colour);
     if (blend == nullptr || (uint32_t(AsInt(blend)) & 0xFFFFFFu) != 0xFFFFFFu) return false;
     if (float(AsFloat(Own(f, blend_alpha))) != 1.0f || float(AsFloat(Own(f, fog_alpha))) != 0.0f) return false;
@@ -632,7 +638,7 @@ KNL_METHOD(element_draw)
             game_code_ran = true;
         }
     }
-    f[last_drawn] = now;
+    folio_draw::Stamp(f, last_drawn, now);
     const Value blink_on = Read(f, animation_blink_on_duration);
     const Value period = blink_on + Read(f, animation_blink_off_duration);
     const bool blink = (remainder_of(Read(f, animation_time) + Read(f, animation_blink_time_offset), period)) < blink_on;
@@ -696,6 +702,8 @@ KNL_METHOD(element_draw)
                              ? now.raw().real - checked->real
                              : (now - global[v_cache_check_time].get()).real();
     if (!(since < frame_ms)) folio_gc_collect();
+    // The next draw of this text in the same frame reads what this one left.
+    if (in_batch && !game_code_ran) folio_draw::KeepDraw(f.self(), now);
     return f.ret();
 }
 
@@ -789,6 +797,7 @@ void folio_draw::Element(const Value& element, const Value& x, const Value& y)
         element[m_draw](x, y);
         return;
     }
+    if (DrawAgain(element, x, y)) return;
     RValue* argv[2] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw())};
     RunOn(element_draw, element, argv, 2);
 }

@@ -135,38 +135,57 @@ void placement(const Value& self, const Value& element, const Value& x, const Va
     }
 }
 
-// The same placement when every value it is made of is a plain number held where it is read
-// (the valign member may be undefined too), worked out in doubles as the script operators work
-// it: false, and nothing made, when any is not.
-bool placement_of_numbers(const Value& self, const Value& element, const Value& x, const Value& y, gfx::Matrix* m)
+} // namespace
+
+// The parts of the same placement when every value it is made of is a plain number held where
+// it is read (the valign member may be undefined too), worked out in doubles as the script
+// operators work them: false, and nothing made, when any is not.
+bool folio_draw::PlacementOfNumbers(const Value& self, const Value& element, Placement* out)
 {
     const RValue* cells[] = {folio_draw::Own(self, height),   folio_draw::Own(element, origin_x),
                              folio_draw::Own(element, origin_y), folio_draw::Own(element, xscale),
                              folio_draw::Own(self, fit_scale),   folio_draw::Own(element, yscale),
-                             folio_draw::Own(element, angle),    &x.raw(),
-                             &y.raw()};
+                             folio_draw::Own(element, angle)};
     for (const RValue* c : cells)
         if (c == nullptr || !c->Is(RValueKind::Number)) return false;
     const RValue* align = folio_draw::Own(self, valign);
     if (align == nullptr || !(align->Is(RValueKind::Number) || align->Is(RValueKind::Undefined))) return false;
     const double h = cells[0]->real, fit = cells[4]->real;
-    const double x_move = -cells[1]->real;
-    double y_move = -cells[2]->real;
-    const double sx = cells[3]->real * fit, sy = cells[5]->real * fit, a = cells[6]->real;
+    Placement p;
+    p.x_move = -cells[1]->real;
+    p.y_move = -cells[2]->real;
+    p.sx = cells[3]->real * fit, p.sy = cells[5]->real * fit, p.a = cells[6]->real;
     // Equality of numbers as the script operators test it, within the math epsilon.
     const auto equals = [](double l, double r) { return knl::Value(l) == knl::Value(r); };
     if (align->Is(RValueKind::Number)) {
-        if (equals(align->real, 1)) y_move = y_move - double(int64_t(h) / 2);
-        else if (equals(align->real, 2)) y_move = y_move - h;
+        if (equals(align->real, 1)) p.y_move = p.y_move - double(int64_t(h) / 2);
+        else if (equals(align->real, 2)) p.y_move = p.y_move - h;
     }
-    if (equals(sx, 1) && equals(sy, 1) && equals(a, 0)) {
-        *m = gfx::Matrix_BuildTransform(float(x_move + x.raw().real), float(y_move + y.raw().real), 0, 0, 0, 0, 1, 1,
-                                        1);
-    } else {
-        const gfx::Matrix placed = gfx::Matrix_BuildTransform(float(x.raw().real), float(y.raw().real), 0, 0, 0,
-                                                              float(a), float(sx), float(sy), 1);
-        gfx::Matrix_Multiply(m, gfx::Matrix_BuildTransform(float(x_move), float(y_move), 0, 0, 0, 0, 1, 1, 1), placed);
-    }
+    p.moved_only = equals(p.sx, 1) && equals(p.sy, 1) && equals(p.a, 0);
+    *out = p;
+    return true;
+}
+
+gfx::Matrix folio_draw::PlacementAt(const Placement& p, double x, double y)
+{
+    if (p.moved_only)
+        return gfx::Matrix_BuildTransform(float(p.x_move + x), float(p.y_move + y), 0, 0, 0, 0, 1, 1, 1);
+    gfx::Matrix m;
+    const gfx::Matrix placed =
+        gfx::Matrix_BuildTransform(float(x), float(y), 0, 0, 0, float(p.a), float(p.sx), float(p.sy), 1);
+    gfx::Matrix_Multiply(&m, gfx::Matrix_BuildTransform(float(p.x_move), float(p.y_move), 0, 0, 0, 0, 1, 1, 1), placed);
+    return m;
+}
+
+namespace {
+
+bool placement_of_numbers(const Value& self, const Value& element, const Value& x, const Value& y, gfx::Matrix* m)
+{
+    folio_draw::Placement p;
+    if (!x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number) ||
+        !folio_draw::PlacementOfNumbers(self, element, &p))
+        return false;
+    *m = folio_draw::PlacementAt(p, x.raw().real, y.raw().real);
     return true;
 }
 
@@ -179,7 +198,7 @@ bool page_and_placement(const Value& self, const Value& x, const Value& y, const
     // The element is read where the caller holds it (the default one is taken when none is given).
     Value default_element;
     const Value& element = given.is_undefined() ? (default_element = Value(global[v_default_element])) : given;
-    self[last_drawn] = folio_draw::CurrentTime();
+    folio_draw::Stamp(self, last_drawn, folio_draw::CurrentTime());
 
     const int shown = folio_draw::Read(element, e_page).to_int();
     const RValue* pages = folio_draw::Own(self, pages_array);

@@ -4,10 +4,14 @@
 // triangles. Such a text's quads are kept on this side as batch vertices when its vertex buffer
 // is built, and a draw moves them by the text's placement and appends them to the open batch:
 // no shader change, no world matrix change and no flush for each text.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/conversion.h"
+#include "engine/core/gc.h"
 #include "engine/core/reference.h"
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/shader_record.h"
@@ -15,7 +19,10 @@
 #include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/state_cache.h"
+#include "engine/script/builtins_misc.h"
+#include "engine/sprite/sprite.h"
 #include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
 
@@ -59,6 +66,9 @@ constexpr int k_corner_of[4] = {1, 2, 0, 5};
 struct KeptQuads {
     const VertexBuffer* buffer = nullptr;  // the engine buffer the copy was made from
     std::vector<TexVertex> corners;         // four a glyph; empty when the text is not plain
+    // The centre of the corners' box and the distance from it to the farthest corner, in the
+    // text's own space: what the cull test of a placed text is made of.
+    float centre_x = 0, centre_y = 0, reach = 0;
 };
 // By engine vertex buffer index: the library draws only buffers it built, and every build
 // replaces what was kept for its index.
@@ -113,6 +123,9 @@ bool texture_of(const RValue* value, GRTexture** out)
 Var v_vertex_buffer{"vertex_buffer"}, v_texture{"texture"}, v_vertex_buffer_array{"vertex_buffer_array"};
 Var v_shader{"shader"};
 
+// The most vertex buffers a page may have and still be drawn in the batch.
+constexpr int32_t k_most_structs = 8;
+
 } // namespace
 
 void folio_draw::KeepQuads(const Value& built)
@@ -136,8 +149,83 @@ void folio_draw::KeepQuads(const Value& built)
         if (!plain_glyph(glyph)) return;
         for (int c : k_corner_of) corners.push_back(batch_vertex(glyph + size_t(c) * k_vertex_bytes));
     }
+    float left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+    for (const TexVertex& c : corners) {
+        left = std::min(left, c.x), right = std::max(right, c.x);
+        top = std::min(top, c.y), bottom = std::max(bottom, c.y);
+    }
+    kept.centre_x = left + (right - left) * 0.5f;
+    kept.centre_y = top + (bottom - top) * 0.5f;
+    float reach = 0;
+    for (const TexVertex& c : corners) {
+        const float dx = c.x - kept.centre_x, dy = c.y - kept.centre_y;
+        reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+    }
+    // A hair more than the farthest corner, for the rounding of the centre and of the sums.
+    kept.reach = reach * 1.001f + 1.0f;
     kept.corners = std::move(corners);
 }
+
+namespace {
+
+// Whether a kept text placed by the matrix lies wholly outside the view, as the sprite draws
+// cull: its box's circle through the placement (stretched by the largest the placement's
+// linear part can stretch, the root of its squared entries' sum) tested against the frustum.
+// Such a text covers no pixel, and its quads need not go into the batch: a board draws the
+// names and numbers of every card within reach of the view, many of them beyond its edges.
+bool placed_out_of_view(const KeptQuads& q, const float* w, bool moved_only)
+{
+    if (q.corners.empty() || Sprite_CullingOff()) return false;
+    float cx, cy, cz, reach = q.reach;
+    if (moved_only) {
+        cx = q.centre_x + w[12], cy = q.centre_y + w[13], cz = 0;
+    } else {
+        cx = q.centre_x * w[0] + q.centre_y * w[4] + w[12];
+        cy = q.centre_x * w[1] + q.centre_y * w[5] + w[13];
+        cz = q.centre_x * w[2] + q.centre_y * w[6] + w[14];
+        reach *= std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] + w[4] * w[4] + w[5] * w[5] + w[6] * w[6]);
+    }
+    return std::isfinite(cx) && std::isfinite(cy) && std::isfinite(cz) && std::isfinite(reach) &&
+           !Draw_IsVisible(cx, cy, cz, reach);
+}
+
+// Appends the kept quads of a page's vertex buffers, moved by the placement, to the open batch.
+void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int32_t buffers, const gfx::Matrix& m)
+{
+    const float* w = m.m;
+    // Most texts are placed by a move alone: x * 1 + y * 0 + dx is x + dx exactly.
+    const bool moved_only = w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
+    for (int32_t i = 0; i < buffers; ++i) {
+        if (placed_out_of_view(*quads[i], w, moved_only)) continue;
+        const std::vector<TexVertex>& from = quads[i]->corners;
+        const int32_t count = int32_t(from.size() / 4);
+        for (int32_t done = 0; done < count;) {
+            const int32_t n = std::min(count - done, Batch_GetMaxQuads());
+            TexVertex* out = Draw_AllocQuads(textures[i], n);
+            if (out == nullptr) return;
+            const TexVertex* c = from.data() + size_t(done) * 4;
+            const size_t corners = size_t(n) * 4;
+            if (moved_only) {
+                for (size_t v = 0; v < corners; ++v) {
+                    out[v] = c[v];
+                    out[v].x = c[v].x + w[12];
+                    out[v].y = c[v].y + w[13];
+                }
+            } else {
+                // The placement as the vertex stage applies it to (x, y, 0, 1).
+                for (size_t v = 0; v < corners; ++v) {
+                    out[v] = c[v];
+                    out[v].x = c[v].x * w[0] + c[v].y * w[4] + w[12];
+                    out[v].y = c[v].x * w[1] + c[v].y * w[5] + w[13];
+                    out[v].z = c[v].x * w[2] + c[v].y * w[6] + w[14];
+                }
+            }
+            done += n;
+        }
+    }
+}
+
+} // namespace
 
 void folio_draw::ForgetQuads(const Value& buffer)
 {
@@ -160,7 +248,6 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
     if (held == nullptr || !held->Is(RValueKind::Array) || held->arr == nullptr) return false;
     const RefArray* items = held->arr;
     // Every struct is looked at before anything is drawn: a page draws whole one way or the other.
-    constexpr int32_t k_most_structs = 8;
     if (items->m_length > k_most_structs) return false;
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
@@ -172,37 +259,217 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
         if (wanted == nullptr || !wanted->Is(RValueKind::Number) || wanted->real != k_standard_shader) return false;
         quads[i] = kept_for(Own(view, v_vertex_buffer));
         if (quads[i] == nullptr || !texture_of(Own(view, v_texture), &textures[i])) return false;
-
     }
-    const float* w = m.m;
-    // Most texts are placed by a move alone: x * 1 + y * 0 + dx is x + dx exactly.
-    const bool moved_only = w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
-    for (int32_t i = 0; i < items->m_length; ++i) {
-        const std::vector<TexVertex>& from = quads[i]->corners;
-        const int32_t count = int32_t(from.size() / 4);
-        for (int32_t done = 0; done < count;) {
-            const int32_t n = std::min(count - done, Batch_GetMaxQuads());
-            TexVertex* out = Draw_AllocQuads(textures[i], n);
-            if (out == nullptr) return true;
-            const TexVertex* c = from.data() + size_t(done) * 4;
-            const size_t corners = size_t(n) * 4;
-            if (moved_only) {
-                for (size_t v = 0; v < corners; ++v) {
-                    out[v] = c[v];
-                    out[v].x = c[v].x + w[12];
-                    out[v].y = c[v].y + w[13];
-                }
-            } else {
-                // The placement as the vertex stage applies it to (x, y, 0, 1).
-                for (size_t v = 0; v < corners; ++v) {
-                    out[v] = c[v];
-                    out[v].x = c[v].x * w[0] + c[v].y * w[4] + w[12];
-                    out[v].y = c[v].x * w[1] + c[v].y * w[5] + w[13];
-                    out[v].z = c[v].x * w[2] + c[v].y * w[6] + w[14];
-                }
-            }
-            done += n;
-        }
-    }
+    append_page(quads, textures, items->m_length, m);
     return true;
+}
+
+// ---- a text drawn again ----
+
+namespace {
+
+Var e_flushed{"flushed"}, e_text{"text"}, e_dirty{"model_cache_name_dirty"}, e_model{"model"};
+Var e_last_drawn{"last_drawn"}, e_blink_on{"animation_blink_on_duration"};
+Var e_blink_off{"animation_blink_off_duration"}, e_clock{"animation_time"};
+Var e_blink_offset{"animation_blink_time_offset"}, e_blink_state{"animation_blink_state"}, e_typing{"tw_do"};
+Var e_blend{"blend_colour"}, e_alpha{"blend_alpha"}, e_fog{"fog_alpha"}, e_curve{"bezier_array"};
+Var e_page{"__page"}, e_origin_x{"origin_x"}, e_origin_y{"origin_y"}, e_xscale{"xscale"}, e_yscale{"yscale"};
+Var e_angle{"angle"};
+Var m_generation{"__generation"}, m_standard{"uses_standard_font"}, m_msdf{"uses_msdf_font"};
+Var m_pages{"pages_array"}, m_height{"height"}, m_fit{"fit_scale"}, m_valign{"valign"};
+Var v_cache_check_time{"__folio_cache_check_time"};
+Fn folio_gc_collect{"__folio_gc_collect"};
+
+// What an element's draw reads of the element: every member its model look-up, its clock and
+// blink, its test for a plain text and its placement read.
+const Var* const k_element_members[] = {&e_flushed,      &e_text,     &e_dirty,     &e_model,       &e_last_drawn,
+                                        &e_blink_on,     &e_blink_off, &e_clock,    &e_blink_offset, &e_blink_state,
+                                        &e_typing,       &e_blend,    &e_alpha,     &e_fog,         &e_curve,
+                                        &e_page,         &e_origin_x, &e_origin_y,  &e_xscale,      &e_yscale,
+                                        &e_angle};
+enum ElementCell { k_e_flushed, k_e_text, k_e_dirty, k_e_model, k_e_last_drawn, k_e_typing = 10, k_e_curve = 14,
+                   k_e_page = 15 };
+// And of the model: whether it is flushed and of the cache's generation, its fonts, its pages
+// and what its placement is made of.
+const Var* const k_model_members[] = {&e_flushed, &m_generation, &m_standard, &m_msdf,
+                                      &m_pages,   &m_height,     &m_fit,      &m_valign};
+enum ModelCell { k_m_flushed, k_m_generation, k_m_standard, k_m_msdf, k_m_pages };
+constexpr size_t k_curve_items = 6;
+
+struct KeptDraw {
+    // The element last drawn in full here and when: a text drawn once a frame (most of the
+    // heads-up display's) is only noted, and kept at its second draw in the same frame.
+    const QJObjectBase* seen = nullptr;
+    RValue seen_at{};
+    const QJObjectBase* element = nullptr;
+    RValue now{};
+    int64_t generation = 0;
+    RValue element_cells[std::size(k_element_members)];
+    int32_t curve_length = 0;
+    RValue curve[k_curve_items];
+    RValue model_cells[std::size(k_model_members)];
+    RValue page{};
+    RValue buffers{};
+    int32_t buffer_count = 0;
+    RValue buffer_items[k_most_structs];
+    RValue buffer_cells[k_most_structs][3];
+    folio_draw::Placement placement;
+};
+// By the element's address; an element kept in a slot another takes is drawn afresh next time.
+constexpr size_t k_kept_draws = 64;
+KeptDraw g_kept_draws[k_kept_draws];
+
+KeptDraw& kept_draw(const QJObjectBase* element)
+{
+    return g_kept_draws[(reinterpret_cast<uintptr_t>(element) >> 4) % k_kept_draws];
+}
+
+// A member's cell kept as it is, or compared with what was kept, bit for bit: a missing member
+// neither keeps nor compares.
+struct Visit {
+    bool keeping;
+    bool operator()(const RValue* cell, RValue& kept) const
+    {
+        if (cell == nullptr) return false;
+        if (keeping) {
+            std::memcpy(&kept, cell, sizeof kept);
+            return true;
+        }
+        // Two words each, compared inline: a text's draw compares some forty cells.
+        uint64_t now[2], then[2];
+        std::memcpy(now, cell, sizeof now);
+        std::memcpy(then, &kept, sizeof then);
+        return now[0] == then[0] && now[1] == then[1];
+    }
+};
+
+const QJObjectBase* struct_in(const RValue& cell)
+{
+    return cell.Is(RValueKind::Object) ? Value::View(cell).object() : nullptr;
+}
+
+bool falsy(const RValue& cell) { return !Value::View(cell).truthy(); }
+
+// Walks from the element to its model, the page it shows and the page's vertex buffers, keeping
+// or comparing every member the draw reads on the way, and finds the quads and textures the
+// page draws with as the draw finds them. Only live structs are read: each is reached through
+// a member of the one before, never through what was kept. False when the way is not the one a
+// plain text in the batch takes, or (comparing) when a member differs.
+bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads** quads, GRTexture** textures,
+          const QJObjectBase** model_out)
+{
+    for (size_t i = 0; i < std::size(k_element_members); ++i)
+        if (!visit(folio_draw::OwnIn(element, *k_element_members[i]), k.element_cells[i])) return false;
+    // A plain text's draw took its model as it was and found it drawn at this time, with some
+    // text: a new model, a typewriter or a flush makes the draw take another way.
+    const RValue& text = k.element_cells[k_e_text];
+    if (!falsy(k.element_cells[k_e_flushed]) || !falsy(k.element_cells[k_e_dirty]) ||
+        !falsy(k.element_cells[k_e_typing]) || !text.Is(RValueKind::String) || RValue_GetTextOrEmpty(&text)[0] == 0)
+        return false;
+    const RValue& curve = k.element_cells[k_e_curve];
+    if (!curve.Is(RValueKind::Array) || curve.arr == nullptr || curve.arr->m_length < int32_t(k_curve_items))
+        return false;
+    if (visit.keeping) k.curve_length = curve.arr->m_length;
+    if (curve.arr->m_length != k.curve_length) return false;
+    for (size_t i = 0; i < k_curve_items; ++i)
+        if (!visit(&curve.arr->m_items[i], k.curve[i])) return false;
+
+    const QJObjectBase* model = struct_in(k.element_cells[k_e_model]);
+    if (model == nullptr || !folio_draw::ModelClassDraws(Value::View(k.element_cells[k_e_model]))) return false;
+    for (size_t i = 0; i < std::size(k_model_members); ++i)
+        if (!visit(folio_draw::OwnIn(model, *k_model_members[i]), k.model_cells[i])) return false;
+    if (!falsy(k.model_cells[k_m_flushed]) || falsy(k.model_cells[k_m_standard]) ||
+        !falsy(k.model_cells[k_m_msdf]))
+        return false;
+    const int shown = Value::View(k.element_cells[k_e_page]).to_int();
+    const RValue& pages = k.model_cells[k_m_pages];
+    if (!pages.Is(RValueKind::Array) || pages.arr == nullptr || uint32_t(shown) >= uint32_t(pages.arr->m_length) ||
+        !visit(&pages.arr->m_items[shown], k.page))
+        return false;
+    const QJObjectBase* page = struct_in(k.page);
+    if (page == nullptr || !visit(folio_draw::OwnIn(page, v_vertex_buffer_array), k.buffers)) return false;
+    const RValue& buffers = k.buffers;
+    if (!buffers.Is(RValueKind::Array) || buffers.arr == nullptr || buffers.arr->m_length > k_most_structs)
+        return false;
+    if (visit.keeping) k.buffer_count = buffers.arr->m_length;
+    if (buffers.arr->m_length != k.buffer_count) return false;
+    constexpr double k_standard_shader = 2;
+    for (int32_t i = 0; i < k.buffer_count; ++i) {
+        if (!visit(&buffers.arr->m_items[i], k.buffer_items[i])) return false;
+        const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
+        if (buffer == nullptr || !folio_draw::VertexBufferByClass(Value::View(k.buffer_items[i]))) return false;
+        RValue* cells = k.buffer_cells[i];
+        if (!visit(folio_draw::OwnIn(buffer, v_shader), cells[0]) ||
+            !visit(folio_draw::OwnIn(buffer, v_vertex_buffer), cells[1]) ||
+            !visit(folio_draw::OwnIn(buffer, v_texture), cells[2]))
+            return false;
+        if (!cells[0].Is(RValueKind::Number) || cells[0].real != k_standard_shader) return false;
+        quads[i] = kept_for(&cells[1]);
+        if (quads[i] == nullptr || !texture_of(&cells[2], &textures[i])) return false;
+    }
+    *model_out = model;
+    return true;
+}
+
+} // namespace
+
+void folio_draw::KeepDraw(const Value& element, const Value& now)
+{
+    const QJObjectBase* e = element.object();
+    if (e == nullptr) return;
+    KeptDraw& k = kept_draw(e);
+    k.element = nullptr;
+    if (k.seen != e || !Visit{false}(&now.raw(), k.seen_at)) {
+        k.seen = e;
+        std::memcpy(&k.seen_at, &now.raw(), sizeof k.seen_at);
+        return;
+    }
+    const KeptQuads* quads[k_most_structs];
+    GRTexture* textures[k_most_structs];
+    const QJObjectBase* model = nullptr;
+    if (!now.raw().Is(RValueKind::Number) || !walk(k, e, Visit{true}, quads, textures, &model)) return;
+    // The draw stamped the element with its time; the placement is made of plain numbers.
+    const RValue& made = k.model_cells[k_m_generation];
+    if (!HoldsNumber(&k.element_cells[k_e_last_drawn], now) || !made.Is(RValueKind::Number) ||
+        made.real != double(folio_model_cache::Generation()) ||
+        !PlacementOfNumbers(Value::View(k.element_cells[k_e_model]), element, &k.placement))
+        return;
+    std::memcpy(&k.now, &now.raw(), sizeof k.now);
+    k.generation = folio_model_cache::Generation();
+    k.element = e;
+}
+
+bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
+{
+    const QJObjectBase* e = element.object();
+    if (e == nullptr) return false;
+    KeptDraw& k = kept_draw(e);
+    if (k.element != e || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
+    // At another time the draw would move the text's clock, and a new generation of the cache
+    // makes every model the cache's no more.
+    const Value now = CurrentTime();
+    if (!Visit{false}(&now.raw(), k.now) || folio_model_cache::Generation() != k.generation)
+        return false;
+    // The frame length below which a second draw counts as the same frame (a length below zero
+    // would move the clock at every draw).
+    const double frame_ms = 0.95 * Game_GetSpeed(1) / 1000;
+    if (!(frame_ms >= 0) || !BatchDrawsPlainText()) return false;
+    const KeptQuads* quads[k_most_structs];
+    GRTexture* textures[k_most_structs];
+    const QJObjectBase* model = nullptr;
+    if (!walk(k, e, Visit{false}, quads, textures, &model)) return false;
+    // What the draw does besides: the model stamped with the time of its draw, the page moved to
+    // its place, and the clean-up asked as the draw asks it, at most once a frame.
+    Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, CurrentTime());
+    append_page(quads, textures, k.buffer_count, PlacementAt(k.placement, x.raw().real, y.raw().real));
+    const RValue* checked = OwnIn(g_GlobalObject, v_cache_check_time);
+    const double since = checked != nullptr && checked->Is(RValueKind::Number) ? now.raw().real - checked->real
+                                                                                : (now - global[v_cache_check_time].get()).real();
+    if (!(since < frame_ms)) folio_gc_collect();
+    return true;
+}
+
+void folio_draw::ForgetDraws()
+{
+    for (KeptDraw& k : g_kept_draws) k.element = k.seen = nullptr;
 }

@@ -3,13 +3,13 @@
 // bodies are run straight rather than found by name on each struct for every draw.
 #pragma once
 
+#include <cstring>
+
 #include "engine/core/hash_map.h"
 #include "engine/core/qj_object.h"
+#include "engine/gfx/matrix.h"
 #include "engine/script/knl/knl.h"
 
-namespace gfx {
-struct Matrix;
-}
 
 namespace folio_draw {
 
@@ -68,6 +68,33 @@ bool PageInBatch(const knl::Value& page, const gfx::Matrix& placement);
 // the page cannot be drawn that way.
 bool ModelInBatch(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 
+// The placement of an element's text made of plain numbers: the moves of its origin and
+// vertical alignment, its scales with the model's fitting scale, and its angle. Placement-
+// OfNumbers reads them from the model and element (false when any is not a plain number, the
+// valign member undefined aside); PlacementAt makes the matrix at (x, y) as a draw makes it.
+struct Placement {
+    bool moved_only = true;
+    double x_move = 0, y_move = 0, sx = 1, sy = 1, a = 0;
+};
+bool PlacementOfNumbers(const knl::Value& model, const knl::Value& element, Placement* out);
+gfx::Matrix PlacementAt(const Placement& p, double x, double y);
+
+// A text drawn again. The names and numbers of the board's cards are a few elements (one per
+// text) drawn hundreds of times a frame, each draw reading the same members and working the
+// same answers out. KeepDraw, at the end of an element's draw that put its page in the batch,
+// keeps every member that draw read (of the element, its model, the page shown and its vertex
+// buffers) as the draw left them, with the time it was drawn at; the first such draw of an
+// element at a time is only noted, so that a text drawn once a frame pays nothing for it. DrawAgain draws the element at
+// (x, y) the way that draw did when the time and every kept member are still the same (so the
+// draw's own bookkeeping would change nothing): the model stamped, the page's quads moved to the
+// new place in the batch, and the library's clean-up asked as the draw asks it. It answers
+// false, with nothing done, when anything differs or the draw state no longer lets the text
+// join the batch; the caller then runs the draw itself.
+void KeepDraw(const knl::Value& element, const knl::Value& now);
+bool DrawAgain(const knl::Value& element, const knl::Value& x, const knl::Value& y);
+// Forgets every kept draw (tests compare a draw kept with one made afresh).
+void ForgetDraws();
+
 // The cell of a member the struct holds itself, read in place and not kept: null when the
 // struct holds no such member (or is not a struct). The library's structs of one class are made
 // by one constructor and so share the shape of their member maps: the place the variable's slot
@@ -103,6 +130,27 @@ bool ModelInBatch(const knl::Value& model, const knl::Value& x, const knl::Value
     if (const RValue* held = Own(f, var)) return knl::Value(*held);
     return knl::Value(f[var]);
 }
+// Whether the struct holds, in the member itself, exactly this number (the same bits and
+// flags): writing it again would change nothing.
+[[gnu::always_inline]] inline bool HoldsNumber(const RValue* held, const knl::Value& v)
+{
+    const RValue& n = v.raw();
+    return held != nullptr && held->Is(RValueKind::Number) && n.Is(RValueKind::Number) && held->flags == n.flags &&
+           std::memcmp(&held->real, &n.real, sizeof n.real) == 0;
+}
+// object[var] = time, left out when the member holds that time already. The draw path stamps
+// each text and model with the time of its draw, and a text that many cards share (their names
+// and numbers) is drawn hundreds of times with one time in a frame; a member write through the
+// general path costs more than the rest of the stamp's checks.
+inline void Stamp(const knl::Value& object, const knl::Var& var, const knl::Value& time)
+{
+    if (!HoldsNumber(Own(object, var), time)) object[var] = time;
+}
+inline void Stamp(const knl::Frame& f, const knl::Var& var, const knl::Value& time)
+{
+    if (!HoldsNumber(Own(f, var), time)) f[var] = time;
+}
+
 // Whether a member read as Read reads it is true, without a copy of a held value.
 [[gnu::always_inline]] inline bool Truthy(const knl::Value& object, const knl::Var& var)
 {
