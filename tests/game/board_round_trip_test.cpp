@@ -576,7 +576,9 @@ TEST_F(BoardLoadedFromTheTitle, CardsNamingTheTopOfAnotherStackAreSavedOnTheirOw
     const auto by_y = [](const auto& a, const auto& b) { return a.y < b.y; };
     std::sort(first.begin(), first.end(), by_y);
     std::sort(second.begin(), second.end(), by_y);
-    // The second stack's upper four name the first stack's top.
+    // The second stack's upper four are given the first stack's top by hand: the play that left
+    // the bot's four cards so (they came off the middle of the chest's stack onto the familiar's
+    // within a few frames of the bot's moves) is not reproduced here, only the board it left.
     const double first_top = p.var(first[0].id, "cardTop").real();
     ASSERT_EQ(first_top, first.back().id);
     for (size_t i = 3; i < second.size(); ++i) ASSERT_TRUE(p.s().set_var(second[i].id, "cardTop", knl::Value(first_top)).ok);
