@@ -543,3 +543,69 @@ TEST(BoardRoundTrip, ALooseCardBesideASlottedBuildingStaysLooseWithItsStack)
 {
     EXPECT_EQ(RoundTrip(std::string("potion_beside_a_slotted_building")), "");
 }
+
+// Two stacks of stardrops, the upper cards of the second still naming the first stack's top as
+// their own, as on the player bot's board (seed 20, day 64: four stardrops lying on a stack on
+// the Familiar Envoy named the top of the stack the storage chest had left at its foot). The save
+// wrote those cards by the base of the stack whose top they named, at its place and with the
+// depths its own cards had, and the load, finding two cards of each depth there, linked one of
+// each pair and left the other on no card. Each card is saved where its chain of cards below
+// ends, the stack it lies on and follows; the board loads as it was saved.
+TEST_F(BoardLoadedFromTheTitle, CardsNamingTheTopOfAnotherStackAreSavedOnTheirOwn)
+{
+    using saved_board::SavedCard;
+    const double first_x = 3000, second_x = 3500, base_y = 2500, spacing = 41;
+    const int upper = 6;
+    std::vector<SavedCard> cards;
+    // Each stack from its top down to its base: the load makes the cards from the last saved to
+    // the first.
+    for (const double x : {first_x, second_x}) {
+        for (int d = upper; d >= 1; --d)
+            cards.push_back({"cStardrop", x, base_y + spacing * d,
+                             {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cStardrop\""}}});
+        cards.push_back({"cStardrop", x, base_y, {}});
+    }
+    LoadFromTheTitle(cards);
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    std::vector<scenario_player::Card> first, second;
+    for (const scenario_player::Card& c : p.cards_of("cStardrop")) (c.x < (first_x + second_x) / 2 ? first : second).push_back(c);
+    ASSERT_EQ(first.size(), size_t(upper + 1));
+    ASSERT_EQ(second.size(), size_t(upper + 1));
+    const auto by_y = [](const auto& a, const auto& b) { return a.y < b.y; };
+    std::sort(first.begin(), first.end(), by_y);
+    std::sort(second.begin(), second.end(), by_y);
+    // The second stack's upper four are given the first stack's top by hand: the play that left
+    // the bot's four cards so (they came off the middle of the chest's stack onto the familiar's
+    // within a few frames of the bot's moves) is not reproduced here, only the board it left.
+    const double first_top = p.var(first[0].id, "cardTop").real();
+    ASSERT_EQ(first_top, first.back().id);
+    for (size_t i = 3; i < second.size(); ++i) ASSERT_TRUE(p.s().set_var(second[i].id, "cardTop", knl::Value(first_top)).ok);
+    p.s().step(2);
+    for (size_t i = 1; i < second.size(); ++i)
+        ASSERT_EQ(p.var(second[i].id, "cardBelow").real(), second[i - 1].id) << "play let the second stack come apart";
+    ASSERT_EQ(p.var(second.back().id, "cardTop").real(), first_top) << "play gave the second stack one top again";
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.after.empty());
+    // Saved where they lie: each stack's cards at its own place, one of each depth.
+    std::map<double, std::vector<double>> depths_at;
+    for (const std::string& r : CardRecords(trip.before)) {
+        json_object* o = json_tokener_parse(r.c_str());
+        json_object *k = nullptr, *x = nullptr, *d = nullptr;
+        if (json_object_object_get_ex(o, "key", &k) && std::string(json_object_get_string(k)) == "cStardrop" &&
+            json_object_object_get_ex(o, "x", &x) && json_object_object_get_ex(o, "depth", &d))
+            depths_at[json_object_get_double(x)].push_back(json_object_get_double(d));
+        json_object_put(o);
+    }
+    for (const double x : {first_x, second_x}) {
+        std::vector<double> got = depths_at[x], want;
+        std::sort(got.begin(), got.end());
+        for (int d = upper; d >= 0; --d) want.push_back(-d);
+        EXPECT_EQ(got, want) << "the depths saved at x " << x;
+    }
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}

@@ -163,8 +163,9 @@ Place saved_place(Frame& f)
     Place p{f[v_x], f[v_y], f[v_depth]};
     const Value below = f[cardBelow];
     if (f[v_state] == "stacked" && instance_exists(below).truthy()) {
-        // The stack's base: the last card of the stack lying on the board or carried, else the
-        // highest one (the first of equal depths), else the card itself.
+        // The stack's base: the card its chain of cards below ends on, when that card lies on the
+        // board or is carried; else the last card sharing its top lying on the board or carried,
+        // else the highest one of those (the first of equal depths), else the card itself.
         Value base = -1, highest_depth = -999, highest = -1;
         const Value top = f[cardTop];
         With(Value(object::oCard), [&] {
@@ -175,13 +176,16 @@ Place saved_place(Frame& f)
                 highest = f[id];
             }
         });
-        // A stacked card whose stack's cards name another top than the card it lies on shares its
-        // top with no card on the board: it is saved by the card its chain of cards below ends on,
-        // which is the card it follows in play, and the place its stack's cards come back to once
-        // the load has given them one top. Saved by its own place instead, a card resting a hair
-        // off its place (the follow stops short of a whole unit) came back to it within the load,
-        // and the board saved again differed.
-        if (base == -1) base = bottom_below(f[id]);
+        // The chain of cards below is what a stacked card follows in play, and what the load
+        // links it to again; the top its stack's cards name can disagree with it. Cards lying on
+        // one stack that still named the top of another (the player bot's board held four
+        // stardrops on a stack on a familiar that named the top of a stack beside a storage
+        // chest) shared that top with the other stack's base and were written by it: in the other
+        // stack, at depths its own cards had already, so that the load found two cards of each
+        // depth there and could link only one of each. A card sharing its top with no card on the
+        // board is saved by its chain too: saved by its own place, a card resting a hair off its
+        // place (the follow closes no gap under a whole unit) came back to it within the load.
+        if (const Value chain = bottom_below(f[id]); chain != -1) base = chain;
         if (base == -1) base = highest;
         if (base == -1) base = f[id];
         Value d = f[v_depth];
