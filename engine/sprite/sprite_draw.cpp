@@ -80,10 +80,15 @@ float max_abs(float a, float b)
         // The six planes four at a time: each lane's coordinate picked by its bits, then the
         // same product, sum and comparison as one plane alone makes, in single precision.
         const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z), lim = _mm_set1_ps(limit);
-        const auto outside = [&](int row) {
-            const auto pick = [&](int axis) { return _mm_load_ps(reinterpret_cast<const float*>(&c->lane_pick[axis][4 * row])); };
-            const __m128 p = _mm_or_ps(_mm_or_ps(_mm_and_ps(px, pick(0)), _mm_and_ps(py, pick(1))), _mm_and_ps(pz, pick(2)));
-            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_load_ps(&c->lane_coef[4 * row]), p), _mm_load_ps(&c->lane_dist[4 * row]));
+        // (Forced inline: left to itself, the compiler may call the lambda once a row.)
+        const auto outside = [&](int row) __attribute__((always_inline)) {
+            const auto pick = [&](int axis) __attribute__((always_inline)) {
+                return _mm_load_ps(reinterpret_cast<const float*>(&c->lane_pick[axis][4 * row]));
+            };
+            const __m128 p =
+                _mm_or_ps(_mm_or_ps(_mm_and_ps(px, pick(0)), _mm_and_ps(py, pick(1))), _mm_and_ps(pz, pick(2)));
+            const __m128 v =
+                _mm_add_ps(_mm_mul_ps(_mm_load_ps(&c->lane_coef[4 * row]), p), _mm_load_ps(&c->lane_dist[4 * row]));
             return _mm_cmplt_ps(v, lim);
         };
         return _mm_movemask_ps(_mm_or_ps(outside(0), outside(1))) == 0;
