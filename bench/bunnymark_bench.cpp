@@ -64,8 +64,9 @@ constexpr const char* k_manifest = R"({
              "instances": [{"object": "oMark"}]}]
 })";
 
-knl::Var v_x{"x"};
-knl::Var v_y{"y"};
+// x and y through the slots that name the position built-ins when the code is compiled.
+knl::XVar v_x;
+knl::YVar v_y;
 knl::Var v_vx{"vx"};
 knl::Var v_vy{"vy"};
 knl::Fn instance_create_depth{"instance_create_depth"};

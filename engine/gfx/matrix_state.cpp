@@ -4,6 +4,7 @@
 #include "engine/gfx/matrix_world_state.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/gfx_hooks.h"
@@ -230,6 +231,11 @@ const AxisCulling* Graphics_RebuildAxisCulling() {
             c.dist[i] = planes[i][3];
         }
         c.scale = Matrix_WorldScale();
+        for (int lane = 0; lane < 8; ++lane) {
+            for (int a = 0; a < 3; ++a) c.lane_pick[a][lane] = lane < 6 && c.axis[lane] == a ? ~0u : 0u;
+            c.lane_coef[lane] = lane < 6 ? c.coef[lane] : 0.0f;
+            c.lane_dist[lane] = lane < 6 ? c.dist[lane] : std::numeric_limits<float>::infinity();
+        }
         g_axis_culling_stale = false;
     }
     return g_axis_culling.usable ? &g_axis_culling : nullptr;

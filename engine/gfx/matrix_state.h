@@ -49,6 +49,12 @@ struct AxisCulling {
     int8_t axis[6] = {};  // the axis each plane weighs (coef 0 for a plane that weighs none)
     float coef[6] = {}, dist[6] = {};
     float scale = 1.0f;  // Matrix_WorldScale()
+    // The same six planes as two rows of four lanes, for a test of all of them at once: per
+    // lane the bits that pick its plane's axis out of the point (all ones for that axis, none
+    // for the others), its coefficient and its distance. Lanes 6 and 7 weigh nothing and lie
+    // at an infinite distance, so every point is inside them.
+    alignas(16) uint32_t lane_pick[3][8] = {};
+    alignas(16) float lane_coef[8] = {}, lane_dist[8] = {};
 };
 // Inline: every sprite drawn asks for it; only a stale form is rebuilt out of line.
 extern bool g_AxisCullingStale;

@@ -39,6 +39,11 @@ BuiltinVarSetter BuiltinVar_SetterOf(int32_t index);
 using BuiltinVarField = float CInstance::*;
 void BuiltinVar_SetField(int32_t index, BuiltinVarField field);
 BuiltinVarField BuiltinVar_FieldOf(int32_t index);
+// The writes of the x and y built-ins once the value is a number: the position through the
+// instance behaviour's coupling (CInstance::SetPosition), as `x = value` and `y = value` store
+// it. Compiled code whose slot is known to name x or y calls them straight.
+void BuiltinVar_StoreX(CInstance* self, float x);
+void BuiltinVar_StoreY(CInstance* self, float y);
 // Sets out to unset, then runs the getter; false for an index outside the table.
 bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out);
 // Runs the setter; false outside the table or for a read-only entry.

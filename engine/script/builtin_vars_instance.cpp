@@ -80,28 +80,14 @@ bool set_coupled(CInstance* self, int32_t, RValue* value)
 bool set_x(CInstance* self, int32_t, RValue* value)
 {
     if (!is_instance(self)) return false;
-    float x = float(number_of(value));
-    if (g_hooks.set_position) {
-        g_hooks.set_position(self, x, self->m_y);
-    } else if (x != self->m_x) {
-        self->m_x = x;
-        if (x != x) Instance_MotionMayStart();
-        mark_moved(self);
-    }
+    BuiltinVar_StoreX(self, float(number_of(value)));
     return true;
 }
 
 bool set_y(CInstance* self, int32_t, RValue* value)
 {
     if (!is_instance(self)) return false;
-    float y = float(number_of(value));
-    if (g_hooks.set_position) {
-        g_hooks.set_position(self, self->m_x, y);
-    } else if (y != self->m_y) {
-        self->m_y = y;
-        if (y != y) Instance_MotionMayStart();
-        mark_moved(self);
-    }
+    BuiltinVar_StoreY(self, float(number_of(value)));
     return true;
 }
 
@@ -616,4 +602,26 @@ void BuiltinVars_RegisterInstance()
     for (const Row& row : k_rows)
         if (BuiltinVar_Add(row.name, row.getter, row.setter, false) && row.field != nullptr)
             BuiltinVar_SetField(BuiltinVar_Count() - 1, row.field);
+}
+
+void BuiltinVar_StoreX(CInstance* self, float x)
+{
+    if (g_hooks.set_position) {
+        g_hooks.set_position(self, x, self->m_y);
+    } else if (x != self->m_x) {
+        self->m_x = x;
+        if (x != x) Instance_MotionMayStart();
+        mark_moved(self);
+    }
+}
+
+void BuiltinVar_StoreY(CInstance* self, float y)
+{
+    if (g_hooks.set_position) {
+        g_hooks.set_position(self, self->m_x, y);
+    } else if (y != self->m_y) {
+        self->m_y = y;
+        if (y != y) Instance_MotionMayStart();
+        mark_moved(self);
+    }
 }

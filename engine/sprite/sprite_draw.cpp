@@ -1,6 +1,9 @@
 // Sprite drawing: sub-image to frame, culling against the view, and dispatch to the drawer that
 // suits the sprite's kind, with the numbered drawing errors.
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/console.h"
 #include "engine/core/conversion.h"
@@ -72,11 +75,29 @@ float max_abs(float a, float b)
 {
     if (const gfx::AxisCulling* c = gfx::Graphics_GetAxisCulling();
         c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
-        const float p[3] = {x, y, z};
         const float limit = -(c->scale * radius);
+#if defined(__SSE2__)
+        // The six planes four at a time: each lane's coordinate picked by its bits, then the
+        // same product, sum and comparison as one plane alone makes, in single precision.
+        const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z), lim = _mm_set1_ps(limit);
+        // (Forced inline: left to itself, the compiler may call the lambda once a row.)
+        const auto outside = [&](int row) __attribute__((always_inline)) {
+            const auto pick = [&](int axis) __attribute__((always_inline)) {
+                return _mm_load_ps(reinterpret_cast<const float*>(&c->lane_pick[axis][4 * row]));
+            };
+            const __m128 p =
+                _mm_or_ps(_mm_or_ps(_mm_and_ps(px, pick(0)), _mm_and_ps(py, pick(1))), _mm_and_ps(pz, pick(2)));
+            const __m128 v =
+                _mm_add_ps(_mm_mul_ps(_mm_load_ps(&c->lane_coef[4 * row]), p), _mm_load_ps(&c->lane_dist[4 * row]));
+            return _mm_cmplt_ps(v, lim);
+        };
+        return _mm_movemask_ps(_mm_or_ps(outside(0), outside(1))) == 0;
+#else
+        const float p[3] = {x, y, z};
         // The six planes written out: the same products and sums, with no loop to run.
         const auto in = [&](int i) { return !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit); };
         return in(0) & in(1) & in(2) & in(3) & in(4) & in(5);
+#endif
     }
     return visible_general(x, y, z, radius);
 }

@@ -3,6 +3,7 @@
 // through f[var], other targets and knl::global[var] as they do any other variable, and the
 // reference values those variables hold (id, object_index, room) compare, convert and print as
 // the language does.
+#include <functional>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -25,6 +26,8 @@ knl::Var object_index{"object_index"};
 knl::Var hp{"hp"};
 knl::Var y{"y"};
 knl::Var image_angle{"image_angle"};
+knl::XVar x_slot;
+knl::YVar y_slot;
 
 int32_t g_room = 3;
 int32_t g_room_asked = -1;
@@ -228,22 +231,99 @@ TEST_F(LayerBuiltinVars, ABuiltinNamedSlotIsAnInstancesFieldAndAStructsOwnMember
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 
+// The same body through the slots a name resolves at start-up and through the position slots
+// known at compile time: reads, plain and compound writes, a value that is not a number.
+template <class X, class Y>
+void move_about(knl::Frame& f, const X& px, const Y& py)
+{
+    f[px] += 2.25;
+    f[py] = f[px];
+    f[px] *= -1;
+    f[py] -= 0.5;
+    if (f[px] < 0) f[py] += f[px];
+    f[px] = Value(true);  // a bool is no number: the setter converts it
+}
+
+// A slot known at compile time to name x or y does on an instance what a Var of that name
+// does (the field moves, its box goes stale, nothing lands in the instance's members), and on
+// a struct self it is the struct's own member of that name.
+TEST_F(LayerBuiltinVars, ThePositionSlotsKnownAtCompileTimeActAsTheVariablesOfTheirNames)
+{
+    struct Seen {
+        float x, y;
+        bool stale;
+    };
+    const auto on_instance = [&](auto run) {
+        self_->m_x = 10;
+        self_->m_y = 20;
+        self_->m_inst_flags &= ~k_InstBoundsStale;
+        {
+            knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+            run(f);
+        }
+        return Seen{self_->m_x, self_->m_y, (self_->m_inst_flags & k_InstBoundsStale) != 0};
+    };
+    const Seen by_name = on_instance([](knl::Frame& f) { move_about(f, x, y); });
+    const Seen known = on_instance([](knl::Frame& f) { move_about(f, x_slot, y_slot); });
+    EXPECT_FLOAT_EQ(by_name.x, 1);
+    EXPECT_FLOAT_EQ(by_name.y, -0.5f);
+    EXPECT_EQ(known.x, by_name.x);
+    EXPECT_EQ(known.y, by_name.y);
+    EXPECT_TRUE(by_name.stale);
+    EXPECT_TRUE(known.stale);
+    EXPECT_EQ(self_->FindMemberById(x.id()), nullptr);
+    EXPECT_EQ(self_->FindMemberById(y.id()), nullptr);
+
+    // An unchanged position leaves the box as it was, as the setter does.
+    self_->m_inst_flags &= ~k_InstBoundsStale;
+    {
+        knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+        f[x_slot] = f[x_slot];
+        f[y_slot] += 0;
+    }
+    EXPECT_EQ(self_->m_inst_flags & k_InstBoundsStale, 0u);
+
+    Value card = knl::Struct({{x, Value(5)}});
+    {
+        knl::Frame f("probe", reinterpret_cast<CInstance*>(card.object()), nullptr, nullptr, 0, nullptr);
+        move_about(f, x_slot, y_slot);
+        EXPECT_TRUE(f[x_slot].get().truthy());
+    }
+    EXPECT_TRUE(card[x].get().truthy());
+    EXPECT_EQ(card[y].get().real(), -0.5);
+    EXPECT_EQ(known.x, self_->m_x);  // the instance is left alone
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
 TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)
 {
-    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
     world.managed[self_->m_object_index] = true;
     ManagedWriteGuard& guard = Variable_ManagedGuard();
-    guard.mode = true;
-    guard.read_only_depth = 1;
-    guard.reason = "During rollback.";
-    self_->m_x = 10.0f;
-    f[x] += 4;
-    f[x] = 3;
-    guard = ManagedWriteGuard{};
-    EXPECT_EQ(self_->m_x, 10.0f);
-    ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_NE(Errors()[0].find("Writing to variable 'x' in managed object"), std::string::npos) << Errors()[0];
-    EXPECT_EQ(Errors()[0], Errors()[1]);
+    // Through a slot resolved by name and through the one known at compile time.
+    const std::function<void(knl::Frame&)> writes[] = {
+        [](knl::Frame& f) {
+            f[x] += 4;
+            f[x] = 3;
+        },
+        [](knl::Frame& f) {
+            f[x_slot] += 4;
+            f[x_slot] = 3;
+        },
+    };
+    for (const auto& write : writes) {
+        Errors().clear();
+        knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+        guard.mode = true;
+        guard.read_only_depth = 1;
+        guard.reason = "During rollback.";
+        self_->m_x = 10.0f;
+        write(f);
+        guard = ManagedWriteGuard{};
+        EXPECT_EQ(self_->m_x, 10.0f);
+        ASSERT_EQ(Errors().size(), 2u);
+        EXPECT_NE(Errors()[0].find("Writing to variable 'x' in managed object"), std::string::npos) << Errors()[0];
+        EXPECT_EQ(Errors()[0], Errors()[1]);
+    }
 }
 
 TEST_F(LayerBuiltinVars, ReadOnlyBuiltinsRefuseAWrite)

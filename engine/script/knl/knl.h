@@ -173,6 +173,25 @@ private:
     Var* m_prev = nullptr;
 };
 
+namespace detail {
+inline constexpr char k_x_name[] = "x";
+inline constexpr char k_y_name[] = "y";
+} // namespace detail
+
+// A slot naming one of the float built-ins of an instance that compiled events read and write
+// most (x, y), and known to name it when the code is compiled. A Var learns only at start-up
+// what its name is, so each access through one tests at run time which kind of variable it
+// meets; through this slot a read on an instance is the field itself and a write of a number
+// is the built-in's own store. On a struct (self in a method) and for a value that is not a
+// number it is the member its name gives, as through a Var.
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+class InstanceFloatVar : public Var {
+public:
+    InstanceFloatVar() : Var(Name) {}
+};
+using XVar = InstanceFloatVar<&CInstance::m_x, BuiltinVar_StoreX, detail::k_x_name>;
+using YVar = InstanceFloatVar<&CInstance::m_y, BuiltinVar_StoreY, detail::k_y_name>;
+
 // Anything callable by name: a built-in, a script (plain or "knl_Script_" name) or an
 // extension function. Calls run with the current frame's self and other.
 class Fn {
@@ -600,6 +619,8 @@ private:
     {
         return uint32_t(id) < detail::g_instance_accessor_count ? &detail::g_instance_accessor_table[id] : nullptr;
     }
+    template <float CInstance::*F, void (*S)(CInstance*, float), const char* N>
+    friend class InstanceFloatMember;
     enum class Compound { Add, Sub, Mul };
     // x += 4 on an instance's own built-in that is a plain float field with a setter: the
     // field is read where it lies and the sum written through the setter, as the general
@@ -632,6 +653,41 @@ private:
     int32_t* m_hint = nullptr;         // the variable slot's hint (Via::Object), or none
     // The accessors of the instance built-in variable m_id names, or null (accessors_of).
     const detail::InstanceAccessors* m_builtin = nullptr;
+};
+
+// The member an InstanceFloatVar names on some object (f[v_x]): read when used as a value,
+// written by assignment, like a Member.
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+class InstanceFloatMember {
+public:
+    using Slot = InstanceFloatVar<Field, Store, Name>;
+    InstanceFloatMember(QJObjectBase* object, const Slot& slot) : m_object(object), m_slot(slot) {}
+    Value get() const;
+    [[gnu::always_inline]] operator Value() const { return get(); }
+    InstanceFloatMember& operator=(const Value& v);
+    InstanceFloatMember& operator=(const InstanceFloatMember& m) { return *this = m.get(); }
+    [[gnu::always_inline]] InstanceFloatMember& operator+=(const Value& r) { return compound(r, Member::Compound::Add); }
+    [[gnu::always_inline]] InstanceFloatMember& operator-=(const Value& r) { return compound(r, Member::Compound::Sub); }
+    [[gnu::always_inline]] InstanceFloatMember& operator*=(const Value& r) { return compound(r, Member::Compound::Mul); }
+
+private:
+    CInstance* instance() const
+    {
+        return m_object != nullptr && m_object->Kind() == ObjectKind::Instance ? static_cast<CInstance*>(m_object)
+                                                                               : nullptr;
+    }
+    Member member() const { return Member(m_object, m_slot); }
+    InstanceFloatMember& compound(const Value& r, Member::Compound op);
+    // The general paths, out of line so that the fast ones stay small where they are written.
+    [[gnu::noinline]] Value get_slow() const { return member().get(); }
+    [[gnu::noinline]] void set_slow(const Value& v) const
+    {
+        Member m = member();
+        m = v;
+    }
+    [[gnu::noinline]] void compound_slow(const Value& r, Member::Compound op) const;
+    QJObjectBase* m_object;
+    const Slot& m_slot;
 };
 
 // An element of an array held by a local value, a member or another element (a[i][j]).
@@ -747,6 +803,11 @@ public:
     CInstance* other_instance() const { return m_other; }
     // A variable of self: f[v_hp] stands for `hp`.
     Member operator[](const Var& var) const;
+    template <float CInstance::*F, void (*S)(CInstance*, float), const char* N>
+    InstanceFloatMember<F, S, N> operator[](const InstanceFloatVar<F, S, N>& var) const
+    {
+        return InstanceFloatMember<F, S, N>(m_self, var);
+    }
 
     // Stores the result; `return f.ret(x);` ends a script or a method.
     struct Ret {
@@ -1175,6 +1236,54 @@ KNL_HOT_INLINE Member& Member::operator=(const Value& v)
 }
 
 KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_self, var); }
+
+// The built-in's field as its getter gives it, and its store as its setter makes it from a
+// number (managed instances under the rollback guard take the general path, which checks).
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE Value InstanceFloatMember<Field, Store, Name>::get() const
+{
+    if (CInstance* inst = instance()) return Value(double(inst->*Field));
+    return get_slow();
+}
+
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE InstanceFloatMember<Field, Store, Name>& InstanceFloatMember<Field, Store, Name>::operator=(const Value& v)
+{
+    if (CInstance* inst = instance(); inst != nullptr && detail::is_number(v.raw()) && !managed_guard_on()) {
+        Store(inst, float(v.raw().real));
+        return *this;
+    }
+    set_slow(v);
+    return *this;
+}
+
+// As a Member's compound assignment on the built-in: the field read where it lies, the sum
+// made in double precision and stored as the setter narrows it.
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE InstanceFloatMember<Field, Store, Name>&
+InstanceFloatMember<Field, Store, Name>::compound(const Value& r, Member::Compound op)
+{
+    if (CInstance* inst = instance(); inst != nullptr && detail::is_number(r.raw()) && !managed_guard_on()) {
+        const double current = double(inst->*Field), right = r.raw().real;
+        Store(inst, float(op == Member::Compound::Add   ? current + right
+                          : op == Member::Compound::Sub ? current - right
+                                                        : current * right));
+        return *this;
+    }
+    compound_slow(r, op);
+    return *this;
+}
+
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+void InstanceFloatMember<Field, Store, Name>::compound_slow(const Value& r, Member::Compound op) const
+{
+    Member m = member();
+    switch (op) {
+    case Member::Compound::Add: m += r; break;
+    case Member::Compound::Sub: m -= r; break;
+    case Member::Compound::Mul: m *= r; break;
+    }
+}
 
 inline Member Value::operator[](const Var& var) const
 {
