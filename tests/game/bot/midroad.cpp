@@ -1,0 +1,261 @@
+// The player bot's middle road: see midroad.h.
+#include "tests/game/bot/midroad.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::midroad {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// A village slot as the board shows it.
+struct Slot {
+    double id = -1, village = -1, held = -1, x = 0, y = 0;
+    bool makers = false;  // in a village whose buildings make what their recipes make
+    bool bottle = false;  // in a bottle village, where only what works anywhere is of use
+};
+
+std::vector<Slot> slots(Player& p)
+{
+    std::vector<Slot> out;
+    // A card put down in a slot this near the board's left wall is pushed out of it again.
+    const double wall = p.var("oPlayableSpace", "bbox_left").real() + 120;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        Slot s;
+        s.id = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        s.village = p.var(s.id, "originVillage").real();
+        if (s.village == -1 || !p.exists(s.village)) continue;
+        const Card v = p.card(s.village);
+        if (v.type != "Village" || v.state != "placed" || v.key.find("Village") == std::string::npos) continue;
+        s.bottle = v.key == "cBottleVillage";
+        s.makers = !s.bottle;
+        s.held = p.var(s.id, "slottedBuildingID").real();
+        if (s.held != -1 && !p.exists(s.held)) s.held = -1;
+        s.x = p.var(s.id, "x").real();
+        s.y = p.var(s.id, "y").real();
+        if (s.held == -1 && s.x < wall) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The game's own list of buildings that make nothing: they do their work in any slot.
+const std::set<std::string>& works_anywhere(Player& p)
+{
+    static std::set<std::string> keys;
+    if (!keys.empty()) return keys;
+    const Value list = p.global("nonProductionBuildings");
+    const int n = p.call("array_length", {list}).to_int();
+    for (int i = 0; i < n; ++i) keys.insert(p.call("array_get", {list, Value(i)}).text());
+    return keys;
+}
+
+bool alone(const std::vector<Card>& all, const Card& c)
+{
+    if (c.top != c.id) return false;
+    for (const Card& o : all)
+        if (o.id != c.id && o.top == c.id) return false;
+    return true;
+}
+
+bool known(Player& p, Hands& h, const std::string& blueprint)
+{
+    return p.count_of(blueprint) > 0 || h.in_the_spellbook(blueprint);
+}
+
+// A building lying loose, alone and out of any slot.
+std::vector<Card> loose_buildings(Player& p, const std::vector<Card>& all, const std::string& key)
+{
+    std::vector<Card> out;
+    for (const Card& c : all)
+        if (c.key == key && c.state == "placed" && alone(all, c) && p.var(c.id, "buildingSlotID").real() == -1) out.push_back(c);
+    return out;
+}
+
+// The building carried into the slot, lying there alone afterwards.
+bool seat(Player& p, double building, const Slot& s)
+{
+    p.into_view(s.x, s.y);
+    p.carry_to(building, s.x, s.y);
+    p.s().step(30);
+    if (p.card(building).state == "stacked") p.put_apart(building);
+    return p.var(building, "buildingSlotID").real() == s.id && p.card(building).state == "placed";
+}
+
+// The building carried out of its slot onto open board near its village.
+bool lay_aside(Player& p, double building, double village)
+{
+    const Card vc = p.card(village);
+    double x = 0, y = 0;
+    if (!p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
+    p.carry_to(building, x, y);
+    p.s().step(30);
+    return p.var(building, "buildingSlotID").real() == -1;
+}
+
+// What the road wants slotted, first to last, with whether it works only in a makers' village.
+struct Waiting {
+    double id = -1;
+    bool makers = true;
+};
+
+Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
+{
+    if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return {};
+    if (HornsWanted(p, h)) {
+        if (p.count_of("cCapri") > 0)
+            for (const Card& c : loose_buildings(p, all, "cCapriPen")) return {c.id, true};
+        // No capri yet: the explore cards come at the level of the highest waypoint in a slot,
+        // and only the first level's finds hold the capri.
+        if (p.count_of("cCapri") == 0 && p.global("exploreLevel").to_int() == 0)
+            for (const Card& c : loose_buildings(p, all, "cFirstWaypoint")) return {c.id, false};
+    }
+    return {};
+}
+
+} // namespace
+
+bool HornsWanted(Player& p, Hands& h)
+{
+    if (!known(p, h, "cSecondWaypointBlueprint") || p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0)
+        return false;
+    const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+    return seconds - p.count_of("cCapriHorn") > 0;
+}
+
+bool SeatTheRoad(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const Waiting w = waiting(p, h, all);
+    const std::vector<Slot> ss = slots(p);
+    // A free slot where the waiting building works.
+    if (w.id >= 0) {
+        for (const Slot& s : ss) {
+            if (s.held != -1 || (w.makers && !s.makers)) continue;
+            const std::string what = "seat " + std::to_string(w.id);
+            if (h.resting(what)) return false;
+            return h.move(what, [&] { return seat(p, w.id, s); });
+        }
+    }
+    // A makers' slot held by what works anywhere, and a bottle village's slot free for it: moved
+    // there whenever a maker lies waiting for a slot (the bot's own, or the road's).
+    const std::set<std::string>& anywhere = works_anywhere(p);
+    bool maker_waits = w.id >= 0 && w.makers;
+    for (const Card& c : all)
+        maker_waits = maker_waits || (c.type == "Building" && c.state == "placed" && c.key.find("Slot") == std::string::npos &&
+                                      !anywhere.count(c.key) && alone(all, c) && p.var(c.id, "buildingSlotID").real() == -1);
+    if (maker_waits) {
+        const Slot* bottle = nullptr;
+        for (const Slot& s : ss)
+            if (s.bottle && s.held == -1 && bottle == nullptr) bottle = &s;
+        for (const Slot& s : ss) {
+            if (bottle == nullptr || !s.makers || s.held == -1 || !anywhere.count(p.card(s.held).key)) continue;
+            // Carried with whatever was let go on it (a blueprint, say), unless a worker is on it.
+            const Card held = p.card(s.held);
+            bool worked = held.state != "placed";
+            for (const Card& o : all) worked = worked || (o.top == held.top && o.type == "Witch");
+            if (worked) continue;
+            const std::string what = "to the bottle " + std::to_string(held.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&, freed = s] {
+                if (!seat(p, held.id, *bottle)) return false;
+                // The slot it leaves goes to the road's building at once: left free, the next
+                // move would fill it with whatever building lies first.
+                return w.id < 0 || !w.makers || seat(p, w.id, freed);
+            });
+        }
+    }
+    if (w.id < 0) return false;
+    // A slot taken from what the road can spare most: an alchemist while another works, or a
+    // second crystal quarry while crystals lie in store.
+    std::map<std::string, int> working;
+    for (const Slot& s : ss)
+        if (s.makers && s.held != -1) ++working[p.card(s.held).key];
+    const Slot* from = nullptr;
+    int rank = 99;
+    for (const Slot& s : ss) {
+        if (!s.makers || s.held == -1) continue;
+        const Card held = p.card(s.held);
+        if (held.state != "placed" || !alone(all, held)) continue;
+        int r = 99;
+        if (held.key == "cAlchemist" && working["cAlchemist"] >= 2) r = 1;
+        if (held.key == "cCrystalQuarry" && working["cCrystalQuarry"] >= 2 && p.count_of("cCrystal") >= 15) r = 2;
+        if (r < rank) rank = r, from = &s;
+    }
+    if (from == nullptr) return false;
+    const std::string what = "room for " + std::to_string(w.id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, s = *from] { return lay_aside(p, s.held, s.village) && seat(p, w.id, s); });
+}
+
+bool FreshExploreCard(Player& p, Hands& h)
+{
+    if (!HornsWanted(p, h) || p.count_of("cCapri") > 0 || p.global("exploreLevel").to_int() < 1) return false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cExplore" || c.state != "placed" || !alone(all, c) || p.var(c.id, "value").real() <= 0) continue;
+        if (h.resting("sell " + std::to_string(c.id))) continue;
+        return h.sell(c.id);
+    }
+    return false;
+}
+
+bool SellIdleBlueprints(Player& p, Hands& h)
+{
+    // The blueprints that other moves of the bot's look for on the board, or that are built the
+    // moment their materials come in.
+    static const std::set<std::string> k_kept = {
+        "cHealBlueprint",     "cFireballBlueprint",        "cFlamebloodBlueprint", "cPhoenixFlameBlueprint",
+        "cFamiliarBlueprint", "cGemForgeBlueprint",        "cTradeHubBlueprint",   "cMoonAltarBlueprint",
+        "cHerbalistBlueprint", "cAncientWaypointBlueprint", "cGemQuarryBlueprint", "cSecondWaypointBlueprint",
+        "cFlameOfFriendshipBlueprint"};
+    static std::multimap<std::string, std::vector<std::string>> recipes;
+    if (recipes.empty()) {
+        const Value list = p.global("recipeList");
+        const int n = p.call("array_length", {list}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {list, Value(i)});
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+            if (!inputs.is_array()) continue;
+            std::vector<std::string> keys;
+            const int m = p.call("array_length", {inputs}).to_int();
+            for (int j = 0; j < m; ++j) keys.push_back(p.call("array_get", {inputs, Value(j)}).text());
+            if (keys.size() >= 2) recipes.insert({keys[0], std::vector<std::string>(keys.begin() + 1, keys.end())});
+        }
+    }
+    const std::vector<Card> all = p.cards();
+    std::map<std::string, int> on_board;
+    for (const Card& c : all) ++on_board[c.key];
+    for (const Card& c : all) {
+        if (c.type != "Blueprint" || c.state != "placed" || k_kept.count(c.key) || !alone(all, c)) continue;
+        const auto [first, last] = recipes.equal_range(c.key);
+        if (first == last || p.var(c.id, "value").real() <= 0 || !h.in_the_spellbook(c.key)) continue;
+        // Idle: every recipe of it asks for more of some card than the board holds.
+        bool buildable = false;
+        for (auto it = first; it != last && !buildable; ++it) {
+            std::map<std::string, int> need;
+            for (const std::string& k : it->second) ++need[k];
+            bool all_there = true;
+            for (const auto& [k, n] : need) all_there = all_there && on_board[k] >= n;
+            buildable = all_there;
+        }
+        const std::string what = "sell " + std::to_string(c.id);
+        if (buildable || h.resting(what)) continue;
+        return h.sell(c.id);
+    }
+    return false;
+}
+
+} // namespace bot::midroad
