@@ -162,7 +162,7 @@ bool SeatTheRoad(Player& p, Hands& h)
             if (s.bottle && s.held == -1 && bottle == nullptr) bottle = &s;
         for (const Slot& s : ss) {
             if (bottle == nullptr || !s.makers || s.held == -1 || !anywhere.count(p.card(s.held).key)) continue;
-            // Carried with whatever was let go on it (a blueprint, say), unless a worker is on it.
+            // Not while a worker is on it.
             const Card held = p.card(s.held);
             bool worked = held.state != "placed";
             for (const Card& o : all) worked = worked || (o.top == held.top && o.type == "Witch");
@@ -170,6 +170,10 @@ bool SeatTheRoad(Player& p, Hands& h)
             const std::string what = "to the bottle " + std::to_string(held.id);
             if (h.resting(what)) continue;
             return h.move(what, [&, freed = s] {
+                // What was let go on it comes off first: a First Waypoint with a blueprint on it
+                // is no material of the Second Waypoint's.
+                for (const Card& o : all)
+                    if (o.top == held.top && p.var(o.id, "cardBelow").real() == held.id && !p.put_apart(o.id)) return false;
                 if (!seat(p, held.id, *bottle)) return false;
                 // The slot it leaves goes to the road's building at once: left free, the next
                 // move would fill it with whatever building lies first.
@@ -207,52 +211,6 @@ bool FreshExploreCard(Player& p, Hands& h)
     for (const Card& c : all) {
         if (c.key != "cExplore" || c.state != "placed" || !alone(all, c) || p.var(c.id, "value").real() <= 0) continue;
         if (h.resting("sell " + std::to_string(c.id))) continue;
-        return h.sell(c.id);
-    }
-    return false;
-}
-
-bool SellIdleBlueprints(Player& p, Hands& h)
-{
-    // The blueprints that other moves of the bot's look for on the board, or that are built the
-    // moment their materials come in.
-    static const std::set<std::string> k_kept = {
-        "cHealBlueprint",     "cFireballBlueprint",        "cFlamebloodBlueprint", "cPhoenixFlameBlueprint",
-        "cFamiliarBlueprint", "cGemForgeBlueprint",        "cTradeHubBlueprint",   "cMoonAltarBlueprint",
-        "cHerbalistBlueprint", "cAncientWaypointBlueprint", "cGemQuarryBlueprint", "cSecondWaypointBlueprint",
-        "cFlameOfFriendshipBlueprint"};
-    static std::multimap<std::string, std::vector<std::string>> recipes;
-    if (recipes.empty()) {
-        const Value list = p.global("recipeList");
-        const int n = p.call("array_length", {list}).to_int();
-        for (int i = 0; i < n; ++i) {
-            const Value r = p.call("array_get", {list, Value(i)});
-            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
-            if (!inputs.is_array()) continue;
-            std::vector<std::string> keys;
-            const int m = p.call("array_length", {inputs}).to_int();
-            for (int j = 0; j < m; ++j) keys.push_back(p.call("array_get", {inputs, Value(j)}).text());
-            if (keys.size() >= 2) recipes.insert({keys[0], std::vector<std::string>(keys.begin() + 1, keys.end())});
-        }
-    }
-    const std::vector<Card> all = p.cards();
-    std::map<std::string, int> on_board;
-    for (const Card& c : all) ++on_board[c.key];
-    for (const Card& c : all) {
-        if (c.type != "Blueprint" || c.state != "placed" || k_kept.count(c.key) || !alone(all, c)) continue;
-        const auto [first, last] = recipes.equal_range(c.key);
-        if (first == last || p.var(c.id, "value").real() <= 0 || !h.in_the_spellbook(c.key)) continue;
-        // Idle: every recipe of it asks for more of some card than the board holds.
-        bool buildable = false;
-        for (auto it = first; it != last && !buildable; ++it) {
-            std::map<std::string, int> need;
-            for (const std::string& k : it->second) ++need[k];
-            bool all_there = true;
-            for (const auto& [k, n] : need) all_there = all_there && on_board[k] >= n;
-            buildable = all_there;
-        }
-        const std::string what = "sell " + std::to_string(c.id);
-        if (buildable || h.resting(what)) continue;
         return h.sell(c.id);
     }
     return false;

@@ -18,24 +18,16 @@ using road::Hands;
 bool HornsWanted(scenario_player::Player& p, Hands& h);
 
 // A building the road needs working given a slot where it works: the capri pen while a capri is
-// on the board and horns are wanted, a first waypoint while no capri has been found and none
-// stands in a slot (only a slotted waypoint lifts the explore cards to the level whose finds
-// hold the capri), the gem forge while three shards lie loose and hearts are wanted. A village of
-// makers holds what works anywhere (a waypoint, a familiar home) while a bottle village, where
-// makers make nothing, has a free slot: that one is moved there first. Where neither frees a slot,
-// an alchemist beyond the first (or a second crystal quarry over a store of crystals) is laid
-// aside for it; and once the capri pen's horns are all made it makes room again for an alchemist
-// that waits. On the bot's own day-sixty boards the capri pen lay in a corner with three capri
-// beside it for thirty days while a bottle village's five slots stood empty.
+// on the board and horns are wanted, and a first waypoint while no capri has been found and no
+// waypoint stands in a slot (only a slotted waypoint lifts the explore cards to the level whose
+// finds hold the capri). A village of makers that holds what works anywhere (a waypoint, a
+// familiar home) while a bottle village, where makers make nothing, has a free slot has it moved
+// there whenever a maker waits for a slot, and the road's building takes the freed slot at once.
+// Where neither frees a slot, an alchemist while another works (or a second crystal quarry over
+// a store of crystals) is laid aside for it. On the bot's own day-sixty boards the capri pen lay
+// in a corner with three capri beside it for thirty days while a bottle village's five slots
+// stood empty.
 bool SeatTheRoad(scenario_player::Player& p, Hands& h);
-
-// A blueprint lying alone that nothing can be built from now (some material of each of its
-// recipes is missing from the board) is sold: the spellbook gives it again at a click, and the
-// bot takes it out once all its materials lie loose. Boards of day sixty held twenty to thirty
-// such blueprints, a quarter of the board's room, and moves failed for want of a free spot.
-// The blueprints the bot's other moves look for on the board (the heal's, the fireball's and the
-// like) stay.
-bool SellIdleBlueprints(scenario_player::Player& p, Hands& h);
 
 // An explore card bought below the explore level (before a waypoint stood in a slot) sold while
 // the capri is still to be found: no card is bought while one lies on the board, and only the

@@ -635,7 +635,7 @@ namespace {
 
 // The resources kept loose before any more go into a storage chest: the most a recipe of the
 // road takes at once and more, and the stardrops of several purchases.
-const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 60}};
+const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 30}};
 
 // The storage chest that takes the key (one holding it, or an empty one, with room for ten
 // more); -1 when none does.
