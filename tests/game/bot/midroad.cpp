@@ -125,6 +125,36 @@ Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
     return {};
 }
 
+// Whether some recipe of the blueprint takes the material, as the game's recipe list says.
+bool takes(Player& p, const std::string& blueprint, const std::string& material)
+{
+    static std::multimap<std::string, std::string> materials;
+    if (materials.empty()) {
+        const Value list = p.global("recipeList");
+        const int n = p.call("array_length", {list}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {list, Value(i)});
+            if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+            if (!inputs.is_array()) continue;
+            const int m = p.call("array_length", {inputs}).to_int();
+            const std::string first = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
+            for (int j = 1; j < m; ++j) materials.insert({first, p.call("array_get", {inputs, Value(j)}).text()});
+        }
+    }
+    const auto [from, to] = materials.equal_range(blueprint);
+    return std::any_of(from, to, [&](const auto& kv) { return kv.second == material; });
+}
+
+// The bottom card of the card's stack.
+double bottom_of(Player& p, double id)
+{
+    const double top = p.card(id).top;
+    for (const Card& c : p.cards())
+        if (c.top == top && c.state == "placed") return c.id;
+    return id;
+}
+
 } // namespace
 
 bool HornsWanted(Player& p, Hands& h)
@@ -212,6 +242,60 @@ bool FreshExploreCard(Player& p, Hands& h)
         if (c.key != "cExplore" || c.state != "placed" || !alone(all, c) || p.var(c.id, "value").real() <= 0) continue;
         if (h.resting("sell " + std::to_string(c.id))) continue;
         return h.sell(c.id);
+    }
+    return false;
+}
+
+bool UnburyMaterials(Player& p, Hands& h)
+{
+    static const std::set<std::string> k_scarce = {"cGemHeart", "cGemShard",   "cCapri",    "cCapriHorn", "cMoondrop",
+                                                    "cUmbralMana", "cVoidSalts", "cVoidCore", "cSword",     "cShield"};
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.state != "stacked" || !k_scarce.count(c.key)) continue;
+        const Card* bottom = nullptr;
+        bool pure = true, worked = false;
+        for (const Card& o : all) {
+            if (o.top != c.top) continue;
+            if (o.state == "placed") bottom = &o;
+            pure = pure && o.key == c.key;
+            worked = worked || o.type == "Witch";
+        }
+        // A recipe's stack (a blueprint's, a slotted building's) is the other moves' to sort out.
+        if (bottom == nullptr || pure || worked) continue;
+        if (bottom->type == "Blueprint" || bottom->type == "Building" || bottom->type == "Village" || bottom->type == "Enemy") continue;
+        const std::string what = "unbury " + std::to_string(c.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, id = c.id] {
+            const Card at = p.card(id);
+            p.into_view(at.x, at.y);
+            // The cards above it from the top down, then the card itself: each goes onto a pile
+            // of its own kind where one lies (which asks for no free spot on a crowded board),
+            // else apart.
+            std::vector<double> up = {id};
+            for (size_t guard = 0; guard < 60; ++guard) {
+                double next = -1;
+                for (const Card& o : all)
+                    if (o.top == at.top && p.var(o.id, "cardBelow").real() == up.back()) next = o.id;
+                if (next < 0) break;
+                up.push_back(next);
+            }
+            for (auto it = up.rbegin(); it != up.rend(); ++it) {
+                const std::string key = p.card(*it).key;
+                std::vector<Card> piles = h.loose(key);
+                // The material itself, where no pile of its kind lies, goes onto a blueprint
+                // that lies alone and takes it, as the blueprint's own build would carry it.
+                if (piles.empty() && *it == id)
+                    for (const Card& bp : all)
+                        if (bp.type == "Blueprint" && bp.state == "placed" && alone(all, bp) && takes(p, bp.key, key)) piles.push_back(bp);
+                const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
+                if (!done) return false;
+            }
+            if (p.card(bottom_of(p, id)).type == "Blueprint") return true;
+            for (const Card& pile : h.loose(c.key))
+                if (pile.top == p.card(id).top) return true;
+            return false;
+        });
     }
     return false;
 }

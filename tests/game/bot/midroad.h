@@ -34,4 +34,12 @@ bool SeatTheRoad(scenario_player::Player& p, Hands& h);
 // first level's finds hold the capri (the first of them always does).
 bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 
+// A scarce material of the road (a gem heart or shard, a capri or its horn, a moondrop, the
+// umbral mana, void salts and cores, a sword or a shield) that lies in a pile of other cards with
+// no blueprint or building under it is dug out: what lies on it is put apart, then the card
+// itself, so that it lies alone where a recipe's move finds it. On today's seed-12 board the
+// Third Waypoint's blueprint, both Second Waypoints and the gem heart lay ready for eleven days
+// while the heart was buried under a crystal and a meadow on a ruins.
+bool UnburyMaterials(scenario_player::Player& p, Hands& h);
+
 } // namespace bot::midroad
