@@ -125,6 +125,12 @@ Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
     return {};
 }
 
+// The blueprints of the road to the Ancient Waypoint that take its scarce materials, in the order
+// the road spends them.
+const char* const k_road_blueprints[] = {"cTradeHubBlueprint",   "cSecondWaypointBlueprint", "cThirdWaypointBlueprint",
+                                         "cGemQuarryBlueprint",  "cVoidWorkshopBlueprint",   "cBlacksmithBlueprint",
+                                         "cArmoryBlueprint",     "cAncientWaypointBlueprint"};
+
 // Whether some recipe of the blueprint takes the material, as the game's recipe list says.
 bool takes(Player& p, const std::string& blueprint, const std::string& material)
 {
@@ -283,11 +289,14 @@ bool UnburyMaterials(Player& p, Hands& h)
             for (auto it = up.rbegin(); it != up.rend(); ++it) {
                 const std::string key = p.card(*it).key;
                 std::vector<Card> piles = h.loose(key);
-                // The material itself, where no pile of its kind lies, goes onto a blueprint
-                // that lies alone and takes it, as the blueprint's own build would carry it.
+                // The material itself, where no pile of its kind lies, goes onto a blueprint of
+                // the road's that lies alone and takes it, as the blueprint's own build would
+                // carry it (the first in the road's order: the trade hub takes the first heart).
                 if (piles.empty() && *it == id)
-                    for (const Card& bp : all)
-                        if (bp.type == "Blueprint" && bp.state == "placed" && alone(all, bp) && takes(p, bp.key, key)) piles.push_back(bp);
+                    for (const char* road_blueprint : k_road_blueprints)
+                        for (const Card& bp : all)
+                            if (bp.key == road_blueprint && bp.state == "placed" && alone(all, bp) && takes(p, bp.key, key))
+                                piles.push_back(bp);
                 const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
                 if (!done) return false;
             }
