@@ -256,6 +256,7 @@ bool UnburyMaterials(Player& p, Hands& h)
 {
     static const std::set<std::string> k_scarce = {"cGemHeart", "cGemShard",   "cCapri",    "cCapriHorn", "cMoondrop",
                                                     "cUmbralMana", "cVoidSalts", "cVoidCore", "cSword",     "cShield"};
+    static std::map<double, int> dug;  // a card dug out, and the day
     const std::vector<Card> all = p.cards();
     for (const Card& c : all) {
         if (c.state != "stacked" || !k_scarce.count(c.key)) continue;
@@ -270,8 +271,13 @@ bool UnburyMaterials(Player& p, Hands& h)
         // A recipe's stack (a blueprint's, a slotted building's) is the other moves' to sort out.
         if (bottom == nullptr || pure || worked) continue;
         if (bottom->type == "Blueprint" || bottom->type == "Building" || bottom->type == "Village" || bottom->type == "Enemy") continue;
+        // Once a day at most for each card: a gem shard dug out of a pile of shards with a
+        // crystal on top was dug out 73 times in eight days, the quarry's next crystal coming down
+        // on the pile again each time.
+        const int today = p.global("currentDay").to_int();
         const std::string what = "unbury " + std::to_string(c.id);
-        if (h.resting(what)) continue;
+        if (h.resting(what) || (dug.count(c.id) && dug[c.id] == today)) continue;
+        dug[c.id] = today;
         return h.move(what, [&, id = c.id] {
             const Card at = p.card(id);
             p.into_view(at.x, at.y);
