@@ -22,6 +22,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/surface_pixels.h"
@@ -1562,7 +1563,8 @@ bool Bot::slot_buildings()
             for (double v : vs)
                 if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
         for (double v : order) {
-            // A village at its most slots throws an upgrade out of its slot again at once.
+            // A village that has all the slots it can have takes no upgrade: the drop is turned
+            // away, and the building laid aside for it went back and forth all day.
             if (b.key == "cVillageUpgrade" && m_p.var(v, "villageSlots").real() >= m_p.var(v, "villageSlotsMax").real()) continue;
             double slot = free_slot(v);
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
@@ -2036,7 +2038,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

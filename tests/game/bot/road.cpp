@@ -224,7 +224,9 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
     // and the hub, and a board of day seventy had its first waypoints and the blueprint of the
     // second for twenty days with none. What is still due is laid in when offered.
-    if (p.count_of("cCapriPen") > 0 && (p.count_of("cSecondWaypointBlueprint") > 0 || in_book(p, "cSecondWaypointBlueprint"))) {
+    // (Kept from when the pen is learned: a capri found before it stood was sold as a spare.)
+    if ((p.count_of("cCapriPen") > 0 || p.count_of("cCapriPenBlueprint") > 0 || in_book(p, "cCapriPenBlueprint")) &&
+        (p.count_of("cSecondWaypointBlueprint") > 0 || in_book(p, "cSecondWaypointBlueprint"))) {
         const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
         const int capri = std::min(2, seconds - p.count_of("cCapriHorn"));
         if (capri > 0) out.push_back({"cCapri", capri});
@@ -635,7 +637,7 @@ namespace {
 
 // The resources kept loose before any more go into a storage chest: the most a recipe of the
 // road takes at once and more, and the stardrops of several purchases.
-const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 60}};
+const std::pair<const char*, int> k_kept_loose[] = {{"cCrystal", 40}, {"cStardrop", 30}};
 
 // The storage chest that takes the key (one holding it, or an empty one, with room for ten
 // more); -1 when none does.

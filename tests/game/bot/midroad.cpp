@@ -1,0 +1,318 @@
+// The player bot's middle road: see midroad.h.
+#include "tests/game/bot/midroad.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::midroad {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+// A village slot as the board shows it.
+struct Slot {
+    double id = -1, village = -1, held = -1, x = 0, y = 0;
+    bool makers = false;  // in a village whose buildings make what their recipes make
+    bool bottle = false;  // in a bottle village, where only what works anywhere is of use
+};
+
+std::vector<Slot> slots(Player& p)
+{
+    std::vector<Slot> out;
+    // A card put down in a slot this near the board's left wall is pushed out of it again.
+    const double wall = p.var("oPlayableSpace", "bbox_left").real() + 120;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        Slot s;
+        s.id = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        s.village = p.var(s.id, "originVillage").real();
+        if (s.village == -1 || !p.exists(s.village)) continue;
+        const Card v = p.card(s.village);
+        if (v.type != "Village" || v.state != "placed" || v.key.find("Village") == std::string::npos) continue;
+        s.bottle = v.key == "cBottleVillage";
+        s.makers = !s.bottle;
+        s.held = p.var(s.id, "slottedBuildingID").real();
+        if (s.held != -1 && !p.exists(s.held)) s.held = -1;
+        s.x = p.var(s.id, "x").real();
+        s.y = p.var(s.id, "y").real();
+        if (s.held == -1 && s.x < wall) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The game's own list of buildings that make nothing: they do their work in any slot.
+const std::set<std::string>& works_anywhere(Player& p)
+{
+    static std::set<std::string> keys;
+    if (!keys.empty()) return keys;
+    const Value list = p.global("nonProductionBuildings");
+    const int n = p.call("array_length", {list}).to_int();
+    for (int i = 0; i < n; ++i) keys.insert(p.call("array_get", {list, Value(i)}).text());
+    return keys;
+}
+
+bool alone(const std::vector<Card>& all, const Card& c)
+{
+    if (c.top != c.id) return false;
+    for (const Card& o : all)
+        if (o.id != c.id && o.top == c.id) return false;
+    return true;
+}
+
+bool known(Player& p, Hands& h, const std::string& blueprint)
+{
+    return p.count_of(blueprint) > 0 || h.in_the_spellbook(blueprint);
+}
+
+// A building lying loose, alone and out of any slot.
+std::vector<Card> loose_buildings(Player& p, const std::vector<Card>& all, const std::string& key)
+{
+    std::vector<Card> out;
+    for (const Card& c : all)
+        if (c.key == key && c.state == "placed" && alone(all, c) && p.var(c.id, "buildingSlotID").real() == -1) out.push_back(c);
+    return out;
+}
+
+// The building carried into the slot, lying there alone afterwards.
+bool seat(Player& p, double building, const Slot& s)
+{
+    p.into_view(s.x, s.y);
+    p.carry_to(building, s.x, s.y);
+    p.s().step(30);
+    if (p.card(building).state == "stacked") p.put_apart(building);
+    return p.var(building, "buildingSlotID").real() == s.id && p.card(building).state == "placed";
+}
+
+// The building carried out of its slot onto open board near its village.
+bool lay_aside(Player& p, double building, double village)
+{
+    const Card vc = p.card(village);
+    double x = 0, y = 0;
+    if (!p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
+    p.carry_to(building, x, y);
+    p.s().step(30);
+    return p.var(building, "buildingSlotID").real() == -1;
+}
+
+// What the road wants slotted, first to last, with whether it works only in a makers' village.
+struct Waiting {
+    double id = -1;
+    bool makers = true;
+};
+
+Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
+{
+    if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return {};
+    if (HornsWanted(p, h)) {
+        if (p.count_of("cCapri") > 0)
+            for (const Card& c : loose_buildings(p, all, "cCapriPen")) return {c.id, true};
+        // No capri yet: the explore cards come at the level of the highest waypoint in a slot,
+        // and only the first level's finds hold the capri.
+        if (p.count_of("cCapri") == 0 && p.global("exploreLevel").to_int() == 0)
+            for (const Card& c : loose_buildings(p, all, "cFirstWaypoint")) return {c.id, false};
+    }
+    return {};
+}
+
+// The blueprints of the road to the Ancient Waypoint that take its scarce materials, in the order
+// the road spends them.
+const char* const k_road_blueprints[] = {"cTradeHubBlueprint",   "cSecondWaypointBlueprint", "cThirdWaypointBlueprint",
+                                         "cGemQuarryBlueprint",  "cVoidWorkshopBlueprint",   "cBlacksmithBlueprint",
+                                         "cArmoryBlueprint",     "cAncientWaypointBlueprint"};
+
+// Whether some recipe of the blueprint takes the material, as the game's recipe list says.
+bool takes(Player& p, const std::string& blueprint, const std::string& material)
+{
+    static std::multimap<std::string, std::string> materials;
+    if (materials.empty()) {
+        const Value list = p.global("recipeList");
+        const int n = p.call("array_length", {list}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {list, Value(i)});
+            if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+            if (!inputs.is_array()) continue;
+            const int m = p.call("array_length", {inputs}).to_int();
+            const std::string first = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
+            for (int j = 1; j < m; ++j) materials.insert({first, p.call("array_get", {inputs, Value(j)}).text()});
+        }
+    }
+    const auto [from, to] = materials.equal_range(blueprint);
+    return std::any_of(from, to, [&](const auto& kv) { return kv.second == material; });
+}
+
+// The bottom card of the card's stack.
+double bottom_of(Player& p, double id)
+{
+    const double top = p.card(id).top;
+    for (const Card& c : p.cards())
+        if (c.top == top && c.state == "placed") return c.id;
+    return id;
+}
+
+} // namespace
+
+bool HornsWanted(Player& p, Hands& h)
+{
+    if (!known(p, h, "cSecondWaypointBlueprint") || p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0)
+        return false;
+    const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+    return seconds - p.count_of("cCapriHorn") > 0;
+}
+
+bool SeatTheRoad(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const Waiting w = waiting(p, h, all);
+    const std::vector<Slot> ss = slots(p);
+    // A free slot where the waiting building works.
+    if (w.id >= 0) {
+        for (const Slot& s : ss) {
+            if (s.held != -1 || (w.makers && !s.makers)) continue;
+            const std::string what = "seat " + std::to_string(w.id);
+            if (h.resting(what)) return false;
+            return h.move(what, [&] { return seat(p, w.id, s); });
+        }
+    }
+    // A makers' slot held by what works anywhere, and a bottle village's slot free for it: moved
+    // there whenever a maker lies waiting for a slot (the bot's own, or the road's).
+    const std::set<std::string>& anywhere = works_anywhere(p);
+    bool maker_waits = w.id >= 0 && w.makers;
+    for (const Card& c : all)
+        maker_waits = maker_waits || (c.type == "Building" && c.state == "placed" && c.key.find("Slot") == std::string::npos &&
+                                      !anywhere.count(c.key) && alone(all, c) && p.var(c.id, "buildingSlotID").real() == -1);
+    if (maker_waits) {
+        const Slot* bottle = nullptr;
+        for (const Slot& s : ss)
+            if (s.bottle && s.held == -1 && bottle == nullptr) bottle = &s;
+        for (const Slot& s : ss) {
+            if (bottle == nullptr || !s.makers || s.held == -1 || !anywhere.count(p.card(s.held).key)) continue;
+            // Not while a worker is on it.
+            const Card held = p.card(s.held);
+            bool worked = held.state != "placed";
+            for (const Card& o : all) worked = worked || (o.top == held.top && o.type == "Witch");
+            if (worked) continue;
+            const std::string what = "to the bottle " + std::to_string(held.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&, freed = s] {
+                // What was let go on it comes off first: a First Waypoint with a blueprint on it
+                // is no material of the Second Waypoint's.
+                for (const Card& o : all)
+                    if (o.top == held.top && p.var(o.id, "cardBelow").real() == held.id && !p.put_apart(o.id)) return false;
+                if (!seat(p, held.id, *bottle)) return false;
+                // The slot it leaves goes to the road's building at once: left free, the next
+                // move would fill it with whatever building lies first.
+                return w.id < 0 || !w.makers || seat(p, w.id, freed);
+            });
+        }
+    }
+    if (w.id < 0) return false;
+    // A slot taken from what the road can spare most: an alchemist while another works, or a
+    // second crystal quarry while crystals lie in store.
+    std::map<std::string, int> working;
+    for (const Slot& s : ss)
+        if (s.makers && s.held != -1) ++working[p.card(s.held).key];
+    const Slot* from = nullptr;
+    int rank = 99;
+    for (const Slot& s : ss) {
+        if (!s.makers || s.held == -1) continue;
+        const Card held = p.card(s.held);
+        if (held.state != "placed" || !alone(all, held)) continue;
+        int r = 99;
+        if (held.key == "cAlchemist" && working["cAlchemist"] >= 2) r = 1;
+        if (held.key == "cCrystalQuarry" && working["cCrystalQuarry"] >= 2 && p.count_of("cCrystal") >= 15) r = 2;
+        if (r < rank) rank = r, from = &s;
+    }
+    if (from == nullptr) return false;
+    const std::string what = "room for " + std::to_string(w.id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, s = *from] { return lay_aside(p, s.held, s.village) && seat(p, w.id, s); });
+}
+
+bool FreshExploreCard(Player& p, Hands& h)
+{
+    if (!HornsWanted(p, h) || p.count_of("cCapri") > 0 || p.global("exploreLevel").to_int() < 1) return false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cExplore" || c.state != "placed" || !alone(all, c) || p.var(c.id, "value").real() <= 0) continue;
+        if (h.resting("sell " + std::to_string(c.id))) continue;
+        return h.sell(c.id);
+    }
+    return false;
+}
+
+bool UnburyMaterials(Player& p, Hands& h)
+{
+    static const std::set<std::string> k_scarce = {"cGemHeart", "cGemShard",   "cCapri",    "cCapriHorn", "cMoondrop",
+                                                    "cUmbralMana", "cVoidSalts", "cVoidCore", "cSword",     "cShield"};
+    static std::map<double, int> dug;  // a card dug out, and the day
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.state != "stacked" || !k_scarce.count(c.key)) continue;
+        const Card* bottom = nullptr;
+        bool pure = true, worked = false;
+        for (const Card& o : all) {
+            if (o.top != c.top) continue;
+            if (o.state == "placed") bottom = &o;
+            pure = pure && o.key == c.key;
+            worked = worked || o.type == "Witch";
+        }
+        // A recipe's stack (a blueprint's, a slotted building's) is the other moves' to sort out.
+        if (bottom == nullptr || pure || worked) continue;
+        if (bottom->type == "Blueprint" || bottom->type == "Building" || bottom->type == "Village" || bottom->type == "Enemy") continue;
+        // Once a day at most for each card: a gem shard dug out of a pile of shards with a
+        // crystal on top was dug out 73 times in eight days, the quarry's next crystal coming down
+        // on the pile again each time.
+        const int today = p.global("currentDay").to_int();
+        const std::string what = "unbury " + std::to_string(c.id);
+        if (h.resting(what) || (dug.count(c.id) && dug[c.id] == today)) continue;
+        dug[c.id] = today;
+        return h.move(what, [&, id = c.id] {
+            const Card at = p.card(id);
+            p.into_view(at.x, at.y);
+            // The cards above it from the top down, then the card itself: each goes onto a pile
+            // of its own kind where one lies (which asks for no free spot on a crowded board),
+            // else apart.
+            std::vector<double> up = {id};
+            for (size_t guard = 0; guard < 60; ++guard) {
+                double next = -1;
+                for (const Card& o : all)
+                    if (o.top == at.top && p.var(o.id, "cardBelow").real() == up.back()) next = o.id;
+                if (next < 0) break;
+                up.push_back(next);
+            }
+            for (auto it = up.rbegin(); it != up.rend(); ++it) {
+                const std::string key = p.card(*it).key;
+                std::vector<Card> piles = h.loose(key);
+                // The material itself, where no pile of its kind lies, goes onto a blueprint of
+                // the road's that lies alone and takes it, as the blueprint's own build would
+                // carry it (the first in the road's order: the trade hub takes the first heart).
+                if (piles.empty() && *it == id)
+                    for (const char* road_blueprint : k_road_blueprints)
+                        for (const Card& bp : all)
+                            if (bp.key == road_blueprint && bp.state == "placed" && alone(all, bp) && takes(p, bp.key, key))
+                                piles.push_back(bp);
+                const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
+                if (!done) return false;
+            }
+            if (p.card(bottom_of(p, id)).type == "Blueprint") return true;
+            for (const Card& pile : h.loose(c.key))
+                if (pile.top == p.card(id).top) return true;
+            return false;
+        });
+    }
+    return false;
+}
+
+} // namespace bot::midroad
