@@ -926,9 +926,14 @@ bool Bot::unbury_fighters()
     const std::vector<Card> all = m_p.cards();
     for (const Card& f : all) {
         if (f.type != "Witch" || f.state != "placed" || f.top == f.id) continue;
-        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0) continue;
+        // The fated judge too: it fights until it falls, and its fall thaws the village a failed
+        // judgment froze (seed 6's judge lay under two fireballs for ten days while the frozen
+        // village's herbalist grew nothing, and the witch fell for want of silversage).
+        const bool judge = f.key == "cFatedJudge";
+        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0 && !judge) continue;
         bool resources = true;
-        for (const Card& o : all) resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource");
+        for (const Card& o : all)
+            resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource" || (judge && o.type != "Enemy" && o.type != "Building"));
         if (!resources) continue;
         for (const Card& o : all) {
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;

@@ -221,6 +221,8 @@ bool RecyclerKeepsItsSlot(Player& p)
 void Trace(Player& p)
 {
     const std::vector<Card> all = p.cards();
+    for (const Card& v : all)
+        if (v.type == "Village" && p.var(v.id, "frozen").truthy()) std::printf("  heals: %s #%.0f is frozen\n", v.key.c_str(), v.id);
     for (const Card& b : all) {
         if (b.key != "cHerbalist" && b.key != "cTerrainRecycler" && b.key != "cCauldron") continue;
         int on = 0;
