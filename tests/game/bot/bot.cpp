@@ -1056,7 +1056,16 @@ bool Bot::heal()
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
     if (hp >= most - 1 || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
-    if (!witch_free() || !daylight_left(200)) return false;
+    // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
+    // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
+    // week, losing a hit point a night with silversage and reagents at hand.
+    bool stuck = false;
+    if (!witch_free() && m_p.card(w).state == "stacked" && m_p.card(w).top == w) {
+        const double under = bottom_of(w);
+        stuck = under != w && m_p.card(under).type != "Enemy" && m_p.var(under, "timer").real() <= 0 &&
+                resting("free the witch");
+    }
+    if ((!witch_free() && !stuck) || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
     if (heals.empty()) {
         // A known heal whose blueprint is not on the board is taken out of the spellbook.
@@ -1088,7 +1097,7 @@ bool Bot::heal()
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
             if (!carry_loose_onto(k, bp, true)) return false;
-        if (!m_p.stack_onto(w, bp)) return false;
+        if (stuck ? !m_p.drop_onto(w, bp) : !m_p.stack_onto(w, bp)) return false;
         const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
         s().step(30);
         if (m_p.card(w).state == "stacked") m_p.put_apart(w);
