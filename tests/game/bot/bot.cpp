@@ -22,6 +22,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/heals.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
 #include "tests/game/bot/road.h"
@@ -414,7 +415,9 @@ private:
     // The spell's blueprint taken out of the spellbook; its id, or -1.
     double take_from_spellbook(const std::string& key);
     std::set<std::string> m_unsellable_rows;
-    std::set<std::string> m_out_of_reach;  // rows whose click gave no blueprint
+    // Rows whose click gave no blueprint, tried again the next day: the chef's cauldron, missed
+    // once on the first morning (the book takes no click so early), was never built in that run.
+    std::set<std::string> m_out_of_reach;
     // Whether the spellbook holds the spell.
     bool in_the_spellbook(const std::string& key)
     {
@@ -924,9 +927,14 @@ bool Bot::unbury_fighters()
     const std::vector<Card> all = m_p.cards();
     for (const Card& f : all) {
         if (f.type != "Witch" || f.state != "placed" || f.top == f.id) continue;
-        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0) continue;
+        // The fated judge too: it fights until it falls, and its fall thaws the village a failed
+        // judgment froze (seed 6's judge lay under two fireballs for ten days while the frozen
+        // village's herbalist grew nothing, and the witch fell for want of silversage).
+        const bool judge = f.key == "cFatedJudge";
+        if (f.key != "cWitch" && f.key.rfind("cFamiliar", 0) != 0 && !judge) continue;
         bool resources = true;
-        for (const Card& o : all) resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource");
+        for (const Card& o : all)
+            resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource" || (judge && o.type != "Enemy" && o.type != "Building"));
         if (!resources) continue;
         for (const Card& o : all) {
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
@@ -1049,7 +1057,16 @@ bool Bot::heal()
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
     if (hp >= most - 1 || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
-    if (!witch_free() || !daylight_left(200)) return false;
+    // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
+    // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
+    // week, losing a hit point a night with silversage and reagents at hand.
+    bool stuck = false;
+    if (!witch_free() && m_p.card(w).state == "stacked" && m_p.card(w).top == w) {
+        const double under = bottom_of(w);
+        stuck = under != w && m_p.card(under).type != "Enemy" && m_p.var(under, "timer").real() <= 0 &&
+                resting("free the witch");
+    }
+    if ((!witch_free() && !stuck) || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
     if (heals.empty()) {
         // A known heal whose blueprint is not on the board is taken out of the spellbook.
@@ -1081,7 +1098,7 @@ bool Bot::heal()
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
             if (!carry_loose_onto(k, bp, true)) return false;
-        if (!m_p.stack_onto(w, bp)) return false;
+        if (stuck ? !m_p.drop_onto(w, bp) : !m_p.stack_onto(w, bp)) return false;
         const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
         s().step(30);
         if (m_p.card(w).state == "stacked") m_p.put_apart(w);
@@ -1427,7 +1444,10 @@ bool Bot::assemble_blueprints()
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
+        // Nor the chef's cauldron before a treat's ingredients lie on the board.
+        if (r.inputs[0] == "cCauldronBlueprint" && !heals::CauldronWaits(m_p)) continue;
         int rank = phoenix::SpellRank(m_p, r.inputs[0], m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0);
+        rank = heals::BuildRank(m_p, r.inputs[0], rank);
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
@@ -1547,8 +1567,8 @@ bool Bot::slot_buildings()
     std::stable_partition(loose_buildings.begin(), loose_buildings.end(), [](const Card& c) { return c.key == "cHerbalist"; });
     for (const Card& b : loose_buildings) {
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
-        // A trader's or a hub's goods stand in slots of their own.
-        if (b.key.find("Slot") != std::string::npos) continue;
+        // A trader's or a hub's goods stand in slots of their own; the cauldron works anywhere.
+        if (b.key.find("Slot") != std::string::npos || heals::Unslotted(b.key)) continue;
         if (m_p.var(b.id, "buildingSlotID").real() != -1 || !phoenix::Slotted(m_p, b.key)) continue;
         const std::string what = "slot " + std::to_string(b.id);
         if (resting(what)) continue;
@@ -1686,7 +1706,8 @@ bool Bot::make_mana()
         !mana_for_familiar && !road::Late(m_p) && ((wanted_unbuilt("cCrystalQuarry", "cCrystalQuarryBlueprint") && m_p.count_of("cManaExtractor") > 0) ||
                                (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")) ||
                                (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint") && heals_short()) ||
-                               (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0));
+                               (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0) ||
+                               heals::CauldronWaits(m_p));
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
@@ -1899,13 +1920,17 @@ bool Bot::sell_spares(bool for_a_purchase)
     // what its buildings and spells ask for. What it never sells (a reserve of 99) it keeps from
     // the start.
     const bool settled = !villages().empty();
+    const int lands_kept = heals::LandsKept(m_p, in_the_spellbook("cHealBlueprint"));
     for (const auto& [key, n] : have) {
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
+        // The chef's treats and their ingredients are kept from the start, as the reserves of 99.
+        const int kept = std::max({reserve_of(key), road::Keep(m_p, key), heals::Reserve(m_p, key)});
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           key != "cPotion" && n > (settled || reserve_of(key) >= 99 ? std::max(reserve_of(key), road::Keep(m_p, key)) : 0);
-        // With a beacon waiting two lands are kept for it; more only crowd the board.
-        const bool spare_land = land && (!beacon || lands > 2);
+                           key != "cPotion" && n > (settled || reserve_of(key) >= 99 || heals::Reserve(m_p, key) > 0 ? kept : 0);
+        // With a beacon waiting two lands are kept for it; more only crowd the board. With the
+        // heal known a few are kept for the terrain recycler, whose reagents the heals ask for.
+        const bool spare_land = land && (!beacon || lands > 2) && lands > lands_kept;
         if (!(letter || spare_land || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
@@ -1953,7 +1978,9 @@ void Bot::daily_checks()
                 std::printf("  stats %s: hp %g of %g, attack %g+%g, armor %g\n", c.key.c_str(), hp_of(c.id),
                             m_p.var(c.id, "hp").real(), m_p.var(c.id, "attack").real(), m_p.var(c.id, "attackBonus").real(),
                             m_p.var(c.id, "armor").real());
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr) heals::Trace(m_p);
     m_checked_day = d;
+    m_out_of_reach.clear();
     std::string faults = BoardFaults(m_p);
     const bool save_day = !m_o.output_directory.empty() && std::count(m_o.save_days.begin(), m_o.save_days.end(), d) > 0;
     if (faults.empty() && (save_day || (m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0))) {
@@ -2037,8 +2064,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || road::MakeRoom(m_p, m_hands) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

@@ -121,9 +121,10 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
 // was played with, and the bot playing on from it to the morning of a later day.
 class BotHeals : public ::testing::Test {
 protected:
-    void load(const std::string& folder)
+    void load(const std::string& folder, int seed = 17)
     {
-        m_game = Boot(17, CommittedFiles("bot/boards/" + folder));
+        m_seed = seed;
+        m_game = Boot(seed, CommittedFiles("bot/boards/" + folder));
         ASSERT_TRUE(m_game->started()) << m_game->error();
         m_p = std::make_unique<Player>(*m_game);
         m_p->s().set_drawing(false);
@@ -132,7 +133,7 @@ protected:
     bot::Result play_to(int day)
     {
         bot::Options o;
-        o.seed = 17;
+        o.seed = m_seed;
         o.last_day = day;
         o.round_trip_every = 0;
         const bot::Result r = bot::PlayOn(*m_p, o, 60000);
@@ -141,6 +142,7 @@ protected:
     }
     std::unique_ptr<scenario::Scenario> m_game;
     std::unique_ptr<Player> m_p;
+    int m_seed = 17;
 };
 
 // The bot's own day-40 board of seed 17: the celestial witch at 5 of 10 hit points, the village
@@ -201,5 +203,40 @@ TEST_F(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
     // witch, put down beside the fighter she felled, came to rest in the city's slot and kept
     // the envoy out of it for most of a day before).
     EXPECT_GE(p.var(city, "friendship").real(), friendship + 2 * 0.024 - 1e-9) << "the envoy did not work at the city";
+}
+
+// The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
+// a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
+// familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that
+// costs no silversage and no reagent (main's bot sold the fruit as spares, never built the
+// cauldron, and its witch fell on day 30); the cauldron stays out of the village's slots.
+TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
+{
+    load("seed10_day27", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 27);
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    ASSERT_EQ(p.count_of("cCauldron"), 1);
+    const int fruit = p.count_of("cGemFruit"), honey = p.count_of("cNinthHoney");
+    ASSERT_GE(fruit, 1);
+    ASSERT_GE(honey, 1);
+    ASSERT_EQ(p.count_of("cHoneyedTreat"), 0);
+    const auto familiars_hp = [&] {
+        double sum = 0;
+        for (const Card& c : p.cards())
+            if (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0) sum += p.var(c.id, "currentHP").real();
+        return sum;
+    };
+    const double familiars = familiars_hp();
+    const bot::Result r = play_to(28);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    // The treat lies ready, or a familiar ate it (no night strikes them).
+    EXPECT_TRUE(p.count_of("cHoneyedTreat") >= 1 || familiars_hp() > familiars) << Describe(p.cards());
+    ASSERT_EQ(p.count_of("cCauldron"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.var(p.cards_of("cCauldron")[0].id, "buildingSlotID").real(), -1) << "the cauldron took a village slot";
+    // What the treat was cooked from (a fruit is sold no more).
+    EXPECT_LT(p.count_of("cGemFruit"), fruit) << Describe(p.cards());
+    EXPECT_LT(p.count_of("cNinthHoney"), honey);
 }
 } // namespace

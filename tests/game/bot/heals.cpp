@@ -1,0 +1,235 @@
+// The player bot's heals beyond the heal spell (heals.h).
+#include "tests/game/bot/heals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "knl_assets.h"
+
+namespace bot::heals {
+
+using road::Hands;
+using scenario_player::Card;
+using scenario_player::Player;
+
+namespace {
+
+constexpr const char* k_fruit = "cGemFruit";
+constexpr const char* k_honey = "cNinthHoney";
+constexpr const char* k_treat = "cHoneyedTreat";
+
+bool chef(Player& p) { return p.global("currentWitch").text() == "chef"; }
+
+double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
+
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+// Whether the card lies alone, still, on no other card.
+bool alone(const std::vector<Card>& all, const Card& c)
+{
+    if (c.state != "placed" || c.top != c.id) return false;
+    for (const Card& o : all)
+        if (o.id != c.id && o.top == c.top) return false;
+    return true;
+}
+
+// Whether the card lies in a slot itself: the slot it names names it back.
+bool in_a_slot(Player& p, double id)
+{
+    const double slot = p.var(id, "buildingSlotID").real();
+    return slot != -1 && p.exists(slot) && p.var(slot, "slottedBuildingID").real() == id;
+}
+
+// The cauldron lying free with nothing on it, or -1.
+double free_cauldron(Player& p, const std::vector<Card>& all)
+{
+    for (const Card& c : all)
+        if (c.key == "cCauldron" && alone(all, c) && !in_a_slot(p, c.id)) return c.id;
+    return -1;
+}
+
+// The witch card that cooks: a familiar lying idle (its blows are spent or not wanted, and the
+// witch stays free for her own work), else the witch herself. Never the envoy, which the city's
+// slot waits for, nor the phoenix.
+double cook(Player& p, Hands& h, const std::vector<Card>& all)
+{
+    for (const Card& c : all) {
+        if (c.type != "Witch" || c.key.rfind("cFamiliar", 0) != 0 || c.key == "cFamiliarEnvoy" || c.key == "cFamiliarPhoenix") continue;
+        if (alone(all, c) && !in_a_slot(p, c.id)) return c.id;
+    }
+    const std::vector<Card> w = p.cards_of("cWitch");
+    return !w.empty() && h.witch_free() ? w[0].id : -1;
+}
+
+// A heal's material (a reagent, a silversage, a treat or its ingredients) that a pile of other
+// resources came down on, or that came down on such a pile, is taken out of it: the card above it
+// is put apart, or the card itself when it lies on top. Buried so, it is no pile of its own, which
+// is all a heal takes from: seed 1's celestial witch lay at two to five hit points for a week
+// with both her reagents inside a pile of thirty stardrops.
+bool unbury(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const char* key : {"cReagents", "cSilversage", k_treat, k_honey, k_fruit}) {
+        for (const Card& c : all) {
+            if (c.key != key || (c.state != "placed" && c.state != "stacked") || (c.top == c.id && c.state == "placed")) continue;
+            bool resources = true, pure = true;
+            for (const Card& o : all) {
+                if (o.top != c.top) continue;
+                resources = resources && o.type == "Resource" && (o.state == "placed" || o.state == "stacked");
+                pure = pure && o.key == c.key;
+            }
+            if (!resources || pure) continue;
+            double lift = c.id;
+            if (c.top != c.id)
+                for (const Card& o : all)
+                    if (o.top == c.top && p.var(o.id, "cardBelow").real() == c.id) lift = o.id;
+            const std::string what = "unbury " + std::to_string(c.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] { return p.put_apart(lift); });
+        }
+    }
+    return false;
+}
+
+// A treat eaten: by the witch when she is two hit points or more below her most (a treat heals
+// two), else, while more than one lies ready, by a familiar that far below its own most (its
+// blows fight for her). Treats come before the heal spell's blueprint: they cost nothing the
+// fireballs and the heal spell need.
+bool eat(Player& p, Hands& h)
+{
+    const std::vector<Card> treats = h.loose(k_treat);
+    if (treats.empty() || !daylight_left(p, 200)) return false;
+    const std::vector<Card> all = p.cards();
+    double eater = -1;
+    const std::vector<Card> w = p.cards_of("cWitch");
+    if (!w.empty() && hp_of(p, w[0].id) <= p.var(w[0].id, "hp").real() - 2) {
+        if (!h.witch_free()) return false;
+        eater = w[0].id;
+    } else if (p.count_of(k_treat) > 1) {
+        for (const Card& c : all)
+            if (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0 && c.key != "cFamiliarPhoenix" && alone(all, c) &&
+                !in_a_slot(p, c.id) && hp_of(p, c.id) <= p.var(c.id, "hp").real() - 2)
+                eater = c.id;
+    }
+    if (eater < 0) return false;
+    const std::string what = "eat " + std::to_string(treats[0].id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, eater, treat = treats[0].id] {
+        const double before = hp_of(p, eater);
+        if (!p.stack_onto(eater, treat)) return false;
+        const bool mended = p.until([&] { return hp_of(p, eater) > before; }, 1500);
+        p.s().step(30);
+        if (p.exists(eater) && p.card(eater).state == "stacked") p.put_apart(eater);
+        return mended;
+    });
+}
+
+// A treat cooked while fewer than two lie ready: the gem fruit and the ninth honey carried onto
+// the free cauldron, then the cook, who stays until the treat is made (a building outside any
+// slot is cleared of what lies on it by the bot's tidying, so the cook is not left there).
+bool cook_a_treat(Player& p, Hands& h)
+{
+    if (p.count_of(k_treat) >= 2 || !daylight_left(p, 1200) || h.resting("cook")) return false;
+    const std::vector<Card> fruit = h.loose(k_fruit), honey = h.loose(k_honey);
+    if (fruit.empty() || honey.empty()) return false;
+    const std::vector<Card> all = p.cards();
+    const double cauldron = free_cauldron(p, all);
+    if (cauldron < 0) return false;
+    const double who = cook(p, h, all);
+    if (who < 0) return false;
+    return h.move("cook", [&, fruit_top = fruit[0].id, honey_top = honey[0].id] {
+        const int before = p.count_of(k_treat);
+        if (!p.stack_onto(fruit_top, cauldron) || !p.stack_onto(honey_top, cauldron) || !p.stack_onto(who, cauldron)) {
+            for (const double id : {who, honey_top, fruit_top})
+                if (p.exists(id) && p.card(id).state == "stacked") p.put_apart(id);
+            return false;
+        }
+        const bool made = p.until([&] { return p.count_of(k_treat) > before; }, 2400);
+        p.s().step(30);
+        if (p.exists(who) && p.card(who).state == "stacked") p.put_apart(who);
+        return made;
+    });
+}
+
+} // namespace
+
+bool Moves(Player& p, road::Hands& h)
+{
+    if (unbury(p, h)) return true;
+    return chef(p) && (eat(p, h) || cook_a_treat(p, h));
+}
+
+int Reserve(Player& p, const std::string& key)
+{
+    if (!chef(p)) return 0;
+    if (key == k_treat) return 99;
+    if (key == k_fruit || key == k_honey) return 6;
+    return 0;
+}
+
+bool CauldronWaits(Player& p)
+{
+    return chef(p) && p.count_of("cCauldron") == 0 && p.count_of(k_fruit) > 0 && p.count_of(k_honey) > 0;
+}
+
+int BuildRank(Player& p, const std::string& blueprint, int rank)
+{
+    return blueprint == "cCauldronBlueprint" && CauldronWaits(p) ? std::max(rank, 958) : rank;
+}
+
+bool Unslotted(const std::string& key) { return key == "cCauldron"; }
+
+int LandsKept(Player& p, bool heal_known)
+{
+    if (!heal_known) return 0;
+    // Six: three reagents' worth, what the recycler works through in a day or so; more would
+    // only crowd the board.
+    return p.count_of("cTerrainRecycler") > 0 || p.count_of("cTerrainRecyclerBlueprint") > 0 ? 6 : 4;
+}
+
+bool RecyclerKeepsItsSlot(Player& p)
+{
+    bool slotted = false;
+    const std::vector<Card> all = p.cards();
+    // The buildings the road's room-making takes a slot from before the recycler's.
+    static const char* const k_idle_first[] = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
+                                               "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower"};
+    for (const Card& c : all) {
+        const bool idle_first = std::find(std::begin(k_idle_first), std::end(k_idle_first), c.key) != std::end(k_idle_first);
+        if ((!idle_first && c.key != "cTerrainRecycler") || !in_a_slot(p, c.id)) continue;
+        if (idle_first) return false;
+        slotted = true;
+    }
+    if (!slotted) return false;
+    // The buildings the road itself waits for in a slot (the herbalist, the capri pen, the gem
+    // forge and quarry, the void workshop, the armory, the blacksmith) still get theirs; the
+    // recycler is the last building the road takes a slot from.
+    static const char* const k_road_waits[] = {"cHerbalist", "cCapriPen", "cGemForge", "cGemQuarry", "cVoidWorkshop", "cArmory", "cBlacksmith"};
+    for (const Card& c : all)
+        if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
+            std::find(std::begin(k_road_waits), std::end(k_road_waits), c.key) != std::end(k_road_waits))
+            return false;
+    return true;
+}
+
+void Trace(Player& p)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& v : all)
+        if (v.type == "Village" && p.var(v.id, "frozen").truthy()) std::printf("  heals: %s #%.0f is frozen\n", v.key.c_str(), v.id);
+    for (const Card& b : all) {
+        if (b.key != "cHerbalist" && b.key != "cTerrainRecycler" && b.key != "cCauldron") continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == b.top && o.id != b.id;
+        std::printf("  heals: %s #%.0f %s, %d on it, timer %g\n", b.key.c_str(), b.id, in_a_slot(p, b.id) ? "in a slot" : "in no slot", on,
+                    p.var(b.id, "timer").real());
+    }
+}
+
+} // namespace bot::heals

@@ -1,0 +1,48 @@
+// The player bot's heals beyond the heal spell: the chef witch's honeyed treats (a gem fruit and a
+// ninth honey cooked in her cauldron, then eaten by a hurt witch card for two hit points, with no
+// silversage or reagents spent), the lands a terrain recycler turns into the heals' reagents, and
+// the recycler's slot, which it keeps once it holds it.
+#pragma once
+
+#include <string>
+
+#include "tests/game/bot/road.h"
+#include "tests/game/scenario_player.h"
+
+namespace bot::heals {
+
+// The heals' moves, in their order; whether one was made: a heal's material buried in a pile of
+// other resources is taken out of it; then, for the chef only, a hurt witch eats a treat (a
+// familiar, once the witch is whole and more than one treat lies ready), and a free witch card
+// (an idle familiar first) cooks the next treat.
+bool Moves(scenario_player::Player& p, road::Hands& h);
+
+// How many cards of an ingredient or a treat the chef keeps from the Sell button (0 for any other
+// key or witch).
+int Reserve(scenario_player::Player& p, const std::string& key);
+
+// The rank of a blueprint among those built, given the rank it has otherwise: the chef's cauldron
+// comes right after the herbalist once a treat's ingredients lie on the board.
+int BuildRank(scenario_player::Player& p, const std::string& blueprint, int rank);
+
+// Whether the chef's cauldron is still to be built while a treat's ingredients lie on the board:
+// its three crystals are then kept out of the mana extractor.
+bool CauldronWaits(scenario_player::Player& p);
+
+// Whether a building works outside any village slot and is never put into one (the cauldron).
+bool Unslotted(const std::string& key);
+
+// How many lands are kept from the Sell button for the terrain recycler: while the heal is known,
+// every two of them are a heal's reagent.
+int LandsKept(scenario_player::Player& p, bool heal_known);
+
+// Whether a terrain recycler holds a slot that the road's room-making would hand back to an
+// alchemist laid aside for it (and sell the recycler): the heals' reagents come before a second
+// alchemist's potions, so no room is made while nothing but alchemists waits.
+bool RecyclerKeepsItsSlot(scenario_player::Player& p);
+
+// A line a day for a trace of a lost run: each herbalist, terrain recycler and cauldron, whether
+// it stands in a slot, what lies on it and its work's timer.
+void Trace(scenario_player::Player& p);
+
+} // namespace bot::heals
