@@ -497,6 +497,17 @@ double first_misfit(Player& p, const std::vector<Card>& all, const Card& base,
     return fit == up.size() ? -1 : up[fit].id;
 }
 
+// The card taken off its stack with everything above it and laid on a pile of its own key
+// where one lies loose (a long run of stardrops finds no free spot on a crowded board, and a
+// pile takes it whole), else put apart on its own.
+bool take_off(Player& p, Hands& h, double cut)
+{
+    const Card c = p.card(cut);
+    for (const Card& top : h.loose(c.key))
+        if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
+    return p.put_apart(cut);
+}
+
 } // namespace
 
 bool TrimBlueprints(Player& p, Hands& h)
@@ -509,7 +520,28 @@ bool TrimBlueprints(Player& p, Hands& h)
         const double cut = first_misfit(p, all, bp, recipes);
         const std::string what = "trim " + std::to_string(bp.id);
         if (cut < 0 || h.resting(what)) continue;
-        return h.move(what, [&] { return p.put_apart(cut) && p.card(bp.id).top != p.card(cut).top; });
+        return h.move(what, [&] { return take_off(p, h, cut) && p.card(bp.id).top != p.card(cut).top; });
+    }
+    return false;
+}
+
+bool FreeTheHubsMaterials(Player& p, Hands& h)
+{
+    if (!due(p, "cTradeHub")) return false;
+    const std::vector<Card> all = p.cards();
+    for (const char* key : {"cMoondrop", "cGemHeart"}) {
+        if (!h.loose(key).empty()) continue;
+        for (const Card& c : all) {
+            if (c.key != key || c.state != "stacked") continue;
+            double bottom = c.id;
+            for (const Card& o : all)
+                if (o.top == c.top && o.state == "placed") bottom = o.id;
+            const Card b = p.card(bottom);
+            if (b.type != "Blueprint" || b.key == "cTradeHubBlueprint" || p.var(b.id, "timer").real() > 0) continue;
+            const std::string what = "for the hub " + std::to_string(c.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] { return p.put_apart(c.id) && p.card(c.id).top != p.card(bottom).top; });
+        }
     }
     return false;
 }
@@ -526,7 +558,7 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         const double cut = first_misfit(p, all, b, recipes);
         const std::string what = "clear " + std::to_string(b.id);
         if (cut < 0 || h.resting(what)) continue;
-        return h.move(what, [&] { return p.put_apart(cut) && p.card(b.id).top != p.card(cut).top; });
+        return h.move(what, [&] { return take_off(p, h, cut) && p.card(b.id).top != p.card(cut).top; });
     }
     return false;
 }

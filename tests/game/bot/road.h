@@ -113,6 +113,12 @@ bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 // which forged no heart under them while the trade hub waited for one.
 bool ClearSlottedBuildings(scenario_player::Player& p, Hands& h);
 
+// The trade hub's moondrop or gem heart taken back off another blueprint's stack while none lies
+// loose and the hub is still to be built: a village upgrade's blueprint held the board's one
+// moondrop for a week, its recipe never whole, while the hub's blueprint waited beside it with
+// its heart and stardrops; the hub sells what the rest of the road asks for.
+bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
+
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
 // days while the witch waited at two hit points for a heal), and the building is slotted again

@@ -164,6 +164,87 @@ TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
     EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
 }
 
+// The top card of a pile lying loose (a card alone or a stack of one key) of the type, its key
+// none of the excluded ones; -1 when there is none.
+double PureLoosePile(Player& p, const std::string& type, const std::vector<std::string>& excluded)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.type != type || c.top != c.id || (c.state != "stacked" && c.state != "placed") ||
+            std::find(excluded.begin(), excluded.end(), c.key) != excluded.end())
+            continue;
+        bool pure = true;
+        for (const Card& o : all) pure = pure && (o.top != c.top || (o.key == c.key && o.state != "jump"));
+        if (pure) return c.id;
+    }
+    return -1;
+}
+
+// Two ways a stack stops the road without a fault of any one move: a blueprint that came down on
+// a pile of resources (a Second Waypoint's lay on a capri horn for twenty days, and nothing is
+// built from a blueprint that is not its stack's bottom card), and cards no recipe of a slotted
+// building takes lying on it (forty stardrops from sales buried a gem forge, which forged no
+// heart under them). Both laid out with the pointer on a long run's board, the bot lifts the
+// blueprint off the pile and clears the building within the day's first frames.
+TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    double building = -1;
+    for (const Card& c : p.cards_of("cManaExtractor"))
+        if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    // A blueprint of the book's first row (not the heal's, whose own move lifts it) laid on a
+    // pile of resources.
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    std::string key;
+    for (int i = 0; i < p.call("ds_list_size", {list}).to_int() && key.empty(); ++i) {
+        const std::string k = p.call("ds_list_find_value", {list, knl::Value(i)}).text();
+        if (k != "cHealBlueprint" && k != "cFireballBlueprint") key = k;
+    }
+    double gx = 0, gy = 0;
+    ASSERT_TRUE(bot::road::BookRowInSight(p, key, &gx, &gy)) << key;
+    const int before = p.count_of(key);
+    ClickRow(p, gx, gy);
+    ASSERT_EQ(p.count_of(key), before + 1) << key;
+    double bp = -1;
+    for (const Card& c : p.cards_of(key)) bp = std::max(bp, c.id);
+    p.press(knl::vk_tab);
+    p.s().step(20);
+    const double pile = PureLoosePile(p, "Resource", {"cStardrop"});
+    ASSERT_GE(pile, 0) << "a loose pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(bp, pile));
+    ASSERT_EQ(p.card(bp).state, "stacked");
+    // The top card of another pile laid on the slotted extractor, whose one recipe takes three
+    // crystals.
+    const double drop = PureLoosePile(p, "Resource", {"cCrystal"});
+    ASSERT_GE(drop, 0) << "another loose pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(drop, building));
+    ASSERT_EQ(p.card(drop).top, p.card(building).top);
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 1500);
+    // Lifted off the pile: lying at its own stack's bottom, or sold off the crowded board (the
+    // book gives it again).
+    if (p.exists(bp)) {
+        EXPECT_EQ(p.card(bp).state, "placed") << key << " still lies on another card\n" << Describe(p.cards());
+    }
+    for (const Card& c : p.cards())
+        EXPECT_FALSE(c.id == bp && p.exists(pile) && c.top == p.card(pile).top) << key << " is still on the pile";
+    ASSERT_TRUE(p.exists(building));
+    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
+    for (const Card& c : p.cards())
+        EXPECT_FALSE(c.id != building && c.top == p.card(building).top && c.key != "cCrystal")
+            << c.key << " still lies on the extractor\n" << Describe(p.cards());
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
