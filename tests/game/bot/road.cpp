@@ -558,7 +558,16 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         const double cut = first_misfit(p, all, b, recipes);
         const std::string what = "clear " + std::to_string(b.id);
         if (cut < 0 || h.resting(what)) continue;
-        return h.move(what, [&] { return take_off(p, h, cut) && p.card(b.id).top != p.card(cut).top; });
+        // A slotted building's stack lies drawn close about it, and the pointer may find no point
+        // that takes a card under others: once one could not be taken, the stack's top card comes
+        // off instead, one a move.
+        static std::set<double> untaken;
+        const double take = untaken.count(cut) ? b.top : cut;
+        return h.move(what, [&] {
+            const bool off = take_off(p, h, take) && p.card(b.id).top != p.card(take).top;
+            if (!off) untaken.insert(take);
+            return off;
+        });
     }
     return false;
 }
