@@ -315,7 +315,13 @@ bool NoExploring(Player& p)
     // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
     // or two left in her does not go looking for one (a heal at hand is cast before this is
     // asked, so one still hurt has none).
-    return p.global("tutorialExploreStep").to_int() > 14 && hp_of(p, w) <= 3;
+    if (p.global("tutorialExploreStep").to_int() <= 14 || hp_of(p, w) > 3) return false;
+    // But a board with no heal in reach (no silversage and reagents for one, no herbalist to grow
+    // the silversage) gets none by waiting: the witch does not mend by herself, and a celestial
+    // board of day ninety sat at three hit points for fifty days with no crystal to build the
+    // herbalist from, since only finds bring them. From the third month on she goes looking.
+    const bool heal_in_reach = (p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1) || p.count_of("cHerbalist") > 0;
+    return heal_in_reach || p.global("currentDay").to_int() < 60;
 }
 
 bool ArmsSpare(Player& p, const std::string& key) { return waypoint_built(p) || p.count_of(key) > 1; }
@@ -395,19 +401,22 @@ bool SettleHeals(Player& p, Hands& h)
 namespace {
 
 // Whether some recipe worked from a card of the key `first` takes the key as a material (a
-// council's request may ask for a blueprint), read once from the game's recipe list.
-bool takes_as_material(Player& p, const std::string& first, const std::string& key)
+// council's request may ask for a blueprint) or makes it (a herbalist's silversage comes down
+// on its own stack), read once from the game's recipe list.
+bool belongs_with(Player& p, const std::string& first, const std::string& key)
 {
     static std::set<std::pair<std::string, std::string>> pairs;
     if (pairs.empty()) {
         const Value list = p.global("recipeList");
         const int n = p.call("array_length", {list}).to_int();
         for (int i = 0; i < n; ++i) {
-            const Value inputs = p.call("variable_struct_get", {p.call("array_get", {list, Value(i)}), Value("recipe")});
+            const Value r = p.call("array_get", {list, Value(i)});
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
             if (!inputs.is_array()) continue;
             const int m = p.call("array_length", {inputs}).to_int();
-            for (int j = 1; j < m; ++j)
-                pairs.insert({p.call("array_get", {inputs, Value(0)}).text(), p.call("array_get", {inputs, Value(j)}).text()});
+            const std::string worked_from = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
+            pairs.insert({worked_from, p.call("variable_struct_get", {r, Value("key")}).text()});
+            for (int j = 1; j < m; ++j) pairs.insert({worked_from, p.call("array_get", {inputs, Value(j)}).text()});
         }
     }
     return pairs.count({first, key}) > 0;
@@ -423,7 +432,7 @@ bool LiftBlueprints(Player& p, Hands& h)
         double bottom = bp.id;
         for (const Card& c : all)
             if (c.top == bp.top && c.state == "placed") bottom = c.id;
-        if (takes_as_material(p, p.card(bottom).key, bp.key)) continue;
+        if (belongs_with(p, p.card(bottom).key, bp.key)) continue;
         // A stack the witch (or a familiar) works is left to its work.
         bool worked = false;
         for (const Card& c : all) worked = worked || (c.top == bp.top && c.type == "Witch");
@@ -497,14 +506,15 @@ double first_misfit(Player& p, const std::vector<Card>& all, const Card& base,
     return fit == up.size() ? -1 : up[fit].id;
 }
 
-// The card taken off its stack with everything above it and laid on a pile of its own key
-// where one lies loose (a long run of stardrops finds no free spot on a crowded board, and a
-// pile takes it whole), else put apart on its own.
+// The card taken off its stack with everything above it and, a resource, laid on a pile of its
+// own key where one lies loose (a long run of stardrops finds no free spot on a crowded board, and
+// a pile takes it whole), else put apart on its own.
 bool take_off(Player& p, Hands& h, double cut)
 {
     const Card c = p.card(cut);
-    for (const Card& top : h.loose(c.key))
-        if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
+    if (c.type == "Resource")
+        for (const Card& top : h.loose(c.key))
+            if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
     return p.put_apart(cut);
 }
 
@@ -557,7 +567,10 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
             continue;
         const double cut = first_misfit(p, all, b, recipes);
         const std::string what = "clear " + std::to_string(b.id);
-        if (cut < 0 || h.resting(what)) continue;
+        // A blueprint on it is carried off whole by its own move (LiftBlueprints, SettleHeals), and
+        // a card of the building's own materials or making (one past what a recipe takes: the
+        // herbalist's silversage) is harvested by the bot's moves for it.
+        if (cut < 0 || p.card(cut).type == "Blueprint" || belongs_with(p, b.key, p.card(cut).key) || h.resting(what)) continue;
         // A slotted building's stack lies drawn close about it, and the pointer may find no point
         // that takes a card under others: once one could not be taken, the stack's top card comes
         // off instead, one a move.

@@ -75,7 +75,8 @@ bool Spares(scenario_player::Player& p, const std::string& product, const std::v
 bool GemQuarryDue(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
-// or the witch is down to her last three hit points.
+// or the witch is down to her last three hit points while a heal is in reach (from the third
+// month on a board with none waits for nothing).
 bool NoExploring(scenario_player::Player& p);
 
 // Whether the chaos witch may take up a sword or a shield lying loose: the Ancient Waypoint is
