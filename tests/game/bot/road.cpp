@@ -754,6 +754,9 @@ namespace {
 
 // A board holding this many cards is crowded: its free spots run out first where the piles lie.
 constexpr size_t k_crowded = 100;
+// From this day on any board is: the middle road's buildings and the spells of a potion a day
+// fill it with blueprints that wait for materials.
+constexpr int k_selling_from = 30;
 
 // Whether the loose piles hold every material of one of the blueprint's recipes.
 bool materials_ready(Player& p, Hands& h, const std::string& blueprint)
@@ -779,13 +782,13 @@ bool materials_ready(Player& p, Hands& h, const std::string& blueprint)
 bool SellLearnedBlueprints(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
-    if (all.size() < k_crowded || !daylight_left(p, 300)) return false;
+    const int today = p.global("currentDay").to_int();
+    if ((all.size() < k_crowded && today < k_selling_from) || !daylight_left(p, 300)) return false;
     static const std::set<std::string> k_kept = {"cHealBlueprint", "cFireballBlueprint", "cFlamebloodBlueprint",
                                                  "cPhoenixFlameBlueprint", "cFlameOfFriendshipBlueprint"};
     // A key sold today is not sold again before tomorrow: the book's copy may have been taken out
     // for a build whose last material is still on its way.
     static std::map<std::string, int> sold_on;
-    const int today = p.global("currentDay").to_int();
     for (const Card& c : all) {
         if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id || k_kept.count(c.key)) continue;
         if (auto it = sold_on.find(c.key); it != sold_on.end() && it->second >= today - 1 && it->second <= today) continue;

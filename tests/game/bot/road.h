@@ -155,11 +155,12 @@ bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
 // stardrops on the potions lay there for days while the hub's goods went unbought.
 bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 
-// A blueprint the spellbook holds, lying alone and idle on a crowded board, sold: the book gives
-// a new one whenever the materials of its recipe lie ready, and on the bot's boards of day ninety
-// a third of the spots held such blueprints (freeze, weaken, the magnets, the altars) while moves
-// that put a card apart found no free spot. The heal's and the fireballs' blueprints stay, and so
-// does one whose materials all lie loose (the next move builds from it).
+// A blueprint the spellbook holds, lying alone and idle on a crowded board (a hundred cards, or
+// any board from the fifth week), sold: the book gives a new one whenever the materials of its
+// recipe lie ready, and on the bot's boards of day ninety a third of the spots held such
+// blueprints (freeze, weaken, the magnets, the altars) while moves that put a card apart found no
+// free spot. The heal's and the fireballs' blueprints stay, and so does one whose materials all
+// lie loose (the next move builds from it).
 bool SellLearnedBlueprints(scenario_player::Player& p, Hands& h);
 
 // Once the road's end is near no potion buys a spell any more, and the alchemists' potions piled
