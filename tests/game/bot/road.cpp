@@ -757,6 +757,8 @@ constexpr size_t k_crowded = 100;
 // From this day on any board is: the middle road's buildings and the spells of a potion a day
 // fill it with blueprints that wait for materials.
 constexpr int k_selling_from = 30;
+// Fewer stardrops than this on the board are few: a blueprint that sells for some may go.
+constexpr double k_few_stardrops = 40;
 
 // Whether the loose piles hold every material of one of the blueprint's recipes.
 bool materials_ready(Player& p, Hands& h, const std::string& blueprint)
@@ -796,6 +798,12 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.id);
         if (!alone || !h.in_the_spellbook(c.key) || h.resting("sell " + std::to_string(c.id)) || materials_ready(p, h, c.key))
             continue;
+        // A sale's stardrops come down on the piles, thirty to a pile and each pile a card's
+        // length for every card: twenty blueprints sold at once on a day-ninety board raised its
+        // stardrops from 72 to 160, and the witch then found no free spot to be put down. One that
+        // sells for something goes only while the stardrops are few.
+        const double value = p.var(c.id, "value").real();
+        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops) continue;
         const bool sold = h.sell(c.id);
         if (sold) sold_on[c.key] = today;
         return sold;

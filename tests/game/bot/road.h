@@ -160,7 +160,8 @@ bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 // recipe lie ready, and on the bot's boards of day ninety a third of the spots held such
 // blueprints (freeze, weaken, the magnets, the altars) while moves that put a card apart found no
 // free spot. The heal's and the fireballs' blueprints stay, and so does one whose materials all
-// lie loose (the next move builds from it).
+// lie loose (the next move builds from it); one that sells for stardrops goes only while the
+// board holds few of them, since their piles crowd it more than the blueprints did.
 bool SellLearnedBlueprints(scenario_player::Player& p, Hands& h);
 
 // Once the road's end is near no potion buys a spell any more, and the alchemists' potions piled

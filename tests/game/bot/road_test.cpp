@@ -111,59 +111,6 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
 }
 
-// A heal's blueprint let go over a slotted building lies on that building's stack, where no
-// recipe of its own ever runs (a long run's first south day lost both its heals so, and the
-// witch with them): the bot carries it off to open board and takes off what does not belong to
-// the heal, so that the blueprint lies alone for the next heal.
-TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
-{
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
-    if (HasFatalFailure()) return;
-    double building = -1;
-    for (const Card& c : p.cards_of("cManaExtractor"))
-        if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
-    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
-    // The heal's blueprint taken out of the spellbook with a click on its row.
-    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
-    double gx = 0, gy = 0;
-    ASSERT_TRUE(bot::road::BookRowInSight(p, "cHealBlueprint", &gx, &gy));
-    const int heals = p.count_of("cHealBlueprint");
-    ClickRow(p, gx, gy);
-    ASSERT_EQ(p.count_of("cHealBlueprint"), heals + 1);
-    double bp = -1;
-    for (const Card& c : p.cards_of("cHealBlueprint")) bp = std::max(bp, c.id);
-    p.press(knl::vk_tab);
-    p.s().step(20);
-    // Laid on the extractor, and on it a card the heal does not take: the top of a pile of
-    // resources of one key.
-    ASSERT_TRUE(p.drop_onto(bp, building));
-    const std::vector<Card> all = p.cards();
-    double other = -1;
-    for (const Card& c : all) {
-        if (c.type != "Resource" || c.top != c.id || c.key == "cSilversage" || c.key == "cReagents") continue;
-        bool pure = true;
-        for (const Card& o : all) pure = pure && (o.top != c.top || o.key == c.key);
-        if (pure) other = c.id;
-    }
-    ASSERT_GE(other, 0) << "a pile of resources\n" << Describe(all);
-    ASSERT_TRUE(p.drop_onto(other, bp));
-    ASSERT_EQ(p.card(bp).state, "stacked");
-    bot::Options o;
-    o.seed = 105;
-    o.last_day = p.global("currentDay").to_int() + 1;
-    o.round_trip_every = 0;
-    bot::PlayOn(p, o, 1500);
-    ASSERT_TRUE(p.exists(bp));
-    const Card after = p.card(bp);
-    EXPECT_EQ(after.state, "placed") << "the heal's blueprint still lies on another card\n" << Describe(p.cards());
-    EXPECT_EQ(after.top, bp) << "something still lies on the heal's blueprint\n" << Describe(p.cards());
-    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
-}
-
 // The top card of a pile lying loose (a card alone or a stack of one key) of the type, its key
 // none of the excluded ones; -1 when there is none.
 double PureLoosePile(Player& p, const std::string& type, const std::vector<std::string>& excluded)
@@ -180,6 +127,74 @@ double PureLoosePile(Player& p, const std::string& type, const std::vector<std::
     return -1;
 }
 
+// A slotted mana extractor with nothing on it; -1 when there is none.
+double BareSlottedExtractor(Player& p)
+{
+    double building = -1;
+    for (const Card& c : p.cards_of("cManaExtractor"))
+        if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
+    return building;
+}
+
+// With the book open, the spell's blueprint taken out with a click on its row (scrolled into
+// sight) and the book closed again; the new card, -1 when the click gave none.
+double TakeOutOfTheBook(Player& p, const std::string& key)
+{
+    double gx = 0, gy = 0;
+    if (!bot::road::BookRowInSight(p, key, &gx, &gy)) return -1;
+    const int before = p.count_of(key);
+    ClickRow(p, gx, gy);
+    if (p.count_of(key) != before + 1) return -1;
+    double bp = -1;
+    for (const Card& c : p.cards_of(key)) bp = std::max(bp, c.id);
+    p.press(knl::vk_tab);
+    p.s().step(20);
+    return bp;
+}
+
+// The bot's first frames of play on the board as it lies.
+void PlayBriefly(Player& p, uint64_t frames)
+{
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, frames);
+}
+
+// A heal's blueprint let go over a slotted building lies on that building's stack, where no
+// recipe of its own ever runs (a long run's first south day lost both its heals so, and the
+// witch with them): the bot carries it off to open board and takes off what does not belong to
+// the heal, so that the blueprint lies alone for the next heal.
+TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const double building = BareSlottedExtractor(p);
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    // The heal's blueprint taken out of the spellbook with a click on its row.
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    const double bp = TakeOutOfTheBook(p, "cHealBlueprint");
+    ASSERT_GE(bp, 0) << "the book gave no heal";
+    // Laid on the extractor, and on it a card the heal does not take: the top of a pile of
+    // resources of one key.
+    ASSERT_TRUE(p.drop_onto(bp, building));
+    const double other = PureLoosePile(p, "Resource", {"cSilversage", "cReagents"});
+    ASSERT_GE(other, 0) << "a pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(other, bp));
+    ASSERT_EQ(p.card(bp).state, "stacked");
+    PlayBriefly(p, 1500);
+    ASSERT_TRUE(p.exists(bp));
+    const Card after = p.card(bp);
+    EXPECT_EQ(after.state, "placed") << "the heal's blueprint still lies on another card\n" << Describe(p.cards());
+    EXPECT_EQ(after.top, bp) << "something still lies on the heal's blueprint\n" << Describe(p.cards());
+    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
+}
+
 // Two ways a stack stops the road without a fault of any one move: a blueprint that came down on
 // a pile of resources (a Second Waypoint's lay on a capri horn for twenty days, and nothing is
 // built from a blueprint that is not its stack's bottom card), and cards no recipe of a slotted
@@ -194,9 +209,7 @@ TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
     p.s().set_drawing(false);
     LoadTheFirstSlot(p);
     if (HasFatalFailure()) return;
-    double building = -1;
-    for (const Card& c : p.cards_of("cManaExtractor"))
-        if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
+    const double building = BareSlottedExtractor(p);
     ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
     // A blueprint of the book's first row (not the heal's, whose own move lifts it) laid on a
     // pile of resources.
@@ -207,15 +220,8 @@ TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
         const std::string k = p.call("ds_list_find_value", {list, knl::Value(i)}).text();
         if (k != "cHealBlueprint" && k != "cFireballBlueprint") key = k;
     }
-    double gx = 0, gy = 0;
-    ASSERT_TRUE(bot::road::BookRowInSight(p, key, &gx, &gy)) << key;
-    const int before = p.count_of(key);
-    ClickRow(p, gx, gy);
-    ASSERT_EQ(p.count_of(key), before + 1) << key;
-    double bp = -1;
-    for (const Card& c : p.cards_of(key)) bp = std::max(bp, c.id);
-    p.press(knl::vk_tab);
-    p.s().step(20);
+    const double bp = TakeOutOfTheBook(p, key);
+    ASSERT_GE(bp, 0) << "the book gave no " << key;
     const double pile = PureLoosePile(p, "Resource", {"cStardrop"});
     ASSERT_GE(pile, 0) << "a loose pile of resources\n" << Describe(p.cards());
     ASSERT_TRUE(p.drop_onto(bp, pile));
@@ -226,11 +232,7 @@ TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
     ASSERT_GE(drop, 0) << "another loose pile of resources\n" << Describe(p.cards());
     ASSERT_TRUE(p.drop_onto(drop, building));
     ASSERT_EQ(p.card(drop).top, p.card(building).top);
-    bot::Options o;
-    o.seed = 105;
-    o.last_day = p.global("currentDay").to_int() + 1;
-    o.round_trip_every = 0;
-    bot::PlayOn(p, o, 1500);
+    PlayBriefly(p, 1500);
     // Lifted off the pile: lying at its own stack's bottom, or sold off the crowded board (the
     // book gives it again).
     if (p.exists(bp)) {
