@@ -400,6 +400,30 @@ bool SettleHeals(Player& p, Hands& h)
 
 namespace {
 
+// The card (with what lies on it) carried to a free spot anywhere on the board: near itself
+// first, then near each of a grid of points across the board, since the search about one point
+// reaches only a few card widths and a board packed on one side may have room on the other (a
+// witch left on a blueprint at the board's right edge found no spot for six days while the
+// left stood half empty). Whether it lies there apart.
+bool put_down_anywhere(Player& p, double id)
+{
+    const Card c = p.card(id);
+    int above = 0;
+    for (const Card& o : p.cards()) above += o.top == c.top && o.y > c.y;
+    const double below = 41.0 * above;
+    double x = 0, y = 0;
+    bool found = p.free_spot(c.x, c.y, &x, &y, below);
+    const double left = p.num("oMapMarkerTopLeft", "x"), top = p.num("oMapMarkerTopLeft", "y");
+    const double right = p.num("oMapMarkerBottomRight", "x"), bottom = p.num("oMapMarkerBottomRight", "y");
+    for (int i = 0; i <= 4 && !found; ++i)
+        for (int j = 0; j <= 2 && !found; ++j)
+            found = p.free_spot(left + (right - left) * i / 4, top + (bottom - top) * j / 2, &x, &y, below);
+    if (!found) return false;
+    p.carry_to(id, x, y);
+    p.s().step(10);
+    return p.card(id).state == "placed";
+}
+
 // Whether some recipe worked from a card of the key `first` takes the key as a material (a
 // council's request may ask for a blueprint) or makes it (a herbalist's silversage comes down
 // on its own stack), read once from the game's recipe list.
@@ -438,7 +462,7 @@ bool LiftBlueprints(Player& p, Hands& h)
         for (const Card& c : all) worked = worked || (c.top == bp.top && c.type == "Witch");
         const std::string what = "lift " + std::to_string(bp.id);
         if (worked || h.resting(what)) continue;
-        return h.move(what, [&] { return p.put_apart(bp.id) && p.card(bp.id).state == "placed"; });
+        return h.move(what, [&] { return put_down_anywhere(p, bp.id); });
     }
     return false;
 }
@@ -515,7 +539,7 @@ bool take_off(Player& p, Hands& h, double cut)
     if (c.type == "Resource")
         for (const Card& top : h.loose(c.key))
             if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
-    return p.put_apart(cut);
+    return put_down_anywhere(p, cut);
 }
 
 } // namespace
@@ -550,10 +574,17 @@ bool FreeTheHubsMaterials(Player& p, Hands& h)
             if (b.type != "Blueprint" || b.key == "cTradeHubBlueprint" || p.var(b.id, "timer").real() > 0) continue;
             const std::string what = "for the hub " + std::to_string(c.id);
             if (h.resting(what)) continue;
-            return h.move(what, [&] { return p.put_apart(c.id) && p.card(c.id).top != p.card(bottom).top; });
+            return h.move(what, [&] { return put_down_anywhere(p, c.id) && p.card(c.id).top != p.card(bottom).top; });
         }
     }
     return false;
+}
+
+bool FreeTheStuckWitch(Player& p, Hands& h)
+{
+    const double w = witch_of(p);
+    if (w < 0 || p.card(w).state != "stacked" || !h.resting("free the witch") || h.resting("witch anywhere")) return false;
+    return h.move("witch anywhere", [&] { return put_down_anywhere(p, w); });
 }
 
 bool ClearSlottedBuildings(Player& p, Hands& h)
@@ -652,11 +683,12 @@ bool MakeRoom(Player& p, Hands& h)
     // What a slot is taken from, first to last: buildings the road has no more use for (sold),
     // then the road's own once their work is done (laid aside, for they may be wanted again), then
     // an alchemist beyond the first (a gem forge that waited for a slot while two alchemists
-    // made potions left three gem shards lying for twenty days, and the road stopped there).
+    // made potions left three gem shards lying for twenty days, and the road stopped there). The
+    // celestial source, whose dews are the sanctum's, gives way to any building of the road's.
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
     static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
                                                     "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
-    static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cAlchemist"};
+    static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cCelestialSource", "cAlchemist"};
     int alchemists = 0;
     for (const Card& c : all) alchemists += c.key == "cAlchemist" && p.var(c.id, "buildingSlotID").real() != -1;
     double out = -1;

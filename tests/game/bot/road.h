@@ -88,6 +88,12 @@ bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 // days while a blueprint waited with all its materials on it.
 bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 
+// The witch carried off a stack she is done with to a free spot anywhere on the board, once the
+// bot's own put-apart found none near her (its search reaches a few card widths about her, and a
+// witch left on a blueprint at the board's edge lay there for days, the bot doing nothing else
+// while she was not free).
+bool FreeTheStuckWitch(scenario_player::Player& p, Hands& h);
+
 // A heal's blueprint put right: one that came down on another card (a slotted building, say:
 // a carry let go over it) is carried off to open board with what lies on it, since a recipe runs
 // only from its stack's bottom card; one lying at the bottom with the heal's whole recipe on it
