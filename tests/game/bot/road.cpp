@@ -415,9 +415,13 @@ bool put_down_anywhere(Player& p, double id)
     bool found = p.free_spot(c.x, c.y, &x, &y, below);
     const double left = p.num("oMapMarkerTopLeft", "x"), top = p.num("oMapMarkerTopLeft", "y");
     const double right = p.num("oMapMarkerBottomRight", "x"), bottom = p.num("oMapMarkerBottomRight", "y");
+    // Only what shows in the window counts as free: the view is brought over each point first.
     for (int i = 0; i <= 4 && !found; ++i)
-        for (int j = 0; j <= 2 && !found; ++j)
-            found = p.free_spot(left + (right - left) * i / 4, top + (bottom - top) * j / 2, &x, &y, below);
+        for (int j = 0; j <= 2 && !found; ++j) {
+            const double gx = left + (right - left) * i / 4, gy = top + (bottom - top) * j / 2;
+            p.into_view(gx, gy);
+            found = p.free_spot(gx, gy, &x, &y, below);
+        }
     if (!found) return false;
     p.carry_to(id, x, y);
     p.s().step(10);
