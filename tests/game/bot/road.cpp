@@ -460,7 +460,9 @@ bool LiftBlueprints(Player& p, Hands& h)
         double bottom = bp.id;
         for (const Card& c : all)
             if (c.top == bp.top && c.state == "placed") bottom = c.id;
-        if (belongs_with(p, p.card(bottom).key, bp.key)) continue;
+        // A pile of blueprints is sold whole (SellBlueprintPiles) or left, not spread over the
+        // board a blueprint at a time.
+        if (p.card(bottom).type == "Blueprint" || belongs_with(p, p.card(bottom).key, bp.key)) continue;
         // A stack the witch (or a familiar) works is left to its work.
         bool worked = false;
         for (const Card& c : all) worked = worked || (c.top == bp.top && c.type == "Witch");

@@ -105,7 +105,8 @@ bool SettleHeals(scenario_player::Player& p, Hands& h);
 
 // Any other blueprint that came down on a card of another key (a Second Waypoint's blueprint lay
 // on a capri horn for twenty days while the horns and the First Waypoints it asks for waited
-// beside it) carried off with what lies on it: a recipe runs only from its stack's bottom card.
+// beside it) carried off with what lies on it, since a recipe runs only from its stack's bottom
+// card; a pile of blueprints is left to the sale of piles.
 bool LiftBlueprints(scenario_player::Player& p, Hands& h);
 
 // A blueprint whose stack holds more than one of its recipes asks for (the crystal quarry's

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "knl_assets.h"
@@ -17,6 +18,28 @@ namespace {
 
 using namespace scenario_player;
 namespace object = knl_asset::object;
+
+// The road's tests each start from a save area (a folder under tests/game, or an absolute one)
+// loaded from the title with the pointer and keys.
+class BotRoad : public ::testing::Test {
+protected:
+    Player& Load(const std::string& folder)
+    {
+        m_game = Boot(105, CommittedFiles(folder));
+        m_p = std::make_unique<Player>(*m_game);
+        // A fatal failure the caller sees with HasFatalFailure().
+        if (!m_game->started()) {
+            [&] { FAIL() << m_game->error(); }();
+            return *m_p;
+        }
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+        return *m_p;
+    }
+
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
 
 // The spellbook opened with its key, and whether it has slid all the way in.
 bool OpenTheBook(Player& p)
@@ -44,15 +67,11 @@ void ClickRow(Player& p, double gx, double gy)
 // KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
 // whose save area is copied into the output folder). Prints one line
 // "road: save S day0 D outcome O day D frames F cpu C".
-TEST(BotRoad, FromSave)
+TEST_F(BotRoad, FromSave)
 {
     const char* save = std::getenv("KILNARY_BOT_SAVE");
     if (save == nullptr) GTEST_SKIP() << "KILNARY_BOT_SAVE is not set";
-    auto game = Boot(105, CommittedFiles(save));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load(save);
     if (HasFatalFailure()) return;
     const int first = p.global("currentDay").to_int();
     bot::Options o;
@@ -75,13 +94,9 @@ TEST(BotRoad, FromSave)
 // The spellbook of a long run holds some forty spells and shows six rows: the bot scrolls it with
 // the wheel to the last row and takes that spell's blueprint out with a click on its marker, as
 // it takes the heal in the south's fights (which lies below the book's sight).
-TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
+TEST_F(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter40"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter40");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
     const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
@@ -166,13 +181,9 @@ void PlayBriefly(Player& p, uint64_t frames)
 // recipe of its own ever runs (a long run's first south day lost both its heals so, and the
 // witch with them): the bot carries it off to open board and takes off what does not belong to
 // the heal, so that the blueprint lies alone for the next heal.
-TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
+TEST_F(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
     const double building = BareSlottedExtractor(p);
     ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
@@ -201,13 +212,9 @@ TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
 // building takes lying on it (forty stardrops from sales buried a gem forge, which forged no
 // heart under them). Both laid out with the pointer on a long run's board, the bot lifts the
 // blueprint off the pile and clears the building within the day's first frames.
-TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
+TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
     const double building = BareSlottedExtractor(p);
     ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
@@ -252,13 +259,9 @@ TEST(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
 // (its trials freeze the village's buildings otherwise), the herbalist takes a slot from a
 // building the road is done with, and the herald stands untouched while the south is not ready.
-TEST(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
+TEST_F(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.global("currentDay").real(), 86);
     ASSERT_FALSE(p.global("ancientWaypointActivated").truthy());
