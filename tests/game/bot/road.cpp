@@ -35,6 +35,9 @@ double witch_of(Player& p)
 }
 
 double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
+
+// The card carried to a free spot anywhere on the board (defined with the moves that lift cards).
+bool put_down_anywhere(Player& p, double id);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -336,7 +339,7 @@ bool FreeTheWitch(Player& p, Hands& h)
         if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
-        return h.move(what, [&] { return p.put_apart(c.id); });
+        return h.move(what, [&] { return put_down_anywhere(p, c.id); });
     }
     return false;
 }
@@ -631,7 +634,7 @@ bool ClearIdleBuildings(Player& p, Hands& h)
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
             if (h.resting(what)) break;
-            return h.move(what, [&] { return p.put_apart(c.id); });
+            return h.move(what, [&] { return put_down_anywhere(p, c.id); });
         }
     }
     return false;
