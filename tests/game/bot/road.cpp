@@ -35,6 +35,9 @@ double witch_of(Player& p)
 }
 
 double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
+
+// The card carried to a free spot anywhere on the board (defined with the moves that lift cards).
+bool put_down_anywhere(Player& p, double id);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -198,15 +201,57 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 
 } // namespace
 
+namespace {
+
+// The gem hearts the road's buildings still ask for (two for the Third Waypoints, one for each
+// of the others), counting only those whose blueprints are known.
+int hearts_due(Player& p)
+{
+    int n = 0;
+    for (const char* b : k_heart_buildings)
+        if (due(p, b)) n += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
+    return n;
+}
+
+// The witch's own sanctum: a village whose first slot holds the attack card, which the witch
+// works with ten of her material for a point of attack. The chaos witch has her swords and the
+// phoenix witch her own road, so only the celestial and the chef witches' are listed.
+struct Sanctum {
+    const char* witch;
+    const char* village;
+    const char* blueprint;
+    const char* attack;
+    const char* material;
+};
+const Sanctum k_sanctums[] = {
+    {"celestial", "cCelestialSanctum", "cCelestialSanctumBlueprint", "cWitchsSanctumAttack", "cCelestialDew"},
+    {"chef", "cCulinarySanctum", "cCulinarySanctumBlueprint", "cChefSanctumAttack", "cCookingToken"},
+};
+// The materials a point of attack takes.
+constexpr int k_sanctum_materials = 10;
+
+const Sanctum* sanctum_of(Player& p)
+{
+    const std::string w = p.global("currentWitch").text();
+    for (const Sanctum& s : k_sanctums)
+        if (w == s.witch) return &s;
+    return nullptr;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, int>> Stock(Player& p)
 {
     std::vector<std::pair<std::string, int>> out;
+    // A point of attack's materials while the witch's sanctum stands (the Sell button took the
+    // dews of her finds as they came).
+    if (const Sanctum* s = sanctum_of(p); s != nullptr && p.count_of(s->attack) > 0) out.push_back({s->material, k_sanctum_materials});
     if (Late(p)) {
         // The hub's goods change every day and a slot sells as often as it is paid (the spellbook
         // makes the stardrops), so what the south and the king take is laid in whenever it is
         // offered: four heals' worth (two silversage and a reagents each) and the reagents, mana
         // and spell pages of half a dozen fireballs beside.
-        out = {{"cSilversage", 8}, {"cReagents", 10}, {"cMana", 8}, {"cSpellPage", 4}};
+        out.insert(out.end(), {{"cSilversage", 8}, {"cReagents", 10}, {"cMana", 8}, {"cSpellPage", 4}});
         // Each sword the blacksmith forges from an umbral mana and a reagents is the chaos
         // witch's to take.
         if (chaos_witch(p) && slotted(p, "cBlacksmith")) out.push_back({"cUmbralMana", 2});
@@ -240,6 +285,9 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;
+    // The witch's sanctum takes only a heart beyond those the road's buildings still ask for.
+    if (const Sanctum* s = sanctum_of(p); s != nullptr && product == s->village)
+        return p.count_of("cGemHeart") - takes("cGemHeart") >= hearts_due(p);
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
@@ -260,11 +308,8 @@ bool GemQuarryDue(Player& p)
     // The trade hub's heart comes first all the same: three shards may be all the board holds
     // until the hub sells more.
     if (due(p, "cTradeHub") && p.count_of("cGemHeart") == 0) return false;
-    int hearts_due = 0;
-    for (const char* b : k_heart_buildings)
-        if (due(p, b)) hearts_due += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
     // Worth its four shards only where more than two hearts are still to be forged.
-    return hearts_due - p.count_of("cGemHeart") > 2;
+    return hearts_due(p) - p.count_of("cGemHeart") > 2;
 }
 
 bool NoExploring(Player& p)
@@ -275,7 +320,13 @@ bool NoExploring(Player& p)
     // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
     // or two left in her does not go looking for one (a heal at hand is cast before this is
     // asked, so one still hurt has none).
-    return p.global("tutorialExploreStep").to_int() > 14 && hp_of(p, w) <= 3;
+    if (p.global("tutorialExploreStep").to_int() <= 14 || hp_of(p, w) > 3) return false;
+    // But a board with no heal in reach (no silversage and reagents for one, no herbalist to grow
+    // the silversage) gets none by waiting: the witch does not mend by herself, and a celestial
+    // board of day ninety sat at three hit points for fifty days with no crystal to build the
+    // herbalist from, since only finds bring them. From the third month on she goes looking.
+    const bool heal_in_reach = (p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1) || p.count_of("cHerbalist") > 0;
+    return heal_in_reach || p.global("currentDay").to_int() < 60;
 }
 
 bool ArmsSpare(Player& p, const std::string& key) { return waypoint_built(p) || p.count_of(key) > 1; }
@@ -290,10 +341,25 @@ bool FreeTheWitch(Player& p, Hands& h)
         if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
-        return h.move(what, [&] { return p.put_apart(c.id); });
+        return h.move(what, [&] { return put_down_anywhere(p, c.id); });
     }
     return false;
 }
+
+namespace {
+
+// Whether the blueprint lies on a card of another key (a recipe runs only from its stack's bottom
+// card, so nothing is built from it there).
+bool buried(Player& p, const std::vector<Card>& all, const Card& bp)
+{
+    if (bp.state != "stacked") return false;
+    double bottom = bp.id;
+    for (const Card& c : all)
+        if (c.top == bp.top && c.state == "placed") bottom = c.id;
+    return p.card(bottom).key != bp.key;
+}
+
+} // namespace
 
 bool SettleHeals(Player& p, Hands& h)
 {
@@ -301,10 +367,7 @@ bool SettleHeals(Player& p, Hands& h)
     const double w = witch_of(p);
     for (const Card& bp : p.cards_of("cHealBlueprint")) {
         if (bp.state == "stacked") {
-            double bottom = bp.id;
-            for (const Card& c : all)
-                if (c.top == bp.top && c.state == "placed") bottom = c.id;
-            if (p.card(bottom).key == "cHealBlueprint") continue;
+            if (!buried(p, all, bp)) continue;
             const std::string what = "heal off " + std::to_string(bp.id);
             if (h.resting(what)) continue;
             return h.move(what, [&] { return p.put_apart(bp.id) && p.card(bp.id).state == "placed"; });
@@ -342,26 +405,152 @@ bool SettleHeals(Player& p, Hands& h)
 
 namespace {
 
-// The materials of the blueprints' recipes (a blueprint's key and each recipe's materials), read
-// once from the game's recipe list, which no run changes.
-const std::multimap<std::string, std::multiset<std::string>>& blueprint_recipes(Player& p)
+// The card (with what lies on it) carried to a free spot anywhere on the board: near itself
+// first, then near each of a grid of points across the board, since the search about one point
+// reaches only a few card widths and a board packed on one side may have room on the other (a
+// witch left on a blueprint at the board's right edge found no spot for six days while the
+// left stood half empty). Whether it lies there apart.
+bool put_down_anywhere(Player& p, double id)
 {
-    static std::multimap<std::string, std::multiset<std::string>> recipes;
+    const Card c = p.card(id);
+    int above = 0;
+    for (const Card& o : p.cards()) above += o.top == c.top && o.y > c.y;
+    const double below = 41.0 * above;
+    double x = 0, y = 0;
+    bool found = p.free_spot(c.x, c.y, &x, &y, below);
+    const double left = p.num("oMapMarkerTopLeft", "x"), top = p.num("oMapMarkerTopLeft", "y");
+    const double right = p.num("oMapMarkerBottomRight", "x"), bottom = p.num("oMapMarkerBottomRight", "y");
+    // Only what shows in the window counts as free: the view is brought over each point first.
+    for (int i = 0; i <= 4 && !found; ++i)
+        for (int j = 0; j <= 2 && !found; ++j) {
+            const double gx = left + (right - left) * i / 4, gy = top + (bottom - top) * j / 2;
+            p.into_view(gx, gy);
+            found = p.free_spot(gx, gy, &x, &y, below);
+        }
+    if (!found) return false;
+    p.carry_to(id, x, y);
+    p.s().step(10);
+    return p.card(id).state == "placed";
+}
+
+// Whether some recipe worked from a card of the key `first` takes the key as a material (a
+// council's request may ask for a blueprint) or makes it (a herbalist's silversage comes down
+// on its own stack), read once from the game's recipe list.
+bool belongs_with(Player& p, const std::string& first, const std::string& key)
+{
+    static std::set<std::pair<std::string, std::string>> pairs;
+    if (pairs.empty()) {
+        const Value list = p.global("recipeList");
+        const int n = p.call("array_length", {list}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {list, Value(i)});
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+            if (!inputs.is_array()) continue;
+            const int m = p.call("array_length", {inputs}).to_int();
+            const std::string worked_from = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
+            pairs.insert({worked_from, p.call("variable_struct_get", {r, Value("key")}).text()});
+            for (int j = 1; j < m; ++j) pairs.insert({worked_from, p.call("array_get", {inputs, Value(j)}).text()});
+        }
+    }
+    return pairs.count({first, key}) > 0;
+}
+
+} // namespace
+
+bool LiftBlueprints(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.key == "cHealBlueprint" || !buried(p, all, bp)) continue;
+        double bottom = bp.id;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.state == "placed") bottom = c.id;
+        // A pile of blueprints is sold whole (SellBlueprintPiles) or left, not spread over the
+        // board a blueprint at a time.
+        if (p.card(bottom).type == "Blueprint" || belongs_with(p, p.card(bottom).key, bp.key)) continue;
+        // A stack the witch (or a familiar) works is left to its work.
+        bool worked = false;
+        for (const Card& c : all) worked = worked || (c.top == bp.top && c.type == "Witch");
+        const std::string what = "lift " + std::to_string(bp.id);
+        if (worked || h.resting(what)) continue;
+        return h.move(what, [&] { return put_down_anywhere(p, bp.id); });
+    }
+    return false;
+}
+
+namespace {
+
+// The materials of the recipes of one type ("blueprint", "building"), by the card each is worked
+// from (its first input) and each recipe's materials, read once from the game's recipe list, which
+// no run changes.
+const std::multimap<std::string, std::multiset<std::string>>& recipes_of(Player& p, const std::string& type)
+{
+    static std::map<std::string, std::multimap<std::string, std::multiset<std::string>>> by_type;
+    auto& recipes = by_type[type];
     if (!recipes.empty()) return recipes;
     const Value list = p.global("recipeList");
     const int n = p.call("array_length", {list}).to_int();
     for (int i = 0; i < n; ++i) {
         const Value r = p.call("array_get", {list, Value(i)});
-        if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
+        if (p.call("variable_struct_get", {r, Value("type")}).text() != type) continue;
         const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
         if (!inputs.is_array()) continue;
         const int m = p.call("array_length", {inputs}).to_int();
         std::vector<std::string> keys;
         for (int j = 0; j < m; ++j) keys.push_back(p.call("array_get", {inputs, Value(j)}).text());
-        if (keys.size() < 2) continue;
+        // A blueprint's recipe takes materials; a building's may take none but itself.
+        if (keys.empty() || (keys.size() < 2 && type == "blueprint")) continue;
         recipes.insert({keys[0], std::multiset<std::string>(keys.begin() + 1, keys.end())});
     }
     return recipes;
+}
+
+const std::multimap<std::string, std::multiset<std::string>>& blueprint_recipes(Player& p) { return recipes_of(p, "blueprint"); }
+
+// The first card on the base's stack that none of the base's recipes takes, counted from the
+// bottom up by what each card lies on (-1 when every card fits, when nothing lies on it, or when
+// a witch works the stack).
+double first_misfit(Player& p, const std::vector<Card>& all, const Card& base,
+                    const std::multimap<std::string, std::multiset<std::string>>& recipes)
+{
+    const auto [first, last] = recipes.equal_range(base.key);
+    if (first == last) return -1;
+    std::vector<Card> up;
+    for (double below = base.id;;) {
+        const Card* next = nullptr;
+        for (const Card& c : all)
+            if (c.top == base.top && c.id != below && p.var(c.id, "cardBelow").real() == below) next = &c;
+        if (next == nullptr) break;
+        if (next->type == "Witch") return -1;
+        up.push_back(*next);
+        below = next->id;
+        if (up.size() > 60) break;
+    }
+    // The longest run from the bottom that some recipe takes whole.
+    size_t fit = 0;
+    for (auto it = first; it != last; ++it) {
+        std::multiset<std::string> left = it->second;
+        size_t n = 0;
+        for (; n < up.size(); ++n) {
+            auto k = left.find(up[n].key);
+            if (k == left.end()) break;
+            left.erase(k);
+        }
+        fit = std::max(fit, n);
+    }
+    return fit == up.size() ? -1 : up[fit].id;
+}
+
+// The card taken off its stack with everything above it and, a resource, laid on a pile of its
+// own key where one lies loose (a long run of stardrops finds no free spot on a crowded board, and
+// a pile takes it whole), else put apart on its own.
+bool take_off(Player& p, Hands& h, double cut)
+{
+    const Card c = p.card(cut);
+    if (c.type == "Resource")
+        for (const Card& top : h.loose(c.key))
+            if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
+    return put_down_anywhere(p, cut);
 }
 
 } // namespace
@@ -372,39 +561,68 @@ bool TrimBlueprints(Player& p, Hands& h)
     const auto& recipes = blueprint_recipes(p);
     for (const Card& bp : all) {
         if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
-        const auto [first, last] = recipes.equal_range(bp.key);
-        if (first == last || p.var(bp.id, "timer").real() > 0) continue;
-        // The stack from its bottom up, by what each card lies on; a witch on it is at work.
-        std::vector<Card> up;
-        bool worked = false;
-        for (double below = bp.id;;) {
-            const Card* next = nullptr;
-            for (const Card& c : all)
-                if (c.top == bp.top && c.id != below && p.var(c.id, "cardBelow").real() == below) next = &c;
-            if (next == nullptr) break;
-            worked = worked || next->type == "Witch";
-            up.push_back(*next);
-            below = next->id;
-            if (up.size() > 60) break;
-        }
-        if (worked || up.empty()) continue;
-        // The longest run from the bottom that some recipe of the blueprint takes whole.
-        size_t fit = 0;
-        for (auto it = first; it != last; ++it) {
-            std::multiset<std::string> left = it->second;
-            size_t n = 0;
-            for (; n < up.size(); ++n) {
-                auto k = left.find(up[n].key);
-                if (k == left.end()) break;
-                left.erase(k);
-            }
-            fit = std::max(fit, n);
-        }
-        if (fit == up.size()) continue;
-        const double cut = up[fit].id;
+        if (p.var(bp.id, "timer").real() > 0) continue;
+        const double cut = first_misfit(p, all, bp, recipes);
         const std::string what = "trim " + std::to_string(bp.id);
-        if (h.resting(what)) continue;
-        return h.move(what, [&] { return p.put_apart(cut) && p.card(bp.id).top != p.card(cut).top; });
+        if (cut < 0 || h.resting(what)) continue;
+        return h.move(what, [&] { return take_off(p, h, cut) && p.card(bp.id).top != p.card(cut).top; });
+    }
+    return false;
+}
+
+bool FreeTheHubsMaterials(Player& p, Hands& h)
+{
+    if (!due(p, "cTradeHub")) return false;
+    const std::vector<Card> all = p.cards();
+    for (const char* key : {"cMoondrop", "cGemHeart"}) {
+        if (!h.loose(key).empty()) continue;
+        for (const Card& c : all) {
+            if (c.key != key || c.state != "stacked") continue;
+            double bottom = c.id;
+            for (const Card& o : all)
+                if (o.top == c.top && o.state == "placed") bottom = o.id;
+            const Card b = p.card(bottom);
+            if (b.type != "Blueprint" || b.key == "cTradeHubBlueprint" || p.var(b.id, "timer").real() > 0) continue;
+            const std::string what = "for the hub " + std::to_string(c.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&] { return put_down_anywhere(p, c.id) && p.card(c.id).top != p.card(bottom).top; });
+        }
+    }
+    return false;
+}
+
+bool FreeTheStuckWitch(Player& p, Hands& h)
+{
+    const double w = witch_of(p);
+    if (w < 0 || p.card(w).state != "stacked" || !h.resting("free the witch") || h.resting("witch anywhere")) return false;
+    return h.move("witch anywhere", [&] { return put_down_anywhere(p, w); });
+}
+
+bool ClearSlottedBuildings(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const auto& recipes = recipes_of(p, "building");
+    for (const Card& b : all) {
+        // The sanctums' cards take the witch; the trade slots are paid with stardrops laid on them.
+        if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() == -1 ||
+            b.key.find("Sanctum") != std::string::npos || b.key.find("Slot") != std::string::npos)
+            continue;
+        const double cut = first_misfit(p, all, b, recipes);
+        const std::string what = "clear " + std::to_string(b.id);
+        // A blueprint on it is carried off whole by its own move (LiftBlueprints, SettleHeals), and
+        // a card of the building's own materials or making (one past what a recipe takes: the
+        // herbalist's silversage) is harvested by the bot's moves for it.
+        if (cut < 0 || p.card(cut).type == "Blueprint" || belongs_with(p, b.key, p.card(cut).key) || h.resting(what)) continue;
+        // A slotted building's stack lies drawn close about it, and the pointer may find no point
+        // that takes a card under others: once one could not be taken, the stack's top card comes
+        // off instead, one a move.
+        static std::set<double> untaken;
+        const double take = untaken.count(cut) ? b.top : cut;
+        return h.move(what, [&] {
+            const bool off = take_off(p, h, take) && p.card(b.id).top != p.card(take).top;
+            if (!off) untaken.insert(take);
+            return off;
+        });
     }
     return false;
 }
@@ -418,7 +636,7 @@ bool ClearIdleBuildings(Player& p, Hands& h)
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
             if (h.resting(what)) break;
-            return h.move(what, [&] { return p.put_apart(c.id); });
+            return h.move(what, [&] { return put_down_anywhere(p, c.id); });
         }
     }
     return false;
@@ -476,11 +694,12 @@ bool MakeRoom(Player& p, Hands& h)
     // What a slot is taken from, first to last: buildings the road has no more use for (sold),
     // then the road's own once their work is done (laid aside, for they may be wanted again), then
     // an alchemist beyond the first (a gem forge that waited for a slot while two alchemists
-    // made potions left three gem shards lying for twenty days, and the road stopped there).
+    // made potions left three gem shards lying for twenty days, and the road stopped there). The
+    // celestial source, whose dews are the sanctum's, gives way to any building of the road's.
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
     static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
                                                     "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
-    static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cAlchemist"};
+    static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cCelestialSource", "cAlchemist"};
     int alchemists = 0;
     for (const Card& c : all) alchemists += c.key == "cAlchemist" && p.var(c.id, "buildingSlotID").real() != -1;
     double out = -1;
@@ -572,6 +791,67 @@ bool SellMixedPiles(Player& p, Hands& h)
     return sell_a_pile(p, h, [&](const Card& bottom, const Card& c) {
         return bottom.key == "cPotion" && p.card(bottom.top).key == "cStardrop" && (c.key == "cPotion" || c.key == "cStardrop");
     });
+}
+
+namespace {
+
+// A board holding this many cards is crowded: its free spots run out first where the piles lie.
+constexpr size_t k_crowded = 100;
+// From this day on any board is: the middle road's buildings and the spells of a potion a day
+// fill it with blueprints that wait for materials.
+constexpr int k_selling_from = 30;
+// Fewer stardrops than this on the board are few: a blueprint that sells for some may go.
+constexpr double k_few_stardrops = 40;
+
+// Whether the loose piles hold every material of one of the blueprint's recipes.
+bool materials_ready(Player& p, Hands& h, const std::string& blueprint)
+{
+    const auto [first, last] = blueprint_recipes(p).equal_range(blueprint);
+    for (auto it = first; it != last; ++it) {
+        std::map<std::string, int> need;
+        for (const std::string& k : it->second) ++need[k];
+        bool ready = true;
+        for (const auto& [k, n] : need) {
+            int have = 0;
+            for (const Card& top : h.loose(k))
+                for (const Card& c : p.cards()) have += c.top == top.id;
+            ready = ready && have >= n;
+        }
+        if (ready) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SellLearnedBlueprints(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    const int today = p.global("currentDay").to_int();
+    if ((all.size() < k_crowded && today < k_selling_from) || !daylight_left(p, 300)) return false;
+    static const std::set<std::string> k_kept = {"cHealBlueprint", "cFireballBlueprint", "cFlamebloodBlueprint",
+                                                 "cPhoenixFlameBlueprint", "cFlameOfFriendshipBlueprint"};
+    // A key sold today is not sold again before tomorrow: the book's copy may have been taken out
+    // for a build whose last material is still on its way.
+    static std::map<std::string, int> sold_on;
+    for (const Card& c : all) {
+        if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id || k_kept.count(c.key)) continue;
+        if (auto it = sold_on.find(c.key); it != sold_on.end() && it->second >= today - 1 && it->second <= today) continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.id);
+        if (!alone || !h.in_the_spellbook(c.key) || h.resting("sell " + std::to_string(c.id)) || materials_ready(p, h, c.key))
+            continue;
+        // A sale's stardrops come down on the piles, thirty to a pile and each pile a card's
+        // length for every card: twenty blueprints sold at once on a day-ninety board raised its
+        // stardrops from 72 to 160, and the witch then found no free spot to be put down. One that
+        // sells for something goes only while the stardrops are few.
+        const double value = p.var(c.id, "value").real();
+        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops) continue;
+        const bool sold = h.sell(c.id);
+        if (sold) sold_on[c.key] = today;
+        return sold;
+    }
+    return false;
 }
 
 bool SellPotionsLate(Player& p, Hands& h)
@@ -678,6 +958,46 @@ bool StoreSurplus(Player& p, Hands& h)
         });
     }
     return false;
+}
+
+bool TrainAtTheSanctum(Player& p, Hands& h)
+{
+    const Sanctum* s = sanctum_of(p);
+    const double w = witch_of(p);
+    if (s == nullptr || w < 0 || king_come(p) || !daylight_left(p, 1500) || !h.witch_free()) return false;
+    const std::vector<Card> cards = p.cards_of(s->attack);
+    if (cards.empty() || cards[0].top != cards[0].id) return false;
+    int loose = 0;
+    for (const Card& top : h.loose(s->material))
+        for (const Card& c : p.cards()) loose += c.top == top.id;
+    // She goes only with hit points to spare: the work keeps her off the board's fights.
+    if (loose < k_sanctum_materials || hp_of(p, w) < p.var(w, "hp").real() / 2) return false;
+    const double card = cards[0].id;
+    const std::string what = "sanctum " + std::to_string(card);
+    if (h.resting(what)) return false;
+    return h.move(what, [&] {
+        const double bonus = p.var(w, "attackBonus").real();
+        const Card at = p.card(card);
+        p.into_view(at.x, at.y);
+        for (int i = 0; i < k_sanctum_materials; ++i) {
+            const std::vector<Card> tops = h.loose(s->material);
+            if (tops.empty() || !p.drop_onto(tops[0].id, card)) return false;
+        }
+        if (!p.drop_onto(w, card)) return false;
+        const bool gained = p.until([&] { return p.var(w, "attackBonus").real() > bonus; },
+                                    int(1500 * std::max(1.0, p.global("daySpeed").real())));
+        p.s().step(30);
+        if (p.card(w).state == "stacked") p.put_apart(w);
+        return gained;
+    });
+}
+
+int SpellRank(Player& p, const std::string& key, int rank)
+{
+    const Sanctum* s = sanctum_of(p);
+    if (s == nullptr) return rank;
+    const std::string first = std::string(s->witch) == "celestial" ? "cCelestialSourceBlueprint" : "cFoodProcessorBlueprint";
+    return key == s->blueprint || key == first ? std::max(rank, 1) : rank;
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).

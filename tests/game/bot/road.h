@@ -75,7 +75,8 @@ bool Spares(scenario_player::Player& p, const std::string& product, const std::v
 bool GemQuarryDue(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
-// or the witch is down to her last three hit points.
+// or the witch is down to her last three hit points while a heal is in reach (from the third
+// month on a board with none waits for nothing).
 bool NoExploring(scenario_player::Player& p);
 
 // Whether the chaos witch may take up a sword or a shield lying loose: the Ancient Waypoint is
@@ -87,6 +88,12 @@ bool ArmsSpare(scenario_player::Player& p, const std::string& key);
 // days while a blueprint waited with all its materials on it.
 bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 
+// The witch carried off a stack she is done with to a free spot anywhere on the board, once the
+// bot's own put-apart found none near her (its search reaches a few card widths about her, and a
+// witch left on a blueprint at the board's edge lay there for days, the bot doing nothing else
+// while she was not free).
+bool FreeTheStuckWitch(scenario_player::Player& p, Hands& h);
+
 // A heal's blueprint put right: one that came down on another card (a slotted building, say:
 // a carry let go over it) is carried off to open board with what lies on it, since a recipe runs
 // only from its stack's bottom card; one lying at the bottom with the heal's whole recipe on it
@@ -96,12 +103,29 @@ bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 // the witch went into the night at two hit points with ten silversage in store.
 bool SettleHeals(scenario_player::Player& p, Hands& h);
 
+// Any other blueprint that came down on a card of another key (a Second Waypoint's blueprint lay
+// on a capri horn for twenty days while the horns and the First Waypoints it asks for waited
+// beside it) carried off with what lies on it, since a recipe runs only from its stack's bottom
+// card; a pile of blueprints is left to the sale of piles.
+bool LiftBlueprints(scenario_player::Player& p, Hands& h);
+
 // A blueprint whose stack holds more than one of its recipes asks for (the crystal quarry's
 // crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
 // high, for days while the witch was down to her last hit point), or a card none of them takes,
 // has the first card that fits no recipe carried off with everything above it: a blueprint is
 // raised only from its recipe's materials and no more.
 bool TrimBlueprints(scenario_player::Player& p, Hands& h);
+
+// What no recipe of a slotted building takes taken off it, with everything above: a sale's
+// stardrops jump onto the nearest pile, and forty of them lay on a slotted gem forge for days,
+// which forged no heart under them while the trade hub waited for one.
+bool ClearSlottedBuildings(scenario_player::Player& p, Hands& h);
+
+// The trade hub's moondrop or gem heart taken back off another blueprint's stack while none lies
+// loose and the hub is still to be built: a village upgrade's blueprint held the board's one
+// moondrop for a week, its recipe never whole, while the hub's blueprint waited beside it with
+// its heart and stardrops; the hub sells what the rest of the road asks for.
+bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
 
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
@@ -138,6 +162,15 @@ bool SellBlueprintPiles(scenario_player::Player& p, Hands& h);
 // stardrops on the potions lay there for days while the hub's goods went unbought.
 bool SellMixedPiles(scenario_player::Player& p, Hands& h);
 
+// A blueprint the spellbook holds, lying alone and idle on a crowded board (a hundred cards, or
+// any board from the fifth week), sold: the book gives a new one whenever the materials of its
+// recipe lie ready, and on the bot's boards of day ninety a third of the spots held such
+// blueprints (freeze, weaken, the magnets, the altars) while moves that put a card apart found no
+// free spot. The heal's and the fireballs' blueprints stay, and so does one whose materials all
+// lie loose (the next move builds from it); one that sells for stardrops goes only while the
+// board holds few of them, since their piles crowd it more than the blueprints did.
+bool SellLearnedBlueprints(scenario_player::Player& p, Hands& h);
+
 // Once the road's end is near no potion buys a spell any more, and the alchemists' potions piled
 // up (two dozen on one board) until a card put apart found no free spot: a pile of potions alone
 // is sold whole for the stardrops the hub's heals and fireballs ask for.
@@ -154,6 +187,16 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 // are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
 // stay loose; Wanted asks for a chest for each kind the board holds too much of.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
+
+// A point of attack for the celestial or the chef witch: her sanctum's attack card worked by
+// her with ten celestial dews or cooking tokens, once that many lie loose and the day has light
+// for it. Without it her blow stays at one to four, and from the herald on she strikes only
+// what one blow fells.
+bool TrainAtTheSanctum(scenario_player::Player& p, Hands& h);
+
+// The spell choice's rank of a key, raised for the sanctum's blueprint and the one it is learned
+// after: above the blueprints the road never builds, below every one it does.
+int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).

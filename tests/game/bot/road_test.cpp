@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "knl_assets.h"
@@ -17,6 +18,28 @@ namespace {
 
 using namespace scenario_player;
 namespace object = knl_asset::object;
+
+// The road's tests each start from a save area (a folder under tests/game, or an absolute one)
+// loaded from the title with the pointer and keys.
+class BotRoad : public ::testing::Test {
+protected:
+    Player& Load(const std::string& folder)
+    {
+        m_game = Boot(105, CommittedFiles(folder));
+        m_p = std::make_unique<Player>(*m_game);
+        // A fatal failure the caller sees with HasFatalFailure().
+        if (!m_game->started()) {
+            [&] { FAIL() << m_game->error(); }();
+            return *m_p;
+        }
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+        return *m_p;
+    }
+
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
 
 // The spellbook opened with its key, and whether it has slid all the way in.
 bool OpenTheBook(Player& p)
@@ -44,15 +67,11 @@ void ClickRow(Player& p, double gx, double gy)
 // KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
 // whose save area is copied into the output folder). Prints one line
 // "road: save S day0 D outcome O day D frames F cpu C".
-TEST(BotRoad, FromSave)
+TEST_F(BotRoad, FromSave)
 {
     const char* save = std::getenv("KILNARY_BOT_SAVE");
     if (save == nullptr) GTEST_SKIP() << "KILNARY_BOT_SAVE is not set";
-    auto game = Boot(105, CommittedFiles(save));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load(save);
     if (HasFatalFailure()) return;
     const int first = p.global("currentDay").to_int();
     bot::Options o;
@@ -75,13 +94,9 @@ TEST(BotRoad, FromSave)
 // The spellbook of a long run holds some forty spells and shows six rows: the bot scrolls it with
 // the wheel to the last row and takes that spell's blueprint out with a click on its marker, as
 // it takes the heal in the south's fights (which lies below the book's sight).
-TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
+TEST_F(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter40"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter40");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
     const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
@@ -111,52 +126,79 @@ TEST(BotRoad, TheSpellbooksLastRowIsScrolledIntoSightAndGivesItsBlueprint)
     EXPECT_FALSE(bot::road::BookRowInSight(p, "cNoSuchBlueprint", &gx, &gy));
 }
 
-// A heal's blueprint let go over a slotted building lies on that building's stack, where no
-// recipe of its own ever runs (a long run's first south day lost both its heals so, and the
-// witch with them): the bot carries it off to open board and takes off what does not belong to
-// the heal, so that the blueprint lies alone for the next heal.
-TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
+// The top card of a pile lying loose (a card alone or a stack of one key) of the type, its key
+// none of the excluded ones; -1 when there is none.
+double PureLoosePile(Player& p, const std::string& type, const std::vector<std::string>& excluded)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
-    if (HasFatalFailure()) return;
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.type != type || c.top != c.id || (c.state != "stacked" && c.state != "placed") ||
+            std::find(excluded.begin(), excluded.end(), c.key) != excluded.end())
+            continue;
+        bool pure = true;
+        for (const Card& o : all) pure = pure && (o.top != c.top || (o.key == c.key && o.state != "jump"));
+        if (pure) return c.id;
+    }
+    return -1;
+}
+
+// A slotted mana extractor with nothing on it; -1 when there is none.
+double BareSlottedExtractor(Player& p)
+{
     double building = -1;
     for (const Card& c : p.cards_of("cManaExtractor"))
         if (p.var(c.id, "buildingSlotID").real() != -1 && c.top == c.id) building = c.id;
-    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
-    // The heal's blueprint taken out of the spellbook with a click on its row.
-    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    return building;
+}
+
+// With the book open, the spell's blueprint taken out with a click on its row (scrolled into
+// sight) and the book closed again; the new card, -1 when the click gave none.
+double TakeOutOfTheBook(Player& p, const std::string& key)
+{
     double gx = 0, gy = 0;
-    ASSERT_TRUE(bot::road::BookRowInSight(p, "cHealBlueprint", &gx, &gy));
-    const int heals = p.count_of("cHealBlueprint");
+    if (!bot::road::BookRowInSight(p, key, &gx, &gy)) return -1;
+    const int before = p.count_of(key);
     ClickRow(p, gx, gy);
-    ASSERT_EQ(p.count_of("cHealBlueprint"), heals + 1);
+    if (p.count_of(key) != before + 1) return -1;
     double bp = -1;
-    for (const Card& c : p.cards_of("cHealBlueprint")) bp = std::max(bp, c.id);
+    for (const Card& c : p.cards_of(key)) bp = std::max(bp, c.id);
     p.press(knl::vk_tab);
     p.s().step(20);
-    // Laid on the extractor, and on it a card the heal does not take: the top of a pile of
-    // resources of one key.
-    ASSERT_TRUE(p.drop_onto(bp, building));
-    const std::vector<Card> all = p.cards();
-    double other = -1;
-    for (const Card& c : all) {
-        if (c.type != "Resource" || c.top != c.id || c.key == "cSilversage" || c.key == "cReagents") continue;
-        bool pure = true;
-        for (const Card& o : all) pure = pure && (o.top != c.top || o.key == c.key);
-        if (pure) other = c.id;
-    }
-    ASSERT_GE(other, 0) << "a pile of resources\n" << Describe(all);
-    ASSERT_TRUE(p.drop_onto(other, bp));
-    ASSERT_EQ(p.card(bp).state, "stacked");
+    return bp;
+}
+
+// The bot's first frames of play on the board as it lies.
+void PlayBriefly(Player& p, uint64_t frames)
+{
     bot::Options o;
     o.seed = 105;
     o.last_day = p.global("currentDay").to_int() + 1;
     o.round_trip_every = 0;
-    bot::PlayOn(p, o, 1500);
+    bot::PlayOn(p, o, frames);
+}
+
+// A heal's blueprint let go over a slotted building lies on that building's stack, where no
+// recipe of its own ever runs (a long run's first south day lost both its heals so, and the
+// witch with them): the bot carries it off to open board and takes off what does not belong to
+// the heal, so that the blueprint lies alone for the next heal.
+TEST_F(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
+{
+    Player& p = Load("victory_run/chapter59");
+    if (HasFatalFailure()) return;
+    const double building = BareSlottedExtractor(p);
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    // The heal's blueprint taken out of the spellbook with a click on its row.
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    const double bp = TakeOutOfTheBook(p, "cHealBlueprint");
+    ASSERT_GE(bp, 0) << "the book gave no heal";
+    // Laid on the extractor, and on it a card the heal does not take: the top of a pile of
+    // resources of one key.
+    ASSERT_TRUE(p.drop_onto(bp, building));
+    const double other = PureLoosePile(p, "Resource", {"cSilversage", "cReagents"});
+    ASSERT_GE(other, 0) << "a pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(other, bp));
+    ASSERT_EQ(p.card(bp).state, "stacked");
+    PlayBriefly(p, 1500);
     ASSERT_TRUE(p.exists(bp));
     const Card after = p.card(bp);
     EXPECT_EQ(after.state, "placed") << "the heal's blueprint still lies on another card\n" << Describe(p.cards());
@@ -164,18 +206,62 @@ TEST(BotRoad, AHealsBlueprintOnABuildingIsCarriedOffAndCleared)
     EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
 }
 
+// Two ways a stack stops the road without a fault of any one move: a blueprint that came down on
+// a pile of resources (a Second Waypoint's lay on a capri horn for twenty days, and nothing is
+// built from a blueprint that is not its stack's bottom card), and cards no recipe of a slotted
+// building takes lying on it (forty stardrops from sales buried a gem forge, which forged no
+// heart under them). Both laid out with the pointer on a long run's board, the bot lifts the
+// blueprint off the pile and clears the building within the day's first frames.
+TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
+{
+    Player& p = Load("victory_run/chapter59");
+    if (HasFatalFailure()) return;
+    const double building = BareSlottedExtractor(p);
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    // A blueprint of the book's first row (not the heal's, whose own move lifts it) laid on a
+    // pile of resources.
+    ASSERT_TRUE(OpenTheBook(p)) << "the book did not open";
+    const knl::Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    std::string key;
+    for (int i = 0; i < p.call("ds_list_size", {list}).to_int() && key.empty(); ++i) {
+        const std::string k = p.call("ds_list_find_value", {list, knl::Value(i)}).text();
+        if (k != "cHealBlueprint" && k != "cFireballBlueprint") key = k;
+    }
+    const double bp = TakeOutOfTheBook(p, key);
+    ASSERT_GE(bp, 0) << "the book gave no " << key;
+    const double pile = PureLoosePile(p, "Resource", {"cStardrop"});
+    ASSERT_GE(pile, 0) << "a loose pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(bp, pile));
+    ASSERT_EQ(p.card(bp).state, "stacked");
+    // The top card of another pile laid on the slotted extractor, whose one recipe takes three
+    // crystals.
+    const double drop = PureLoosePile(p, "Resource", {"cCrystal"});
+    ASSERT_GE(drop, 0) << "another loose pile of resources\n" << Describe(p.cards());
+    ASSERT_TRUE(p.drop_onto(drop, building));
+    ASSERT_EQ(p.card(drop).top, p.card(building).top);
+    PlayBriefly(p, 1500);
+    // Lifted off the pile: lying at its own stack's bottom, or sold off the crowded board (the
+    // book gives it again).
+    if (p.exists(bp)) {
+        EXPECT_EQ(p.card(bp).state, "placed") << key << " still lies on another card\n" << Describe(p.cards());
+    }
+    for (const Card& c : p.cards())
+        EXPECT_FALSE(c.id == bp && p.exists(pile) && c.top == p.card(pile).top) << key << " is still on the pile";
+    ASSERT_TRUE(p.exists(building));
+    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
+    for (const Card& c : p.cards())
+        EXPECT_FALSE(c.id != building && c.top == p.card(building).top && c.key != "cCrystal")
+            << c.key << " still lies on the extractor\n" << Describe(p.cards());
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
 // (its trials freeze the village's buildings otherwise), the herbalist takes a slot from a
 // building the road is done with, and the herald stands untouched while the south is not ready.
-TEST(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
+TEST_F(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter59"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.global("currentDay").real(), 86);
     ASSERT_FALSE(p.global("ancientWaypointActivated").truthy());
