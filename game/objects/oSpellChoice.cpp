@@ -439,8 +439,10 @@ void hover_sound(Frame& f, const Pass& pass)
     f[cursorSoundTrigger] = true;
     sound_limiter(sound::sndCursor);
     // The box of the card highlighted before goes; the one this pass opened for the new card stays,
-    // or its fading copy would lie under the box the next pass opens again.
-    if (!pass.opened) menus::CloseTextBoxes();
+    // or its fading copy would lie under the box the next pass opens again. A question asked in
+    // this pass stays too: the pointer can land on a card and click it in one frame, and a
+    // question closed unanswered would keep the input locked and the board paused for good.
+    if (!pass.opened && !flag(f, prompting)) menus::CloseTextBoxes();
 }
 
 } // namespace
@@ -535,7 +537,8 @@ KNL_EVENT(oSpellChoice, Draw, 64)
     if (flag(f, prompting)) f[alarm][0] = 5;
     if (f[choiceScale] > 1 && !flag(f, promptAnswer)) f[choiceScale] = approach(f[choiceScale], 1, 0.1);
     candidates(f, pass);
-    if (input_open(f) &&
+    // A move with the keys closes the details box, but not a question the same pass asked.
+    if (input_open(f) && !flag(f, prompting) &&
         (flag(f, keyUp) || flag(f, keyDown) || flag(f, keyLeft) || flag(f, keyRight)))
         menus::CloseTextBoxes();
     confirmed(f);

@@ -399,6 +399,54 @@ TEST_F(SpellChoice, PromptNoThenYesLearnsTheSpellAndHandsItOver)
     EXPECT_EQ(global("statsSpellPurchases").real(), purchases + 1);
 }
 
+// A card picked in the very frame that moves onto it (the pointer lands on another card and
+// clicks, or Right and Enter come together) still asks its question, and Yes closes the screen:
+// the move must not close the question with the old card's details, or the input stays locked
+// and the board paused with nothing left to answer.
+TEST_F(SpellChoice, APickInTheFrameThatMovesOntoACardStillAsksAndCloses)
+{
+    const GuiMap m = Measure(s());
+    for (const bool pointer : {true, false}) {
+        SCOPED_TRACE(pointer ? "pointer" : "keys");
+        PointerAt(s(), m, 2, 2);
+        s().step(1);
+        const Value opener = Opener(s());
+        const Value choice = OpenWith(s(), opener, {"cFireballBlueprint", "cFreezeBlueprint", "cMagnetBlueprint"});
+        ASSERT_TRUE(AwaitOpenInput(s(), choice));
+        const double cx = Var(s(), choice, "windowCenterX").real(), cy = Var(s(), choice, "windowCenterY").real() + 50;
+        // The first card is highlighted with its details box up; for the keys, the pointer
+        // lies off the cards, where it takes no highlight.
+        PointerAt(s(), m, pointer ? cx - 400 : 2, pointer ? cy : 2);
+        s().step(2);
+        ASSERT_EQ(Var(s(), choice, "menuItemSelected").real(), 0);
+        ASSERT_GE(Count(s(), object::oTextBox), 1);
+        if (pointer) {
+            PointerAt(s(), m, cx + 400, cy);
+            s().mouse_button(1, true);
+            s().step(1);
+            s().mouse_button(1, false);
+        } else {
+            s().key_down(scenario::KeyCode("right"));
+            s().key_down(scenario::KeyCode("enter"));
+            s().step(1);
+            s().key_up(scenario::KeyCode("right"));
+            s().key_up(scenario::KeyCode("enter"));
+        }
+        s().step(1);
+        const std::string picked = pointer ? "cMagnetBlueprint" : "cFreezeBlueprint";
+        EXPECT_EQ(Var(s(), choice, "promptedChoice").text(), picked);
+        ASSERT_TRUE(AwaitBox(s())) << "the question was closed unanswered";
+        Press(s(), "left");
+        Press(s(), "enter");
+        for (int i = 0; i < 120 && Exists(s(), choice); ++i) s().step(1);
+        ASSERT_FALSE(Exists(s(), choice)) << "the screen stays over a paused board";
+        EXPECT_EQ(Var(s(), opener, "createSpell").text(), picked);
+        EXPECT_FALSE(global("playerPaused").truthy());
+        Call(s(), "instance_destroy", {opener});
+        s().step(1);
+    }
+}
+
 // A closing curve that never comes down to 0 still ends the screen once its position passes 1.
 TEST_F(SpellChoice, ACurveStuckAboveZeroStillCloses)
 {
