@@ -608,4 +608,95 @@ TEST_F(BoardLoadedFromTheTitle, CardsNamingTheTopOfAnotherStackAreSavedOnTheirOw
         EXPECT_EQ(got, want) << "the depths saved at x " << x;
     }
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+
+// A herbalist in a village slot holds four silversage. The player takes the second one by its
+// strip, with the two on it, in the frame the herbalist's recipe completes: the recipe uses
+// up the top silversage, in the player's hand. The player lays the two left back on the stack at once,
+// while the two silversage the herbalist grew are in the air, and they come down on its stack.
+// The stack stays one chain: every card names the herbalist's top, a card that is there, and no
+// two cards lie on one card. (The lifted card had kept the used-up card as its top; laid down
+// again it gave that gone top to the herbalist's stack, the top was found again among only the
+// cards below it, and the grown silversage came down beside the lifted card, forking the stack:
+// the player bot's seed 15, day 42.)
+TEST_F(BoardLoadedFromTheTitle, AStackLiftedAsItsTopIsUsedUpStaysOneChainWhenLaidBack)
+{
+    using scenario_player::Card;
+    using scenario_player::Player;
+    // Slot 3 of the village's five lies under its middle; the building saved there sits in it.
+    // The load makes the cards from the last saved to the first: the top silversage, saved first,
+    // is the newest card and the one the recipe uses up.
+    LoadFromTheTitle({{"cSilversage", 3000, 3250, {}},
+                      {"cSilversage", 3300, 3550, {}},
+                      {"cSilversage", 3000, 3550, {}},
+                      {"cSilversage", 2700, 3550, {}},
+                      {"cForestVillage", 3600, 2900, {{"villageSlots", "5"}}},
+                      {"cHerbalist", 3600, 3142, {{"depth", "-1"}}}});
+    if (HasFatalFailure()) return;
+    Player& p = *m_player;
+    const double herbalist = CardOf(p, "cHerbalist");
+    ASSERT_NE(herbalist, 0);
+    ASSERT_NE(p.var(herbalist, "buildingSlotID").real(), -1) << "the herbalist sat down in its slot";
+    double bottom = 0, middle = 0, second = 0, upper = 0;
+    for (const Card& c : p.cards_of("cSilversage"))
+        (c.y < 3400 ? upper : c.x < 2850 ? bottom : c.x < 3150 ? middle : second) = c.id;
+    ASSERT_NE(bottom, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(middle, 0);
+    ASSERT_NE(upper, 0);
+    ASSERT_TRUE(p.into_view(3300, 3300));
+    p.drag_card(bottom, herbalist);
+    p.s().step(30);
+    p.drag_card(middle, bottom);
+    p.s().step(30);
+    p.drag_card(second, middle);
+    p.s().step(30);
+    p.drag_card(upper, second);
+    p.s().step(30);
+    ASSERT_EQ(p.var(bottom, "cardBelow").real(), herbalist) << scenario_player::Describe(p.cards());
+    ASSERT_EQ(p.var(middle, "cardBelow").real(), bottom) << scenario_player::Describe(p.cards());
+    ASSERT_EQ(p.var(second, "cardBelow").real(), middle) << scenario_player::Describe(p.cards());
+    ASSERT_EQ(p.var(upper, "cardBelow").real(), second) << scenario_player::Describe(p.cards());
+
+    // The recipe runs down; the press on the middle card's strip comes in the frame it completes.
+    ASSERT_TRUE(p.until([&] { return p.var(herbalist, "timer").real() > 0; }, 120)) << "the herbalist works";
+    // The press goes in two frames before the countdown ends: the card is taken once the timer
+    // has run out, and the recipe completes in the next frame, the timer's pause notwithstanding.
+    ASSERT_TRUE(p.until([&] {
+        const double left = p.var(herbalist, "timer").real();
+        return left > 0 && left <= 2 * p.global("daySpeed").real();
+    }, 20000));
+    const Card strip = p.card(middle);
+    p.board_point(strip.x, strip.y - 85);
+    p.s().mouse_button(1, true);
+    p.s().step(2);
+    ASSERT_EQ(p.card(middle).state, "grabbed") << "the press took the middle card";
+    ASSERT_FALSE(p.exists(upper)) << "the recipe used up the silversage in the player's hand";
+    // Laid straight back where it was taken from (held by its strip, the card hangs below the
+    // pointer), while the grown ones are still in the air.
+    for (int i = 0; i < 3; ++i) p.board_point(strip.x, strip.y - 85 + (i % 2));
+    p.s().step(2);
+    p.s().mouse_button(1, false);
+    p.s().step(2);
+    // The grown silversage come down on the stack.
+    ASSERT_TRUE(p.until([&] {
+        int down = 0;
+        for (const Card& c : p.cards_of("cSilversage")) down += c.state != "jump";
+        return down == 5;
+    }, 300)) << scenario_player::Describe(p.cards());
+    p.s().step(30);
+
+    const double top = p.var(herbalist, "cardTop").real();
+    ASSERT_TRUE(p.exists(top)) << "the herbalist names a card that is gone as its top";
+    std::map<double, int> lying_on;
+    int in_stack = 0;
+    for (const Card& c : p.cards()) {
+        if (c.key != "cSilversage" && c.id != herbalist) continue;
+        EXPECT_EQ(c.top, top) << c.key << " #" << c.id << " is not in the herbalist's stack\n"
+                              << scenario_player::Describe(p.cards());
+        ++in_stack;
+        if (c.id != herbalist) ++lying_on[p.var(c.id, "cardBelow").real()];
+    }
+    EXPECT_EQ(in_stack, 6) << "the herbalist, the three left of those it held and the two it grew";
+    for (const auto& [below, n] : lying_on)
+        EXPECT_EQ(n, 1) << n << " cards lie on #" << below << "\n" << scenario_player::Describe(p.cards());
 }

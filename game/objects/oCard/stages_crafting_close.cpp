@@ -16,7 +16,7 @@ namespace {
 Var id{"id"}, key{"key"}, type{"type"};
 Var recipeOutputKey{"recipeOutputKey"}, recipeOutputType{"recipeOutputType"}, recipeCardIDs{"recipeCardIDs"};
 Var manualRecipeCheck{"manualRecipeCheck"}, timer{"timer"}, stackCardIDs{"stackCardIDs"};
-Var questFulfilled{"questFulfilled"};
+Var questFulfilled{"questFulfilled"}, cardTop{"cardTop"}, cardBelow{"cardBelow"};
 Var wonders_base_list{"wonders_base_list"}, wonders_mid_list{"wonders_mid_list"};
 // Globals, read live.
 Var uniqueSpellCards{"uniqueSpellCards"}, witchCard{"witchCard"}, questIDList{"questIDList"};
@@ -80,6 +80,22 @@ void unlist_self(Frame& f)
     if (at != -1) ds_list_delete(list, at);
 }
 
+// A used-up ingredient (self) that is still the top of a stack hands the top to the card it lies
+// on. The ingredient need not lie in the holder's stack any more: the player may have lifted it
+// off, with the card it lies on, in the frame the recipe completed. The holder's own stack is
+// relinked by the restack that follows, but a stack in the player's hand is not, and its cards
+// would go on naming a card that is gone as their top; laid down again, that stack would pass
+// the gone top on to the stack it joins and leave it forked.
+void hand_the_top_down(Frame& f)
+{
+    const Value me = f[id];
+    const Value below = f[cardBelow];
+    if (below == noone.number || !exists(below)) return;
+    With(Value(object::oCard), [&] {
+        if (f[id] != me && f[cardTop] == me) f[cardTop] = below;
+    });
+}
+
 // The quest cards a completion fulfils, by the quest's key.
 bool fulfils(const Value& quest_key, Frame& f, const Value& acting)
 {
@@ -113,6 +129,7 @@ void consume_ingredients(Frame& f)
                 return;
             }
             if (!used_up(f, holder_key)) return;
+            hand_the_top_down(f);
             instance_destroy();
             unlist_self(f);
         });
