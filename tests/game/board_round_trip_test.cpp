@@ -543,3 +543,14 @@ TEST(BoardRoundTrip, ALooseCardBesideASlottedBuildingStaysLooseWithItsStack)
 {
     EXPECT_EQ(RoundTrip(std::string("potion_beside_a_slotted_building")), "");
 }
+
+// The player bot's board of seed 12, day 90 (tests/game/blueprint_beside_a_city_slot, the Faerie
+// City in the board's west corner, the cards below it and the witch's pile): a Familiar Blueprint
+// put down four units below the city's slot, with a mana card and reagents on it. A city slot
+// takes only resources and witch cards, so in play the blueprint lay loose there; the restore sat
+// it down in the slot all the same, and the three cards came back four units up, on the slot's
+// place. The board loads as it was saved.
+TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
+{
+    EXPECT_EQ(RoundTrip(std::string("blueprint_beside_a_city_slot")), "");
+}
