@@ -699,4 +699,14 @@ TEST_F(BoardLoadedFromTheTitle, AStackLiftedAsItsTopIsUsedUpStaysOneChainWhenLai
     EXPECT_EQ(in_stack, 6) << "the herbalist, the three left of those it held and the two it grew";
     for (const auto& [below, n] : lying_on)
         EXPECT_EQ(n, 1) << n << " cards lie on #" << below << "\n" << scenario_player::Describe(p.cards());
+
+// The player bot's board of seed 12, day 90 (tests/game/blueprint_beside_a_city_slot, the Faerie
+// City in the board's west corner, the cards below it and the witch's pile): a Familiar Blueprint
+// put down four units below the city's slot, with a mana card and reagents on it. A city slot
+// takes only resources and witch cards, so in play the blueprint lay loose there; the restore sat
+// it down in the slot all the same, and the three cards came back four units up, on the slot's
+// place. The board loads as it was saved.
+TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
+{
+    EXPECT_EQ(RoundTrip(std::string("blueprint_beside_a_city_slot")), "");
 }

@@ -9,6 +9,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 #include "game/objects/oCard/card_cells.h"
+#include "game/scripts/cards/card_placement.h"
 
 using namespace knl;
 
@@ -19,7 +20,7 @@ Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelow
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
 Var type{"type"};
 Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
-Var slottedBuildingID{"slottedBuildingID"}, originVillage{"originVillage"};
+Var slottedBuildingID{"slottedBuildingID"}, originVillage{"originVillage"}, citySlot{"citySlot"};
 Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed"}, collapsed{"collapsed"};
 Var void_boss_id_list{"void_boss_id_list"};
 // Globals.
@@ -227,14 +228,24 @@ bool nearer_card_on_slot(Frame& f, const Value& slot)
     return nearer;
 }
 
-// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis
-// and no other placed card lies nearer to it.
+// Whether the slot could hold the card at all. A Faerie City's slot takes only witch cards and
+// resources that stack, so a card of another kind saved within reach of one lay loose beside it
+// in play: a Familiar Blueprint put down four units below a city's slot, seated there by the
+// load, went with its stack to the slot's place, and the board loaded was not the board saved.
+bool slot_could_hold(Frame& f, const Value& slot)
+{
+    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f);
+}
+
+// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis,
+// the slot could hold it and no other placed card lies nearer to it.
 void reseat_in_slot(Frame& f)
 {
     const Value slot = find_closest(object::oVillageSlot, true, Value());
     if (!card_step::exists(slot)) return;
     if (!(std::abs((slot[x] - f[x]).real()) < k_relink_reach && std::abs((slot[y] - f[y]).real()) < k_relink_reach))
         return;
+    if (!slot_could_hold(f, slot)) return;
     if (nearer_card_on_slot(f, slot)) return;
     f[cardBelow] = noone.number;
     f[buildingSlotID] = slot;

@@ -295,14 +295,21 @@ bool city_slot_takes(Frame& f, const Value& slot)
 {
     if (play_stopped()) return false;
     if (!Value(slot[citySlot]).truthy()) return false;
-    if (!Value(f[stackable]).truthy()) return false;
-    if (f[type] != "Witch" && f[type] != "Resource") return false;
+    if (!cards::city_slot_takes_kind(f)) return false;
     if (slot[slottedBuildingID] != -1) return false;
-    if (is_chest(f[key])) return false;
     return !Value(f[purchaseMade]).truthy();
 }
 
 } // namespace
+
+namespace cards {
+
+bool city_slot_takes_kind(Frame& f)
+{
+    return Value(f[stackable]).truthy() && (f[type] == "Witch" || f[type] == "Resource") && !is_chest(f[key]);
+}
+
+} // namespace cards
 
 // function slot_placement_conditions(slot) {
 //     if (slot != -1 && !global.playerPaused && !oPause.paused && <a kind the slot takes>

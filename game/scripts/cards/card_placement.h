@@ -40,4 +40,9 @@ private:
     PlacementAsks* m_outer;
 };
 
+// Whether a Faerie City's slot takes the card (self) by its kind: a witch card or a resource that
+// stacks, and no chest. What play also asks of the moment (play running, the slot empty, nothing
+// bought) is not part of it, so the load can ask it of a card saved beside such a slot.
+bool city_slot_takes_kind(knl::Frame& f);
+
 } // namespace cards
