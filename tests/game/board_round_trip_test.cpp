@@ -608,6 +608,7 @@ TEST_F(BoardLoadedFromTheTitle, CardsNamingTheTopOfAnotherStackAreSavedOnTheirOw
         EXPECT_EQ(got, want) << "the depths saved at x " << x;
     }
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}
 
 // A herbalist in a village slot holds four silversage. The player takes the second one by its
 // strip, with the two on it, in the frame the herbalist's recipe completes: the recipe uses
@@ -699,6 +700,7 @@ TEST_F(BoardLoadedFromTheTitle, AStackLiftedAsItsTopIsUsedUpStaysOneChainWhenLai
     EXPECT_EQ(in_stack, 6) << "the herbalist, the three left of those it held and the two it grew";
     for (const auto& [below, n] : lying_on)
         EXPECT_EQ(n, 1) << n << " cards lie on #" << below << "\n" << scenario_player::Describe(p.cards());
+}
 
 // The player bot's board of seed 12, day 90 (tests/game/blueprint_beside_a_city_slot, the Faerie
 // City in the board's west corner, the cards below it and the witch's pile): a Familiar Blueprint
