@@ -134,22 +134,8 @@ const char* const k_road_blueprints[] = {"cTradeHubBlueprint",   "cSecondWaypoin
 // Whether some recipe of the blueprint takes the material, as the game's recipe list says.
 bool takes(Player& p, const std::string& blueprint, const std::string& material)
 {
-    static std::multimap<std::string, std::string> materials;
-    if (materials.empty()) {
-        const Value list = p.global("recipeList");
-        const int n = p.call("array_length", {list}).to_int();
-        for (int i = 0; i < n; ++i) {
-            const Value r = p.call("array_get", {list, Value(i)});
-            if (p.call("variable_struct_get", {r, Value("type")}).text() != "blueprint") continue;
-            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
-            if (!inputs.is_array()) continue;
-            const int m = p.call("array_length", {inputs}).to_int();
-            const std::string first = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
-            for (int j = 1; j < m; ++j) materials.insert({first, p.call("array_get", {inputs, Value(j)}).text()});
-        }
-    }
-    const auto [from, to] = materials.equal_range(blueprint);
-    return std::any_of(from, to, [&](const auto& kv) { return kv.second == material; });
+    const auto [from, to] = road::BlueprintRecipes(p).equal_range(blueprint);
+    return std::any_of(from, to, [&](const auto& kv) { return kv.second.count(material) > 0; });
 }
 
 // The bottom card of the card's stack.

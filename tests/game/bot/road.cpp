@@ -1221,4 +1221,6 @@ bool RazeHives(Player& p, Hands& h)
     return false;
 }
 
+const std::multimap<std::string, std::multiset<std::string>>& BlueprintRecipes(Player& p) { return blueprint_recipes(p); }
+
 } // namespace bot::road

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,10 @@ bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* 
 // with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
 // board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
+
+// The blueprint recipes of the game's recipe list, by the blueprint each is worked from and the
+// materials each takes; read once, as no run changes the list.
+const std::multimap<std::string, std::multiset<std::string>>& BlueprintRecipes(scenario_player::Player& p);
 
 // The goods kept in store (a key and how many), bought when the trade hub or a trader offers them
 // and never sold below that. Before the end is near: what the Ancient Waypoint's road still asks
