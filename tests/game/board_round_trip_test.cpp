@@ -712,3 +712,29 @@ TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
 {
     EXPECT_EQ(RoundTrip(std::string("blueprint_beside_a_city_slot")), "");
 }
+
+// The player bot's board of seed 17, day 40, cut to the witch, the first faerie city (hostile)
+// and the fighter it sent out into its one slot. The fighter sits down in the city's slot again
+// when the board is loaded, as it sat when saved: a city's slot takes from the player only witch
+// cards and resources that stack, but it holds the enemy the city itself sends. Loaded loose, the
+// fighter stood on the open board, and the player bot's witch, who leaves a city's fighter alone,
+// fought it with her own hit points every day and fell on days 29-36 of every chaos run.
+TEST(BoardRoundTrip, AHostileCitysFighterSitsInTheCitysSlotAgain)
+{
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(saved_board::SaveAreaWith("bot/boards/seed17_day40_envoy", {"cWitch", "cFaerieCity0", "cFaerieFighter"}, {}),
+             game);
+    if (HasFatalFailure()) return;
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    const std::vector<scenario_player::Card> cities = p.cards_of("cFaerieCity0"), fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(cities.size(), 1u);
+    ASSERT_EQ(fighters.size(), 1u);
+    const double slot = p.var(fighters[0].id, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << "the fighter lies loose\n" << scenario_player::Describe(p.cards());
+    EXPECT_TRUE(p.var(slot, "citySlot").truthy());
+    EXPECT_EQ(p.var(slot, "originVillage").real(), cities[0].id);
+    EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), fighters[0].id);
+    EXPECT_EQ(p.var(cities[0].id, "friendshipState").text(), "Hostile");
+}

@@ -229,12 +229,15 @@ bool nearer_card_on_slot(Frame& f, const Value& slot)
 }
 
 // Whether the slot could hold the card at all. A Faerie City's slot takes only witch cards and
-// resources that stack, so a card of another kind saved within reach of one lay loose beside it
-// in play: a Familiar Blueprint put down four units below a city's slot, seated there by the
-// load, went with its stack to the slot's place, and the board loaded was not the board saved.
+// resources that stack from the player, so a card of another kind saved within reach of one lay
+// loose beside it in play: a Familiar Blueprint put down four units below a city's slot, seated
+// there by the load, went with its stack to the slot's place, and the board loaded was not the
+// board saved. The one other card a city's slot holds is the enemy the city sends out into it (a
+// hostile city's fighter, a hive's ogre), which must sit down in it again: left loose, the
+// fighter is a foe on the open board that the city no longer holds back.
 bool slot_could_hold(Frame& f, const Value& slot)
 {
-    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f);
+    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";
 }
 
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis,
