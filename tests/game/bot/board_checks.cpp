@@ -1,7 +1,9 @@
 // The board's invariants, read the way the bot reads the board: through instances and globals.
 #include "tests/game/bot/board_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -27,6 +29,38 @@ struct Link {
     std::string key;
     double below = -1;
 };
+
+// What each slot holds, by what can be told apart across a load (ids are new after it): the held
+// card's key, the slot's number and the key of the village or city that owns the slot. (Cards
+// stacked on a slotted building name its slot too once loaded, but not when they landed there in
+// play; only the card the slot itself holds is compared.)
+std::multiset<std::string> Seats(Player& p)
+{
+    std::multiset<std::string> out;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const Value held = p.var(slot, "slottedBuildingID");
+        if (!held.is_number() && !held.is_ref()) continue;
+        if (held.real() == -1 || !p.exists(held.real())) continue;
+        const double village = p.var(slot, "originVillage").real();
+        out.insert(p.var(held.real(), "key").text() + " in slot " + std::to_string(p.var(slot, "slot").to_int()) + " of " +
+                   (p.exists(village) ? p.var(village, "key").text() : std::string("no village")));
+    }
+    return out;
+}
+
+// The seats one board has and the other lacks (each seat as often as it is missing).
+std::string SeatDifferences(const std::multiset<std::string>& before, const std::multiset<std::string>& after)
+{
+    std::ostringstream out;
+    std::multiset<std::string> lost, gained;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(lost, lost.end()));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(gained, gained.end()));
+    for (const std::string& seat : lost) out << "seated before the save, not after the load: " << seat << "\n";
+    for (const std::string& seat : gained) out << "seated after the load, not before the save: " << seat << "\n";
+    return out.str();
+}
 
 } // namespace
 
@@ -104,6 +138,9 @@ std::string SaveLoadSaveFaults(Player& p)
     // frames; saved mid-glide it would be seated on the slot by the load, which is where it was
     // going. The board is let come to rest first.
     p.s().step(20);
+    // The slots are not in the slot file (the load sits each card down again in the slot it lies
+    // on), so the seats are compared on the live boards before the save and after the load.
+    const std::multiset<std::string> seats = Seats(p);
     scenario_player::SaveAndQuit(p);
     if (p.global("room").to_int() != knl_asset::room::Title) return "Save and Quit did not reach the title";
     const board_round_trip::Trip trip = board_round_trip::LoadAndSaveAgain(p);
@@ -113,7 +150,7 @@ std::string SaveLoadSaveFaults(Player& p)
     // The run goes on from the loaded board once the transition lets go of play.
     p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400);
     p.until([&] { return !p.global("playerPaused").truthy(); }, 300);
-    return diff;
+    return diff + SeatDifferences(seats, Seats(p));
 }
 
 } // namespace bot

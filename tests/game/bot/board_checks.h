@@ -17,7 +17,8 @@ std::string BoardFaults(scenario_player::Player& p);
 
 // Save and Quit from the pause menu, then the slot loaded from the title and saved again the
 // moment its cards have settled (board_round_trip::LoadAndSaveAgain); the differences between the
-// two slot files (empty when the board came back the same) or what kept the trip from finishing.
+// two slot files (empty when the board came back the same) and the cards seated in a slot before
+// the save but not after the load, or the other way, or what kept the trip from finishing.
 // The run goes on from the loaded board, at the normal speed of a loaded run.
 std::string SaveLoadSaveFaults(scenario_player::Player& p);
 
