@@ -1780,7 +1780,9 @@ bool Bot::choose_spell()
             rank = road::SpellRank(m_p, k, rank);
             if (rank > best) best = rank, pick = i;
         }
-        const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
+        // The screen spaces its cards 400 px apart, closer (0.85 of that) when it offers five.
+        const double spacing = n > 4 ? 400 * 0.85 : 400;
+        const double cx = m_p.num("oSpellChoice", "windowCenterX") - spacing * 0.5 * (n - 1) + spacing * pick;
         const double cy = m_p.num("oSpellChoice", "windowCenterY") + 50;
         m_p.gui_point(cx, cy);
         s().step(3);
