@@ -738,3 +738,28 @@ TEST(BoardRoundTrip, AHostileCitysFighterSitsInTheCitysSlotAgain)
     EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), fighters[0].id);
     EXPECT_EQ(p.var(cities[0].id, "friendshipState").text(), "Hostile");
 }
+
+// Chapter 40's Forest Village with its Crystal Quarry in a slot, and two crystals the quarry has
+// just made saved on the quarry's own place, before they leapt off. The quarry sits in its slot
+// again when the board is loaded, and the crystals lie loose: the player bot's daily save and load
+// found a herbalist's slot held by a grown silversage and the herbalist lying loose.
+TEST(BoardRoundTrip, ABuildingSitsInItsSlotOverTheCardsItHasJustMade)
+{
+    using saved_board::SavedCard;
+    const double qx = 3611, qy = 3558;
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch", "cForestVillage", "cCrystalQuarry"},
+                                       {SavedCard{"cCrystal", qx, qy, {}}, SavedCard{"cCrystal", qx, qy, {}}}),
+             game);
+    if (HasFatalFailure()) return;
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    const double quarry = CardOf(p, "cCrystalQuarry");
+    ASSERT_NE(quarry, 0);
+    const double slot = p.var(quarry, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << "the quarry lies loose\n" << scenario_player::Describe(p.cards());
+    EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), quarry) << scenario_player::Describe(p.cards());
+    for (const scenario_player::Card& c : p.cards_of("cCrystal"))
+        EXPECT_EQ(p.var(c.id, "buildingSlotID").real(), -1) << "a crystal took a slot";
+}

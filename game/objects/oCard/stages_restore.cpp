@@ -214,14 +214,19 @@ bool placed_building(Frame& f)
 // card put down a little beside a slotted building (a potion two units off a Mana Extractor) is
 // within reach of that slot too. Seated there, it and the stack on it went to the slot's place
 // with the load, and the board loaded was not the board saved.
+// At the same distance a building comes before a card of another kind: what a building makes
+// starts out on the building's own place before it leaps off, and saved in that moment, a grown
+// silversage took its herbalist's slot in the load and left the herbalist loose.
 bool nearer_card_on_slot(Frame& f, const Value& slot)
 {
     const Value me = f[id];
     const double mine = std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real());
+    const bool building = card_step::text_is(f, type, "Building");
     bool nearer = false;
     With(k_card, [&]() -> bool {
         if (f[id] == me || !card_step::text_is(f, state, "placed")) return true;
-        if (!(std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real()) < mine)) return true;
+        const double theirs = std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real());
+        if (!(theirs < mine || (theirs == mine && !building && card_step::text_is(f, type, "Building")))) return true;
         nearer = true;
         return false;
     });
