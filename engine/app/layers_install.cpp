@@ -158,6 +158,7 @@ void App_InstallLayers()
     w.sprite_draw_part = sprite_draw_part;
     w.sprite_draw_tiled = sprite_draw_tiled;
     w.sprite_draw_instance = sprite_draw_instance;
+    w.sprite_draw_instances = Sprite_DrawInstances;
     w.tileset_at = Background_AtIndex;
     w.tileset_draw_general = [](const CBackgroundAsset* ts, float left, float top, float width, float height, float x,
                                 float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,

@@ -54,9 +54,10 @@ inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, floa
 // An entry's page, or a lent fallback while it loads; null when there is none. The usual
 // answer (a page in use that owns its texture, in no dynamic group) is found here without the
 // call: TexturePage_Get gives that same page at once, starting nothing.
-inline TexturePage* EntryPage(const TPE* entry)
+// That usual answer alone, or null when the entry's page is not so settled (then only
+// EntryPage knows what to draw from, and may start a load to get it).
+inline TexturePage* SettledEntryPage(const TPE* entry)
 {
-    if (!entry) return nullptr;
     const int32_t id = entry->page;
     const std::vector<TexturePage*>& table = TexturePage_Table();
     if (id >= 0 && size_t(id) < table.size()) {
@@ -65,7 +66,13 @@ inline TexturePage* EntryPage(const TPE* entry)
             (p->group < 0 || !TexturePage_CurrentLoader().GroupIsDynamic(p->group)))
             return p;
     }
-    TexturePage* p = TexturePage_Get(id, false, false, false, true);
+    return nullptr;
+}
+inline TexturePage* EntryPage(const TPE* entry)
+{
+    if (!entry) return nullptr;
+    if (TexturePage* p = SettledEntryPage(entry)) return p;
+    TexturePage* p = TexturePage_Get(entry->page, false, false, false, true);
     return p && p->texture ? p : nullptr;
 }
 

@@ -95,6 +95,28 @@ inline uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t qua
     }
     return Batch_AllocQuadsGeneral(texture, format, quads);
 }
+// How many more quads of the texture and format the open batch takes through the inline path
+// of Batch_AllocQuads as things stand: 0 when the next one would take the general path.
+inline int32_t Batch_InlineQuadRoom(GRTexture* texture, int32_t format)
+{
+    const BatchOpen& b = g_BatchOpen;
+    const gfx::RenderStateManager* states = b.quad_states;
+    if (states == nullptr || b.texture != texture || b.type != k_prim_quads || b.format != format || b.closed ||
+        states->PendingWord() != 0)
+        return 0;
+    const int32_t limit = b.capacity < 4 * Batch_GetMaxQuads() ? b.capacity : 4 * Batch_GetMaxQuads();
+    return limit > b.count ? (limit - b.count) / 4 : 0;
+}
+// One quad of that room: what Batch_AllocQuads(texture, format, 1) returns while the room it
+// gave is not used up and nothing else has touched the batch or the render states since.
+inline uint8_t* Batch_TakeInlineQuad()
+{
+    BatchOpen& b = g_BatchOpen;
+    ++b.inline_allocs;
+    uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
+    b.count += 4;
+    return out;
+}
 void Batch_ReturnVerts(int32_t count);
 void Batch_Flush();
 constexpr int32_t Batch_GetMaxVerts() { return 16384; }

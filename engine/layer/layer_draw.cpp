@@ -135,6 +135,53 @@ bool in_extents(float x1, float y1, float x2, float y2)
     }
 }
 
+// The instances of a layer drawn by the default draw one after another, gathered as the walk
+// meets them and handed to the sprite area as one run: no game code runs between them, so
+// nothing can change what the walk has gathered, and the sprite area finds what the run
+// shares once. The run is drawn before anything else of the layer is, so the order of draws
+// stays the walk's.
+class DefaultDrawRun {
+public:
+    explicit DefaultDrawRun(const LayerWorld& w)
+        : m_world(w), m_on(w.sprite_draw_instances != nullptr && w.sprite_exists != nullptr &&
+                           w.sprite_draw_instance != nullptr)
+    {
+    }
+    DefaultDrawRun(const DefaultDrawRun&) = delete;
+    DefaultDrawRun& operator=(const DefaultDrawRun&) = delete;
+    // Takes e when it is an instance that the default draw would draw, or one that draw_element
+    // would leave undrawn without a word; false for anything else, which the walk draws itself
+    // after flush.
+    bool take(CLayerElement* e)
+    {
+        if (!m_on || e->type != LayerElementKind::Instance) return false;
+        CInstance* inst = static_cast<CLayerInstanceElement*>(e)->instance;
+        if (inst == nullptr) return true;
+        const uint32_t flags = inst->m_inst_flags;
+        if (flags & k_InstDeactivated) return false;
+        if ((flags & k_InstSequenceControlled) && (flags & k_InstDrawnBySequence)) return true;
+        if (!drawable(inst) || inst->m_object_index < 0) return true;
+        if (has_draw_event(m_world, inst->m_object_index)) return false;
+        m_instances[m_count++] = inst;
+        if (m_count == k_capacity) flush();
+        return true;
+    }
+    void flush()
+    {
+        if (m_count == 0) return;
+        const int32_t n = m_count;
+        m_count = 0;
+        m_world.sprite_draw_instances(m_instances, n);
+    }
+
+private:
+    static constexpr int32_t k_capacity = 128;
+    const LayerWorld& m_world;
+    const bool m_on;
+    int32_t m_count = 0;
+    CInstance* m_instances[k_capacity];
+};
+
 void draw_instance(const LayerWorld& w, CInstance* inst)
 {
     if ((inst->m_inst_flags & k_InstSequenceControlled) && (inst->m_inst_flags & k_InstDrawnBySequence)) return;
@@ -420,12 +467,21 @@ void Room_DrawLayers(const LayerViewExtents& extents)
         begin_layer(l, k_event_draw, 0, scripts);
         bool stop = false;
         const LayerWorld& w = Layer_World();
+        DefaultDrawRun run(w);
         for (CLayerElement* e = l->elements.head; e != nullptr && !stop;) {
+            // Nothing runs while an element joins the run, so the element after it is its own
+            // successor, as step would find.
+            if (run.take(e)) {
+                e = e->next;
+                continue;
+            }
+            run.flush();
             CLayerElement* next = e->next;
             const int32_t id = e->id, next_id = next ? next->id : -1;
             draw_element(w, l, e, &stop);
             e = step(rl, l, e, id, next, next_id);
         }
+        run.flush();
         end_layer(l, k_event_draw, 0, scripts);
     });
     Batch_Flush();

@@ -72,6 +72,9 @@ struct LayerWorld {
                               float alpha) = nullptr;
     // The default draw of an instance with its own sprite; nothing when that sprite does not exist.
     void (*sprite_draw_instance)(CInstance* inst, bool simple) = nullptr;
+    // The default draws of a run of instances in order, as sprite_draw_instance for each with
+    // its simple-draw flag; the layer walk hands each run over whole when this is set.
+    void (*sprite_draw_instances)(CInstance* const* instances, int32_t count) = nullptr;
 
     // ---- tile sets (background assets) ----
     CBackgroundAsset* (*tileset_at)(int32_t index) = nullptr;

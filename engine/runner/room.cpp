@@ -106,15 +106,20 @@ InstanceSnapshot::~InstanceSnapshot() {
     else delete m_items;
 }
 
-InstanceSnapshot RoomInstanceList::Snapshot() const {
-    InstanceSnapshot out;
+const std::vector<CInstance*>& RoomInstanceList::Ordered() const {
     if (!m_order_kept) {
         m_order.clear();
         m_order.reserve(size_t(m_count));
         for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) m_order.push_back(i);
         m_order_kept = true;
     }
-    out.m_items->assign(m_order.begin(), m_order.end());
+    return m_order;
+}
+
+InstanceSnapshot RoomInstanceList::Snapshot() const {
+    InstanceSnapshot out;
+    const std::vector<CInstance*>& order = Ordered();
+    out.m_items->assign(order.begin(), order.end());
     return out;
 }
 

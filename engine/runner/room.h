@@ -104,6 +104,9 @@ public:
     CInstance* Next(CInstance* inst) const;
     // The instances in list order (a copy, so the walk may change the list).
     InstanceSnapshot Snapshot() const;
+    // The instances in list order without a copy, for a walk that changes neither the list
+    // nor anything else (no event runs in it); valid until the list next changes.
+    const std::vector<CInstance*>& Ordered() const;
     void Clear();
 
     int32_t mode = 1;

@@ -294,8 +294,9 @@ void CRoom::RemoveDeadInstances(bool rollback_next) {
         }
     }
     if (deleted_count == 0) {
-        for (CInstance* inst : active.Snapshot()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;
-        for (CInstance* inst : deactivated.Snapshot()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;
+        // Only counted: the lists are read where they lie.
+        for (CInstance* inst : active.Ordered()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;
+        for (CInstance* inst : deactivated.Ordered()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;
     }
     if (deleted_count == 0) return;
     bool rebuild = deleted_count > k_reap_rebuild_threshold;

@@ -262,6 +262,14 @@ private:
 class CInstance;
 float Sprite_InstanceImageIndex(const CSprite* sprite, CInstance* inst);
 
+// The default draw of each instance in turn with its own sprite: DrawForInstance, or
+// DrawForInstanceSimple where the instance's simple-draw flag is set; nothing for an instance
+// whose sprite does not exist. The same quads as those calls one by one, with what a run of
+// instances of one sprite's frame shares (the sprite, the entry's page, the texture
+// coordinates) found once for the run. For the layer walk, which hands over each run of
+// default-drawn instances: no game code may run between the draws of one call.
+void Sprite_DrawInstances(CInstance* const* instances, int32_t count);
+
 // True when the point (x, y, z) with the radius may be seen through the current view.
 bool Draw_IsVisible(float x, float y, float z, float radius);
 // While set, sprites are not culled. The drawing state does not keep this flag yet; the view

@@ -18,6 +18,7 @@
 #include "engine/sprite/sprite_watch.h"
 #include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/sprite_table.h"
 #include "engine/sprite/vector_sprite.h"
 
 namespace {
@@ -239,6 +240,151 @@ void CSprite::DrawForInstance(CInstance* inst)
     draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
               inst->m_image_alpha, 3, 4);
     Skeleton_SetCurrentInstance(saved);
+}
+
+namespace {
+
+// What a run of default draws of one texture-page entry shares: the entry's page and the parts
+// of its quad that do not depend on the instance, each made by the same operations as
+// page_draw::DrawEntry makes them, so that a quad drawn from here is the one DrawForInstance
+// would give bit for bit.
+struct EntryRun {
+    const TPE* entry = nullptr;  // null: nothing held
+    TexturePage* page = nullptr;
+    float left0 = 0, top0 = 0, width = 0, height = 0;  // -(origin - offset), the target size
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+
+    // Takes the entry, as DrawEntry would at its turn; false when it has no page to draw from.
+    // The entry is held for the instances after only when its page is settled; otherwise (a
+    // page lent while its own loads, say) the next instance asks again, as each draw would.
+    bool take(TPE* e, const CSprite* s)
+    {
+        entry = nullptr;
+        TexturePage* settled = e != nullptr ? page_draw::SettledEntryPage(e) : nullptr;
+        TexturePage* p = settled != nullptr ? settled : page_draw::EntryPage(e);
+        if (p == nullptr) return false;
+        if (e->targetWidth == 0) e->targetWidth = 1;
+        if (e->targetHeight == 0) e->targetHeight = 1;
+        page = p;
+        left0 = -(float(s->xOrigin) - float(e->xoffset));
+        top0 = -(float(s->yOrigin) - float(e->yoffset));
+        width = float(e->targetWidth);
+        height = float(e->targetHeight);
+        u0 = float(e->x) * p->texelWidth;
+        v0 = float(e->y) * p->texelHeight;
+        u1 = float(e->x + e->width) * p->texelWidth;
+        v1 = float(e->y + e->height) * p->texelHeight;
+        entry = settled != nullptr ? e : nullptr;
+        return true;
+    }
+};
+
+// Whether DrawForInstance of this sprite for an instance without skeleton state takes the
+// texture drawer straight (a bitmap of texture-page entries without nine-slice data).
+bool entry_drawn(const CSprite* s)
+{
+    return s->frameCount > 0 && s->spriteType == k_sprite_bitmap && s->nineSlice == nullptr && s->frameTPEs != nullptr;
+}
+
+}  // namespace
+
+void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
+{
+    // While the profiler runs each draw is a section of its own: the draws one by one.
+    if (ProfilerActive) {
+        for (int32_t i = 0; i < count; ++i) {
+            CInstance* inst = instances[i];
+            if (CSprite* s = Sprite_AtIndex(inst->m_sprite_index)) {
+                if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
+                else s->DrawForInstance(inst);
+            }
+        }
+        return;
+    }
+    // No code of the game runs between two default draws, so the sprite found for one index
+    // and the entry's page and quad parts stay what they are for the rest of the run; an
+    // instance drawn by another path lets them go.
+    int32_t sprite_index = -1;
+    CSprite* s = nullptr;
+    bool fast = false;
+    EntryRun run;
+    // Quads the open batch takes inline, asked once and counted down; anything but a quad of
+    // the fast form below may touch the batch, and lets the count go.
+    int32_t room = 0;
+    GRTexture* room_texture = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        CInstance* inst = instances[i];
+        if (inst->m_sprite_index != sprite_index || s == nullptr) {
+            sprite_index = inst->m_sprite_index;
+            s = Sprite_AtIndex(sprite_index);
+            if (s == nullptr) continue;
+            fast = entry_drawn(s);
+            run.entry = nullptr;
+        }
+        if (!fast || inst->m_skeleton != nullptr || (inst->m_inst_flags & k_InstSimpleDraw) != 0) {
+            if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
+            else s->DrawForInstance(inst);
+            run.entry = nullptr;
+            room = 0;
+            continue;
+        }
+        // DrawForInstance from here on, for a bitmap drawn from its entries.
+        const float index = inst->m_image_index;
+        const int32_t f = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
+        const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
+        const float r = max_abs(float(s->cullRadius) * xs, float(s->cullRadius) * ys);
+        const float x = inst->m_x, y = inst->m_y;
+        if (culled(x, y, r)) continue;
+        TPE* e = entry(s, f);
+        if (e != run.entry || e == nullptr) {
+            room = 0;
+            if (!run.take(e, s)) {
+                report(s, 3);
+                continue;
+            }
+        }
+        GRTexture* texture = run.page->texture;
+        if (Batch_DrawsDropped()) [[unlikely]] {
+            Draw_AllocQuads(texture, 1);
+            room = 0;
+            continue;
+        }
+        const float left = run.left0 * xs, top = run.top0 * ys;
+        const float right = left + run.width * xs, bottom = top + run.height * ys;
+        const float angle = radians(inst->m_image_angle);
+        const uint32_t blend = inst->m_image_blend;
+        if (blend == 0xFFFFFFFFu || g_DrawCornerIds || std::fabs(angle) >= 0.001f) [[unlikely]] {
+            uint32_t colours[4];
+            Draw_GetQuadColours(blend, inst->m_image_alpha, colours);
+            page_draw::EmitRotated(texture, x, y, left, top, right, bottom, angle, 0.001f, run.u0, run.v0, run.u1,
+                                   run.v1, colours);
+            room = 0;
+            continue;
+        }
+        // One colour on all four corners and no turn: EmitRotated's corners and EmitQuad's
+        // vertices written out, with the one colour tested once for showing nothing.
+        const uint32_t c = Draw_QuadAlphaByte(inst->m_image_alpha) << 24 | (blend & 0xFFFFFF);
+        if ((c >> 24) == 0 && Draw_TransparentShowsNothing()) [[unlikely]]
+            continue;
+        // Everything the vertices take is read before the first is written, which may be
+        // anything's memory as far as the compiler knows.
+        const float z = Draw_GetDepth();
+        const float u0 = run.u0, v0 = run.v0, u1 = run.u1, v1 = run.v1;
+        const float x0 = x + left, x1 = x + right, y0 = y + top, y1 = y + bottom;
+        TexVertex* v;
+        if (room > 0 && texture == room_texture) {
+            v = reinterpret_cast<TexVertex*>(Batch_TakeInlineQuad());
+            --room;
+        } else {
+            v = Draw_AllocQuads(texture, 1);
+            room_texture = texture;
+            room = Batch_InlineQuadRoom(texture, k_format_textured);
+        }
+        Draw_SetVertex(v[0], x0, y0, z, c, u0, v0);
+        Draw_SetVertex(v[1], x1, y0, z, c, u1, v0);
+        Draw_SetVertex(v[2], x1, y1, z, c, u1, v1);
+        Draw_SetVertex(v[3], x0, y1, z, c, u0, v1);
+    }
 }
 
 void CSprite::DrawSimple(float subimg, float x, float y)

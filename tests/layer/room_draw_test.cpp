@@ -281,3 +281,64 @@ TEST_F(RoomDrawTest, GuiSizeFollowsTheSurfaceOrTheBackBufferOverItsScale)
     }
     Surface_SetApplicationEnabled(true);
 }
+
+// The default draws of a layer's instances reach the sprite area as runs: each run ends where
+// anything else of the layer is drawn (here a draw event), in the walk's order, and the walk
+// goes on as it did draw by draw: an instance a draw event takes off the layer is not drawn, an
+// invisible one is passed over, and a deactivated one ends the layer. Without the run hook the
+// instances are drawn one by one in the same order.
+namespace {
+std::vector<std::string> g_drawn;
+CRoom* g_walked_room = nullptr;
+CInstance* g_taken_off = nullptr;
+}  // namespace
+
+TEST_F(RoomDrawTest, DefaultDrawsReachTheSpriteAreaAsRunsInTheWalksOrder)
+{
+    // Object 0 has a Draw event (the fixture's world), object 1 draws by default.
+    const auto make = [&](int32_t id, int32_t object) {
+        CInstance* inst = create_on_layer(id, 4, 4, "Instances");
+        inst->m_object_index = object;
+        return inst;
+    };
+    // Instances join the front of their layer: made last to first.
+    make(9, 1);
+    CInstance* deactivated = make(8, 1);
+    make(7, 1);
+    CInstance* invisible = make(6, 1);
+    CInstance* taken_off = make(5, 1);
+    make(4, 1);
+    make(3, 0);
+    make(2, 1);
+    make(1, 1);
+    invisible->m_inst_flags &= ~k_InstVisible;
+    deactivated->m_inst_flags |= k_InstDeactivated;
+    g_walked_room = m_room;
+    const LayerWorld fixture_world = Layer_World();
+    const auto walk = [&](bool runs) {
+        g_drawn.clear();
+        g_taken_off = taken_off;
+        LayerWorld w = fixture_world;
+        w.perform_event = [](CInstance* self, int32_t, int32_t) {
+            g_drawn.push_back("event " + std::to_string(self->m_id));
+            if (g_taken_off != nullptr) CLayerManager::RemoveInstance(g_walked_room, g_taken_off);
+            g_taken_off = nullptr;
+        };
+        w.sprite_exists = [](int32_t) { return true; };
+        w.sprite_draw_instance = [](CInstance* inst, bool) { g_drawn.push_back(std::to_string(inst->m_id)); };
+        w.sprite_draw_instances = nullptr;
+        if (runs)
+            w.sprite_draw_instances = [](CInstance* const* instances, int32_t count) {
+                std::string run = "run";
+                for (int32_t i = 0; i < count; ++i) run += " " + std::to_string(instances[i]->m_id);
+                g_drawn.push_back(run);
+            };
+        Layer_SetWorld(w);
+        Room_DrawLayers(LayerViewExtents{0, 0, 32, 32});
+        Layer_SetWorld(fixture_world);
+        return g_drawn;
+    };
+    const std::vector<std::string> one_by_one = walk(false);
+    EXPECT_EQ(one_by_one, (std::vector<std::string>{"1", "2", "event 3", "4", "7"}));
+    EXPECT_EQ(walk(true), (std::vector<std::string>{"run 1 2", "event 3", "run 4 7"}));
+}

@@ -276,3 +276,142 @@ TEST_F(SpriteDrawTest, StretchedRefusesEmptySizes)
 }
 
 }  // namespace
+
+// The run form of the default draw writes, quad for quad, the bytes the one-by-one forms write:
+// frames picked in and out of range, scales, a turn, blends and alphas, a culled instance, the
+// simple-draw flag, a second sprite of the same page between runs of the first, a sprite that
+// does not exist, a frame whose page does not exist (its error line once per instance), and the
+// corner ids, which give each corner its own colour.
+TEST_F(SpriteDrawTest, TheRunOfDefaultDrawsWritesTheQuadsOfTheDrawsOneByOne)
+{
+    std::vector<uint32_t> px(64);
+    const uint32_t colours[4] = {k_red, k_green, k_blue, k_white};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) px[size_t(y * 16 + x)] = colours[x / 4];
+    const int32_t page = MakePage(16, 4, px);
+    std::vector<TPE> entries;
+    for (int16_t f = 0; f < 4; ++f) entries.push_back(TPE{int16_t(4 * f), 0, 4, 4, 1, 0, 3, 4, 4, 4, int16_t(page)});
+    entries.push_back(TPE{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999});  // on no page
+    datapack::SpriteSpec a = Spec("sprA", 4, 4, {0, 1, 2, 3});
+    a.xorigin = 3;
+    a.yorigin = 2;
+    datapack::SpriteSpec b = Spec("sprB", 4, 4, {3, 2});
+    datapack::SpriteSpec bad = Spec("sprBad", 4, 4, {4});
+    ASSERT_TRUE(m_file.build(entries, {a, b, bad}));
+    ASSERT_TRUE(m_file.load());
+
+    struct Case {
+        int32_t sprite;
+        float index, x, y, xs, ys, angle;
+        uint32_t blend;
+        float alpha;
+        bool simple;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0, 0, 1, 1, 0, 0xFFFFFF, 1, false},       {0, 2.7f, 10, 5, 2, -1, 0, 0xFFFFFF, 1, false},
+        {0, -0.5f, 20, 5, 1, 1, 0, 0xFFFFFF, 1, false},     {0, 5.25f, 30, 5, 1, 1, 0, 0xFFFFFF, 1, false},
+        {0, 1.0f, 40, 20, 1.5f, 1, 30, 0xFFFFFF, 1, false}, {0, 3.0f, 5, 30, 1, 1, 0, 0x00FF00, 0.5f, false},
+        {0, 0.0f, 9, 30, 1, 1, 0, 0x0000FF, 0.0f, false},   {0, 0.0f, 5000, 0, 1, 1, 0, 0xFFFFFF, 1, false},
+        {1, 1.0f, 20, 40, 1, 1, 0, 0xFFFFFF, 1, false},
+        {0, 1.0f, 28, 40, 1, 1, 0.0005f, 0xFFFFFFFF, 1, false}, {7, 0.0f, 36, 40, 1, 1, 0, 0xFFFFFF, 1, false},
+        {0, 2.0f, 60, 40, 1, 1, 0, 0xFFFFFF, 1, false},     {0, 2.0f, 60, 48, 1, 1, 0, 0xFFFFFF, 1, false},
+        // Last: the look-up of a missing page ends the open batch.
+        {2, 0.0f, 44, 40, 1, 1, 0, 0xFFFFFF, 1, false},     {2, 0.0f, 52, 40, 1, 1, 0, 0xFFFFFF, 1, false},
+    };
+    std::vector<CInstance*> instances;
+    int32_t next_id = 100001;
+    const auto make = [&](const Case& c) {
+        // Heap instances, as the collector walks them (see InstanceFormsFloorOrTruncateTheImageIndex).
+        CInstance* inst = new CInstance(c.x, c.y, next_id++, 0);
+        inst->m_sprite_index = c.sprite;
+        inst->m_image_index = c.index;
+        inst->m_image_xscale = c.xs;
+        inst->m_image_yscale = c.ys;
+        inst->m_image_angle = c.angle;
+        inst->m_image_blend = c.blend;
+        inst->m_image_alpha = c.alpha;
+        if (c.simple) inst->m_inst_flags |= k_InstSimpleDraw;
+        return inst;
+    };
+    for (const Case& c : cases) instances.push_back(make(c));
+    // The quads of a draw as the open batch holds them (all of one texture, in memory of the
+    // batcher's own), and what the console was told.
+    struct Written {
+        std::vector<uint8_t> bytes;
+        std::string console;
+    };
+    const auto written = [&](const std::function<void()>& draw) {
+        Batch_Flush();
+        m_console.clear();
+        draw();
+        Written w;
+        const BatchOpen& open = g_BatchOpen;
+        if (!open.closed && open.write != nullptr)
+            w.bytes.assign(open.write, open.write + size_t(open.count) * size_t(open.stride));
+        w.console = m_console;
+        Batch_Flush();
+        return w;
+    };
+    const auto one_by_one = [&] {
+        for (CInstance* inst : instances) {
+            CSprite* s = Sprite_AtIndex(inst->m_sprite_index);
+            if (s == nullptr) continue;
+            if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
+            else s->DrawForInstance(inst);
+        }
+    };
+    const auto as_run = [&] { Sprite_DrawInstances(instances.data(), int32_t(instances.size())); };
+    // The batcher's own memory grows as batches need it, ending the batch that outgrew it: it
+    // is grown first, so that each capture below is one batch.
+    Batch_SetMappedWrites(false);
+    for (int i = 0; i < 64; ++i) Sprite_AtIndex(0)->Draw(0.0f, 8.0f, 8.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    Batch_Flush();
+    for (bool corner_ids : {false, true}) {
+        SCOPED_TRACE(corner_ids ? "corner ids on" : "corner ids off");
+        Draw_SetShaderCornerIds(corner_ids);
+        const Written want = written(one_by_one), got = written(as_run);
+        Draw_SetShaderCornerIds(false);
+        // 10 quads of 4 vertices: the culled instance, the transparent one, the missing sprite
+        // and the two on no page draw nothing.
+        EXPECT_EQ(want.bytes.size(), size_t(10 * 4 * 24));
+        EXPECT_TRUE(want.bytes == got.bytes) << "the run wrote other vertices than the draws one by one";
+        EXPECT_EQ(got.console, "Error attempting to draw sprite (3) sprBad\nError attempting to draw sprite (3) sprBad\n");
+        EXPECT_EQ(got.console, want.console);
+    }
+
+    // A run longer than a batch holds goes on in a new batch where the quads drawn one by one
+    // do: the same batches, and the last batch the same bytes.
+    std::vector<CInstance*> long_run(size_t(Batch_GetMaxBytes() / (4 * 24)) + 12, instances[1]);
+    long_run.push_back(instances[9]);
+    const auto batches = [&](const std::function<void()>& draw) {
+        Batch_Flush();
+        const int d0 = Batch_Stats().draws;
+        const Written w = written(draw);
+        return std::make_pair(Batch_Stats().draws - d0, w.bytes);
+    };
+    const auto long_one_by_one = [&] {
+        for (CInstance* inst : long_run) Sprite_AtIndex(inst->m_sprite_index)->DrawForInstance(inst);
+    };
+    batches(long_one_by_one);  // grows the batcher's memory to a whole batch first
+    const auto long_want = batches(long_one_by_one);
+    const auto long_got = batches([&] { Sprite_DrawInstances(long_run.data(), int32_t(long_run.size())); });
+    EXPECT_GE(long_want.first, 2);
+    EXPECT_EQ(long_got.first, long_want.first);
+    EXPECT_FALSE(long_want.second.empty());
+    EXPECT_TRUE(long_got.second == long_want.second) << "the run's second batch differs";
+    Batch_SetMappedWrites(true);
+
+    // An instance with the simple-draw flag takes the simple form within a run: its sub-image
+    // -0.5 truncates to frame 0 (entry 3, white) where the full form floors it to frame 1
+    // (entry 2, blue). A failed draw between two of one sprite's frame leaves the next whole.
+    Draw_Clear(0xFF000000u);
+    CInstance* run[4] = {make({1, -0.5f, 30, 10, 1, 1, 0, 0xFFFFFF, 1, true}),
+                         make({1, -0.5f, 40, 10, 1, 1, 0, 0xFFFFFF, 1, false}),
+                         make({2, 0.0f, 50, 10, 1, 1, 0, 0xFFFFFF, 1, false}),
+                         make({1, -0.5f, 40, 30, 1, 1, 0, 0xFFFFFF, 1, false})};
+    Sprite_DrawInstances(run, 4);
+    EXPECT_EQ(Pixel(32, 12), k_white);
+    EXPECT_EQ(Pixel(42, 12), k_blue);
+    EXPECT_EQ(Pixel(42, 32), k_blue);
+    EXPECT_EQ(Pixel(40, 32), k_black);  // x 40 is the entry's offset column: nothing there
+}
