@@ -6,17 +6,6 @@
 
 namespace game::card_draw_order {
 
-// The sort truncates the difference a - b to a whole number and takes b first when that is below
-// zero, so cards less than 1 apart in depth come in no fixed order (the array sort's own merge
-// keeps them as the walk found them). The truncation answers its smallest whole number for a
-// difference out of its range (or not a number), which is below zero as well: only a difference
-// above -1 and below 2^31 keeps the order.
-bool ComesFirst(double b, double a)
-{
-    const double difference = a - b;
-    return !(difference > -1.0 && difference < 2147483648.0);
-}
-
 // The same halves as the array sort, the right-hand card taken only when it comes strictly first.
 void MergeSort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, size_t lo, size_t hi,
                const std::vector<double>& depths)

@@ -9,8 +9,17 @@
 
 namespace game::card_draw_order {
 
-// Whether the comparison puts the card of depth b strictly before the card of depth a.
-bool ComesFirst(double b, double a);
+// Whether the comparison puts the card of depth b strictly before the card of depth a. The sort
+// truncates the difference a - b to a whole number and takes b first when that is below zero, so
+// cards less than 1 apart in depth come in no fixed order (the array sort's own merge keeps them
+// as the walk found them). The truncation answers its smallest whole number for a difference out
+// of its range (or not a number), which is below zero as well: only a difference above -1 and
+// below 2^31 keeps the order. Inline: the sort weighs some three thousand pairs a board frame.
+inline bool ComesFirst(double b, double a)
+{
+    const double difference = a - b;
+    return !(difference > -1.0 && difference < 2147483648.0);
+}
 
 // The array sort's merge sort, step for step, over positions into depths (items holds the
 // positions, scratch is as long as items); the range [lo, hi) is sorted.
