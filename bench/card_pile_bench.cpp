@@ -124,6 +124,7 @@ void BM_CardPileFrame(benchmark::State& state)
     // The frames after the first over every pass: their mean, the slowest of them all, and the
     // slowest of each frame's best of the passes (a frame's own work at its worst).
     double later = 0, later_cpu = 0, slowest = 0, slowest_cpu = 0, slowest_best = 0, slowest_best_cpu = 0;
+    double bests = 0;
     int count = 0, slowest_at = 0, slowest_best_at = 0;
     const size_t frames = passes[0].size();
     for (size_t i = 1; i < frames; ++i) {
@@ -139,6 +140,7 @@ void BM_CardPileFrame(benchmark::State& state)
             best = best < 0 ? t.wall : std::min(best, t.wall);
             best_cpu = best_cpu < 0 ? t.cpu : std::min(best_cpu, t.cpu);
         }
+        bests += best;
         if (best > slowest_best) slowest_best = best, slowest_best_at = int(i);
         slowest_best_cpu = std::max(slowest_best_cpu, best_cpu);
     }
@@ -153,11 +155,14 @@ void BM_CardPileFrame(benchmark::State& state)
     // The mean of the frames after the first: the steady cost of the pile, which the first frame's
     // hundreds of milliseconds would otherwise hide in the mean of all of them.
     if (count > 0) {
-        const double mean = later / count;
-        state.counters["later_frame_mean_ms"] = mean * 1000;
+        state.counters["later_frame_mean_ms"] = later * 1000 / count;
         state.counters["later_frame_cpu_mean_ms"] = later_cpu * 1000 / count;
-        // The pile's own worst frame against its mean frame.
-        state.counters["slowest_best_over_mean"] = slowest_best / mean;
+    }
+    if (frames > 1) {
+        // The pile's own worst frame against its own mean frame, both of the frames' best times.
+        const double best_mean = bests / double(frames - 1);
+        state.counters["later_frame_best_mean_ms"] = best_mean * 1000;
+        state.counters["slowest_best_over_best_mean"] = slowest_best / best_mean;
     }
     state.counters["cards"] = card_bench::call(*s, "instance_number", {Value(object::oCard)}).real();
     // The batches the last frame flushed and the draws it handed the device.
