@@ -11,6 +11,7 @@
 #include "engine/script/knl/knl.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_table.h"
+#include "game/objects/card_draw_order.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
@@ -56,38 +57,6 @@ void prefetch_moment_pages()
     }
 }
 
-// Whether the comparison function(a, b) { return b.depth - a.depth; } puts the card of depth b
-// strictly before the card of depth a: the sort truncates the difference a - b to a whole number
-// and takes it first when that is below zero, so cards less than 1 apart in depth come in no
-// fixed order (the array sort's own merge keeps them as the walk found them). The truncation
-// answers its smallest whole number for a difference out of its range (or not a number), which
-// is below zero as well: only a difference above -1 and below 2^31 keeps the order.
-bool comes_first(double b, double a)
-{
-    const double difference = a - b;
-    return !(difference > -1.0 && difference < 2147483648.0);
-}
-
-// The array sort's merge sort, step for step (the same halves, the right-hand card taken only
-// when it comes strictly first), over the cards' positions with their depths read once: the
-// order is the one the array sort gives, without an array value for the positions.
-void merge_sort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, size_t lo, size_t hi,
-                const std::vector<double>& depths)
-{
-    if (hi - lo < 2) return;
-    const size_t mid = lo + (hi - lo) / 2;
-    merge_sort(items, scratch, lo, mid, depths);
-    merge_sort(items, scratch, mid, hi, depths);
-    size_t a = lo, b = mid, out = lo;
-    while (a < mid && b < hi) {
-        if (comes_first(depths[items[b]], depths[items[a]])) scratch[out++] = items[b++];
-        else scratch[out++] = items[a++];
-    }
-    while (a < mid) scratch[out++] = items[a++];
-    while (b < hi) scratch[out++] = items[b++];
-    for (size_t i = lo; i < hi; ++i) items[i] = scratch[i];
-}
-
 } // namespace
 
 KNL_EVENT(oCardDrawManager, Draw, 0)
@@ -98,8 +67,9 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
     // array_foreach(cards, function(card) { with (card) { ... if (d < r) event_perform(ev_draw, 0); } });
     // Nothing in the gathering loop makes or ends an instance, so the count and the cards found
     // are those of one moment: they are taken in one walk. The sort is the array sort itself,
-    // run over the cards' positions with their depths read once, and the walk draws each card
-    // through a with block of its own, as the method would.
+    // run over the cards' positions with their depths read once (and not run where it would
+    // leave them as found), and the walk draws each card through a with block of its own, as the
+    // method would.
     prefetch_moment_pages();
     const int32_t object = knl_asset::object::oCard;
     const int32_t count = Command_InstanceNumber(object);
@@ -115,7 +85,8 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
         depths[i] = double(found[i]->m_depth);
         order[i] = uint32_t(i);
     }
-    merge_sort(order, scratch, 0, order.size(), depths);
+    if (!game::card_draw_order::SortedAsFound(depths))
+        game::card_draw_order::MergeSort(order, scratch, 0, order.size(), depths);
 
     // Drawing a card never moves the camera, so the view's centre and reach are read once.
     const game::ViewReach reach = game::view_reach_now(f);

@@ -630,8 +630,14 @@ void stack_wall_check(Frame& f)
     }
     const Value first = first_entry(stack);
     if (exists(first)) {
+        // The stack's first card asks where it stands, as self: a live card named by its reference
+        // (which a with block over it would run once, as itself) asks directly.
         bool blocked = false;
-        With(first, [&] { blocked = meets(f[x], f[y], k_blocker); });
+        CInstance* const first_inst = first.raw().Is(RValueKind::Ref) ? live_card(first) : nullptr;
+        if (first_inst != nullptr)
+            blocked = Instance_PlaceMeeting(first_inst, object::oBlocker, first_inst->m_x, first_inst->m_y);
+        else
+            With(first, [&] { blocked = meets(f[x], f[y], k_blocker); });
         if (blocked) return;
     }
     for (int i = 0; i < n; ++i) {
