@@ -140,17 +140,14 @@ void clearance_gave_up(Frame& f, const char* what)
                        " within the room's size; the search stopped");
 }
 
-// The top of the stack a card lies in, by the chain: from the card up, card by card, the stacked
-// card lying on the one reached (the first in instance order, on a board that has forked), until
-// none does. Carried cards and cards in the air are not in the stack.
-Value joined_top(Frame& f, const Value& card)
+// Which card lies on which: (the card below, the card lying on it), in the order they were found.
+using LyingOn = std::vector<std::pair<double, Value>>;
+
+// The top of a stack by its chain: from the card up, card by card, the first listed card lying on
+// the one reached (on a board that has forked, the first in the order listed), until none does.
+// Each step takes a card not taken before on a sound board, so a chain that loops stops too.
+Value top_of_chain(const Value& card, const LyingOn& on)
 {
-    std::vector<std::pair<double, Value>> on;  // (the card below, the card lying on it)
-    With(k_card, [&] {
-        if (!card_step::text_is(f, state, "stacked") || card_step::own_flag(f, stackGrabbed)) return;
-        const Value below = card_step::own(f, cardBelow);
-        if (exists(below)) on.emplace_back(below.real(), f[id]);
-    });
     Value top = card;
     for (size_t steps = 0; steps < on.size(); ++steps) {
         const double at = top.real();
@@ -161,36 +158,37 @@ Value joined_top(Frame& f, const Value& card)
     return top;
 }
 
+// The top of the stack a card lies in: the cards lying on others are those stacked on the board,
+// in instance order; carried cards and cards in the air are not in the stack.
+Value joined_top(Frame& f, const Value& card)
+{
+    LyingOn on;
+    With(k_card, [&] {
+        if (!card_step::text_is(f, state, "stacked") || card_step::own_flag(f, stackGrabbed)) return;
+        const Value below = card_step::own(f, cardBelow);
+        if (exists(below)) on.emplace_back(below.real(), f[id]);
+    });
+    return top_of_chain(card, on);
+}
+
 // ---- first frame ----
 
 // A chain of cards below is followed at most this far: a board holds far fewer cards in one stack,
 // and a chain that loops back on itself must still end.
 constexpr int k_chain_limit = 4096;
 
-// The top of the carried stack by its chain: from the dragged card up, card by card, the carried
-// card lying on the one reached, until nothing carried lies on it. The stack's cards share it.
+// The top of the carried stack: the carried cards stacked on one another, from the dragged card
+// up. The stack's cards share it.
 Value carried_top(const Value& me, const Value& stack)
 {
-    struct Lies {
-        Value card;
-        double below;
-    };
     const int n = length(stack);
-    std::vector<Lies> lying;
-    lying.reserve(size_t(n));
+    LyingOn on;
+    on.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const Value card = stack.at(i);
-        if (card != me && exists(card) && card[state] == "stacked")
-            lying.push_back(Lies{card, card[cardBelow].get().real()});
+        if (card != me && exists(card) && card[state] == "stacked") on.emplace_back(card[cardBelow].get().real(), card);
     }
-    Value top = me;
-    for (size_t steps = 0; steps < lying.size(); ++steps) {
-        const double at = top.real();
-        const auto on = std::find_if(lying.begin(), lying.end(), [at](const Lies& c) { return c.below == at; });
-        if (on == lying.end()) break;
-        top = on->card;
-    }
-    return top;
+    return top_of_chain(me, on);
 }
 
 // Every card from `from` down its chain of cards below to the stack's bottom names `top` as its
