@@ -2,9 +2,10 @@
 // room through the scenario harness, on the null graphics device and the fixed clock, with 400
 // cards laid out as 30 stacks of 8, 80 loose cards and 40 overlapping pairs. BM_CardBoardFrame is
 // one frame of the board (every card's step, and the rest of the frame, which the cards dominate;
-// the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the whole frame in which
-// a 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut
-// loose and its targets marked; BM_CardBoardBeforeDragFrame is the same frame without the press.
+// the goal for the card steps is 4 ms), and BM_CardBoardPlayingFrame the same frame with play
+// running, as on the boards the drags are made on. BM_CardBoardDragFirstFrame is the whole frame
+// in which a 10-card stack is taken up on that board: the press seen, the carried stack gathered,
+// cut loose and its targets marked; BM_CardBoardBeforeDragFrame is the same frame without the press.
 // The goal for taking the stack up, 2 ms, is for what the drag adds to its frame, which
 // BM_CardBoardDragOwnCost shows directly (on a busy machine two separate runs of whole frames
 // differ by more than that). BM_CardBoardDropFrame is the frame in which that stack is let go.
@@ -82,6 +83,19 @@ void BM_CardBoardFrame(benchmark::State& state)
     state.counters["device_draws"] = Batch_Stats().last_frame_draw_calls;
 }
 BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
+
+// The same board in play. The run comes in paused, as a loaded run does, and BM_CardBoardFrame
+// measures it so; the drags below are made on a board in play (a paused board takes nothing up),
+// so this is the frame to set the drag frames beside.
+void BM_CardBoardPlayingFrame(benchmark::State& state)
+{
+    auto s = crowded_board(state);
+    if (!s) return;
+    s->set_global("playerPaused", Value(false));
+    s->step(5);
+    for (auto _ : state) measured_frame(*s);
+}
+BENCHMARK(BM_CardBoardPlayingFrame)->Unit(benchmark::kMillisecond);
 
 // Where the carried stack is made each time: right of the crowd's last column of stacks (whose
 // cards end at x 5215), clear of every other card and short of the right wall. The pointer

@@ -339,6 +339,78 @@ TEST_F(CardBoard, ACardTakenByItsVisibleStripTakesTheCardsAboveAndLeavesTheRest)
     EXPECT_GT(num(b, "x"), 4000);
 }
 
+// Every card of the stack names the top of its chain of cards below, and no two lie on one card.
+void ExpectOneChain(CardBoard& t, const std::vector<Value>& bottom_up, const char* what)
+{
+    SCOPED_TRACE(what);
+    for (size_t i = 1; i < bottom_up.size(); ++i)
+        ASSERT_EQ(t.num(bottom_up[i], "cardBelow"), bottom_up[i - 1].real()) << "card " << i << " left the chain";
+    for (size_t i = 0; i < bottom_up.size(); ++i)
+        EXPECT_EQ(t.num(bottom_up[i], "cardTop"), bottom_up.back().real()) << "card " << i << " names another top";
+}
+
+// Cards whose top had gone stale, naming another stack's top or a card that is gone, as the
+// player bot's boards had them (seed 20, day 64; seed 15, day 42): the stale tops are set by hand
+// as the test's input. A stack is cut in two by a card taken from it by its strip, and every card
+// left below names the top of what is left, whatever it named; a card laid on a stack goes onto
+// the top its chain of cards below reaches and gives the whole chain its top. (The drag gave new
+// tops only to the cards naming the taken card's own top, and a card laid on a stale card went
+// to the top it named: onto another stack far away, or onto a card that was gone.)
+TEST_F(CardBoard, TheDragGivesTopsByTheChainOfCardsBelowNotByTheTopsTheyNamed)
+{
+    constexpr double spacing = 41;
+    const auto stack_at = [&](double x, double y, int n) {
+        std::vector<Value> cards{make("cCrystal", x, y)};
+        for (int i = 1; i < n; ++i) cards.push_back(make("cCrystal", x, y + spacing * i, cards.back()));
+        return cards;
+    };
+    const std::vector<Value> other = stack_at(4600, 2500, 4);
+    const Value gone = make("cCrystal", 5000, 3400);
+    game->step(3);
+    Call(s(), "instance_destroy", {gone});
+    game->step(1);
+
+    {
+        SCOPED_TRACE("a stack cut in two");
+        const std::vector<Value> cut = stack_at(3400, 2400, 6);
+        game->step(3);
+        ExpectOneChain(*this, cut, "before");
+        for (int i = 0; i < 3; ++i) set(cut[size_t(i)], "cardTop", other.back());
+        const Value taken = cut[3];
+        drag(3400, num(taken, "y") - 80, 3400, 3350);
+        game->step(3);
+        ASSERT_EQ(text(taken, "state"), "placed") << "the strip took the card";
+        ExpectOneChain(*this, {cut[0], cut[1], cut[2]}, "the cards left behind");
+        ExpectOneChain(*this, {cut[3], cut[4], cut[5]}, "the cards carried");
+        ExpectOneChain(*this, other, "the other stack");
+        for (const Value& c : cut) Call(s(), "instance_destroy", {c});
+        game->step(2);
+    }
+    for (const Value& stale : {other.back(), gone}) {
+        SCOPED_TRACE(stale == gone ? "a stack naming a card that is gone" : "a stack naming another stack's top");
+        const Value laid = make("cCrystal", 4000, 3400);
+        const std::vector<Value> joined = stack_at(3400, 2400, 4);
+        game->step(3);
+        // The lower cards name the stale top in the frame the card is let go (the card in hand,
+        // the newest, steps first: the stack's own upkeep has not yet looked for a lost top).
+        point(4000, 3400);
+        game->mouse_button(k_left, true);
+        game->step(1);
+        for (int i = 1; i <= 4; ++i) point(4000 - 600 * i / 4, 3400 - (3400 - num(joined[1], "y")) * i / 4);
+        game->step(2);
+        for (const Value& c : joined) set(c, "cardTop", stale);
+        game->mouse_button(k_left, false);
+        game->step(3);
+        EXPECT_EQ(num(laid, "cardBelow"), joined.back().real()) << "the card went onto the stack it was laid on";
+        std::vector<Value> chain = joined;
+        chain.push_back(laid);
+        ExpectOneChain(*this, chain, "the stack joined");
+        ExpectOneChain(*this, other, "the other stack");
+        for (const Value& c : chain) Call(s(), "instance_destroy", {c});
+        game->step(2);
+    }
+}
+
 TEST_F(CardBoard, TakingACardOffACraftingStackPausesItUntilTheDrop)
 {
     const Value forest = make("cForest", 3600, 2900);

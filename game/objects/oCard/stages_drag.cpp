@@ -1,10 +1,10 @@
 // oCard, Step: the card the player carries. It follows the pointer; on the first frame of the
-// drag it gathers the cards stacked on it, cuts them loose from the stack below and from the
-// village slot, and marks where the carried stack could go; every frame it keeps clear of walls
-// and haze (a village also of the board's blocked areas); and when the interact verb is let go,
-// or play pauses, it lands: on the nearest stack that takes it, into a chest, into a nearer
-// village slot, or on the bare board. A pack or chest put back where it was taken counts as a
-// click and deals its cards.
+// drag it gathers the cards stacked on it, cuts them loose from the stack below (each part's top
+// found by its chain of cards below) and from the village slot, and marks where the carried stack
+// could go; every frame it keeps clear of walls and haze (a village also of the board's blocked
+// areas); and when the interact verb is let go, or play pauses, it lands: on the nearest stack
+// that takes it, into a chest, into a nearer village slot, or on the bare board. A pack or chest
+// put back where it was taken counts as a click and deals its cards.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -60,16 +60,11 @@ Fn point_distance{"point_distance"};
 Fn array_contains{"array_contains"};
 Fn array_push{"array_push"};
 Fn sprite_get_width{"sprite_get_width"};
-Fn ds_list_create{"ds_list_create"};
-Fn ds_list_size{"ds_list_size"};
-Fn ds_list_find_value{"ds_list_find_value"};
 Fn ds_list_find_index{"ds_list_find_index"};
 Fn ds_list_delete{"ds_list_delete"};
-Fn ds_list_destroy{"ds_list_destroy"};
 Fn keyboard_check{"keyboard_check"};
 Fn show_debug_message{"show_debug_message"};
 Fn input_check{"input_check"};
-Fn nearby_cards_list{"nearby_cards_list"};
 Fn card_placement_conditions{"card_placement_conditions"};
 Fn card_placement_conditions_storage_chest_self{"card_placement_conditions_storage_chest_self"};
 Fn card_placement_conditions_storage_chest_other{"card_placement_conditions_storage_chest_other"};
@@ -145,24 +140,68 @@ void clearance_gave_up(Frame& f, const char* what)
                        " within the room's size; the search stopped");
 }
 
+// Which card lies on which: (the card below, the card lying on it), in the order they were found.
+using LyingOn = std::vector<std::pair<double, Value>>;
+
+// The top of a stack by its chain: from the card up, card by card, the first listed card lying on
+// the one reached (on a board that has forked, the first in the order listed), until none does.
+// Each step takes a card not taken before on a sound board, so a chain that loops stops too.
+Value top_of_chain(const Value& card, const LyingOn& on)
+{
+    Value top = card;
+    for (size_t steps = 0; steps < on.size(); ++steps) {
+        const double at = top.real();
+        const auto next = std::find_if(on.begin(), on.end(), [at](const auto& c) { return c.first == at; });
+        if (next == on.end()) break;
+        top = next->second;
+    }
+    return top;
+}
+
+// The top of the stack a card lies in: the cards lying on others are those stacked on the board,
+// in instance order; carried cards and cards in the air are not in the stack.
+Value joined_top(Frame& f, const Value& card)
+{
+    LyingOn on;
+    With(k_card, [&] {
+        if (!card_step::text_is(f, state, "stacked") || card_step::own_flag(f, stackGrabbed)) return;
+        const Value below = card_step::own(f, cardBelow);
+        if (exists(below)) on.emplace_back(below.real(), f[id]);
+    });
+    return top_of_chain(card, on);
+}
+
 // ---- first frame ----
 
-// The card at the bottom of the stack the card is taken from: none for a card that does not stack.
-Value source_bottom(Frame& f)
+// A chain of cards below is followed at most this far: a board holds far fewer cards in one stack,
+// and a chain that loops back on itself must still end.
+constexpr int k_chain_limit = 4096;
+
+// The top of the carried stack: the carried cards stacked on one another, from the dragged card
+// up. The stack's cards share it.
+Value carried_top(const Value& me, const Value& stack)
 {
-    if (!truthy(f[stackable])) return Value(noone.number);
-    const Value stack = f[cardsInStack];
-    if (length(stack) > 0 && exists(stack.at(0))) return stack.at(0);
-    const Value top = f[cardTop];
-    Value found = noone.number;
-    With(k_card, [&] {
-        if (f[cardTop] == top && f[cardBelow] == noone.number) {
-            found = f[id];
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const int n = length(stack);
+    LyingOn on;
+    on.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (card != me && exists(card) && card[state] == "stacked") on.emplace_back(card[cardBelow].get().real(), card);
+    }
+    return top_of_chain(me, on);
+}
+
+// Every card from `from` down its chain of cards below to the stack's bottom names `top` as its
+// top. A carried card is never reached on a sound board; one reached all the same ends the walk.
+void name_top_down_the_chain(const Value& from, const Value& top)
+{
+    Value at = from;
+    for (int steps = 0; steps < k_chain_limit && exists(at); ++steps) {
+        CInstance* const card = card_step::live_card(at);
+        if (card_step::read_of(card, at, stackGrabbed).truthy()) break;
+        if (card_step::read_of(card, at, cardTop) != top) at[cardTop] = top;
+        at = card_step::read_of(card, at, cardBelow);
+    }
 }
 
 // The cards carried on the dragged card. The rule: pass after pass (at most once per card on the
@@ -335,8 +374,6 @@ void first_frame(Frame& f, bool held_in_slot)
     f[depth] = k_drag_depth;
     if (!card_step::text_is(f, key, "cVoidWarningRed")) k_mouse[hoverStackTopID] = f[cardTop];
 
-    const Value bottom = source_bottom(f);
-
     f[cardsInStack] = Array({me});
     f[cardsInStackAllSame] = true;
     f[allWitchesInStack] = card_step::text_is(f, type, "Witch");
@@ -347,19 +384,19 @@ void first_frame(Frame& f, bool held_in_slot)
     for (int i = 0; i < n; ++i)
         if (exists(stack.at(i))) stack.at(i)[allWitchesInStack] = witches;
 
-    // What stays behind gets the card that was under this one as its top.
-    if (exists(bottom)) {
-        const Value list = ds_list_create();
-        nearby_cards_list(bottom, list, Value());
-        const Value my_top = f[cardTop], below = f[cardBelow];
-        const int found = ds_list_size(list).to_int();
-        for (int i = 0; i < found; ++i) {
-            const Value card = ds_list_find_value(list, i);
-            if (!exists(card) || card[stackGrabbed].get().truthy()) continue;
-            if (card[cardTop] == my_top) card[cardTop] = below;
-        }
-        ds_list_destroy(list);
+    // The stack is cut in two along its chain of cards below: every carried card names the
+    // carried stack's top, and every card left below names the card that was under this one.
+    // The tops the cards held before are not asked: a card whose top had gone stale (another
+    // stack's, or a card that is gone) would keep it, and a stack later laid on it would go to
+    // that other top. (A carried card still in the air keeps its own top until it lands.)
+    const Value top = carried_top(me, stack);
+    if (f[cardTop] != top) f[cardTop] = top;
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (exists(card) && card[state] == "stacked" && card[cardTop] != top) card[cardTop] = top;
     }
+    const Value below = f[cardBelow];
+    if (exists(below)) name_top_down_the_chain(below, below);
     f[cardBelow] = noone.number;
 
     if (n > k_tight_stack)
@@ -578,11 +615,15 @@ void drop(Frame& f, bool held_in_slot)
                 play_pitched(sound::sndCardClick);
             } else {
                 f[state] = "stacked";
-                f[cardBelow] = near_card[cardTop];
+                // The carried stack lies on the top of the stack it joins, found by that stack's
+                // chain and not by the top its cards name (which may have gone stale), and every
+                // card of that chain takes the carried stack's top.
+                const Value below = joined_top(f, near_card);
+                f[cardBelow] = below;
                 f[buildingSlotID] = near_card[buildingSlotID];
-                const Value below = f[cardBelow], top = f[cardTop], slot = f[buildingSlotID];
+                const Value top = f[cardTop], slot = f[buildingSlotID];
+                name_top_down_the_chain(below, top);
                 With(k_card, [&] {
-                    if (f[cardTop] == below) f[cardTop] = top;
                     if (f[cardTop] == top) f[buildingSlotID] = slot;
                 });
                 f[z] = 0;
