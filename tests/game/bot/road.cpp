@@ -243,6 +243,9 @@ const Sanctum* sanctum_of(Player& p)
 std::vector<std::pair<std::string, int>> Stock(Player& p)
 {
     std::vector<std::pair<std::string, int>> out;
+    // The judge's Return Orders come once a run: sold, they never come again, and the villages
+    // its failed trials froze stay frozen until an enemy wears it out.
+    if (p.count_of("cFatedJudge") > 0) out.push_back({"cReturnOrders", 1});
     // A point of attack's materials while the witch's sanctum stands (the Sell button took the
     // dews of her finds as they came).
     if (const Sanctum* s = sanctum_of(p); s != nullptr && p.count_of(s->attack) > 0) out.push_back({s->material, k_sanctum_materials});
@@ -616,7 +619,7 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         // A slotted building's stack lies drawn close about it, and the pointer may find no point
         // that takes a card under others: once one could not be taken, the stack's top card comes
         // off instead, one a move.
-        static std::set<double> untaken;
+        std::set<double>& untaken = h.records.untaken;
         const double take = untaken.count(cut) ? b.top : cut;
         return h.move(what, [&] {
             const bool off = take_off(p, h, take) && p.card(b.id).top != p.card(take).top;
@@ -648,6 +651,20 @@ bool DismissTheJudge(Player& p, Hands& h)
     if (judges.empty() || king_come(p)) return false;
     const Card judge = judges[0];
     if (judge.state != "placed" || judge.top != judge.id) return false;
+    // The judge's own Return Orders, which the letters bring the day after it comes, send it away
+    // within a few hundred frames, enemy or none: worked by the judge, they spend it. On the
+    // bot's boards of day ninety (seeds 4 and 9) they lay beside it for fifty days while every
+    // village stood frozen and made nothing, for the board had no enemy to wear the judge out.
+    for (const Card& orders : h.loose("cReturnOrders")) {
+        if (orders.top != orders.id) continue;
+        const std::string what = "orders " + std::to_string(orders.id);
+        if (h.resting(what)) break;
+        return h.move(what, [&] {
+            p.into_view(orders.x, orders.y);
+            p.drop_onto(judge.id, orders.id);
+            return p.until([&] { return !p.exists(judge.id); }, int(900 * std::max(1.0, p.global("daySpeed").real())));
+        });
+    }
     double target = -1, hardest = 0;
     for (const Card& e : p.cards()) {
         // An enemy with a fighter on it already, and the icicle (it freezes whoever strikes it),
@@ -833,7 +850,7 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
                                                  "cPhoenixFlameBlueprint", "cFlameOfFriendshipBlueprint"};
     // A key sold today is not sold again before tomorrow: the book's copy may have been taken out
     // for a build whose last material is still on its way.
-    static std::map<std::string, int> sold_on;
+    std::map<std::string, int>& sold_on = h.records.sold_on;
     for (const Card& c : all) {
         if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id || k_kept.count(c.key)) continue;
         if (auto it = sold_on.find(c.key); it != sold_on.end() && it->second >= today - 1 && it->second <= today) continue;

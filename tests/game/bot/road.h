@@ -33,6 +33,13 @@ struct Hands {
     std::function<bool()> witch_free;
     // The free slot of a village furthest from the board's left wall (-1 when it has none).
     std::function<double(double village)> free_slot;
+    // What the road's moves remember of this game, by card key or id: kept with the hands, so a
+    // second game played in the same process (a test after another) starts with none of it.
+    struct Records {
+        std::map<std::string, int> sold_on;  // the day a learned blueprint of the key was last sold
+        std::set<double> untaken;            // cards on a slotted building the pointer could not take
+    };
+    Records records;
 };
 
 // With the spellbook open, the row of `key` scrolled into the book's window with the mouse wheel
@@ -139,10 +146,11 @@ bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
 // only once it lies alone.
 bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
 
-// The fated judge sent onto an enemy of the void. Its trials have nothing that fulfils them, and
-// each one failed freezes a village (its buildings make nothing) until the judge is gone; it
-// strikes no blow but takes the enemy's, and leaves the board when they have worn it out, which
-// thaws every village. The enemy that strikes hardest is chosen, so it goes soonest.
+// The fated judge sent away. Its trials have nothing that fulfils them, and each one failed
+// freezes a village (its buildings make nothing) until the judge is gone, which thaws every
+// village. It goes on its own Return Orders (the judge laid on them is spent), or, with none on
+// the board, onto an enemy of the void: it strikes no blow but takes the enemy's, and leaves the
+// board when they have worn it out. The enemy that strikes hardest is chosen, so it goes soonest.
 bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 
 // A slot made for a building the road needs working (the gem forge while gem hearts are wanted,
