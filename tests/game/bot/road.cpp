@@ -38,6 +38,9 @@ double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
 
 // The card carried to a free spot anywhere on the board (defined with the moves that lift cards).
 bool put_down_anywhere(Player& p, double id);
+// The card taken off its stack with what lies on it, onto a pile of its key where one lies loose
+// (defined with the moves that lift cards).
+bool take_off(Player& p, Hands& h, double cut);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -299,6 +302,9 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
         p.count_of("cGemHeart") - takes("cGemHeart") < 1)
         return false;
+    // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
+    // only: the fireballs take two each.
+    if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
     // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
     // to be built for the hearts still due, no shard goes to anything else.
     if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
@@ -344,7 +350,10 @@ bool FreeTheWitch(Player& p, Hands& h)
         if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
-        return h.move(what, [&] { return put_down_anywhere(p, c.id); });
+        // A pile of resources goes onto a pile of its own: a run of a dozen stardrops on the
+        // witch of seed 12's day-90 board found no free spot its length for days, and the trade
+        // hub's blueprint waited with all its materials for her.
+        return h.move(what, [&] { return take_off(p, h, c.id) && p.card(c.id).top != p.card(w).top; });
     }
     return false;
 }
@@ -639,7 +648,7 @@ bool ClearIdleBuildings(Player& p, Hands& h)
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
             if (h.resting(what)) break;
-            return h.move(what, [&] { return put_down_anywhere(p, c.id); });
+            return h.move(what, [&] { return take_off(p, h, c.id) && p.card(c.id).top != p.card(b.id).top; });
         }
     }
     return false;
@@ -1075,6 +1084,15 @@ bool BuildsLate(Player& p, const std::string& product)
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
+    // The waypoints are built ahead of the horns and hearts that join them: with two standing the
+    // bot's own count built no more, and a board of day ninety held its mana, its crystals and two
+    // First Waypoints for forty days while the Second Waypoint waited for a capri. The two Third
+    // Waypoints take four Second Waypoints, and each of those two First Waypoints.
+    if ((product == "cFirstWaypoint" || product == "cSecondWaypoint") && !waypoint_built(p) && !Late(p)) {
+        const int thirds = std::max(0, 2 - p.count_of("cThirdWaypoint"));
+        const int seconds = std::max(0, 2 * thirds - p.count_of("cSecondWaypoint"));
+        return product == "cSecondWaypoint" ? 2 * thirds : 2 * seconds;
+    }
     // A chest for each kind the board holds too much of (StoreSurplus).
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;

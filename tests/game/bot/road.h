@@ -79,7 +79,8 @@ bool Arms(const std::string& key);
 // to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
 // Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
-// goes to a heart while a gem quarry is due (GemQuarryDue).
+// goes to a heart while a gem quarry is due (GemQuarryDue), and a First Waypoint beyond the next
+// two takes only mana a fireball does not need.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
@@ -245,7 +246,8 @@ bool KingsDay(scenario_player::Player& p);
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
 // How many of a product the road wants standing at once (0: no more than the bot's own count):
-// fireballs for the south and the king, and storage chests for a board that holds too much.
+// fireballs for the south and the king, storage chests for a board that holds too much, and the
+// First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // The south's fireballs: the icicle first, then the void lord while he has more hit points than a
