@@ -202,10 +202,6 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // The gem hearts the road's buildings still ask for (two for the Third Waypoints, one for each
 // of the others), counting only those whose blueprints are known.
 int hearts_due(Player& p)
@@ -216,31 +212,6 @@ int hearts_due(Player& p)
     return n;
 }
 
-// The witch's own sanctum: a village whose first slot holds the attack card, which the witch
-// works with ten of her material for a point of attack. The chaos witch has her swords and the
-// phoenix witch her own road, so only the celestial and the chef witches' are listed.
-struct Sanctum {
-    const char* witch;
-    const char* village;
-    const char* blueprint;
-    const char* attack;
-    const char* material;
-};
-const Sanctum k_sanctums[] = {
-    {"celestial", "cCelestialSanctum", "cCelestialSanctumBlueprint", "cWitchsSanctumAttack", "cCelestialDew"},
-    {"chef", "cCulinarySanctum", "cCulinarySanctumBlueprint", "cChefSanctumAttack", "cCookingToken"},
-};
-// The materials a point of attack takes.
-constexpr int k_sanctum_materials = 10;
-
-const Sanctum* sanctum_of(Player& p)
-{
-    const std::string w = p.global("currentWitch").text();
-    for (const Sanctum& s : k_sanctums)
-        if (w == s.witch) return &s;
-    return nullptr;
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, int>> Stock(Player& p)
@@ -249,9 +220,6 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     // The judge's Return Orders come once a run: sold, they never come again, and the villages
     // its failed trials froze stay frozen until an enemy wears it out.
     if (p.count_of("cFatedJudge") > 0) out.push_back({"cReturnOrders", 1});
-    // A point of attack's materials while the witch's sanctum stands (the Sell button took the
-    // dews of her finds as they came).
-    if (const Sanctum* s = sanctum_of(p); s != nullptr && p.count_of(s->attack) > 0) out.push_back({s->material, k_sanctum_materials});
     if (Late(p)) {
         // The hub's goods change every day and a slot sells as often as it is paid (the spellbook
         // makes the stardrops), so what the south and the king take is laid in whenever it is
@@ -291,9 +259,6 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;
-    // The witch's sanctum takes only a heart beyond those the road's buildings still ask for.
-    if (const Sanctum* s = sanctum_of(p); s != nullptr && product == s->village)
-        return p.count_of("cGemHeart") - takes("cGemHeart") >= hearts_due(p);
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
@@ -984,46 +949,6 @@ bool StoreSurplus(Player& p, Hands& h)
         });
     }
     return false;
-}
-
-bool TrainAtTheSanctum(Player& p, Hands& h)
-{
-    const Sanctum* s = sanctum_of(p);
-    const double w = witch_of(p);
-    if (s == nullptr || w < 0 || king_come(p) || !daylight_left(p, 1500) || !h.witch_free()) return false;
-    const std::vector<Card> cards = p.cards_of(s->attack);
-    if (cards.empty() || cards[0].top != cards[0].id) return false;
-    int loose = 0;
-    for (const Card& top : h.loose(s->material))
-        for (const Card& c : p.cards()) loose += c.top == top.id;
-    // She goes only with hit points to spare: the work keeps her off the board's fights.
-    if (loose < k_sanctum_materials || hp_of(p, w) < p.var(w, "hp").real() / 2) return false;
-    const double card = cards[0].id;
-    const std::string what = "sanctum " + std::to_string(card);
-    if (h.resting(what)) return false;
-    return h.move(what, [&] {
-        const double bonus = p.var(w, "attackBonus").real();
-        const Card at = p.card(card);
-        p.into_view(at.x, at.y);
-        for (int i = 0; i < k_sanctum_materials; ++i) {
-            const std::vector<Card> tops = h.loose(s->material);
-            if (tops.empty() || !p.drop_onto(tops[0].id, card)) return false;
-        }
-        if (!p.drop_onto(w, card)) return false;
-        const bool gained = p.until([&] { return p.var(w, "attackBonus").real() > bonus; },
-                                    int(1500 * std::max(1.0, p.global("daySpeed").real())));
-        p.s().step(30);
-        if (p.card(w).state == "stacked") p.put_apart(w);
-        return gained;
-    });
-}
-
-int SpellRank(Player& p, const std::string& key, int rank)
-{
-    const Sanctum* s = sanctum_of(p);
-    if (s == nullptr) return rank;
-    const std::string first = std::string(s->witch) == "celestial" ? "cCelestialSourceBlueprint" : "cFoodProcessorBlueprint";
-    return key == s->blueprint || key == first ? std::max(rank, 1) : rank;
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).

@@ -203,16 +203,6 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 // stay loose; Wanted asks for a chest for each kind the board holds too much of.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
-// A point of attack for the celestial or the chef witch: her sanctum's attack card worked by
-// her with ten celestial dews or cooking tokens, once that many lie loose and the day has light
-// for it. Without it her blow stays at one to four, and from the herald on she strikes only
-// what one blow fells.
-bool TrainAtTheSanctum(scenario_player::Player& p, Hands& h);
-
-// The spell choice's rank of a key, raised for the sanctum's blueprint and the one it is learned
-// after: above the blueprints the road never builds, below every one it does.
-int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
-
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
 int BurningOn(scenario_player::Player& p, double enemy);
