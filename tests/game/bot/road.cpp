@@ -568,11 +568,55 @@ bool FreeTheHubsMaterials(Player& p, Hands& h)
     return false;
 }
 
+namespace {
+
+// A blueprint lying at its stack's bottom with the whole of one of its recipes on it and no
+// worker, waiting for the witch; -1 when there is none.
+double ready_blueprint(Player& p, const std::vector<Card>& all)
+{
+    const auto& recipes = blueprint_recipes(p);
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || p.var(bp.id, "timer").real() > 0 ||
+            !Casting(p, bp.key))
+            continue;
+        std::multiset<std::string> on;
+        bool worker = false;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.id != bp.id) {
+                worker = worker || c.type == "Witch";
+                on.insert(c.key);
+            }
+        if (worker) continue;
+        const auto [first, last] = recipes.equal_range(bp.key);
+        for (auto it = first; it != last; ++it)
+            if (it->second == on) return bp.id;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool FreeTheStuckWitch(Player& p, Hands& h)
 {
     const double w = witch_of(p);
     if (w < 0 || p.card(w).state != "stacked" || !h.resting("free the witch") || h.resting("witch anywhere")) return false;
-    return h.move("witch anywhere", [&] { return put_down_anywhere(p, w); });
+    // Not while she works: a recipe's timer runs on its stack's bottom card.
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all)
+        if (c.top == p.card(w).top && c.state == "placed" && p.var(c.id, "timer").real() > 0) return false;
+    return h.move("witch anywhere", [&] {
+        if (put_down_anywhere(p, w)) return true;
+        // With no spot free anywhere she goes straight to work on a blueprint that has all it
+        // asks for: on seed 12's day-90 board she lay on the heal's blueprint at full health for
+        // days while the trade hub's and a First Waypoint's blueprints waited whole for her.
+        const double bp = ready_blueprint(p, all);
+        if (bp < 0) return false;
+        const Card at = p.card(bp);
+        p.into_view(at.x, at.y);
+        p.drop_onto(w, p.card(bp).top);
+        p.s().step(10);
+        return p.card(w).top == p.card(bp).top;
+    });
 }
 
 bool ClearSlottedBuildings(Player& p, Hands& h)
@@ -704,6 +748,11 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // The recycler makes the heals' reagents and is built again whenever none stands: sold
+        // for an alchemist laid aside, it came back from three crystals a day later and was sold
+        // again (six times in ten days on seed 2's board of day 90, eighteen crystals, three
+        // First Waypoints' mana).
+        if (c.key == "cTerrainRecycler" && alchemist_waits) rank = 99;
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);

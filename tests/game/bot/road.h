@@ -105,7 +105,8 @@ bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 // The witch carried off a stack she is done with to a free spot anywhere on the board, once the
 // bot's own put-apart found none near her (its search reaches a few card widths about her, and a
 // witch left on a blueprint at the board's edge lay there for days, the bot doing nothing else
-// while she was not free).
+// while she was not free). On a board with no spot free anywhere she is carried straight onto a
+// blueprint that holds the whole of one of its recipes, her next job.
 bool FreeTheStuckWitch(scenario_player::Player& p, Hands& h);
 
 // A heal's blueprint put right: one that came down on another card (a slotted building, say:
