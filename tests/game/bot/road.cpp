@@ -975,17 +975,38 @@ double chest_for(Player& p, const std::string& key)
     return out;
 }
 
+// The cards of the key in piles that hold it alone, lying still: what a purchase or a recipe can
+// be given at once. Cards of it lying on other stacks (a council's request half paid, a blueprint's
+// materials) are not surplus: counted with them, a board of seed 9 stored the stardrops a request
+// still asked for, minted more from the spellbook for it and stored those again, a hundred times
+// in sixteen days, and its potions lay unspent meanwhile (the spells are bought after both).
+int loose_total(Player& p, const std::string& key)
+{
+    const std::vector<Card> all = p.cards();
+    std::map<double, int> in_pile;
+    std::set<double> mixed;
+    for (const Card& c : all) {
+        if (c.key != key || (c.state != "placed" && c.state != "stacked")) mixed.insert(c.top);
+        else ++in_pile[c.top];
+    }
+    int n = 0;
+    for (const auto& [top, cards] : in_pile)
+        if (!mixed.count(top)) n += cards;
+    return n;
+}
+
 } // namespace
 
 bool StoreSurplus(Player& p, Hands& h)
 {
     if (!daylight_left(p, 300)) return false;
     for (const auto& [key, kept] : k_kept_loose) {
-        if (p.count_of(key) <= kept + 10) continue;
+        const int loose = loose_total(p, key);
+        if (loose <= kept + 10) continue;
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, p.count_of(key) - kept);
+        const double bottom = tallest_loose_bottom(p, h, key, loose - kept);
         const std::string what = "store " + std::to_string(bottom);
         if (bottom < 0 || h.resting(what)) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
@@ -1071,7 +1092,7 @@ int Wanted(Player& p, const std::string& product)
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;
         for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
-        for (const auto& [key, kept] : k_kept_loose) wanting += p.count_of(key) > kept + 10 && chest_for(p, key) < 0;
+        for (const auto& [key, kept] : k_kept_loose) wanting += loose_total(p, key) > kept + 10 && chest_for(p, key) < 0;
         return in_use + wanting;
     }
     return 0;
