@@ -38,6 +38,9 @@ double hp_of(Player& p, double id) { return p.var(id, "currentHP").real(); }
 
 // The card carried to a free spot anywhere on the board (defined with the moves that lift cards).
 bool put_down_anywhere(Player& p, double id);
+// The card taken off its stack with what lies on it, onto a pile of its key where one lies loose
+// (defined with the moves that lift cards).
+bool take_off(Player& p, Hands& h, double cut);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -199,10 +202,6 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // The gem hearts the road's buildings still ask for (two for the Third Waypoints, one for each
 // of the others), counting only those whose blueprints are known.
 int hearts_due(Player& p)
@@ -213,39 +212,14 @@ int hearts_due(Player& p)
     return n;
 }
 
-// The witch's own sanctum: a village whose first slot holds the attack card, which the witch
-// works with ten of her material for a point of attack. The chaos witch has her swords and the
-// phoenix witch her own road, so only the celestial and the chef witches' are listed.
-struct Sanctum {
-    const char* witch;
-    const char* village;
-    const char* blueprint;
-    const char* attack;
-    const char* material;
-};
-const Sanctum k_sanctums[] = {
-    {"celestial", "cCelestialSanctum", "cCelestialSanctumBlueprint", "cWitchsSanctumAttack", "cCelestialDew"},
-    {"chef", "cCulinarySanctum", "cCulinarySanctumBlueprint", "cChefSanctumAttack", "cCookingToken"},
-};
-// The materials a point of attack takes.
-constexpr int k_sanctum_materials = 10;
-
-const Sanctum* sanctum_of(Player& p)
-{
-    const std::string w = p.global("currentWitch").text();
-    for (const Sanctum& s : k_sanctums)
-        if (w == s.witch) return &s;
-    return nullptr;
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, int>> Stock(Player& p)
 {
     std::vector<std::pair<std::string, int>> out;
-    // A point of attack's materials while the witch's sanctum stands (the Sell button took the
-    // dews of her finds as they came).
-    if (const Sanctum* s = sanctum_of(p); s != nullptr && p.count_of(s->attack) > 0) out.push_back({s->material, k_sanctum_materials});
+    // The judge's Return Orders come once a run: sold, they never come again, and the villages
+    // its failed trials froze stay frozen until an enemy wears it out.
+    if (p.count_of("cFatedJudge") > 0) out.push_back({"cReturnOrders", 1});
     if (Late(p)) {
         // The hub's goods change every day and a slot sells as often as it is paid (the spellbook
         // makes the stardrops), so what the south and the king take is laid in whenever it is
@@ -285,9 +259,6 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;
-    // The witch's sanctum takes only a heart beyond those the road's buildings still ask for.
-    if (const Sanctum* s = sanctum_of(p); s != nullptr && product == s->village)
-        return p.count_of("cGemHeart") - takes("cGemHeart") >= hearts_due(p);
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
@@ -296,6 +267,9 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
         p.count_of("cGemHeart") - takes("cGemHeart") < 1)
         return false;
+    // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
+    // only: the fireballs take two each.
+    if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
     // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
     // to be built for the hearts still due, no shard goes to anything else.
     if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
@@ -341,7 +315,10 @@ bool FreeTheWitch(Player& p, Hands& h)
         if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
-        return h.move(what, [&] { return put_down_anywhere(p, c.id); });
+        // A pile of resources goes onto a pile of its own: a run of a dozen stardrops on the
+        // witch of seed 12's day-90 board found no free spot its length for days, and the trade
+        // hub's blueprint waited with all its materials for her.
+        return h.move(what, [&] { return take_off(p, h, c.id) && p.card(c.id).top != p.card(w).top; });
     }
     return false;
 }
@@ -591,11 +568,55 @@ bool FreeTheHubsMaterials(Player& p, Hands& h)
     return false;
 }
 
+namespace {
+
+// A blueprint lying at its stack's bottom with the whole of one of its recipes on it and no
+// worker, waiting for the witch; -1 when there is none.
+double ready_blueprint(Player& p, const std::vector<Card>& all)
+{
+    const auto& recipes = blueprint_recipes(p);
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || p.var(bp.id, "timer").real() > 0 ||
+            !Casting(p, bp.key))
+            continue;
+        std::multiset<std::string> on;
+        bool worker = false;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.id != bp.id) {
+                worker = worker || c.type == "Witch";
+                on.insert(c.key);
+            }
+        if (worker) continue;
+        const auto [first, last] = recipes.equal_range(bp.key);
+        for (auto it = first; it != last; ++it)
+            if (it->second == on) return bp.id;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool FreeTheStuckWitch(Player& p, Hands& h)
 {
     const double w = witch_of(p);
     if (w < 0 || p.card(w).state != "stacked" || !h.resting("free the witch") || h.resting("witch anywhere")) return false;
-    return h.move("witch anywhere", [&] { return put_down_anywhere(p, w); });
+    // Not while she works: a recipe's timer runs on its stack's bottom card.
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all)
+        if (c.top == p.card(w).top && c.state == "placed" && p.var(c.id, "timer").real() > 0) return false;
+    return h.move("witch anywhere", [&] {
+        if (put_down_anywhere(p, w)) return true;
+        // With no spot free anywhere she goes straight to work on a blueprint that has all it
+        // asks for: on seed 12's day-90 board she lay on the heal's blueprint at full health for
+        // days while the trade hub's and a First Waypoint's blueprints waited whole for her.
+        const double bp = ready_blueprint(p, all);
+        if (bp < 0) return false;
+        const Card at = p.card(bp);
+        p.into_view(at.x, at.y);
+        p.drop_onto(w, p.card(bp).top);
+        p.s().step(10);
+        return p.card(w).top == p.card(bp).top;
+    });
 }
 
 bool ClearSlottedBuildings(Player& p, Hands& h)
@@ -616,7 +637,7 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         // A slotted building's stack lies drawn close about it, and the pointer may find no point
         // that takes a card under others: once one could not be taken, the stack's top card comes
         // off instead, one a move.
-        static std::set<double> untaken;
+        std::set<double>& untaken = h.records.untaken;
         const double take = untaken.count(cut) ? b.top : cut;
         return h.move(what, [&] {
             const bool off = take_off(p, h, take) && p.card(b.id).top != p.card(take).top;
@@ -636,7 +657,7 @@ bool ClearIdleBuildings(Player& p, Hands& h)
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
             if (h.resting(what)) break;
-            return h.move(what, [&] { return put_down_anywhere(p, c.id); });
+            return h.move(what, [&] { return take_off(p, h, c.id) && p.card(c.id).top != p.card(b.id).top; });
         }
     }
     return false;
@@ -648,6 +669,20 @@ bool DismissTheJudge(Player& p, Hands& h)
     if (judges.empty() || king_come(p)) return false;
     const Card judge = judges[0];
     if (judge.state != "placed" || judge.top != judge.id) return false;
+    // The judge's own Return Orders, which the letters bring the day after it comes, send it away
+    // within a few hundred frames, enemy or none: worked by the judge, they spend it. On the
+    // bot's boards of day ninety (seeds 4 and 9) they lay beside it for fifty days while every
+    // village stood frozen and made nothing, for the board had no enemy to wear the judge out.
+    for (const Card& orders : h.loose("cReturnOrders")) {
+        if (orders.top != orders.id) continue;
+        const std::string what = "orders " + std::to_string(orders.id);
+        if (h.resting(what)) break;
+        return h.move(what, [&] {
+            p.into_view(orders.x, orders.y);
+            p.drop_onto(judge.id, orders.id);
+            return p.until([&] { return !p.exists(judge.id); }, int(900 * std::max(1.0, p.global("daySpeed").real())));
+        });
+    }
     double target = -1, hardest = 0;
     for (const Card& e : p.cards()) {
         // An enemy with a fighter on it already, and the icicle (it freezes whoever strikes it),
@@ -713,6 +748,11 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // The recycler makes the heals' reagents and is built again whenever none stands: sold
+        // for an alchemist laid aside, it came back from three crystals a day later and was sold
+        // again (six times in ten days on seed 2's board of day 90, eighteen crystals, three
+        // First Waypoints' mana).
+        if (c.key == "cTerrainRecycler" && alchemist_waits) rank = 99;
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
@@ -833,7 +873,7 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
                                                  "cPhoenixFlameBlueprint", "cFlameOfFriendshipBlueprint"};
     // A key sold today is not sold again before tomorrow: the book's copy may have been taken out
     // for a build whose last material is still on its way.
-    static std::map<std::string, int> sold_on;
+    std::map<std::string, int>& sold_on = h.records.sold_on;
     for (const Card& c : all) {
         if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id || k_kept.count(c.key)) continue;
         if (auto it = sold_on.find(c.key); it != sold_on.end() && it->second >= today - 1 && it->second <= today) continue;
@@ -935,17 +975,38 @@ double chest_for(Player& p, const std::string& key)
     return out;
 }
 
+// The cards of the key in piles that hold it alone, lying still: what a purchase or a recipe can
+// be given at once. Cards of it lying on other stacks (a council's request half paid, a blueprint's
+// materials) are not surplus: counted with them, a board of seed 9 stored the stardrops a request
+// still asked for, minted more from the spellbook for it and stored those again, a hundred times
+// in sixteen days, and its potions lay unspent meanwhile (the spells are bought after both).
+int loose_total(Player& p, const std::string& key)
+{
+    const std::vector<Card> all = p.cards();
+    std::map<double, int> in_pile;
+    std::set<double> mixed;
+    for (const Card& c : all) {
+        if (c.key != key || (c.state != "placed" && c.state != "stacked")) mixed.insert(c.top);
+        else ++in_pile[c.top];
+    }
+    int n = 0;
+    for (const auto& [top, cards] : in_pile)
+        if (!mixed.count(top)) n += cards;
+    return n;
+}
+
 } // namespace
 
 bool StoreSurplus(Player& p, Hands& h)
 {
     if (!daylight_left(p, 300)) return false;
     for (const auto& [key, kept] : k_kept_loose) {
-        if (p.count_of(key) <= kept + 10) continue;
+        const int loose = loose_total(p, key);
+        if (loose <= kept + 10) continue;
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, p.count_of(key) - kept);
+        const double bottom = tallest_loose_bottom(p, h, key, loose - kept);
         const std::string what = "store " + std::to_string(bottom);
         if (bottom < 0 || h.resting(what)) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
@@ -958,46 +1019,6 @@ bool StoreSurplus(Player& p, Hands& h)
         });
     }
     return false;
-}
-
-bool TrainAtTheSanctum(Player& p, Hands& h)
-{
-    const Sanctum* s = sanctum_of(p);
-    const double w = witch_of(p);
-    if (s == nullptr || w < 0 || king_come(p) || !daylight_left(p, 1500) || !h.witch_free()) return false;
-    const std::vector<Card> cards = p.cards_of(s->attack);
-    if (cards.empty() || cards[0].top != cards[0].id) return false;
-    int loose = 0;
-    for (const Card& top : h.loose(s->material))
-        for (const Card& c : p.cards()) loose += c.top == top.id;
-    // She goes only with hit points to spare: the work keeps her off the board's fights.
-    if (loose < k_sanctum_materials || hp_of(p, w) < p.var(w, "hp").real() / 2) return false;
-    const double card = cards[0].id;
-    const std::string what = "sanctum " + std::to_string(card);
-    if (h.resting(what)) return false;
-    return h.move(what, [&] {
-        const double bonus = p.var(w, "attackBonus").real();
-        const Card at = p.card(card);
-        p.into_view(at.x, at.y);
-        for (int i = 0; i < k_sanctum_materials; ++i) {
-            const std::vector<Card> tops = h.loose(s->material);
-            if (tops.empty() || !p.drop_onto(tops[0].id, card)) return false;
-        }
-        if (!p.drop_onto(w, card)) return false;
-        const bool gained = p.until([&] { return p.var(w, "attackBonus").real() > bonus; },
-                                    int(1500 * std::max(1.0, p.global("daySpeed").real())));
-        p.s().step(30);
-        if (p.card(w).state == "stacked") p.put_apart(w);
-        return gained;
-    });
-}
-
-int SpellRank(Player& p, const std::string& key, int rank)
-{
-    const Sanctum* s = sanctum_of(p);
-    if (s == nullptr) return rank;
-    const std::string first = std::string(s->witch) == "celestial" ? "cCelestialSourceBlueprint" : "cFoodProcessorBlueprint";
-    return key == s->blueprint || key == first ? std::max(rank, 1) : rank;
 }
 
 // What stands of an enemy of the king's: its hit points, or 0 once beaten (lying closed).
@@ -1058,11 +1079,20 @@ bool BuildsLate(Player& p, const std::string& product)
 int Wanted(Player& p, const std::string& product)
 {
     if (product == "cFireball" && Late(p)) return 16;
+    // The waypoints are built ahead of the horns and hearts that join them: with two standing the
+    // bot's own count built no more, and a board of day ninety held its mana, its crystals and two
+    // First Waypoints for forty days while the Second Waypoint waited for a capri. The two Third
+    // Waypoints take four Second Waypoints, and each of those two First Waypoints.
+    if ((product == "cFirstWaypoint" || product == "cSecondWaypoint") && !waypoint_built(p) && !Late(p)) {
+        const int thirds = std::max(0, 2 - p.count_of("cThirdWaypoint"));
+        const int seconds = std::max(0, 2 * thirds - p.count_of("cSecondWaypoint"));
+        return product == "cSecondWaypoint" ? 2 * thirds : 2 * seconds;
+    }
     // A chest for each kind the board holds too much of (StoreSurplus).
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;
         for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
-        for (const auto& [key, kept] : k_kept_loose) wanting += p.count_of(key) > kept + 10 && chest_for(p, key) < 0;
+        for (const auto& [key, kept] : k_kept_loose) wanting += loose_total(p, key) > kept + 10 && chest_for(p, key) < 0;
         return in_use + wanting;
     }
     return 0;

@@ -33,6 +33,13 @@ struct Hands {
     std::function<bool()> witch_free;
     // The free slot of a village furthest from the board's left wall (-1 when it has none).
     std::function<double(double village)> free_slot;
+    // What the road's moves remember of this game, by card key or id: kept with the hands, so a
+    // second game played in the same process (a test after another) starts with none of it.
+    struct Records {
+        std::map<std::string, int> sold_on;  // the day a learned blueprint of the key was last sold
+        std::set<double> untaken;            // cards on a slotted building the pointer could not take
+    };
+    Records records;
 };
 
 // With the spellbook open, the row of `key` scrolled into the book's window with the mouse wheel
@@ -72,7 +79,8 @@ bool Arms(const std::string& key);
 // to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
 // Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
-// goes to a heart while a gem quarry is due (GemQuarryDue).
+// goes to a heart while a gem quarry is due (GemQuarryDue), and a First Waypoint beyond the next
+// two takes only mana a fireball does not need.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
@@ -97,7 +105,8 @@ bool FreeTheWitch(scenario_player::Player& p, Hands& h);
 // The witch carried off a stack she is done with to a free spot anywhere on the board, once the
 // bot's own put-apart found none near her (its search reaches a few card widths about her, and a
 // witch left on a blueprint at the board's edge lay there for days, the bot doing nothing else
-// while she was not free).
+// while she was not free). On a board with no spot free anywhere she is carried straight onto a
+// blueprint that holds the whole of one of its recipes, her next job.
 bool FreeTheStuckWitch(scenario_player::Player& p, Hands& h);
 
 // A heal's blueprint put right: one that came down on another card (a slotted building, say:
@@ -139,10 +148,11 @@ bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
 // only once it lies alone.
 bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
 
-// The fated judge sent onto an enemy of the void. Its trials have nothing that fulfils them, and
-// each one failed freezes a village (its buildings make nothing) until the judge is gone; it
-// strikes no blow but takes the enemy's, and leaves the board when they have worn it out, which
-// thaws every village. The enemy that strikes hardest is chosen, so it goes soonest.
+// The fated judge sent away. Its trials have nothing that fulfils them, and each one failed
+// freezes a village (its buildings make nothing) until the judge is gone, which thaws every
+// village. It goes on its own Return Orders (the judge laid on them is spent), or, with none on
+// the board, onto an enemy of the void: it strikes no blow but takes the enemy's, and leaves the
+// board when they have worn it out. The enemy that strikes hardest is chosen, so it goes soonest.
 bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 
 // A slot made for a building the road needs working (the gem forge while gem hearts are wanted,
@@ -194,16 +204,6 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 // stay loose; Wanted asks for a chest for each kind the board holds too much of.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
-// A point of attack for the celestial or the chef witch: her sanctum's attack card worked by
-// her with ten celestial dews or cooking tokens, once that many lie loose and the day has light
-// for it. Without it her blow stays at one to four, and from the herald on she strikes only
-// what one blow fells.
-bool TrainAtTheSanctum(scenario_player::Player& p, Hands& h);
-
-// The spell choice's rank of a key, raised for the sanctum's blueprint and the one it is learned
-// after: above the blueprints the road never builds, below every one it does.
-int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
-
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
 int BurningOn(scenario_player::Player& p, double enemy);
@@ -237,7 +237,8 @@ bool KingsDay(scenario_player::Player& p);
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
 // How many of a product the road wants standing at once (0: no more than the bot's own count):
-// fireballs for the south and the king, and storage chests for a board that holds too much.
+// fireballs for the south and the king, storage chests for a board that holds too much, and the
+// First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // The south's fireballs: the icicle first, then the void lord while he has more hit points than a

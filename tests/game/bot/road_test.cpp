@@ -254,6 +254,31 @@ TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
             << c.key << " still lies on the extractor\n" << Describe(p.cards());
 }
 
+// The fated judge's trials cannot be passed, and each one failed freezes a village until the
+// judge is gone. The bot's own board of seed 4 on day 90, cut to the witch, the judge, its trial,
+// its Return Orders and the two villages its trials froze (no enemy stands to wear it out): the
+// orders are kept from the Sell button while the judge stands, the bot lays the judge on them
+// within the day's first frames, the judge leaves and both villages thaw.
+TEST_F(BotRoad, TheJudgeGoesOnItsReturnOrdersAndTheVillagesThaw)
+{
+    Player& p = Load("bot/boards/seed4_day90_judge");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cFatedJudge"), 1);
+    ASSERT_EQ(p.count_of("cReturnOrders"), 1);
+    int frozen = 0;
+    for (const Card& v : p.cards())
+        frozen += v.type == "Village" && p.var(v.id, "frozen").truthy();
+    ASSERT_EQ(frozen, 2) << Describe(p.cards());
+    EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 1) << "the orders are not kept while the judge stands";
+    PlayBriefly(p, 1500);
+    EXPECT_EQ(p.count_of("cFatedJudge"), 0) << "the judge is still on the board\n" << Describe(p.cards());
+    EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
+    EXPECT_EQ(p.count_of("cReturnOrders"), 0) << "the orders were not worked";
+    for (const Card& v : p.cards())
+        if (v.type == "Village") EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is still frozen";
+    EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 0) << "no orders are kept once the judge is gone";
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
