@@ -712,3 +712,27 @@ TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
 {
     EXPECT_EQ(RoundTrip(std::string("blueprint_beside_a_city_slot")), "");
 }
+
+// A hostile Faerie City of chapter 40 with the fighter it fields in its slot, loaded from the
+// title: the fighter sits in the slot again, and the slot holds it. A city's slot takes no enemy
+// from the player's hand, but the city seats its own there; left loose by the load, the fighter
+// no longer filled the slot, the city sent another the next night, and every load added one more
+// fighter striking the witch each night (the player bot's witches fell around day 33 of each seed).
+TEST(BoardRoundTrip, ACitysFighterLoadsInTheCitysSlot)
+{
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch", "cFaerieCity0", "cFaerieFighter"}, {}), game);
+    if (::testing::Test::HasFatalFailure()) return;
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    p.s().step(10);
+    const double city = CardOf(p, "cFaerieCity0"), fighter = CardOf(p, "cFaerieFighter");
+    ASSERT_NE(city, 0);
+    ASSERT_NE(fighter, 0);
+    EXPECT_EQ(p.var(city, "friendshipState").text(), "Hostile");
+    const double slot = p.var(fighter, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << "the fighter lies loose beside its city's slot";
+    EXPECT_EQ(p.var(slot, "originVillage").real(), city);
+    EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), fighter);
+    EXPECT_TRUE(p.var(slot, "citySlot").truthy());
+}

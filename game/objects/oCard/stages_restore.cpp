@@ -229,12 +229,15 @@ bool nearer_card_on_slot(Frame& f, const Value& slot)
 }
 
 // Whether the slot could hold the card at all. A Faerie City's slot takes only witch cards and
-// resources that stack, so a card of another kind saved within reach of one lay loose beside it
-// in play: a Familiar Blueprint put down four units below a city's slot, seated there by the
-// load, went with its stack to the slot's place, and the board loaded was not the board saved.
+// resources that stack from the player's hand, so a card of another kind saved within reach of
+// one lay loose beside it in play: a Familiar Blueprint put down four units below a city's slot,
+// seated there by the load, went with its stack to the slot's place, and the board loaded was not
+// the board saved. The enemy a city fields it seats in that slot itself, and it goes back there:
+// left loose, the city saw its slot empty and sent a second fighter the next night, then a third
+// after the next load, each striking the witch every night.
 bool slot_could_hold(Frame& f, const Value& slot)
 {
-    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f);
+    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || card_step::text_is(f, type, "Enemy");
 }
 
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis,
