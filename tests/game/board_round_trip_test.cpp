@@ -717,8 +717,9 @@ TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
 // and the fighter it sent out into its one slot. The fighter sits down in the city's slot again
 // when the board is loaded, as it sat when saved: a city's slot takes from the player only witch
 // cards and resources that stack, but it holds the enemy the city itself sends. Loaded loose, the
-// fighter stood on the open board, and the player bot's witch, who leaves a city's fighter alone,
-// fought it with her own hit points every day and fell on days 29-36 of every chaos run.
+// fighter left the slot empty, the city sent another the next night, and every load added one
+// more fighter striking the witch each night: with a save and a load each morning, the player
+// bot's witches fell on days 29-36 of most runs.
 TEST(BoardRoundTrip, AHostileCitysFighterSitsInTheCitysSlotAgain)
 {
     std::unique_ptr<scenario::Scenario> game;

@@ -238,8 +238,9 @@ bool nearer_card_on_slot(Frame& f, const Value& slot)
 // loose beside it in play: a Familiar Blueprint put down four units below a city's slot, seated
 // there by the load, went with its stack to the slot's place, and the board loaded was not the
 // board saved. The one other card a city's slot holds is the enemy the city sends out into it (a
-// hostile city's fighter, a hive's ogre), which must sit down in it again: left loose, the
-// fighter is a foe on the open board that the city no longer holds back.
+// hostile city's fighter, a hive's ogre), which must sit down in it again: left loose, the city
+// saw its slot empty and sent another fighter the next night, and every load added one more
+// striking the witch each night.
 bool slot_could_hold(Frame& f, const Value& slot)
 {
     return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";

@@ -273,7 +273,26 @@ private:
     bool fast_clock();
     bool defend();
     bool strike();
+    // The blows the coming night brings the witch: one from each enemy standing that can strike,
+    // but for `spared` (an enemy she fells first) and those the fireballs burning on them fell.
+    int night_blows(double spared = -1);
+    // The hit points the heals at hand give back (two a cast): the chef's treats, and the heal
+    // spell's casts that the silversage and reagents on the board pay for, three at most.
+    double heals_at_hand();
+    // The hit points (armour counted) the witch keeps while `blows` strike her each night: the
+    // nights' blows until a heal can be cast (one night with a heal at hand, two without), and
+    // one to wake with.
+    double hp_floor(int blows);
+    // How many fireballs the board's materials make on a fireball's blueprint.
+    int fireballs_to_come();
+    // How many of the witch's blows the day's light still holds.
+    int blows_left_today();
     bool heal();
+    // The heal spell cast from its blueprint on a witch card: two silversage and a reagent carried
+    // onto it, then the card (dropped rather than stacked when it lies stuck on a stack); whether
+    // the card was mended.
+    bool cast_heal(double bp, double who, bool drop);
+    bool heal_familiar();
     // The silversage grown on slotted herbalists' stacks beyond the one each keeps working on (the
     // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
     // none has any to spare.
@@ -305,6 +324,8 @@ private:
     // One blow: the acting card (the witch or a familiar) dropped on the enemy until it strikes,
     // then put apart; whether the enemy was struck.
     bool strike_once(double acting, double enemy);
+    // A free spot on the board wherever one lies (the view is moved over the board to find it).
+    bool free_spot_anywhere(double* x, double* y);
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
@@ -829,46 +850,92 @@ bool Bot::defend()
     });
 }
 
-// The witch strikes an enemy herself when her blow beats it and she outlives its counter-strike
-// with two hit points to spare; with the void king on the board only his right arm, which two
-// blows beat.
+int Bot::night_blows(double spared)
+{
+    int n = 0;
+    for (const Card& c : m_p.cards()) {
+        if (c.id == spared || !standing(c) || m_p.var(c.id, "frozen").truthy() || counter_of(c.id) <= 0) continue;
+        if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
+        ++n;
+    }
+    return n;
+}
+
+double Bot::heals_at_hand()
+{
+    int casts = m_p.count_of("cHoneyedTreat");
+    if (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint")) {
+        const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage()) + int(stranded("cSilversage").size());
+        const int reagents = loose_count("cReagents") + int(stranded("cReagents").size());
+        casts += std::min(sage / 2, reagents);
+    }
+    return 2.0 * std::min(casts, 3);
+}
+
+double Bot::hp_floor(int blows)
+{
+    if (blows <= 0) return 1;
+    return 1 + blows * (heals_at_hand() > 0 ? 1 : 2);
+}
+
+int Bot::fireballs_to_come()
+{
+    if (m_p.count_of("cFireballBlueprint") == 0) return 0;
+    return std::min({loose_count("cReagents"), loose_count("cMana") / 2, loose_count("cSpellPage")});
+}
+
+int Bot::blows_left_today()
+{
+    const double left = m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real();
+    return int(std::floor(left / (180 * std::max(1.0, m_p.global("daySpeed").real())))) - 1;
+}
+
+// The witch strikes an enemy herself when the blows pay: the blows it takes (less the familiars'
+// and the burning fireballs'), each met by its counter-strike past her armour, leave her the floor
+// of hit points the night's blows ask for (hp_floor), counted with the enemy still standing when
+// it does not fall today. With the void king on the board only his right arm, which two blows
+// beat.
 bool Bot::strike()
 {
     const double w = witch();
     if (w < 0 || !witch_free() || !daylight_left(200)) return false;
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    const double armor = m_p.var(w, "armor").real();
     const bool king = king_stands();
+    const int today = blows_left_today();
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c)) continue;
         // An enemy that the fireballs burning on it will fell is left to them.
-        if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
+        const double burnt = 4 * road::BurningOn(m_p, c.id);
+        if (hp_of(c.id) - burnt <= 0) continue;
         const double counter = counter_of(c.id);
         if (king && c.key != "cVoidKing3") continue;
-        // The blows it takes to beat the enemy, and what its counter-strikes cost her past her
-        // armour: she fights only when she outlives them all with two hit points to spare (the
-        // first enemy beaten brings the heal).
-        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - familiar_blows(c.id)) / std::max(1.0, blow));
-        const double cost = std::max(0.0, blows * counter - m_p.var(w, "armor").real());
-        // The last enemy standing may be fought down to her last hit point, since no blow comes
-        // at night once it has fallen; the whole fight must fit in the day's light, or the night
-        // strikes her in the middle of it.
-        int enemies = 0;
-        for (const Card& o : m_p.cards()) enemies += standing(o);
-        const double spare = enemies == 1 && !king ? 1 : 2;
-        // An enemy she cannot beat yet strikes her every night all the same, and a blow struck
-        // stays struck: while she has hit points to spare she wears it down rather than wait.
+        if (hp + armor - counter < 1) continue;
+        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
+        const double cost = std::max(0.0, blows * counter - armor);
         const bool anew = sent_anew(c);
+        // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
+        // taken by her armour. Beaten, it is sent anew the next morning and spares her one
+        // night's blow; any more and that night's blow is the cheaper.
+        if (anew && (blows > 1 || cost > 0)) continue;
+        if (!may_fell(c, blow)) continue;
         // The phoenix familiar comes back from its egg whole: while it (or its egg) is about,
         // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
         // blow while the egg hatches costs her less than the blows she would take instead.
-        const bool phoenix_fights = !king && phoenix_about();
-        const bool wear_down = !king && !anew && !phoenix_fights && hp - counter >= 5 && daylight_left(200);
-        // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
-        // taken by her armour. Any more and the night's blow it would strike is the cheaper.
-        if (anew && (blows > 1 || cost > 0)) continue;
-        if (!may_fell(c, blow)) continue;
-        if (phoenix_fights && cost > 2) continue;
-        if ((hp - cost < spare && !wear_down) || hp - counter < 1 || !daylight_left(wear_down ? 200 : 180 * blows)) continue;
+        if (!king && phoenix_about() && cost > 2) continue;
+        const bool falls_today = blows <= today && daylight_left(180 * blows);
+        // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
+        // The king's right arm is struck with two hit points to spare, whatever his brood: the
+        // king's fight is won or lost before his brood's nights count.
+        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= hp_floor(night_blows(c.id));
+        // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
+        // fell strikes her every night until she fells it. Tonight it strikes with the rest, so
+        // after the blow she keeps the floor with it standing, and never less than five. An
+        // enemy that the fireballs the board can make will fell is left to them (a reagent, two
+        // mana and a page give four of its hit points, her blow one for one of hers).
+        if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1))
+            pays = hp_of(c.id) - burnt - familiar_blows(c.id) - 4 * fireballs_to_come() > 0;
+        if (!pays) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
     }
@@ -880,19 +947,47 @@ bool Bot::strike_once(double acting, double enemy)
     // A fighter left on the enemy goes on fighting blow after blow: no blow is struck unless
     // there is room to take it off again.
     // (A free spot is one that shows in the window, so the view is brought to the enemy first.)
+    // On a crowded board the room may lie anywhere: a spot across the board is kept for the
+    // fighter, which is carried there after the blow (seed 2's witch missed four blows at the
+    // city's fighter on days 35 and 36 for want of a spot beside it, and took its night blows).
     double x = 0, y = 0;
     const Card far = m_p.card(enemy);
     m_p.into_view(far.x, far.y);
     const Card at = m_p.card(enemy);
-    if (!m_p.free_spot(at.x, at.y, &x, &y)) return false;
+    const bool near = m_p.free_spot(at.x, at.y, &x, &y);
+    if (!near) {
+        if (!free_spot_anywhere(&x, &y)) return false;
+        m_p.into_view(at.x, at.y);
+    }
     const double before = hp_of(enemy);
     m_p.drop_onto(acting, enemy);
     m_p.until([&] {
         return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed";
     }, 1500);
     s().step(60);
-    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") m_p.put_apart(acting);
+    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") {
+        if (near) {
+            m_p.put_apart(acting);
+        } else {
+            m_p.carry_to(acting, x, y);
+            s().step(10);
+        }
+    }
     return !m_p.exists(enemy) || hp_of(enemy) < before;
+}
+
+bool Bot::free_spot_anywhere(double* x, double* y)
+{
+    const double left = m_p.num("oMapMarkerTopLeft", "x"), top = m_p.num("oMapMarkerTopLeft", "y");
+    const double right = m_p.num("oMapMarkerBottomRight", "x"), bottom = m_p.num("oMapMarkerBottomRight", "y");
+    // Only what shows in the window counts as free: the view is brought over each point first.
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 2; ++j) {
+            const double gx = left + (right - left) * i / 4, gy = top + (bottom - top) * j / 2;
+            m_p.into_view(gx, gy);
+            if (m_p.free_spot(gx, gy, x, y)) return true;
+        }
+    return false;
 }
 
 std::vector<Card> Bot::familiars()
@@ -1095,15 +1190,40 @@ bool Bot::heal()
     if (loose_count("cReagents") + int(stranded("cReagents").size()) < 1) return buy_from_hub("cReagents");
     const double bp = heals[0].id;
     if (resting("heal")) return false;
-    return move("heal", [&] {
-        for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-            if (!carry_loose_onto(k, bp, true)) return false;
-        if (stuck ? !m_p.drop_onto(w, bp) : !m_p.stack_onto(w, bp)) return false;
-        const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
-        s().step(30);
-        if (m_p.card(w).state == "stacked") m_p.put_apart(w);
-        return mended;
-    });
+    return move("heal", [&] { return cast_heal(bp, w, stuck); });
+}
+
+bool Bot::cast_heal(double bp, double who, bool drop)
+{
+    const double hp = hp_of(who);
+    for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
+        if (!carry_loose_onto(k, bp, true)) return false;
+    if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) return false;
+    const bool mended = m_p.until([&] { return hp_of(who) > hp; }, 1500);
+    s().step(30);
+    if (m_p.card(who).state == "stacked") m_p.put_apart(who);
+    return mended;
+}
+
+// A familiar at its last hit point strikes nothing (familiar_strike keeps it out of every fight),
+// and its blows are the ones that cost the witch nothing: with an enemy of the void standing and
+// the witch near whole, the heal spell is cast on it when the board pays for two casts, one kept
+// for her.
+bool Bot::heal_familiar()
+{
+    const double w = witch();
+    if (w < 0 || king_stands() || road::Late(m_p) || !daylight_left(400) || resting("heal a familiar")) return false;
+    if (hp_of(w) < m_p.var(w, "hp").real() - 1) return false;
+    bool enemy = false;
+    for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));
+    if (!enemy) return false;
+    const std::vector<Card> heals = loose("cHealBlueprint");
+    if (heals.empty() || loose_count("cSilversage") < 4 || loose_count("cReagents") < 2) return false;
+    for (const Card& f : familiars()) {
+        if (reborn(f) || hp_of(f.id) > 1) continue;
+        return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
+    }
+    return false;
 }
 
 // The bottom card of a pile (what a press there takes, with the whole pile).
@@ -2066,7 +2186,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
