@@ -42,4 +42,39 @@ bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 // while the heart was buried under a crystal and a meadow on a ruins.
 bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 
+// The fated judge carried onto the return orders card, whose order sends it away: the judge comes
+// the night after the Third Waypoint's letter, and each of its trials, which nothing fulfils,
+// freezes a village when its time runs out, until the judge is gone; the return orders come by
+// letter two nights later. On the bot's own boards the orders lay unused beside the judge while
+// every village stood frozen to day ninety (seeds 4, 8 and 9: no potion, crystal or horn made
+// for twenty days and more), the judge waiting for an enemy to be sent onto.
+bool ReturnTheJudge(scenario_player::Player& p, Hands& h);
+
+// On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
+// potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
+// sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of
+// day seventy-three 263 stardrops lay in 39 piles and crystals in 12, a third of the board's
+// spots, while builds and purchases failed for want of a free spot to put a card down.
+bool GatherPiles(scenario_player::Player& p, Hands& h);
+
+// The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
+// keys drawn from every blueprint whose prerequisites are learned, so each key learned that opens
+// no new one leaves the road's next blueprint a better chance in the next offer, and each that
+// opens several leaves it a worse one. Such a key is ranked below zero by how many keys it
+// opens (the rites, of which an offer holds one at most, count as one). On the bot's own
+// day-sixty boards a dozen keys the road never builds stood in the pool beside the Third
+// Waypoint's blueprint, which came twenty days after its prerequisites were learned.
+int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
+
+// Whether the potions lying loose pay the rest of the next spell's price (its price less what the
+// Spells button holds in credit), so that the purchase goes before the board's slower moves: the
+// bot buys spells last in its order, and on a board of day sixty twenty-six potions lay loose
+// for three days while the spellbook's sales and the stores of stardrops went first, the Third
+// Waypoint's blueprint waiting in the pool.
+bool SpellDue(scenario_player::Player& p);
+
+// One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
+// held.
+void TraceChoice(scenario_player::Player& p, const knl::Value& list, int pick);
+
 } // namespace bot::midroad

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -62,6 +63,57 @@ TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
     int in_the_bottle = 0;
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_bottle += village_of(p, w.id) == "cBottleVillage" && w.top == w.id;
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
+}
+
+// The same board with the fated judge come (the story sends it the night after the Third
+// Waypoint's letter) and the return orders beside it (their letter comes two nights later). The
+// board has no enemy to send the judge onto: on the bot's road before, the orders lay unused and
+// the judge's trials froze the villages one after another to day ninety. Played on for the
+// morning, the judge goes onto the orders and leaves the board, and no village stays frozen.
+TEST(BotMidroad, TheFatedJudgeIsSentAwayWithTheReturnOrders)
+{
+    auto game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 63);
+    ASSERT_EQ(p.count_of("cFatedJudge"), 0);
+    // The story as it stands once the judge has come: its step past the judge's, which the
+    // judge's leaving moves on again.
+    ASSERT_TRUE(p.s().set_global("storyMessageStep", knl::Value(6.0)).ok);
+    const Card forest = p.cards_of("cForestVillage").at(0);
+    double x = 0, y = 0;
+    for (const char* key : {"cFatedJudge", "cReturnOrders"}) {
+        ASSERT_TRUE(p.free_spot(forest.x - 600, forest.y + 300, &x, &y)) << key;
+        const scenario::Answer made =
+                cards_fixture::CallAs(p.s(), cards_fixture::GameObject(p.s()), "create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        ASSERT_TRUE(made.ok) << key << ": " << made.error;
+        p.s().step(5);
+    }
+    const double judge = p.cards_of("cFatedJudge").at(0).id;
+    ASSERT_EQ(p.global("fatedJudgeID").real(), judge);
+    // The judge sets its first trial at once.
+    ASSERT_NE(p.global("fatedJudgeQuestID").real(), -1);
+
+    bot::Options o;
+    o.seed = 16;
+    o.last_day = 64;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 2500);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+
+    EXPECT_FALSE(p.exists(judge)) << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFatedJudge"), 0);
+    EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
+    EXPECT_EQ(p.global("storyMessageStep").real(), 7);
+    EXPECT_EQ(p.count_of("cReturnOrders"), 0) << "the orders stay once the judge is gone";
+    for (const Card& v : p.cards()) {
+        if (v.type != "Village") continue;
+        EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is frozen";
+    }
 }
 
 } // namespace
