@@ -256,6 +256,11 @@ int opens(const Pool& pool, const std::string& key)
 
 int SpellRank(Player& p, const std::string& key, int rank)
 {
+    // The gem quarry makes the shards of the road's six gem hearts (the Third Waypoints', the
+    // hub's, the void workshop's, the blacksmith's and the armory's), which otherwise come only
+    // with finds: it goes before the rest of the road's buildings, after the hub. On the bot's
+    // seed-9 board it was offered on day 68 and passed over for the celestial sanctum.
+    if (key == "cGemQuarryBlueprint") return std::max(rank, 50);
     if (rank != 0) return rank;
     const Pool pool = pool_of(p);
     if (!pool.required.count(key)) return rank;
@@ -432,6 +437,18 @@ bool FreshExploreCard(Player& p, Hands& h)
         if (h.resting("sell " + std::to_string(c.id))) continue;
         return h.sell(c.id);
     }
+    return false;
+}
+
+bool FreeTheExploreCard(Player& p, Hands& h)
+{
+    for (const char* key : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+        for (const Card& c : p.cards_of(key)) {
+            if (c.state != "stacked") continue;
+            const std::string what = "free " + std::to_string(c.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&, id = c.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
+        }
     return false;
 }
 

@@ -34,6 +34,12 @@ bool SeatTheRoad(scenario_player::Player& p, Hands& h);
 // first level's finds hold the capri (the first of them always does).
 bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 
+// An explore card that came down on another card (a pile of stardrops, say) put apart: no one
+// works it there, and no other is bought while it lies on the board. On the bot's seed-9 board
+// of day sixty the explore card lay on a pile of sixteen stardrops to day ninety, and the capri,
+// which only explore finds bring, never came.
+bool FreeTheExploreCard(scenario_player::Player& p, Hands& h);
+
 // A scarce material of the road (a gem heart or shard, a capri or its horn, a moondrop, the
 // umbral mana, void salts and cores, a sword or a shield) that lies in a pile of other cards with
 // no blueprint or building under it is dug out: what lies on it is put apart, then the card
@@ -63,7 +69,9 @@ bool GatherPiles(scenario_player::Player& p, Hands& h);
 // opens several leaves it a worse one. Such a key is ranked below zero by how many keys it
 // opens (the rites, of which an offer holds one at most, count as one). On the bot's own
 // day-sixty boards a dozen keys the road never builds stood in the pool beside the Third
-// Waypoint's blueprint, which came twenty days after its prerequisites were learned.
+// Waypoint's blueprint, which came twenty days after its prerequisites were learned. The gem
+// quarry's blueprint, which the road's table of depths does not reach (its shards become hearts
+// at the forge), ranks with the road's first buildings.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // Whether the potions lying loose pay the rest of the next spell's price (its price less what the
