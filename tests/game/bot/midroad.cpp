@@ -261,6 +261,11 @@ int SpellRank(Player& p, const std::string& key, int rank)
     // with finds: it goes before the rest of the road's buildings, after the hub. On the bot's
     // seed-9 board it was offered on day 68 and passed over for the celestial sanctum.
     if (key == "cGemQuarryBlueprint") return std::max(rank, 50);
+    // The dark ritual, slotted, turns its village into two moondrops and a few bones: the bot
+    // builds and slots what it learns, and on its seed-8 board a ritual learned on day 80 left a
+    // village's buildings lying in a heap at the board's edge. It is learned only when nothing
+    // else is offered.
+    if (key == "cDarkRitualBlueprint") return -1000;
     if (rank != 0) return rank;
     const Pool pool = pool_of(p);
     if (!pool.required.count(key)) return rank;

@@ -71,7 +71,8 @@ bool GatherPiles(scenario_player::Player& p, Hands& h);
 // day-sixty boards a dozen keys the road never builds stood in the pool beside the Third
 // Waypoint's blueprint, which came twenty days after its prerequisites were learned. The gem
 // quarry's blueprint, which the road's table of depths does not reach (its shards become hearts
-// at the forge), ranks with the road's first buildings.
+// at the forge), ranks with the road's first buildings; the dark ritual's, which consumes the
+// village it stands in, ranks last.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // Whether the potions lying loose pay the rest of the next spell's price (its price less what the

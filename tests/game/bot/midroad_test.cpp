@@ -21,21 +21,50 @@ std::string village_of(Player& p, double building)
     return p.var(p.var(slot, "originVillage").real(), "key").text();
 }
 
+// Both tests start from the bot's own day-63 board of seed 16, loaded with the pointer and keys
+// from the title, and have the bot play on for the morning.
+class BotMidroad : public ::testing::Test {
+protected:
+    Player& Load()
+    {
+        m_game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
+        m_p = std::make_unique<Player>(*m_game);
+        if (!m_game->started()) {
+            [&] { FAIL() << m_game->error(); }();
+            return *m_p;
+        }
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+        if (!HasFatalFailure()) [&] { ASSERT_EQ(m_p->global("currentDay").real(), 63); }();
+        return *m_p;
+    }
+
+    // A fifth of the day's frames at its fast speed is more than the moves take.
+    void PlayTheMorning()
+    {
+        bot::Options o;
+        o.seed = 16;
+        o.last_day = 64;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(*m_p, o, 2500);
+        RecordProperty("frames", std::to_string(m_p->s().frame()));
+        ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    }
+
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
+
 // The bot's own day-63 board of seed 16 (chaos): its first capri found the day before, the capri
 // pen lying loose in a corner, the forest village's five slots full (a first waypoint among its
 // makers, a familiar's blueprint let go on it) and the bottle village's free. On the bot's road
 // before, the pen lay there with three capri beside it to day ninety and no Second Waypoint was
 // built. Played on for the morning, the first waypoint goes to the bottle village, where it works
 // as well, and the pen takes its slot and its capri.
-TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
+TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
 {
-    auto game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(p.global("currentDay").real(), 63);
     const std::vector<Card> pens = p.cards_of("cCapriPen");
     ASSERT_EQ(pens.size(), 1u);
     const double pen = pens[0].id;
@@ -45,14 +74,8 @@ TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_forest += village_of(p, w.id) == "cForestVillage";
     ASSERT_EQ(in_the_forest, 1);
 
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 64;
-    o.round_trip_every = 0;
-    // A fifth of the day's frames at its fast speed is more than the moves take.
-    const bot::Result r = bot::PlayOn(p, o, 2500);
-    RecordProperty("frames", std::to_string(p.s().frame()));
-    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    PlayTheMorning();
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(village_of(p, pen), "cForestVillage") << Describe(p.cards());
     int capri_on_the_pen = 0;
@@ -70,15 +93,10 @@ TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
 // board has no enemy to send the judge onto: on the bot's road before, the orders lay unused and
 // the judge's trials froze the villages one after another to day ninety. Played on for the
 // morning, the judge goes onto the orders and leaves the board, and no village stays frozen.
-TEST(BotMidroad, TheFatedJudgeIsSentAwayWithTheReturnOrders)
+TEST_F(BotMidroad, TheFatedJudgeIsSentAwayWithTheReturnOrders)
 {
-    auto game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(p.global("currentDay").real(), 63);
     ASSERT_EQ(p.count_of("cFatedJudge"), 0);
     // The story as it stands once the judge has come: its step past the judge's, which the
     // judge's leaving moves on again.
@@ -97,13 +115,8 @@ TEST(BotMidroad, TheFatedJudgeIsSentAwayWithTheReturnOrders)
     // The judge sets its first trial at once.
     ASSERT_NE(p.global("fatedJudgeQuestID").real(), -1);
 
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 64;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 2500);
-    RecordProperty("frames", std::to_string(p.s().frame()));
-    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    PlayTheMorning();
+    if (HasFatalFailure()) return;
 
     EXPECT_FALSE(p.exists(judge)) << Describe(p.cards());
     EXPECT_EQ(p.count_of("cFatedJudge"), 0);
