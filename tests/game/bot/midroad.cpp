@@ -330,6 +330,9 @@ bool GatherPiles(Player& p, Hands& h)
 
 bool SpellDue(Player& p)
 {
+    // Only on the middle road: before it the bot's slower moves are the village's and the heals'.
+    const Value known = p.var("oGame", "known_blueprints");
+    if (p.call("ds_list_find_index", {known, Value("cSecondWaypointBlueprint")}).real() < 0) return false;
     const int n = p.count(object::oButtons);
     for (int i = 0; i < n; ++i) {
         const double b = p.call("instance_find", {Value(object::oButtons), Value(i)}).real();
@@ -338,7 +341,9 @@ bool SpellDue(Player& p)
         const int divisor = rate == 0 ? 8 : rate == 2 ? 2 : 4;
         const int price = p.var(b, "costBlueprints").to_int() + p.global("statsSpellPurchases").to_int() / divisor -
                           p.var(b, "costBlueprintsCredit").to_int();
-        return p.count_of("cPotion") >= std::max(1, price);
+        // Three spells' worth: the potions have piled while other moves went first (one
+        // spell's worth is bought in the bot's own place, after every other move).
+        return p.count_of("cPotion") >= std::max(1, price) + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
     }
     return false;
 }

@@ -60,7 +60,8 @@ bool ReturnTheJudge(scenario_player::Player& p, Hands& h);
 // potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
 // sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of
 // day seventy-three 263 stardrops lay in 39 piles and crystals in 12, a third of the board's
-// spots, while builds and purchases failed for want of a free spot to put a card down.
+// spots, while builds and purchases failed for want of a free spot to put a card down. Late in
+// the bot's order: a build that fails for want of a spot rests, and the gathering comes then.
 bool GatherPiles(scenario_player::Player& p, Hands& h);
 
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
@@ -76,10 +77,11 @@ bool GatherPiles(scenario_player::Player& p, Hands& h);
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // Whether the potions lying loose pay the rest of the next spell's price (its price less what the
-// Spells button holds in credit), so that the purchase goes before the board's slower moves: the
-// bot buys spells last in its order, and on a board of day sixty twenty-six potions lay loose
-// for three days while the spellbook's sales and the stores of stardrops went first, the Third
-// Waypoint's blueprint waiting in the pool.
+// Spells button holds in credit) and two more spells, so that the purchase goes before the blueprints' assembly and
+// the goods' purchases, which may sell the spellbook for stardrops move after move: the bot buys
+// spells last in its order, and on a board of day sixty twenty-six potions lay loose for three
+// days while such sales went first, the Third Waypoint's blueprint waiting in the pool. Only once
+// the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
 
 // One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
