@@ -301,7 +301,7 @@ bool GatherPiles(Player& p, Hands& h)
                                            "cCapriHorn", "cCelestialDew", "cBone"};
     // A board this full has moves fail for want of a free spot; below it gathering only costs time.
     const std::vector<Card> all = p.cards();
-    if (all.size() < 120 || !daylight_left(p, 300)) return false;
+    if (all.size() < 160 || !daylight_left(p, 300)) return false;
     for (const char* key : k_common) {
         std::vector<std::pair<int, Card>> piles;  // size, top
         for (const Card& top : h.loose(key)) {
@@ -459,6 +459,21 @@ bool FreeTheExploreCard(Player& p, Hands& h)
             if (h.resting(what)) continue;
             return h.move(what, [&, id = c.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
         }
+    return false;
+}
+
+bool LiftQuests(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& q : all) {
+        if (q.type != "Quest" || q.state != "stacked") continue;
+        bool worked = false;
+        for (const Card& o : all) worked = worked || (o.top == q.top && o.type == "Witch");
+        if (worked) continue;
+        const std::string what = "lift quest " + std::to_string(q.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, id = q.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
+    }
     return false;
 }
 

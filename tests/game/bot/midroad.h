@@ -40,6 +40,13 @@ bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 // which only explore finds bring, never came.
 bool FreeTheExploreCard(scenario_player::Player& p, Hands& h);
 
+// A quest that came down on another card carried off it with what lies on it: a quest works
+// only from its own stack's bottom, and the card under it is blocked as well. On the bot's seed-9
+// board a golden wonder quest lay on a slotted First Waypoint for thirty days with the
+// stardrops fed to it, so that neither the quest nor the Second Waypoint, which takes that
+// waypoint alone, was ever made, while seventeen horns piled up beside them.
+bool LiftQuests(scenario_player::Player& p, Hands& h);
+
 // A scarce material of the road (a gem heart or shard, a capri or its horn, a moondrop, the
 // umbral mana, void salts and cores, a sword or a shield) that lies in a pile of other cards with
 // no blueprint or building under it is dug out: what lies on it is put apart, then the card
@@ -60,8 +67,8 @@ bool ReturnTheJudge(scenario_player::Player& p, Hands& h);
 // potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
 // sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of
 // day seventy-three 263 stardrops lay in 39 piles and crystals in 12, a third of the board's
-// spots, while builds and purchases failed for want of a free spot to put a card down. Late in
-// the bot's order: a build that fails for want of a spot rests, and the gathering comes then.
+// spots, while builds and purchases failed for want of a free spot to put a card down. Only from
+// 160 cards on: on a smaller board the moves it takes go before the witch's work of the day.
 bool GatherPiles(scenario_player::Player& p, Hands& h);
 
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
