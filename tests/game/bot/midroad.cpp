@@ -272,29 +272,6 @@ int SpellRank(Player& p, const std::string& key, int rank)
     return -1 - opens(pool, key);
 }
 
-bool ReturnTheJudge(Player& p, Hands& h)
-{
-    const std::vector<Card> judges = p.cards_of("cFatedJudge");
-    const std::vector<Card> orders = p.cards_of("cReturnOrders");
-    if (judges.empty() || orders.empty()) return false;
-    const std::vector<Card> all = p.cards();
-    const Card judge = judges[0], order = orders[0];
-    // The judge sent onto an enemy fights there (the road's move); a judge lying loose goes.
-    if (judge.state != "placed" || !alone(all, judge)) return false;
-    if (order.state != "placed" && order.state != "stacked") return false;
-    const std::string what = "return the judge " + std::to_string(judge.id);
-    if (h.resting(what)) return false;
-    return h.move(what, [&] {
-        // The order works only from its own stack's bottom, with nothing else on it.
-        if (!alone(p.cards(), p.card(order.id)) && !p.put_apart(order.id)) return false;
-        const Card at = p.card(order.id);
-        p.into_view(at.x, at.y);
-        if (!p.drop_onto(judge.id, order.id)) return false;
-        // The order's work takes 300 frames at the day's normal speed.
-        return p.until([&] { return !p.exists(judge.id); }, 900);
-    });
-}
-
 bool GatherPiles(Player& p, Hands& h)
 {
     static const char* const k_common[] = {"cStardrop", "cCrystal", "cMana",       "cPotion",

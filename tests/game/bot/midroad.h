@@ -55,14 +55,6 @@ bool LiftQuests(scenario_player::Player& p, Hands& h);
 // while the heart was buried under a crystal and a meadow on a ruins.
 bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 
-// The fated judge carried onto the return orders card, whose order sends it away: the judge comes
-// the night after the Third Waypoint's letter, and each of its trials, which nothing fulfils,
-// freezes a village when its time runs out, until the judge is gone; the return orders come by
-// letter two nights later. On the bot's own boards the orders lay unused beside the judge while
-// every village stood frozen to day ninety (seeds 4, 8 and 9: no potion, crystal or horn made
-// for twenty days and more), the judge waiting for an enemy to be sent onto.
-bool ReturnTheJudge(scenario_player::Player& p, Hands& h);
-
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
 // potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
 // sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of

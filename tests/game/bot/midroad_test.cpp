@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/game/bot/bot.h"
-#include "tests/game/cards_fixture.h"
+#include "tests/game/bot/midroad.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -21,8 +21,8 @@ std::string village_of(Player& p, double building)
     return p.var(p.var(slot, "originVillage").real(), "key").text();
 }
 
-// Both tests start from the bot's own day-63 board of seed 16, loaded with the pointer and keys
-// from the title, and have the bot play on for the morning.
+// The tests start from the bot's own day-63 board of seed 16, loaded with the pointer and keys
+// from the title.
 class BotMidroad : public ::testing::Test {
 protected:
     Player& Load()
@@ -37,18 +37,6 @@ protected:
         LoadTheFirstSlot(*m_p);
         if (!HasFatalFailure()) [&] { ASSERT_EQ(m_p->global("currentDay").real(), 63); }();
         return *m_p;
-    }
-
-    // A fifth of the day's frames at its fast speed is more than the moves take.
-    void PlayTheMorning()
-    {
-        bot::Options o;
-        o.seed = 16;
-        o.last_day = 64;
-        o.round_trip_every = 0;
-        const bot::Result r = bot::PlayOn(*m_p, o, 2500);
-        RecordProperty("frames", std::to_string(m_p->s().frame()));
-        ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     }
 
     std::unique_ptr<scenario::Scenario> m_game;
@@ -74,8 +62,14 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_forest += village_of(p, w.id) == "cForestVillage";
     ASSERT_EQ(in_the_forest, 1);
 
-    PlayTheMorning();
-    if (HasFatalFailure()) return;
+    bot::Options o;
+    o.seed = 16;
+    o.last_day = 64;
+    o.round_trip_every = 0;
+    // A fifth of the day's frames at its fast speed is more than the moves take.
+    const bot::Result r = bot::PlayOn(p, o, 2500);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
 
     EXPECT_EQ(village_of(p, pen), "cForestVillage") << Describe(p.cards());
     int capri_on_the_pen = 0;
@@ -88,45 +82,25 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
 }
 
-// The same board with the fated judge come (the story sends it the night after the Third
-// Waypoint's letter) and the return orders beside it (their letter comes two nights later). The
-// board has no enemy to send the judge onto: on the bot's road before, the orders lay unused and
-// the judge's trials froze the villages one after another to day ninety. Played on for the
-// morning, the judge goes onto the orders and leaves the board, and no village stays frozen.
-TEST_F(BotMidroad, TheFatedJudgeIsSentAwayWithTheReturnOrders)
+// The spell choice's ranks of keys nothing else ranks, from the game's own prerequisite table
+// as this board knows it (the gem forge learned, the spell archive not): a key that opens no
+// other (the sun altar) above one that opens several (the spell archive, after which weaken,
+// freeze and pathfinding come), the dark ritual below every key, the gem quarry above them all,
+// and a rank given elsewhere left as it is.
+TEST_F(BotMidroad, TheSpellChoiceRanksAKeyByWhatItOpens)
 {
     Player& p = Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(p.count_of("cFatedJudge"), 0);
-    // The story as it stands once the judge has come: its step past the judge's, which the
-    // judge's leaving moves on again.
-    ASSERT_TRUE(p.s().set_global("storyMessageStep", knl::Value(6.0)).ok);
-    const Card forest = p.cards_of("cForestVillage").at(0);
-    double x = 0, y = 0;
-    for (const char* key : {"cFatedJudge", "cReturnOrders"}) {
-        ASSERT_TRUE(p.free_spot(forest.x - 600, forest.y + 300, &x, &y)) << key;
-        const scenario::Answer made =
-                cards_fixture::CallAs(p.s(), cards_fixture::GameObject(p.s()), "create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-        ASSERT_TRUE(made.ok) << key << ": " << made.error;
-        p.s().step(5);
-    }
-    const double judge = p.cards_of("cFatedJudge").at(0).id;
-    ASSERT_EQ(p.global("fatedJudgeID").real(), judge);
-    // The judge sets its first trial at once.
-    ASSERT_NE(p.global("fatedJudgeQuestID").real(), -1);
-
-    PlayTheMorning();
-    if (HasFatalFailure()) return;
-
-    EXPECT_FALSE(p.exists(judge)) << Describe(p.cards());
-    EXPECT_EQ(p.count_of("cFatedJudge"), 0);
-    EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
-    EXPECT_EQ(p.global("storyMessageStep").real(), 7);
-    EXPECT_EQ(p.count_of("cReturnOrders"), 0) << "the orders stay once the judge is gone";
-    for (const Card& v : p.cards()) {
-        if (v.type != "Village") continue;
-        EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is frozen";
-    }
+    const int leaf = bot::midroad::SpellRank(p, "cSunAltarBlueprint", 0);
+    const int opener = bot::midroad::SpellRank(p, "cSpellArchiveBlueprint", 0);
+    EXPECT_LT(leaf, 0);
+    EXPECT_GT(leaf, opener);
+    EXPECT_LE(opener, -3) << "the archive opens weaken, freeze and pathfinding";
+    EXPECT_LT(bot::midroad::SpellRank(p, "cDarkRitualBlueprint", 0), opener);
+    EXPECT_GT(bot::midroad::SpellRank(p, "cGemQuarryBlueprint", 0), 0);
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cSpellArchiveBlueprint", 7), 7);
+    // A key of no prerequisite record (a golden choice's card) keeps its rank.
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cMoondrop", 0), 0);
 }
 
 } // namespace

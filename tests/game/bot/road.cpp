@@ -940,20 +940,12 @@ double chest_for(Player& p, const std::string& key)
 bool StoreSurplus(Player& p, Hands& h)
 {
     if (!daylight_left(p, 300)) return false;
-    const std::vector<Card> all = p.cards();
     for (const auto& [key, kept] : k_kept_loose) {
-        // Only the piles lying loose count: with the board's stardrops counted, those lying on a
-        // herbalist or a pile of potions among them, the loose piles went into the chest to the
-        // last, and a quest asking for twenty had the spellbook sold for more, which went into
-        // the chest again, all day for nine days.
-        int loose = 0;
-        for (const Card& top : h.loose(key))
-            for (const Card& c : all) loose += c.top == top.id;
-        if (loose <= kept + 10) continue;
+        if (p.count_of(key) <= kept + 10) continue;
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, loose - kept);
+        const double bottom = tallest_loose_bottom(p, h, key, p.count_of(key) - kept);
         const std::string what = "store " + std::to_string(bottom);
         if (bottom < 0 || h.resting(what)) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
