@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1877,7 +1878,7 @@ bool Bot::choose_spell()
         if (m_p.count(object::oSpellChoice) == 0) return true;
         const Value list = m_p.var("oSpellChoice", "item_choices");
         const int n = m_p.call("ds_list_size", {list}).to_int();
-        int pick = 0, best = -1;
+        int pick = 0, best = std::numeric_limits<int>::min();
         for (int i = 0; i < n; ++i) {
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
             int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
@@ -1897,8 +1898,10 @@ bool Bot::choose_spell()
             if (k == "cCultOfChaos") rank = 1000;
             if (k == "cLuckySkull") rank = 500;
             rank = phoenix::SpellRank(m_p, k, rank);
+            rank = midroad::SpellRank(m_p, k, rank);
             if (rank > best) best = rank, pick = i;
         }
+        if (std::getenv("KILNARY_BOT_TRACE") != nullptr) midroad::TraceChoice(m_p, list, pick);
         // The screen spaces its cards 400 px apart, closer (0.85 of that) when it offers five.
         const double spacing = n > 4 ? 400 * 0.85 : 400;
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - spacing * 0.5 * (n - 1) + spacing * pick;
@@ -2187,7 +2190,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
+                               prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

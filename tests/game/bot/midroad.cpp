@@ -2,6 +2,7 @@
 #include "tests/game/bot/midroad.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -147,7 +148,195 @@ double bottom_of(Player& p, double id)
     return id;
 }
 
+// Whether the day has that many frames left at its present speed.
+bool daylight_left(Player& p, double frames)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+// The spell choice's pool: the prerequisite records, the keys learned, and what the witch may be
+// offered.
+struct Pool {
+    std::set<std::string> known;
+    std::vector<std::string> blueprints;  // the purchase pool, in the game's order
+    std::map<std::string, std::vector<std::string>> required;
+    std::map<std::string, std::string> witch;  // a record's witch, where it names one
+    std::set<std::string> rites, banned;
+    std::string current;
+};
+
+std::set<std::string> strings_of(Player& p, const Value& v)
+{
+    std::set<std::string> out;
+    if (!v.is_array()) return out;
+    const int n = p.call("array_length", {v}).to_int();
+    for (int i = 0; i < n; ++i) out.insert(p.call("array_get", {v, Value(i)}).text());
+    return out;
+}
+
+std::vector<std::string> list_of(Player& p, const Value& list)
+{
+    std::vector<std::string> out;
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i) out.push_back(p.call("ds_list_find_value", {list, Value(i)}).text());
+    return out;
+}
+
+Pool pool_of(Player& p)
+{
+    Pool pool;
+    for (const std::string& k : list_of(p, p.var("oGame", "known_blueprints"))) pool.known.insert(k);
+    pool.blueprints = list_of(p, p.var("oGame", "all_blueprints"));
+    const Value records = p.global("spellPrerequisites");
+    const int n = p.call("array_length", {records}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {records, Value(i)});
+        const std::string key = p.call("variable_struct_get", {r, Value("key")}).text();
+        if (pool.required.count(key)) continue;
+        const Value req = p.call("variable_struct_get", {r, Value("required")});
+        std::vector<std::string>& into = pool.required[key];
+        if (req.is_array()) {
+            const int m = p.call("array_length", {req}).to_int();
+            for (int j = 0; j < m; ++j) {
+                const Value e = p.call("array_get", {req, Value(j)});
+                // An entry that is no key (noone) is never learned.
+                into.push_back(e.is_string() ? e.text() : std::string("\x01"));
+            }
+        }
+        const Value w = p.call("variable_struct_get", {r, Value("witch")});
+        if (w.is_string()) pool.witch[key] = w.text();
+    }
+    pool.rites = strings_of(p, p.global("riteCards"));
+    pool.banned = strings_of(p, p.global("chaosBannedSpells"));
+    pool.current = p.global("currentWitch").text();
+    return pool;
+}
+
+// Whether a purchase may offer the key with the keys `known` learned, as the choice admits it.
+bool offerable(const Pool& pool, const std::set<std::string>& known, const std::string& key)
+{
+    if (known.count(key)) return false;
+    const auto r = pool.required.find(key);
+    if (r == pool.required.end()) return false;
+    for (const std::string& k : r->second)
+        if (!known.count(k)) return false;
+    const auto w = pool.witch.find(key);
+    if (w != pool.witch.end() && w->second != pool.current) return false;
+    return !(pool.current == "chaos" && pool.banned.count(key));
+}
+
+// The keys of the purchase pool open with `known` learned.
+std::set<std::string> open_keys(const Pool& pool, const std::set<std::string>& known)
+{
+    std::set<std::string> out;
+    for (const std::string& k : pool.blueprints)
+        if (offerable(pool, known, k)) out.insert(k);
+    return out;
+}
+
+// How many keys learning `key` adds to the offers: the keys it opens, the rites among them as one
+// (an offer holds one rite at most), and none for rites while one is open already.
+int opens(const Pool& pool, const std::string& key)
+{
+    const std::set<std::string> before = open_keys(pool, pool.known);
+    std::set<std::string> known = pool.known;
+    known.insert(key);
+    int plain = 0;
+    bool rite_before = false, rite_after = false;
+    for (const std::string& k : before) rite_before = rite_before || (pool.rites.count(k) && k != key);
+    for (const std::string& k : open_keys(pool, known)) {
+        if (pool.rites.count(k)) rite_after = true;
+        else if (!before.count(k)) ++plain;
+    }
+    return plain + (rite_after && !rite_before ? 1 : 0);
+}
+
 } // namespace
+
+int SpellRank(Player& p, const std::string& key, int rank)
+{
+    // The gem quarry makes the shards of the road's six gem hearts (the Third Waypoints', the
+    // hub's, the void workshop's, the blacksmith's and the armory's), which otherwise come only
+    // with finds: it goes before the rest of the road's buildings, after the hub. On the bot's
+    // seed-9 board it was offered on day 68 and passed over for the celestial sanctum.
+    if (key == "cGemQuarryBlueprint") return std::max(rank, 50);
+    // The dark ritual, slotted, turns its village into two moondrops and a few bones: the bot
+    // builds and slots what it learns, and on its seed-8 board a ritual learned on day 80 left a
+    // village's buildings lying in a heap at the board's edge. It is learned only when nothing
+    // else is offered.
+    if (key == "cDarkRitualBlueprint") return -1000;
+    if (rank != 0) return rank;
+    const Pool pool = pool_of(p);
+    if (!pool.required.count(key)) return rank;
+    return -1 - opens(pool, key);
+}
+
+bool GatherPiles(Player& p, Hands& h)
+{
+    static const char* const k_common[] = {"cStardrop", "cCrystal", "cMana",       "cPotion",
+                                           "cCapriHorn", "cCelestialDew", "cBone"};
+    // A board this full has moves fail for want of a free spot; below it gathering only costs time.
+    const std::vector<Card> all = p.cards();
+    if (all.size() < 160 || !daylight_left(p, 300)) return false;
+    for (const char* key : k_common) {
+        std::vector<std::pair<int, Card>> piles;  // size, top
+        for (const Card& top : h.loose(key)) {
+            int n = 0;
+            for (const Card& c : all) n += c.top == top.id;
+            piles.push_back({n, top});
+        }
+        if (piles.size() < 2) continue;
+        std::sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const int most = p.var(piles[0].second.id, "maxStackSize").to_int();
+        const auto& small = piles.back();
+        for (const auto& big : piles) {
+            if (big.second.id == small.second.id || big.first + small.first > most) continue;
+            const double from = bottom_of(p, small.second.id), onto = big.second.id;
+            const std::string what = "gather " + std::to_string(from);
+            if (h.resting(what)) break;
+            return h.move(what, [&] {
+                const Card at = p.card(onto);
+                p.into_view(at.x, at.y);
+                return p.drop_onto(from, onto) && p.card(from).top == p.card(onto).top;
+            });
+        }
+    }
+    return false;
+}
+
+bool SpellDue(Player& p)
+{
+    // Only on the middle road: before it the bot's slower moves are the village's and the heals'.
+    const Value known = p.var("oGame", "known_blueprints");
+    if (p.call("ds_list_find_index", {known, Value("cSecondWaypointBlueprint")}).real() < 0) return false;
+    const int n = p.count(object::oButtons);
+    for (int i = 0; i < n; ++i) {
+        const double b = p.call("instance_find", {Value(object::oButtons), Value(i)}).real();
+        if (p.var(b, "text").text() != "Spells") continue;
+        const int rate = p.global("settingsSpellCostRate").to_int();
+        const int divisor = rate == 0 ? 8 : rate == 2 ? 2 : 4;
+        const int price = p.var(b, "costBlueprints").to_int() + p.global("statsSpellPurchases").to_int() / divisor -
+                          p.var(b, "costBlueprintsCredit").to_int();
+        // Three spells' worth: the potions have piled while other moves went first (one
+        // spell's worth is bought in the bot's own place, after every other move).
+        return p.count_of("cPotion") >= std::max(1, price) + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
+    }
+    return false;
+}
+
+void TraceChoice(Player& p, const Value& list, int pick)
+{
+    const Pool pool = pool_of(p);
+    const std::set<std::string> now = open_keys(pool, pool.known);
+    std::string offered;
+    const std::vector<std::string> keys = list_of(p, list);
+    for (size_t i = 0; i < keys.size(); ++i) offered += std::string(int(i) == pick ? " *" : " ") + keys[i];
+    std::string rest;
+    for (const std::string& k : now) rest += " " + k;
+    std::printf("bot: day %d spell choice:%s (pool %zu:%s)\n", p.global("currentDay").to_int(), offered.c_str(), now.size(),
+                rest.c_str());
+}
 
 bool HornsWanted(Player& p, Hands& h)
 {
@@ -234,6 +423,33 @@ bool FreshExploreCard(Player& p, Hands& h)
         if (c.key != "cExplore" || c.state != "placed" || !alone(all, c) || p.var(c.id, "value").real() <= 0) continue;
         if (h.resting("sell " + std::to_string(c.id))) continue;
         return h.sell(c.id);
+    }
+    return false;
+}
+
+bool FreeTheExploreCard(Player& p, Hands& h)
+{
+    for (const char* key : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+        for (const Card& c : p.cards_of(key)) {
+            if (c.state != "stacked") continue;
+            const std::string what = "free " + std::to_string(c.id);
+            if (h.resting(what)) continue;
+            return h.move(what, [&, id = c.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
+        }
+    return false;
+}
+
+bool LiftQuests(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& q : all) {
+        if (q.type != "Quest" || q.state != "stacked") continue;
+        bool worked = false;
+        for (const Card& o : all) worked = worked || (o.top == q.top && o.type == "Witch");
+        if (worked) continue;
+        const std::string what = "lift quest " + std::to_string(q.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, id = q.id] { return p.put_apart(id) && p.card(id).state == "placed"; });
     }
     return false;
 }

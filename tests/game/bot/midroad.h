@@ -34,6 +34,19 @@ bool SeatTheRoad(scenario_player::Player& p, Hands& h);
 // first level's finds hold the capri (the first of them always does).
 bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 
+// An explore card that came down on another card (a pile of stardrops, say) put apart: no one
+// works it there, and no other is bought while it lies on the board. On the bot's seed-9 board
+// of day sixty the explore card lay on a pile of sixteen stardrops to day ninety, and the capri,
+// which only explore finds bring, never came.
+bool FreeTheExploreCard(scenario_player::Player& p, Hands& h);
+
+// A quest that came down on another card carried off it with what lies on it: a quest works
+// only from its own stack's bottom, and the card under it is blocked as well. On the bot's seed-9
+// board a golden wonder quest lay on a slotted First Waypoint for thirty days with the
+// stardrops fed to it, so that neither the quest nor the Second Waypoint, which takes that
+// waypoint alone, was ever made, while seventeen horns piled up beside them.
+bool LiftQuests(scenario_player::Player& p, Hands& h);
+
 // A scarce material of the road (a gem heart or shard, a capri or its horn, a moondrop, the
 // umbral mana, void salts and cores, a sword or a shield) that lies in a pile of other cards with
 // no blueprint or building under it is dug out: what lies on it is put apart, then the card
@@ -41,5 +54,37 @@ bool FreshExploreCard(scenario_player::Player& p, Hands& h);
 // Third Waypoint's blueprint, both Second Waypoints and the gem heart lay ready for eleven days
 // while the heart was buried under a crystal and a meadow on a ruins.
 bool UnburyMaterials(scenario_player::Player& p, Hands& h);
+
+// On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
+// potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
+// sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of
+// day seventy-three 263 stardrops lay in 39 piles and crystals in 12, a third of the board's
+// spots, while builds and purchases failed for want of a free spot to put a card down. Only from
+// 160 cards on: on a smaller board the moves it takes go before the witch's work of the day.
+bool GatherPiles(scenario_player::Player& p, Hands& h);
+
+// The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
+// keys drawn from every blueprint whose prerequisites are learned, so each key learned that opens
+// no new one leaves the road's next blueprint a better chance in the next offer, and each that
+// opens several leaves it a worse one. Such a key is ranked below zero by how many keys it
+// opens (the rites, of which an offer holds one at most, count as one). On the bot's own
+// day-sixty boards a dozen keys the road never builds stood in the pool beside the Third
+// Waypoint's blueprint, which came twenty days after its prerequisites were learned. The gem
+// quarry's blueprint, which the road's table of depths does not reach (its shards become hearts
+// at the forge), ranks with the road's first buildings; the dark ritual's, which consumes the
+// village it stands in, ranks last.
+int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
+
+// Whether the potions lying loose pay the rest of the next spell's price (its price less what the
+// Spells button holds in credit) and two more spells, so that the purchase goes before the blueprints' assembly and
+// the goods' purchases, which may sell the spellbook for stardrops move after move: the bot buys
+// spells last in its order, and on a board of day sixty twenty-six potions lay loose for three
+// days while such sales went first, the Third Waypoint's blueprint waiting in the pool. Only once
+// the Second Waypoint's blueprint is learned.
+bool SpellDue(scenario_player::Player& p);
+
+// One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
+// held.
+void TraceChoice(scenario_player::Player& p, const knl::Value& list, int pick);
 
 } // namespace bot::midroad

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/midroad.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -20,21 +21,38 @@ std::string village_of(Player& p, double building)
     return p.var(p.var(slot, "originVillage").real(), "key").text();
 }
 
+// The tests start from the bot's own day-63 board of seed 16, loaded with the pointer and keys
+// from the title.
+class BotMidroad : public ::testing::Test {
+protected:
+    Player& Load()
+    {
+        m_game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
+        m_p = std::make_unique<Player>(*m_game);
+        if (!m_game->started()) {
+            [&] { FAIL() << m_game->error(); }();
+            return *m_p;
+        }
+        m_p->s().set_drawing(false);
+        LoadTheFirstSlot(*m_p);
+        if (!HasFatalFailure()) [&] { ASSERT_EQ(m_p->global("currentDay").real(), 63); }();
+        return *m_p;
+    }
+
+    std::unique_ptr<scenario::Scenario> m_game;
+    std::unique_ptr<Player> m_p;
+};
+
 // The bot's own day-63 board of seed 16 (chaos): its first capri found the day before, the capri
 // pen lying loose in a corner, the forest village's five slots full (a first waypoint among its
 // makers, a familiar's blueprint let go on it) and the bottle village's free. On the bot's road
 // before, the pen lay there with three capri beside it to day ninety and no Second Waypoint was
 // built. Played on for the morning, the first waypoint goes to the bottle village, where it works
 // as well, and the pen takes its slot and its capri.
-TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
+TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
 {
-    auto game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(p.global("currentDay").real(), 63);
     const std::vector<Card> pens = p.cards_of("cCapriPen");
     ASSERT_EQ(pens.size(), 1u);
     const double pen = pens[0].id;
@@ -62,6 +80,27 @@ TEST(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
     int in_the_bottle = 0;
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_bottle += village_of(p, w.id) == "cBottleVillage" && w.top == w.id;
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
+}
+
+// The spell choice's ranks of keys nothing else ranks, from the game's own prerequisite table
+// as this board knows it (the gem forge learned, the spell archive not): a key that opens no
+// other (the sun altar) above one that opens several (the spell archive, after which weaken,
+// freeze and pathfinding come), the dark ritual below every key, the gem quarry above them all,
+// and a rank given elsewhere left as it is.
+TEST_F(BotMidroad, TheSpellChoiceRanksAKeyByWhatItOpens)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const int leaf = bot::midroad::SpellRank(p, "cSunAltarBlueprint", 0);
+    const int opener = bot::midroad::SpellRank(p, "cSpellArchiveBlueprint", 0);
+    EXPECT_LT(leaf, 0);
+    EXPECT_GT(leaf, opener);
+    EXPECT_LE(opener, -3) << "the archive opens weaken, freeze and pathfinding";
+    EXPECT_LT(bot::midroad::SpellRank(p, "cDarkRitualBlueprint", 0), opener);
+    EXPECT_GT(bot::midroad::SpellRank(p, "cGemQuarryBlueprint", 0), 0);
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cSpellArchiveBlueprint", 7), 7);
+    // A key of no prerequisite record (a golden choice's card) keeps its rank.
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cMoondrop", 0), 0);
 }
 
 } // namespace
