@@ -11,6 +11,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/loaded_board.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -119,16 +120,12 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
 
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
 // was played with, and the bot playing on from it to the morning of a later day.
-class BotHeals : public ::testing::Test {
+class BotHeals : public bot::LoadedBoardTest {
 protected:
     void load(const std::string& folder, int seed = 17)
     {
         m_seed = seed;
-        m_game = Boot(seed, CommittedFiles("bot/boards/" + folder));
-        ASSERT_TRUE(m_game->started()) << m_game->error();
-        m_p = std::make_unique<Player>(*m_game);
-        m_p->s().set_drawing(false);
-        LoadTheFirstSlot(*m_p);
+        Load("bot/boards/" + folder, seed);
     }
     bot::Result play_to(int day)
     {
@@ -140,8 +137,6 @@ protected:
         RecordProperty("frames", std::to_string(m_p->s().frame()));
         return r;
     }
-    std::unique_ptr<scenario::Scenario> m_game;
-    std::unique_ptr<Player> m_p;
     int m_seed = 17;
 };
 

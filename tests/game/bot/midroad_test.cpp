@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/scenario_player.h"
 
@@ -23,24 +24,14 @@ std::string village_of(Player& p, double building)
 
 // The tests start from the bot's own day-63 board of seed 16, loaded with the pointer and keys
 // from the title.
-class BotMidroad : public ::testing::Test {
+class BotMidroad : public bot::LoadedBoardTest {
 protected:
     Player& Load()
     {
-        m_game = Boot(16, CommittedFiles("bot/boards/seed16_day63"));
-        m_p = std::make_unique<Player>(*m_game);
-        if (!m_game->started()) {
-            [&] { FAIL() << m_game->error(); }();
-            return *m_p;
-        }
-        m_p->s().set_drawing(false);
-        LoadTheFirstSlot(*m_p);
-        if (!HasFatalFailure()) [&] { ASSERT_EQ(m_p->global("currentDay").real(), 63); }();
-        return *m_p;
+        Player& p = LoadedBoardTest::Load("bot/boards/seed16_day63", 16);
+        if (!HasFatalFailure()) [&] { ASSERT_EQ(p.global("currentDay").real(), 63); }();
+        return p;
     }
-
-    std::unique_ptr<scenario::Scenario> m_game;
-    std::unique_ptr<Player> m_p;
 };
 
 // The bot's own day-63 board of seed 16 (chaos): its first capri found the day before, the capri

@@ -11,6 +11,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
@@ -21,24 +22,9 @@ namespace object = knl_asset::object;
 
 // The road's tests each start from a save area (a folder under tests/game, or an absolute one)
 // loaded from the title with the pointer and keys.
-class BotRoad : public ::testing::Test {
+class BotRoad : public bot::LoadedBoardTest {
 protected:
-    Player& Load(const std::string& folder)
-    {
-        m_game = Boot(105, CommittedFiles(folder));
-        m_p = std::make_unique<Player>(*m_game);
-        // A fatal failure the caller sees with HasFatalFailure().
-        if (!m_game->started()) {
-            [&] { FAIL() << m_game->error(); }();
-            return *m_p;
-        }
-        m_p->s().set_drawing(false);
-        LoadTheFirstSlot(*m_p);
-        return *m_p;
-    }
-
-    std::unique_ptr<scenario::Scenario> m_game;
-    std::unique_ptr<Player> m_p;
+    Player& Load(const std::string& folder) { return LoadedBoardTest::Load(folder, 105); }
 };
 
 // The spellbook opened with its key, and whether it has slid all the way in.
