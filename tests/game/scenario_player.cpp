@@ -557,6 +557,8 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
         auto [x, y] = where();
         if (!in_view(g.x, g.y) || !in_view(x, y)) {
             into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
+            // The view's pan runs frames, in which the card may be used up or sold.
+            if (!exists(id)) return false;
             c = card(id);
             g = grip(*this, c);
             std::tie(x, y) = where();
@@ -580,6 +582,7 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
         if (!exists(id)) return false;
         Card c = card(id);
         into_view(c.x, grip(*this, c).y);
+        if (!exists(id)) return false;
         c = card(id);
         const Grip g = grip(*this, c);
         const scenario::WindowPoint from = board_in_gui(g.x, g.y);
@@ -606,8 +609,10 @@ double Player::reach_below(const Card& c)
 
 bool Player::put_apart(double id)
 {
+    if (!exists(id)) return false;
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
+    if (!exists(id)) return false;
     c = card(id);
     double x = 0, y = 0;
     if (!free_spot(c.x, c.y, &x, &y, reach_below(c))) {
@@ -713,6 +718,7 @@ void Player::drag_to_gui(double id, double gui_x, double gui_y)
     }
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
+    if (!exists(id)) return;
     c = card(id);
     const Grip g = grip(*this, c);
     const scenario::WindowPoint from = board_in_gui(g.x, g.y);
