@@ -16,6 +16,7 @@
 #include "tests/game/board_round_trip.h"
 #include "knl_assets.h"
 #include "tests/game/saved_board.h"
+#include "tests/support/scenario/shipped_game.h"
 
 #include <json-c/json.h>
 
@@ -763,4 +764,62 @@ TEST(BoardRoundTrip, ABuildingSitsInItsSlotOverTheCardsItHasJustMade)
     EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), quarry) << scenario_player::Describe(p.cards());
     for (const scenario_player::Card& c : p.cards_of("cCrystal"))
         EXPECT_EQ(p.var(c.id, "buildingSlotID").real(), -1) << "a crystal took a slot";
+}
+
+// A stack of three stardrops whose middle card is used up in a frame, the top card handed down to
+// the bottom one as its card below, and the game saved in that same frame. The top card would
+// take its new depth and place in its next step; the save writes it where its chain puts it, one
+// level in front of the card it now lies on, where the load links it again. Saved at its old
+// depth and place, two levels in front, the load found no card one level behind it and the card
+// came back loose (the player bot's witch, on a silversage whose neighbour her heal had used).
+TEST_F(BoardLoadedFromTheTitle, ACardWhoseCardBelowWasJustUsedUpIsSavedOnItsNewCardBelow)
+{
+    using saved_board::SavedCard;
+    const double x = 3000, base_y = 2500, spacing = 41;
+    std::vector<SavedCard> cards;
+    for (int d = 2; d >= 1; --d)
+        cards.push_back({"cStardrop", x, base_y + spacing * d,
+                         {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cStardrop\""}}});
+    cards.push_back({"cStardrop", x, base_y, {}});
+    LoadFromTheTitle(cards);
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    p.s().step(30);
+    std::vector<scenario_player::Card> stack = p.cards_of("cStardrop");
+    ASSERT_EQ(stack.size(), 3u);
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    const double bottom = stack[0].id, middle = stack[1].id, upper = stack[2].id;
+    ASSERT_EQ(p.var(upper, "cardBelow").real(), middle) << scenario_player::Describe(stack);
+    const double old_depth = p.var(upper, "depth").real();
+
+    // The middle card goes and hands its place down, and the save comes before the next step.
+    ASSERT_TRUE(p.s().set_var(upper, "cardBelow", knl::Value(bottom)).ok);
+    ASSERT_TRUE(p.s().call("instance_destroy", {knl::Value(middle)}).ok);
+    ASSERT_EQ(p.var(upper, "depth").real(), old_depth) << "the card took its new depth before the save";
+    const knl::Value held = p.global("playerPaused");
+    ASSERT_TRUE(p.s().set_global("playerPaused", knl::Value(false)).ok);
+    const scenario::Answer saved = p.s().call("save_game", {});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(p.s().set_global("playerPaused", held).ok);
+
+    const std::string text = scenario::ReadWholeFile(p.s().data_home() + "/Kilnary/savedgame1.save");
+    int stacked = 0;
+    for (const std::string& r : CardRecords(text)) {
+        json_object* o = json_tokener_parse(r.c_str());
+        ASSERT_NE(o, nullptr);
+        json_object *k = nullptr, *st = nullptr, *dp = nullptr, *yy = nullptr;
+        json_object_object_get_ex(o, "key", &k);
+        json_object_object_get_ex(o, "state", &st);
+        json_object_object_get_ex(o, "depth", &dp);
+        json_object_object_get_ex(o, "y", &yy);
+        if (k != nullptr && std::string(json_object_get_string(k)) == "cStardrop" && st != nullptr &&
+            std::string(json_object_get_string(st)) == "stacked") {
+            ++stacked;
+            EXPECT_EQ(json_object_get_double(dp), p.var(bottom, "depth").real() - 1) << r;
+            EXPECT_NEAR(json_object_get_double(yy), p.card(bottom).y + spacing, 0.5) << r;
+        }
+        json_object_put(o);
+    }
+    EXPECT_EQ(stacked, 1);
 }

@@ -144,14 +144,16 @@ void loaded_slot_place(Frame& f, const Value& slot, Value* sx, Value* sy)
 
 // The card at the bottom of the chain of cards below c (each card the one its card below names),
 // if that card lies on the board or is carried; -1 otherwise. The walk stops on a chain that
-// never ends.
-Value bottom_below(const Value& c)
+// never ends. *links is the number of cards walked down to it.
+Value bottom_below(const Value& c, int* links)
 {
     Value at = c;
+    *links = 0;
     for (int guard = 0; guard < 256; ++guard) {
         const Value next = at[cardBelow];
         if (!instance_exists(next).truthy()) break;
         at = next;
+        ++*links;
     }
     if (at == c) return -1;
     if (at[v_state] == "placed" || at[v_state] == "grabbed") return at;
@@ -185,10 +187,17 @@ Place saved_place(Frame& f)
         // depth there and could link only one of each. A card sharing its top with no card on the
         // board is saved by its chain too: saved by its own place, a card resting a hair off its
         // place (the follow closes no gap under a whole unit) came back to it within the load.
-        if (const Value chain = bottom_below(f[id]); chain != -1) base = chain;
+        int links = 0;
+        const Value chain = bottom_below(f[id], &links);
+        if (chain != -1) base = chain;
         if (base == -1) base = highest;
         if (base == -1) base = f[id];
-        Value d = f[v_depth];
+        // A card stands one depth level in front of its card below, down to the base, and the
+        // load links it again only to a card one level behind it. A card whose card below has just
+        // changed (the card between used up in that frame, by a recipe or the witch's heal) takes
+        // its new depth and place in its next step; saved before it, at its old depth and place,
+        // it came back loose. It is saved at the depth and place its chain gives it.
+        Value d = chain != -1 ? base[v_depth] - links : f[v_depth];
         if (base[v_state] == "grabbed") d += 100;
         p.depth = d;
         if (base[v_depth] == -1) d += 1;
