@@ -152,6 +152,17 @@ double CardOf(scenario_player::Player& p, const std::string& key)
     return id;
 }
 
+// A saved stack of stardrops at (x, base_y) with `upper` cards on its base, each a stack's spacing
+// below the one it lies on, written from its top down to its base: the load makes the cards from
+// the last saved to the first.
+void AddStardropStack(std::vector<saved_board::SavedCard>& cards, double x, double base_y, double spacing, int upper)
+{
+    for (int d = upper; d >= 1; --d)
+        cards.push_back({"cStardrop", x, base_y + spacing * d,
+                         {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cStardrop\""}}});
+    cards.push_back({"cStardrop", x, base_y, {}});
+}
+
 // A save area booted through the real start-up, at the title, drawing nothing.
 void BootWith(const std::map<std::string, std::string>& area, std::unique_ptr<scenario::Scenario>& game)
 {
@@ -558,14 +569,7 @@ TEST_F(BoardLoadedFromTheTitle, CardsNamingTheTopOfAnotherStackAreSavedOnTheirOw
     const double first_x = 3000, second_x = 3500, base_y = 2500, spacing = 41;
     const int upper = 6;
     std::vector<SavedCard> cards;
-    // Each stack from its top down to its base: the load makes the cards from the last saved to
-    // the first.
-    for (const double x : {first_x, second_x}) {
-        for (int d = upper; d >= 1; --d)
-            cards.push_back({"cStardrop", x, base_y + spacing * d,
-                             {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cStardrop\""}}});
-        cards.push_back({"cStardrop", x, base_y, {}});
-    }
+    for (const double x : {first_x, second_x}) AddStardropStack(cards, x, base_y, spacing, upper);
     LoadFromTheTitle(cards);
     if (HasFatalFailure()) return;
     scenario_player::Player& p = *m_player;
@@ -777,10 +781,7 @@ TEST_F(BoardLoadedFromTheTitle, ACardWhoseCardBelowWasJustUsedUpIsSavedOnItsNewC
     using saved_board::SavedCard;
     const double x = 3000, base_y = 2500, spacing = 41;
     std::vector<SavedCard> cards;
-    for (int d = 2; d >= 1; --d)
-        cards.push_back({"cStardrop", x, base_y + spacing * d,
-                         {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cStardrop\""}}});
-    cards.push_back({"cStardrop", x, base_y, {}});
+    AddStardropStack(cards, x, base_y, spacing, 2);
     LoadFromTheTitle(cards);
     if (HasFatalFailure()) return;
     scenario_player::Player& p = *m_player;
