@@ -465,6 +465,7 @@ private:
     // The save area's files copied into the folder (made when missing).
     void keep_save_area(const std::string& folder);
     void picture(const std::string& name);
+    std::string road_marks();
     void end(Outcome o, const std::string& note)
     {
         m_r.outcome = o;
@@ -2080,6 +2081,20 @@ void Bot::picture(const std::string& name)
     for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) out.write(reinterpret_cast<const char*>(&frame.rgba[i]), 3);
 }
 
+// How far the road to the void king has come, for the sweep's progress lines: the waypoints
+// standing (first, second, third, ancient), whether the ancient one is activated, the herald, the
+// south's expansions and the void kings on the board.
+std::string Bot::road_marks()
+{
+    std::ostringstream o;
+    o << "W" << m_p.count_of("cFirstWaypoint") << "/" << m_p.count_of("cSecondWaypoint") << "/"
+      << m_p.count_of("cThirdWaypoint") << "/" << m_p.count_of("cAncientWaypoint")
+      << (m_p.global("ancientWaypointActivated").truthy() ? "+on" : "") << " herald "
+      << m_p.count_of("cVoidHerald") << " south " << m_p.global("southExpansionsPerformed").real() << " kings "
+      << m_p.count_of("cVoidKing1") + m_p.count_of("cVoidKing2") + m_p.count_of("cVoidKing3");
+    return o.str();
+}
+
 void Bot::keep_save_area(const std::string& folder)
 {
     std::filesystem::create_directories(folder);
@@ -2137,7 +2152,7 @@ void Bot::daily_checks()
     if (!m_o.output_directory.empty())
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
-            << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << "\n";
+            << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
 }
 
 Result Bot::run(uint64_t frame_limit)
