@@ -270,6 +270,8 @@ public:
         }
         m_context->SetSwapInterval(sync_interval);
         m_context->Swap();
+        // The swap waits for every call before it.
+        m_drawn_since_map = false;
         // The texture shown (the application surface through a waiting copy when nothing was
         // drawn over it, else the frame itself) may be drawn straight into the window next frame.
         t = m_textures.Get(shown);
@@ -386,6 +388,13 @@ public:
             // rasterizer would otherwise finish every draw made from the buffer before each
             // batch, one whole pass over the target per batch.
             access |= GL_MAP_UNSYNCHRONIZED_BIT;
+            // Even so, a driver that runs the GL calls on a thread of its own runs the calls it
+            // has not been handed yet on the caller's thread while the map waits. The first map
+            // of a frame has only the frame's state changes before it, and the first of those to
+            // reach the window's buffer after a swap asks the X server for the window's size:
+            // a round trip the game's thread would make each frame. Handed over first, they run
+            // on the driver's thread. With no draw among them nothing is drawn earlier for it.
+            if (!m_drawn_since_map) glFlush();
         } else {
             // A map waits for the commands before it. A driver that runs them on a thread of its
             // own runs those it has not yet been handed on the caller's thread during that wait:
