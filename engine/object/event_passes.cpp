@@ -99,23 +99,36 @@ void Run_DeliverStepEvent(int32_t subtype) { Run_PerformEventOnAll(int32_t(Event
 void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
 {
     int64_t stamp = take_stamp();
-    // The event is looked up once per object. An instance whose object changed during the
-    // pass (it stays on its old list until the relink) is dispatched by its new object.
+    // The event is looked up once per object, and the instances of an object that run it share
+    // one scope (its nesting level and error context), set up at the first of them and kept
+    // while nothing else runs between them. An instance whose object changed during the pass
+    // (it stays on its old list until the relink) is dispatched by its new object, outside the
+    // scope; with an accept filter, which may be any code, each instance takes Perform's own.
     ObjectDef* found_for = nullptr;
     const CEvent* event = nullptr;
     std::optional<FoundEventRun> run;
+    std::optional<FoundEventRun::Scope> scope;
     walk_objects(type, subtype, stamp, [&](CInstance* inst, ObjectDef* def) {
         if (accept != nullptr && !accept(inst, user)) return;
         if (inst->m_object_index != def->m_index) {
+            scope.reset();
             TryPerformEvent(inst, inst, type, subtype);
             return;
         }
         if (found_for != def) {
+            scope.reset();
+            run.reset();
             found_for = def;
             event = def->GetEvent(type, subtype);
             if (event != nullptr) run.emplace(event, type, subtype);
         }
-        if (event != nullptr) run->Perform(inst);
+        if (event == nullptr) return;
+        if (accept != nullptr) {
+            run->Perform(inst);
+            return;
+        }
+        if (!scope) scope.emplace(*run);
+        run->PerformInScope(inst, *scope);
     });
 }
 

@@ -21,6 +21,8 @@ int32_t PendingRoom = k_PendingRoomNone;
 namespace {
 
 int32_t g_depth = 0;
+constexpr const char* k_too_deep =
+    "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
 EventDispatchHooks g_hooks{};
 
 // Puts the error context back however the code it describes ends. Only the three fields it
@@ -83,7 +85,7 @@ inline void run_found(CInstance* self, CInstance* other, const CEvent* event, in
 {
     DepthScope depth;
     if (g_depth > k_EventNestingLimit) {
-        RaiseError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        RaiseError("%s", k_too_deep);
         return;
     }
     ContextScope context(type, event->m_object_index, subtype);
@@ -181,6 +183,58 @@ void FoundEventRun::Perform(CInstance* self) const
     try {
         if (may_run(self, m_type)) run_found(self, self, m_event, m_type, m_subtype, m_body);
     } catch (const QJKNLException& e) {
+        HandleUncaughtException(e.Value());
+    }
+}
+
+FoundEventRun::Scope::Scope(const FoundEventRun& run) : m_run(run) { enter(); }
+
+FoundEventRun::Scope::~Scope() { leave(); }
+
+// As run_found: the level counted, and the context the event's only when the level is allowed
+// (a refused event raises its error in the context around it).
+void FoundEventRun::Scope::enter()
+{
+    ++g_depth;
+    m_too_deep = g_depth > k_EventNestingLimit;
+    if (m_too_deep) return;
+    ErrorContext& context = Error_Context();
+    m_kind = context.kind;
+    m_object = context.object;
+    m_subtype = context.subtype;
+    context.kind = m_run.m_type;
+    context.object = m_run.m_event->m_object_index;
+    context.subtype = m_run.m_subtype;
+}
+
+void FoundEventRun::Scope::leave()
+{
+    if (!m_too_deep) {
+        ErrorContext& context = Error_Context();
+        context.kind = m_kind;
+        context.object = m_object;
+        context.subtype = m_subtype;
+    }
+    --g_depth;
+}
+
+void FoundEventRun::PerformInScope(CInstance* self, Scope& scope) const
+{
+    try {
+        if (!may_run(self, m_type)) return;
+        if (scope.m_too_deep) {
+            RaiseError("%s", k_too_deep);
+            return;
+        }
+        if (m_body != nullptr) Code_RunEventBody(m_body, m_event->m_code, self, self);
+        else if (m_event->m_code != nullptr) m_event->Execute(self, self);
+    } catch (const QJKNLException& e) {
+        // Perform's scopes have unwound when its handler runs: so here too.
+        scope.leave();
+        struct Again {
+            Scope& scope;
+            ~Again() { scope.enter(); }
+        } again{scope};
         HandleUncaughtException(e.Value());
     }
 }

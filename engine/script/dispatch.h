@@ -51,6 +51,30 @@ public:
     // TryPerformFoundEvent(self, event, type, subtype).
     void Perform(CInstance* self) const;
 
+    // What every Perform of a pass sets up and takes down around its instance (one level of
+    // nesting and the event's error context), set up once for instances run in turn, with
+    // nothing run between them. While one is open, only PerformInScope runs the event.
+    class Scope {
+    public:
+        explicit Scope(const FoundEventRun& run);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        friend class FoundEventRun;
+        // Puts the level and context of the code around the pass back, and takes them again.
+        void leave();
+        void enter();
+        const FoundEventRun& m_run;
+        bool m_too_deep;
+        int32_t m_kind, m_object, m_subtype;
+    };
+    // Perform(self) inside an open scope of this run: the same gates, the same run, the same
+    // handling of an uncaught exception (with the surrounding level and context, as Perform
+    // hands it on).
+    void PerformInScope(CInstance* self, Scope& scope) const;
+
 private:
     const CEvent* m_event;
     int32_t m_type, m_subtype;

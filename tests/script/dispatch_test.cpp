@@ -324,22 +324,33 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         {"execution off", inst, &card_step, 3, 0, [] { Code_SetExecutionEnabled(false); }},
         {"nesting to the limit", looper, &loop_event, 7, 10, [] {}},
     };
-    auto outcome = [&](const Case& c, bool general) {
+    // The ways a case runs: the general path, the run's Perform, and the run inside a scope
+    // opened for it (as a pass over many instances does), the outcome read once it closed.
+    enum class Way { General, Run, InScope };
+    auto outcome = [&](const Case& c, Way way) {
         g_runs.clear();
         g_recursions = 0;
         Errors().clear();
         c.arrange();
-        if (general) TryPerformEvent(c.self, c.self, c.type, c.subtype);
-        else FoundEventRun(c.event, c.type, c.subtype).Perform(c.self);
+        if (way == Way::General) {
+            TryPerformEvent(c.self, c.self, c.type, c.subtype);
+        } else if (way == Way::Run) {
+            FoundEventRun(c.event, c.type, c.subtype).Perform(c.self);
+        } else {
+            const FoundEventRun run(c.event, c.type, c.subtype);
+            FoundEventRun::Scope scope(run);
+            run.PerformInScope(c.self, scope);
+        }
         Outcome o{g_runs, g_recursions, Errors(), Error_Context(), Event_NestingDepth(), Error_Suppressed()};
         PendingRoom = k_PendingRoomNone;
         Code_SetExecutionEnabled(true);
         Error_ClearSuppressed();
         return o;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome want = outcome(c, true), got = outcome(c, false);
+    for (const Case& c : cases)
+        for (Way way : {Way::Run, Way::InScope}) {
+        SCOPED_TRACE(std::string(c.name) + (way == Way::Run ? ", the run" : ", in a scope"));
+        const Outcome want = outcome(c, Way::General), got = outcome(c, way);
         ASSERT_EQ(got.runs.size(), want.runs.size());
         for (size_t i = 0; i < want.runs.size(); ++i) {
             EXPECT_EQ(got.runs[i].self, want.runs[i].self);
@@ -356,14 +367,69 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         EXPECT_EQ(got.suppressed, want.suppressed);
     }
     // The cases ran something: the compiled body with its context, the nesting to its limit.
-    EXPECT_EQ(outcome(cases[0], false).runs.size(), 1u);
-    EXPECT_EQ(outcome(cases[4], false).recursions, 32);
+    for (Way way : {Way::Run, Way::InScope}) {
+        const Outcome body = outcome(cases[0], way);
+        ASSERT_EQ(body.runs.size(), 1u);
+        EXPECT_EQ(body.runs[0].context.kind, 3);
+        EXPECT_EQ(body.runs[0].context.object, 1);
+        EXPECT_EQ(outcome(cases[4], way).recursions, 32);
+    }
+}
+
+TEST_F(Dispatch, AScopeServesManyInstancesInTurnAndOpensAtTheLimitWithoutTheContext)
+{
+    CInstance* first = world.Add(100001, 1);
+    CInstance* second = world.Add(100002, 1);
+    const FoundEventRun run(&card_step, 3, 0);
+    {
+        FoundEventRun::Scope scope(run);
+        EXPECT_EQ(Event_NestingDepth(), 1);
+        run.PerformInScope(first, scope);
+        run.PerformInScope(second, scope);
+    }
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].self, first);
+    EXPECT_EQ(g_runs[1].self, second);
+    EXPECT_EQ(g_runs[1].other, second);
+    EXPECT_EQ(g_runs[1].context.kind, 3);
+    EXPECT_EQ(g_runs[1].context.object, 1);
+    EXPECT_EQ(Event_NestingDepth(), 0);
+    EXPECT_EQ(Error_Context().kind, -7);
+
+    // A scope opened past the nesting limit (thirty-two scopes held inside one another, with
+    // no instance run in them) refuses each instance with the error, raised in the context
+    // around it, and runs nothing.
+    g_runs.clear();
+    struct Holding {
+        static void hold(const FoundEventRun& outer, const FoundEventRun& run, CInstance* self, int levels)
+        {
+            if (levels == 0) {
+                FoundEventRun::Scope scope(run);
+                run.PerformInScope(self, scope);
+                run.PerformInScope(self, scope);
+                EXPECT_EQ(Error_Context().kind, 7);  // the outer scopes' event's, not the step's
+                return;
+            }
+            FoundEventRun::Scope scope(outer);
+            hold(outer, run, self, levels - 1);
+        }
+    };
+    const FoundEventRun outer(&loop_event, 7, 10);
+    Holding::hold(outer, run, first, 32);
+    EXPECT_TRUE(g_runs.empty());
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1],
+              "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    EXPECT_EQ(Event_NestingDepth(), 0);
 }
 
 bool g_handled = false;
+int32_t g_handled_depth = -1, g_handled_kind = 0;
 bool handled_hook(const RValue&, RValue* result)
 {
     g_handled = true;
+    g_handled_depth = Event_NestingDepth();
+    g_handled_kind = Error_Context().kind;
     value_from_real(result, 5);
     return true;
 }
@@ -389,6 +455,30 @@ TEST_F(Dispatch, TheTopLevelHandsAnExceptionToTheUncaughtHandler)
     }
     EXPECT_TRUE(g_handled);
     EXPECT_EQ(Event_NestingDepth(), 0);
+    // The handler runs with the level and context around the event, here as from a scope
+    // that a pass holds open over many instances.
+    EXPECT_EQ(g_handled_depth, 0);
+    EXPECT_EQ(g_handled_kind, -7);
+    g_handled = false;
+    g_handled_depth = -1;
+    g_handled_kind = 0;
+    Error_SetIgnoreErrors(false);  // as the handler left it
+    const FoundEventRun run(&loop_event, 7, 10);
+    {
+        FoundEventRun::Scope scope(run);
+        try {
+            run.PerformInScope(inst, scope);
+            ADD_FAILURE() << "the uncaught handler ends the process";
+        } catch (const ProcessEnded& e) {
+            EXPECT_EQ(e.code, 5);
+        }
+        EXPECT_EQ(Event_NestingDepth(), 1);
+    }
+    EXPECT_TRUE(g_handled);
+    EXPECT_EQ(g_handled_depth, 0);
+    EXPECT_EQ(g_handled_kind, -7);
+    EXPECT_EQ(Event_NestingDepth(), 0);
+    EXPECT_EQ(Error_Context().kind, -7);
     Exception_SetUnhandledHook(nullptr);
     Exception_SetExitHook(nullptr);
     Error_SetIgnoreErrors(false);
