@@ -27,8 +27,10 @@ bool skipped(const CInstance* inst, int64_t stamp)
 }
 
 // Visits the own instances of every object on list (t, s) that the stage does not skip, each
-// with the object whose list holds it.
-template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&& f)
+// with the object whose list holds it; each object is handed to begin before its instances,
+// and end is called after them.
+template <typename Begin, typename F, typename End>
+void walk_each_object(int32_t t, int32_t s, int64_t stamp, Begin&& begin, F&& f, End&& end)
 {
     const std::vector<int32_t>* list = EventList_Get(t, s);
     if (list == nullptr) return;
@@ -36,6 +38,7 @@ template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&&
     for (size_t i = 0; i < list->size(); ++i) {
         ObjectDef* def = ObjectDef_Find((*list)[i]);
         if (def == nullptr) continue;
+        begin(def);
         const CInstance* prev = nullptr;
         for (InstanceList::Node* n = def->m_instances.head; n != nullptr;) {
             InstanceList::Node* next = n->next;
@@ -45,7 +48,13 @@ template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&&
             if (!skipped(inst, stamp)) f(inst, def);
             n = next;
         }
+        end();
     }
+}
+
+template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&& f)
+{
+    walk_each_object(t, s, stamp, [](ObjectDef*) {}, f, [] {});
 }
 
 template <typename F> void walk_list(int32_t t, int32_t s, int64_t stamp, F&& f)
@@ -104,32 +113,30 @@ void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstan
     // while nothing else runs between them. An instance whose object changed during the pass
     // (it stays on its old list until the relink) is dispatched by its new object, outside the
     // scope; with an accept filter, which may be any code, each instance takes Perform's own.
-    ObjectDef* found_for = nullptr;
-    const CEvent* event = nullptr;
     std::optional<FoundEventRun> run;
     std::optional<FoundEventRun::Scope> scope;
-    walk_objects(type, subtype, stamp, [&](CInstance* inst, ObjectDef* def) {
-        if (accept != nullptr && !accept(inst, user)) return;
-        if (inst->m_object_index != def->m_index) {
+    auto begin = [&](ObjectDef* def) {
+        const CEvent* event = def->GetEvent(type, subtype);
+        if (event != nullptr) run.emplace(event, type, subtype);
+    };
+    auto end = [&] {
+        scope.reset();
+        run.reset();
+    };
+    walk_each_object(type, subtype, stamp, begin, [&](CInstance* inst, ObjectDef* def) {
+        if (inst->m_object_index != def->m_index) [[unlikely]] {
             scope.reset();
-            TryPerformEvent(inst, inst, type, subtype);
+            if (accept == nullptr || accept(inst, user)) TryPerformEvent(inst, inst, type, subtype);
             return;
         }
-        if (found_for != def) {
-            scope.reset();
-            run.reset();
-            found_for = def;
-            event = def->GetEvent(type, subtype);
-            if (event != nullptr) run.emplace(event, type, subtype);
-        }
-        if (event == nullptr) return;
+        if (!run) return;
         if (accept != nullptr) {
-            run->Perform(inst);
+            if (accept(inst, user)) run->Perform(inst);
             return;
         }
         if (!scope) scope.emplace(*run);
         run->PerformInScope(inst, *scope);
-    });
+    }, end);
 }
 
 void Run_VisitEventInstances(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*), void* user)
