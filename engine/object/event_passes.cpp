@@ -124,14 +124,17 @@ void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstan
         run.reset();
     };
     walk_each_object(type, subtype, stamp, begin, [&](CInstance* inst, ObjectDef* def) {
+        // The filter is asked of every instance walked, as the pass has always asked it (a
+        // hit test may freshen the instance's box); with a filter no scope is ever open.
+        if (accept != nullptr && !accept(inst, user)) return;
         if (inst->m_object_index != def->m_index) [[unlikely]] {
             scope.reset();
-            if (accept == nullptr || accept(inst, user)) TryPerformEvent(inst, inst, type, subtype);
+            TryPerformEvent(inst, inst, type, subtype);
             return;
         }
         if (!run) return;
         if (accept != nullptr) {
-            if (accept(inst, user)) run->Perform(inst);
+            run->Perform(inst);
             return;
         }
         if (!scope) scope.emplace(*run);
