@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,11 +73,39 @@ std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
     benchmark::DoNotOptimize(stepped);
 }
 
+// The calling thread's CPU time. On one core the frame's time also holds whatever the process's
+// other threads ran meanwhile (the sound mixer among them); this leaves them out.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The page faults the calling thread has taken so far (minor ones: pages the allocator handed
+// back to the system and takes again, or touches for the first time). A frame that faults in
+// thousands of pages pays for them in the kernel, which an instruction count does not see.
+double page_faults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+}
+
 void BM_CardBoardFrame(benchmark::State& state)
 {
     auto s = crowded_board(state);
     if (!s) return;
-    for (auto _ : state) measured_frame(*s);
+    double faults = 0, own_cpu = 0;
+    for (auto _ : state) {
+        const double before = page_faults(), cpu_before = thread_seconds();
+        measured_frame(*s);
+        own_cpu += thread_seconds() - cpu_before;
+        faults += page_faults() - before;
+    }
+    const double frames = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["page_faults"] = faults / frames;
+    state.counters["thread_cpu_ms"] = own_cpu / frames * 1e3;
     state.counters["cards"] = call(*s, "instance_number", {Value(object::oCard)}).real();
     // The batches the last frame flushed and the draws it handed the device.
     state.counters["batch_flushes"] = Batch_Stats().last_frame_draws;
@@ -200,7 +229,7 @@ void drag_frame(benchmark::State& state, Moment moment)
     DragBoard board(state);
     if (!board) return;
     scenario::Scenario* s = nullptr;
-    double carried = 0;
+    double carried = 0, faults = 0, own_cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!board.lay_stack()) return;
@@ -215,7 +244,10 @@ void drag_frame(benchmark::State& state, Moment moment)
             s->mouse_button(1, false);
         }
         state.ResumeTiming();
+        const double faults_before = page_faults(), cpu_before = thread_seconds();
         measured_frame(*s);
+        own_cpu += thread_seconds() - cpu_before;
+        faults += page_faults() - faults_before;
         state.PauseTiming();
         const std::string bottom_state = board.bottom_state();
         if (moment == Moment::Press) carried = board.carried();
@@ -229,6 +261,11 @@ void drag_frame(benchmark::State& state, Moment moment)
         state.ResumeTiming();
     }
     if (moment != Moment::Before) state.counters["carried"] = carried;
+    const double frames = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["page_faults"] = faults / frames;
+    // The main thread's own CPU time in the measured frame, against the wall and process times
+    // the library reports.
+    state.counters["thread_cpu_ms"] = own_cpu / frames * 1e3;
 }
 
 void BM_CardBoardDragFirstFrame(benchmark::State& state) { drag_frame(state, Moment::Press); }
@@ -250,13 +287,6 @@ BENCHMARK(BM_CardBoardDropFrame)->Unit(benchmark::kMillisecond);
 // --toggle-collect='*measured_frame*' --toggle-collect='*frame_before_press*', and the two
 // functions' inclusive counts per call.
 constexpr int k_paired_drags = 96;
-
-double thread_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void BM_CardBoardDragOwnCost(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
@@ -268,6 +269,17 @@ public:
         : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags),
           m_box{inst->m_bbox[0], inst->m_bbox[1], inst->m_bbox[2], inst->m_bbox[3]}
     {
+        // A trial at the very place the instance stands, with its box up to date, would work out
+        // the box it already holds: the board's cards ask where they stand some ten times each a
+        // frame (place_meeting(x, y, ...)), and their boxes are fresh after the flush before the
+        // query. The box is then left as it is, which is what the computation would leave. (A box
+        // with an edge that is not finite is worked out again, as the computation reports it.)
+        const bool same_place = std::memcmp(&x, &inst->m_x, sizeof x) == 0 &&
+                                std::memcmp(&y, &inst->m_y, sizeof y) == 0;
+        const float* bb = inst->m_bbox;
+        if (same_place && (inst->m_inst_flags & k_IfBoxDirty) == 0 && std::isfinite(bb[0]) && std::isfinite(bb[1]) &&
+            std::isfinite(bb[2]) && std::isfinite(bb[3]))
+            return;
         inst->m_x = x;
         inst->m_y = y;
         Instance_ComputeBoundingBox(inst, false);

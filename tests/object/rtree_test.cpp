@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -165,6 +167,74 @@ TEST(RTree, RemovalByTheFiledRectangleLeavesTheSameTree)
         EXPECT_EQ(by_filed.Root()->count, 0);
         EXPECT_EQ(by_filed.LiveNodes(), 1);
         expect_valid(by_filed);
+    }
+}
+
+// A fingerprint of the whole tree, node by node in tree order: each node's level and count and
+// each entry's rectangle (its bits) and item. Two trees with one fingerprint are the same tree
+// for every search made of them.
+void fingerprint(const RTree::Node* node, uint64_t* h)
+{
+    const auto mix = [h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) *h = (*h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    };
+    mix(uint64_t(uint32_t(node->level)) << 32 | uint32_t(node->count));
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTree::Entry& e = node->entries[i];
+        uint32_t bits[4];
+        std::memcpy(bits, &e.rect, sizeof bits);
+        mix(uint64_t(bits[0]) << 32 | bits[1]);
+        mix(uint64_t(bits[2]) << 32 | bits[3]);
+        if (node->level == 0) mix(reinterpret_cast<uintptr_t>(e.item));
+        else fingerprint(e.child, h);
+    }
+}
+
+// The tree a long run of refiles leaves: a crowd of card-sized boxes, most of them moved a pixel
+// or two at a time, a few thrown across the board, some taken out for good and new ones filed.
+// Which entry a search meets first, and so which card a card on the board pushes against, comes
+// from this shape: the descent's choices, the quadratic split and the re-insertions after a
+// removal. The fingerprints were taken from the tree as first written; a faster way of making
+// the same choices must leave the same trees (a different tree gives a different fingerprint).
+TEST(RTree, ARunOfRefilesLeavesTheTreeItAlwaysHas)
+{
+    const struct {
+        uint32_t seed;
+        uint64_t want;
+    } cases[] = {{7u, 9404237702518969222ull}, {2024u, 4254269624926795351ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        std::uniform_real_distribution<float> place(0.0f, 2000.0f), step(-2.0f, 2.0f), coin(0.0f, 1.0f);
+        RTree tree(64);
+        std::vector<Box> boxes;
+        const auto card_at = [](float x, float y) { return RTreeRect{x, y, x + 100.0f, y + 140.0f}; };
+        for (int i = 0; i < 400; ++i) {
+            boxes.push_back(Box{card_at(std::floor(place(rng) * 0.3f), std::floor(place(rng) * 0.2f)), item(i)});
+            tree.Insert(boxes.back().rect, boxes.back().who);
+        }
+        int next = 400;
+        std::uniform_int_distribution<size_t> pick(0, boxes.size() - 1);
+        for (int i = 0; i < 20000; ++i) {
+            const size_t k = pick(rng);
+            Box& b = boxes[k];
+            ASSERT_TRUE(tree.RemoveFiled(b.rect, b.who));
+            const float r = coin(rng);
+            if (r < 0.01f) {
+                // Gone, and a new card made in its place in the list.
+                b = Box{card_at(place(rng), place(rng)), item(next++)};
+            } else if (r < 0.05f) {
+                b.rect = card_at(place(rng), place(rng));
+            } else {
+                const float dx = std::round(step(rng)), dy = std::round(step(rng));
+                b.rect = RTreeRect{b.rect.min_x + dx, b.rect.min_y + dy, b.rect.max_x + dx, b.rect.max_y + dy};
+            }
+            tree.Insert(b.rect, b.who);
+        }
+        expect_valid(tree);
+        uint64_t h = 14695981039346656037ull;
+        fingerprint(tree.Root(), &h);
+        EXPECT_EQ(h, c.want);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/scripts/data/recipe_lists.h"
 #include "knl_assets.h"
 
@@ -106,14 +107,20 @@ void board_census(Frame& f)
 {
     Value links = 0, slots = 0, waypoint = 0;
     const Value witch_now = global[currentWitch];
+    // The witch is a copy taken before the walk, so what it is compared with is known once. Every
+    // card is asked each frame of play: its own variables are read and its texts compared where
+    // they lie (card_cells.h), in the order the rules read them; anything else is read the
+    // general way.
+    const bool celestial = witch_now == "celestial", phoenix = witch_now == "phoenix";
     With(Value(object::oCard), [&] {
-        if (witch_now == "celestial" && f[v_type] == "Village" && f[villageCelestialLinkID] != -1) links += 1;
-        const bool in_slot = f[buildingSlotID] != -1 && f[v_state] == "placed";
-        if (witch_now != "phoenix" && in_slot) {
-            if (f[v_key] == "cFamiliarHome") {
+        if (celestial && card_step::text_is(f, v_type, "Village") && card_step::own(f, villageCelestialLinkID) != -1)
+            links += 1;
+        const bool in_slot = card_step::own(f, buildingSlotID) != -1 && card_step::text_is(f, v_state, "placed");
+        if (!phoenix && in_slot) {
+            if (card_step::text_is(f, v_key, "cFamiliarHome")) {
                 slots += 2;
                 if (slot_village_is(f[buildingSlotID], "cBottleVillage")) slots += 1;
-            } else if (f[v_key] == "cFamiliarNeighborhood") {
+            } else if (card_step::text_is(f, v_key, "cFamiliarNeighborhood")) {
                 slots += 5;
                 if (slot_village_is(f[buildingSlotID], "cBottleVillage")) slots += 1;
             }
@@ -121,7 +128,7 @@ void board_census(Frame& f)
         if (in_slot) {
             const char* waypoints[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint"};
             for (int level = 1; level <= 3; ++level)
-                if (f[v_key] == waypoints[level - 1] && waypoint < level) waypoint = level;
+                if (card_step::text_is(f, v_key, waypoints[level - 1]) && waypoint < level) waypoint = level;
         }
     });
     global[celestialLinks] = links;
