@@ -718,6 +718,19 @@ TEST(BoardRoundTrip, ABlueprintBesideACitySlotStaysLooseWithItsStack)
     EXPECT_EQ(RoundTrip(std::string("blueprint_beside_a_city_slot")), "");
 }
 
+// Chapter 40's board cut to the witch and its faerie city, with a crystal put down four units below
+// the city's empty slot. A card in a slot is saved on the slot's own place, so a card saved a few
+// units off it lay loose beside it in play, even one the slot could hold: the player bot's pile of
+// crystals and stardrops pushed under a city's slot (seed 8, day 110) was seated there by the
+// load and came back four units up, the slot holding a crystal it never held.
+TEST(BoardRoundTrip, ACrystalBesideAnEmptyCitySlotStaysLoose)
+{
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch", "cFaerieCity0"},
+                                                {saved_board::SavedCard{"cCrystal", 2675, 2988 + 246, {}}});
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(RoundTrip(area), "");
+}
+
 // The player bot's board of seed 17, day 40, cut to the witch, the first faerie city (hostile)
 // and the fighter it sent out into its one slot. The fighter sits down in the city's slot again
 // when the board is loaded, as it sat when saved: a city's slot takes from the player only witch

@@ -220,18 +220,20 @@ TEST_F(Upkeep, AStackedCardLinksOnlyToTheCardStraightAboveOfItsSavedKeyOneDepthB
     }
 }
 
-TEST_F(Upkeep, ALoadedBuildingSitsDownAgainInASlotWithinFiveOfIt)
+// A card in a slot is saved on the slot's place; one saved four units off it lay loose beside it.
+TEST_F(Upkeep, ALoadedBuildingSitsDownAgainInASlotWithinAUnitOfIt)
 {
     const Value village = make("cRuinsVillage", 3600, 2900);
     game->step(3);
     const std::vector<Value> slots = slots_of(village);
     ASSERT_GE(slots.size(), 2u);
-    const Value near = loaded("cAlchemist", num(slots[0], "x") + 4, num(slots[0], "y"), 0, "placed");
-    const Value far = loaded("cAlchemist", num(slots[1], "x"), num(slots[1], "y") - 5, 0, "placed");
+    const Value near = loaded("cAlchemist", num(slots[0], "x") + 0.5, num(slots[0], "y"), 0, "placed");
+    const Value off = loaded("cAlchemist", num(slots[1], "x"), num(slots[1], "y") - 4, 0, "placed");
     game->step(3);
     EXPECT_EQ(num(near, "buildingSlotID"), slots[0].real());
     EXPECT_EQ(num(slots[0], "slottedBuildingID"), near.real());
-    EXPECT_EQ(num(far, "buildingSlotID"), -1) << "5 off is too far";
+    EXPECT_EQ(num(off, "buildingSlotID"), -1) << "4 off lay beside the slot";
+    EXPECT_EQ(num(slots[1], "slottedBuildingID"), -1);
 }
 
 TEST_F(Upkeep, ABuildingWhoseSlotWentFirstIsDestroyedWithoutAnError)

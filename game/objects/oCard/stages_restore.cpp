@@ -48,8 +48,13 @@ namespace object = knl_asset::object;
 namespace sprites = knl_asset::sprite;
 const Value k_card = object::oCard;
 
-// How near (on each axis) a card must lie to the card or slot it is linked to again.
+// How near (on each axis) a card must lie to the card it is linked to again.
 constexpr double k_relink_reach = 5;
+// How near (on each axis) a card must lie to the slot it sits down in again. The save writes a
+// card in a slot on the place the slot takes in the load, to the unit, so a card saved even a few
+// units off a slot lay loose beside it in play: a pile of crystals pushed four units under a
+// faerie city's empty slot was seated in it by the load and came back on the slot's place.
+constexpr double k_slot_reach = 1;
 
 // The eleven third-tier wonders and their registers.
 struct Wonder {
@@ -246,13 +251,13 @@ bool slot_could_hold(Frame& f, const Value& slot)
     return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";
 }
 
-// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis,
+// A placed card sits down again in the village slot it lies on, if within a unit of it on each axis,
 // the slot could hold it and no other placed card lies nearer to it.
 void reseat_in_slot(Frame& f)
 {
     const Value slot = find_closest(object::oVillageSlot, true, Value());
     if (!card_step::exists(slot)) return;
-    if (!(std::abs((slot[x] - f[x]).real()) < k_relink_reach && std::abs((slot[y] - f[y]).real()) < k_relink_reach))
+    if (!(std::abs((slot[x] - f[x]).real()) < k_slot_reach && std::abs((slot[y] - f[y]).real()) < k_slot_reach))
         return;
     if (!slot_could_hold(f, slot)) return;
     if (nearer_card_on_slot(f, slot)) return;
