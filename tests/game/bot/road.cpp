@@ -668,7 +668,10 @@ bool DismissTheJudge(Player& p, Hands& h)
     const std::vector<Card> judges = p.cards_of("cFatedJudge");
     if (judges.empty() || king_come(p)) return false;
     const Card judge = judges[0];
-    if (judge.state != "placed" || judge.top != judge.id) return false;
+    // A judge lying on top of another stack is taken up from there all the same: a drop onto its
+    // orders that came down on the herbalist's stack beside them left it there on seed 20's board
+    // of day 110, and every village stayed frozen (the capri pen made no horn) for thirty days.
+    if (judge.top != judge.id) return false;
     // The judge's own Return Orders, which the letters bring the day after it comes, send it away
     // within a few hundred frames, enemy or none: worked by the judge, they spend it. On the
     // bot's boards of day ninety (seeds 4 and 9) they lay beside it for fifty days while every
@@ -680,9 +683,14 @@ bool DismissTheJudge(Player& p, Hands& h)
         return h.move(what, [&] {
             p.into_view(orders.x, orders.y);
             p.drop_onto(judge.id, orders.id);
+            p.s().step(10);
+            // Come down on another stack, it is taken up again on the next try.
+            if (p.exists(judge.id) && p.exists(orders.id) && p.card(judge.id).top != p.card(orders.id).top) return false;
             return p.until([&] { return !p.exists(judge.id); }, int(900 * std::max(1.0, p.global("daySpeed").real())));
         });
     }
+    // Sent onto an enemy it must lie alone first (a judge on a stack fights no one).
+    if (judge.state != "placed") return false;
     double target = -1, hardest = 0;
     for (const Card& e : p.cards()) {
         // An enemy with a fighter on it already, and the icicle (it freezes whoever strikes it),
