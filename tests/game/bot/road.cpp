@@ -286,6 +286,13 @@ bool GemQuarryDue(Player& p)
     return hearts_due(p) - p.count_of("cGemHeart") > 2;
 }
 
+bool ShardsWanted(Player& p)
+{
+    if (waypoint_built(p) || Late(p) || p.count_of("cGemQuarry") > 0 || p.count_of("cGemDeposit") > 0) return false;
+    if (p.global("exploreLevel").to_int() >= 2) return false;
+    return hearts_due(p) > p.count_of("cGemHeart") + p.count_of("cGemShard") / 3;
+}
+
 bool NoExploring(Player& p)
 {
     if (Late(p)) return true;
@@ -652,7 +659,16 @@ bool ClearIdleBuildings(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& b : all) {
-        if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() != -1) continue;
+        if (b.state != "placed" || b.top == b.id) continue;
+        const bool source = b.key == "cCrystalDeposit" || b.key == "cGemDeposit" || b.key == "cAbandonedLibrary" || b.key.rfind("cExplore", 0) == 0;
+        if (source) {
+            // Not while the witch or a familiar works it.
+            bool worked = false;
+            for (const Card& c : all) worked = worked || (c.top == b.top && c.type == "Witch");
+            if (worked) continue;
+        } else if (b.type != "Building" || p.var(b.id, "buildingSlotID").real() != -1) {
+            continue;
+        }
         for (const Card& c : all) {
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
