@@ -41,6 +41,8 @@ bool put_down_anywhere(Player& p, double id);
 // The card taken off its stack with what lies on it, onto a pile of its key where one lies loose
 // (defined with the moves that lift cards).
 bool take_off(Player& p, Hands& h, double cut);
+// The cards of the key in piles of that key alone (defined with the surplus's moves).
+int loose_total(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -266,6 +268,14 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // of the hearts after it, and the heals' and fireballs' materials.
     if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
         p.count_of("cGemHeart") - takes("cGemHeart") < 1)
+        return false;
+    // A storage chest wanted for the board's surplus takes the first three crystals: the
+    // alchemists and the extractor took every crystal the quarries made on seed 12's board of day
+    // 110, and 220 stardrops lay loose for twenty days, three hundred cards packed so that moves
+    // failed for want of a free spot, while the chest's blueprint waited in the book.
+    if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
+        (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
+        loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.

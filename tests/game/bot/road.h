@@ -80,7 +80,9 @@ bool Arms(const std::string& key);
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
 // Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
 // goes to a heart while a gem quarry is due (GemQuarryDue), and a First Waypoint beyond the next
-// two takes only mana a fireball does not need.
+// two takes only mana a fireball does not need. And while a storage chest is wanted for the
+// board's surplus (Wanted) and its blueprint is known, nothing else takes the chest's three
+// crystals.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
