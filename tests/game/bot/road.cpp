@@ -696,7 +696,7 @@ bool DismissTheJudge(Player& p, Hands& h)
     const Card judge = judges[0];
     // A judge lying on top of another stack is taken up from there all the same: a drop onto its
     // orders that came down on the herbalist's stack beside them left it there on seed 20's board
-    // of day 110, and every village stayed frozen (the capri pen made no horn) for thirty days.
+    // of day 110, and the village stayed frozen (its capri pen made no horn) for over twenty days.
     if (judge.top != judge.id) return false;
     // The judge's own Return Orders, which the letters bring the day after it comes, send it away
     // within a few hundred frames, enemy or none: worked by the judge, they spend it. On the

@@ -245,8 +245,8 @@ TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
 // Return Orders and the villages its failed trials froze (no enemy stands to wear it out): seed
 // 4's of day 90, the judge alone, and seed 20's of day 110, where the judge is first laid with the
 // pointer on the slotted herbalist's stack (a drop onto its orders once came down there, and the
-// judge lay on the herbalist for thirty days while the village stayed frozen). The orders are
-// kept from the Sell button while the judge stands, the bot lays the judge on them within the
+// judge lay on the herbalist for over twenty days while the village stayed frozen). The orders
+// are kept from the Sell button while the judge stands, the bot lays the judge on them within the
 // day's first frames, the judge leaves and the villages thaw.
 TEST_F(BotRoad, TheJudgeGoesOnItsReturnOrdersAndTheVillagesThaw)
 {
