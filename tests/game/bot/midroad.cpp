@@ -123,6 +123,12 @@ Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
         if (p.count_of("cCapri") == 0 && p.global("exploreLevel").to_int() == 0)
             for (const Card& c : loose_buildings(p, all, "cFirstWaypoint")) return {c.id, false};
     }
+    // Gem hearts wanted with no shard to come: the highest waypoint standing goes into a slot, so
+    // that the explore cards come at a level whose finds hold gem deposits. A slotted waypoint is
+    // still taken out for the next waypoint's recipe.
+    if (road::ShardsWanted(p))
+        for (const char* k : {"cThirdWaypoint", "cSecondWaypoint"})
+            for (const Card& c : loose_buildings(p, all, k)) return {c.id, false};
     return {};
 }
 

@@ -41,6 +41,8 @@ bool put_down_anywhere(Player& p, double id);
 // The card taken off its stack with what lies on it, onto a pile of its key where one lies loose
 // (defined with the moves that lift cards).
 bool take_off(Player& p, Hands& h, double cut);
+// The cards of the key in piles of that key alone (defined with the surplus's moves).
+int loose_total(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -267,6 +269,14 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cGemHeart") > 0 && product != "cTradeHub" && due(p, "cTradeHub") && p.count_of("cMoondrop") > 0 &&
         p.count_of("cGemHeart") - takes("cGemHeart") < 1)
         return false;
+    // A storage chest wanted for the board's surplus takes the first three crystals: the
+    // alchemists and the extractor took every crystal the quarries made on seed 12's board of day
+    // 110, and 220 stardrops lay loose for twenty days, three hundred cards packed so that moves
+    // failed for want of a free spot, while the chest's blueprint waited in the book.
+    if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
+        (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
+        loose_total(p, "cCrystal") - takes("cCrystal") < 3)
+        return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
     if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
@@ -284,6 +294,13 @@ bool GemQuarryDue(Player& p)
     if (due(p, "cTradeHub") && p.count_of("cGemHeart") == 0) return false;
     // Worth its four shards only where more than two hearts are still to be forged.
     return hearts_due(p) - p.count_of("cGemHeart") > 2;
+}
+
+bool ShardsWanted(Player& p)
+{
+    if (waypoint_built(p) || Late(p) || p.count_of("cGemQuarry") > 0 || p.count_of("cGemDeposit") > 0) return false;
+    if (p.global("exploreLevel").to_int() >= 2) return false;
+    return hearts_due(p) > p.count_of("cGemHeart") + p.count_of("cGemShard") / 3;
 }
 
 bool NoExploring(Player& p)
@@ -652,7 +669,16 @@ bool ClearIdleBuildings(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& b : all) {
-        if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() != -1) continue;
+        if (b.state != "placed" || b.top == b.id) continue;
+        const bool source = b.key == "cCrystalDeposit" || b.key == "cGemDeposit" || b.key == "cAbandonedLibrary" || b.key.rfind("cExplore", 0) == 0;
+        if (source) {
+            // Not while the witch or a familiar works it.
+            bool worked = false;
+            for (const Card& c : all) worked = worked || (c.top == b.top && c.type == "Witch");
+            if (worked) continue;
+        } else if (b.type != "Building" || p.var(b.id, "buildingSlotID").real() != -1) {
+            continue;
+        }
         for (const Card& c : all) {
             if (c.top != b.top || p.var(c.id, "cardBelow").real() != b.id) continue;
             const std::string what = "off " + std::to_string(b.id);
@@ -668,7 +694,10 @@ bool DismissTheJudge(Player& p, Hands& h)
     const std::vector<Card> judges = p.cards_of("cFatedJudge");
     if (judges.empty() || king_come(p)) return false;
     const Card judge = judges[0];
-    if (judge.state != "placed" || judge.top != judge.id) return false;
+    // A judge lying on top of another stack is taken up from there all the same: a drop onto its
+    // orders that came down on the herbalist's stack beside them left it there on seed 20's board
+    // of day 110, and the village stayed frozen (its capri pen made no horn) for over twenty days.
+    if (judge.top != judge.id) return false;
     // The judge's own Return Orders, which the letters bring the day after it comes, send it away
     // within a few hundred frames, enemy or none: worked by the judge, they spend it. On the
     // bot's boards of day ninety (seeds 4 and 9) they lay beside it for fifty days while every
@@ -680,9 +709,14 @@ bool DismissTheJudge(Player& p, Hands& h)
         return h.move(what, [&] {
             p.into_view(orders.x, orders.y);
             p.drop_onto(judge.id, orders.id);
+            p.s().step(10);
+            // Come down on another stack, it is taken up again on the next try.
+            if (p.exists(judge.id) && p.exists(orders.id) && p.card(judge.id).top != p.card(orders.id).top) return false;
             return p.until([&] { return !p.exists(judge.id); }, int(900 * std::max(1.0, p.global("daySpeed").real())));
         });
     }
+    // Sent onto an enemy it must lie alone first (a judge on a stack fights no one).
+    if (judge.state != "placed") return false;
     double target = -1, hardest = 0;
     for (const Card& e : p.cards()) {
         // An enemy with a fighter on it already, and the icicle (it freezes whoever strikes it),

@@ -80,13 +80,23 @@ bool Arms(const std::string& key);
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
 // Besides: the trade hub takes the first gem heart while a moondrop waits for it, and no gem shard
 // goes to a heart while a gem quarry is due (GemQuarryDue), and a First Waypoint beyond the next
-// two takes only mana a fireball does not need.
+// two takes only mana a fireball does not need. And while a storage chest is wanted for the
+// board's surplus (Wanted) and its blueprint is known, nothing else takes the chest's three
+// crystals.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
 // stands, the trade hub has its heart (or is built), and more than two gem hearts are still due
 // for the road.
 bool GemQuarryDue(scenario_player::Player& p);
+
+// Whether the road's gem hearts wait for shards that nothing on the board brings: more hearts are
+// due than the board holds in hearts and shards (three to a heart), no gem quarry or deposit
+// lies on it, and the explore cards are below the second level, whose finds are the first to hold
+// gem deposits (the level is that of the highest waypoint in a slot). On seed 12's board of day
+// 110 the Third Waypoint's blueprint and a Second Waypoint waited for a heart while the Third
+// Waypoint lay out of any slot and the explore cards found crystals.
+bool ShardsWanted(scenario_player::Player& p);
 
 // Whether no explore card is bought or worked: the road's end is near (a find may be an enemy),
 // or the witch is down to her last three hit points while a heal is in reach (from the third
@@ -145,7 +155,9 @@ bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
 // What lies on a building out of any slot taken off it: no such stack works, the cards on it
 // are no one's to take (a herbalist pushed out of its slot kept six silversage on it for twenty
 // days while the witch waited at two hit points for a heal), and the building is slotted again
-// only once it lies alone.
+// only once it lies alone. The same for a source the witch works (a deposit, a library, an
+// explore card) that no one works: she takes only one lying alone, and on seed 20's board a gem
+// deposit, the road's only source of shards, lay under two stardrops from the day it was found.
 bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
 
 // The fated judge sent away. Its trials have nothing that fulfils them, and each one failed

@@ -241,28 +241,54 @@ TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
 }
 
 // The fated judge's trials cannot be passed, and each one failed freezes a village until the
-// judge is gone. The bot's own board of seed 4 on day 90, cut to the witch, the judge, its trial,
-// its Return Orders and the two villages its trials froze (no enemy stands to wear it out): the
-// orders are kept from the Sell button while the judge stands, the bot lays the judge on them
-// within the day's first frames, the judge leaves and both villages thaw.
+// judge is gone. Two of the bot's own boards, each cut to the witch, the judge, its trial, its
+// Return Orders and the villages its failed trials froze (no enemy stands to wear it out): seed
+// 4's of day 90, the judge alone, and seed 20's of day 110, where the judge is first laid with the
+// pointer on the slotted herbalist's stack (a drop onto its orders once came down there, and the
+// judge lay on the herbalist for over twenty days while the village stayed frozen). The orders
+// are kept from the Sell button while the judge stands, the bot lays the judge on them within the
+// day's first frames, the judge leaves and the villages thaw.
 TEST_F(BotRoad, TheJudgeGoesOnItsReturnOrdersAndTheVillagesThaw)
 {
-    Player& p = Load("bot/boards/seed4_day90_judge");
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(p.count_of("cFatedJudge"), 1);
-    ASSERT_EQ(p.count_of("cReturnOrders"), 1);
-    int frozen = 0;
-    for (const Card& v : p.cards())
-        frozen += v.type == "Village" && p.var(v.id, "frozen").truthy();
-    ASSERT_EQ(frozen, 2) << Describe(p.cards());
-    EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 1) << "the orders are not kept while the judge stands";
-    PlayBriefly(p, 1500);
-    EXPECT_EQ(p.count_of("cFatedJudge"), 0) << "the judge is still on the board\n" << Describe(p.cards());
-    EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
-    EXPECT_EQ(p.count_of("cReturnOrders"), 0) << "the orders were not worked";
-    for (const Card& v : p.cards())
-        if (v.type == "Village") EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is still frozen";
-    EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 0) << "no orders are kept once the judge is gone";
+    struct Case {
+        const char* board;
+        int frozen;
+        const char* under;  // the card whose stack the judge is laid on first (none: it lies alone)
+    };
+    for (const Case& c : {Case{"bot/boards/seed4_day90_judge", 2, nullptr}, Case{"bot/boards/seed20_day110_judge", 1, "cHerbalist"}}) {
+        SCOPED_TRACE(c.board);
+        // One game runs in a process at a time: the first case's is ended before the next boots.
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load(c.board);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFatedJudge"), 1);
+        ASSERT_EQ(p.count_of("cReturnOrders"), 1);
+        int frozen = 0;
+        for (const Card& v : p.cards())
+            frozen += v.type == "Village" && p.var(v.id, "frozen").truthy();
+        ASSERT_EQ(frozen, c.frozen) << Describe(p.cards());
+        if (c.under != nullptr) {
+            const double judge = p.cards_of("cFatedJudge").at(0).id;
+            const Card under = p.cards_of(c.under).at(0);
+            p.into_view(under.x, under.y);
+            p.drop_onto(judge, under.top);
+            p.s().step(10);
+            ASSERT_EQ(p.card(judge).state, "stacked") << Describe(p.cards());
+            ASSERT_EQ(p.card(judge).top, judge);
+            ASSERT_EQ(p.card(under.id).top, judge);
+        }
+        EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 1) << "the orders are not kept while the judge stands";
+        PlayBriefly(p, 1500);
+        EXPECT_EQ(p.count_of("cFatedJudge"), 0) << "the judge is still on the board\n" << Describe(p.cards());
+        EXPECT_EQ(p.global("fatedJudgeID").real(), -1);
+        EXPECT_EQ(p.count_of("cReturnOrders"), 0) << "the orders were not worked";
+        for (const Card& v : p.cards()) {
+            if (v.type != "Village") continue;
+            EXPECT_FALSE(p.var(v.id, "frozen").truthy()) << v.key << " #" << v.id << " is still frozen";
+        }
+        EXPECT_EQ(bot::road::Keep(p, "cReturnOrders"), 0) << "no orders are kept once the judge is gone";
+    }
 }
 
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
