@@ -961,10 +961,15 @@ bool Bot::strike_once(double acting, double enemy)
         if (!free_spot_anywhere(&x, &y)) return false;
         m_p.into_view(at.x, at.y);
     }
-    const double before = hp_of(enemy);
+    const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
     m_p.drop_onto(acting, enemy);
+    // One exchange of blows, then the fighter is taken off. A drop that comes down on another
+    // enemy lying close by (three voidlings crowded against the board's wall) leaves this one
+    // whole, and the wait for its hit points to fall kept a run's celestial witch of seed 9 in
+    // the fight for eight of her nine hit points on day 39: two blows taken end the wait.
     m_p.until([&] {
-        return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed";
+        return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed" ||
+               hp_of(acting) <= own - two_blows;
     }, 1500);
     s().step(60);
     if (m_p.exists(acting) && m_p.card(acting).state == "stacked") {
