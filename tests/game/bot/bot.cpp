@@ -271,6 +271,11 @@ private:
     bool handle_holds();
     bool open_packs();
     bool sell_rifts();
+    // The card uncovered where another stack lies over it: that whole stack joins a pile of its
+    // key when it is a pile of resources, or is carried to a free spot near or anywhere on the
+    // board, or is sold when the board has none and it is resources (a stack on a building in
+    // its slot is never moved); whether a press takes the card now.
+    bool uncover_anywhere(double id);
     bool fast_clock();
     bool defend();
     bool strike();
@@ -656,11 +661,65 @@ bool Bot::fast_clock()
     return move("clock", [&] { return speed_up(m_p); });
 }
 
+// The new moon's summons opens a rift by itself before long (three voidlings the first time, a
+// stronger wave each time after) unless it is sold first. On a crowded board a stack may lie
+// squarely over it, and the careful grip's own uncovering wants a free spot beside it: seed 9's
+// celestial witch lost the sale so on day 45, and the rift's three voidlings (twelve hit points
+// each) felled her on day 50. What covers it is taken off first, to a spot anywhere.
 bool Bot::sell_rifts()
 {
-    for (const Card& c : loose("cSummonVoid"))
-        if (!resting("sell " + std::to_string(c.id))) return sell(c.id);
+    for (const Card& c : loose("cSummonVoid")) {
+        const std::string id = std::to_string(c.id);
+        if (resting("sell " + id)) continue;
+        // The sale is tried even when the uncovering falls short: a press may still find a strip
+        // of the card that shows.
+        if (!m_p.grippable(c.id) && !resting("uncover " + id)) move("uncover " + id, [&, rift = c.id] { return uncover_anywhere(rift); });
+        return sell(c.id);
+    }
     return false;
+}
+
+bool Bot::uncover_anywhere(double id)
+{
+    for (int guard = 0; guard < 4 && m_p.exists(id) && !m_p.grippable(id); ++guard) {
+        const Card c = m_p.card(id);
+        m_p.into_view(c.x, c.y);
+        const double over = m_p.taken_at(c.x, c.y);
+        if (over < 0 || over == id || m_p.card(over).top == c.top || m_p.var(over, "buildingSlotID").real() != -1) {
+            ADD_FAILURE() << "nothing to lift off " << c.key << " at " << c.x << "," << c.y << ": a press there takes " << over;
+            return false;
+        }
+        // The whole stack that lies over it goes, taken by its bottom card: card by card, a pile
+        // against the board's wall (where seed 9's summons lay under six stardrops) only settles
+        // lower onto it.
+        const double pile = bottom_of(m_p.card(over).top);
+        const Card under = m_p.card(pile);
+        if (m_p.var(pile, "buildingSlotID").real() != -1) {
+            ADD_FAILURE() << "the stack over " << c.key << " stands on a slotted " << under.key;
+            return false;
+        }
+        bool pure = true;
+        for (const Card& o : m_p.cards()) pure = pure && (o.top != under.top || o.key == under.key);
+        double onto = -1;
+        if (pure && under.type == "Resource")
+            for (const Card& t : loose(under.key))
+                if (t.top != under.top) onto = t.id;
+        double x = 0, y = 0;
+        if (onto >= 0) {
+            // A pile of resources joins another pile of its key, which asks for no free spot.
+            m_p.drop_onto(pile, onto);
+        } else if (m_p.free_spot(c.x, c.y, &x, &y) || free_spot_anywhere(&x, &y)) {
+            m_p.carry_to(pile, x, y);
+        } else if (under.type == "Resource") {
+            // A resource is worth less than the wave the rift lets out.
+            carry_to_button(pile, "Sell");
+        } else {
+            ADD_FAILURE() << "no spot on the board for " << under.key << " over " << c.key;
+            return false;
+        }
+        s().step(20);
+    }
+    return m_p.exists(id) && m_p.grippable(id);
 }
 
 // Whether the void king stands on the board: his arms and he are fought in their own order, and
@@ -961,10 +1020,15 @@ bool Bot::strike_once(double acting, double enemy)
         if (!free_spot_anywhere(&x, &y)) return false;
         m_p.into_view(at.x, at.y);
     }
-    const double before = hp_of(enemy);
+    const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
     m_p.drop_onto(acting, enemy);
+    // One exchange of blows, then the fighter is taken off. A drop that comes down on another
+    // enemy lying close by (three voidlings crowded against the board's wall) leaves this one
+    // whole, and the wait for its hit points to fall kept a run's celestial witch of seed 9 in
+    // the fight for eight of her nine hit points on day 39: two blows taken end the wait.
     m_p.until([&] {
-        return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed";
+        return !m_p.exists(enemy) || !m_p.exists(acting) || hp_of(enemy) < before || m_p.card(acting).state == "placed" ||
+               hp_of(acting) <= own - two_blows;
     }, 1500);
     s().step(60);
     if (m_p.exists(acting) && m_p.card(acting).state == "stacked") {

@@ -81,7 +81,9 @@ bool unbury(Player& p, Hands& h)
             bool resources = true, pure = true;
             for (const Card& o : all) {
                 if (o.top != c.top) continue;
-                resources = resources && o.type == "Resource" && (o.state == "placed" || o.state == "stacked");
+                // A land is a loose card like a resource: seed 16's two silversage lay for six
+                // days on five stardrops and a ruins while the witch stood at 3 hit points.
+                resources = resources && (o.type == "Resource" || o.type == "Land") && (o.state == "placed" || o.state == "stacked");
                 pure = pure && o.key == c.key;
             }
             if (!resources || pure) continue;
