@@ -497,6 +497,23 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
             (*c.on)[member] = was;
             EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30)));
         }
+        // The element's member map grown and its members moved (a dozen members it never had, and
+        // one taken away again): where the kept draw last found each member is stale, and the
+        // draw again still reads the members themselves, so it draws as before while they stay
+        // and a change of one is still seen.
+        folio_draw::ForgetDraws();
+        folio_draw::Element(name, Value(30), Value(30));
+        folio_draw::Element(name, Value(30), Value(30));
+        ASSERT_TRUE(folio_draw::DrawAgain(name, Value(31), Value(30))) << "the text was not kept";
+        for (int i = 0; i < 12; ++i)
+            Call(*game, "variable_struct_set", {name, Value("reshaped_" + std::to_string(i)), Value(i)});
+        Call(*game, "variable_struct_remove", {name, Value("reshaped_0")});
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(32), Value(30))) << "a member the draw never reads";
+        const Value scale = Value(name[v_xscale]);
+        name[v_xscale] = Value(2);
+        EXPECT_FALSE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "a changed member in a reshaped map";
+        name[v_xscale] = scale;
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(34), Value(30)));
         // A text through the text shader (a page watcher set) is never drawn from what was kept.
         folio_draw::SetPageWatch(count_page);
         EXPECT_FALSE(folio_draw::DrawAgain(name, Value(34), Value(30)));
