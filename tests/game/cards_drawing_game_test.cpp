@@ -522,6 +522,39 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
     });
 }
 
+// Texts drawn in turn are each drawn again, whatever their addresses: the kept draws are found by
+// the element's address, and two texts that fell into one place of that table once put each
+// other out at every draw, so that a board of two kinds of card drew both names afresh for
+// every card. Of some hundred texts, the three that share a place with the most others are
+// drawn in turn, each at two places a round.
+TEST_F(CardDrawing, TextsDrawnInTurnAreEachDrawnAgainWhateverTheirAddresses)
+{
+    start(true);
+    game->step(2);
+    std::vector<Value> texts;
+    for (int i = 0; i < 130; ++i) texts.push_back(element("[c_white]turn " + std::to_string(i)));
+    // The place of the table an address falls into, as the kept draws find it.
+    const auto place = [](const Value& v) { return (reinterpret_cast<uintptr_t>(v.object()) >> 4) % 64; };
+    std::vector<std::vector<Value>> by_place(64);
+    for (const Value& t : texts) by_place[place(t)].push_back(t);
+    const auto& crowded = *std::max_element(by_place.begin(), by_place.end(),
+                                            [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    ASSERT_GE(crowded.size(), 3u) << "no three of the texts share a place";
+    surface_pixels::DrawOnSurface(*game, 64, 64, "texts_in_turn.bin", [&] {
+        folio_draw::ForgetDraws();
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < 3; ++i) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", text " + std::to_string(i));
+                const Value& text = crowded[i];
+                // Kept from the second draw at one time on, as a text alone is.
+                if (round > 0) EXPECT_TRUE(folio_draw::DrawAgain(text, Value(10), Value(10)));
+                else folio_draw::Element(text, Value(10), Value(10));
+                folio_draw::Element(text, Value(20), Value(20));
+            }
+        Batch_Flush();
+    });
+}
+
 // A text wholly outside the view puts nothing into the batch; one across an edge of the view is
 // drawn whole, as the text shader draws it.
 TEST_F(CardDrawing, ATextOutsideTheViewAddsNoQuadsAndOneAcrossItsEdgeDrawsWhole)

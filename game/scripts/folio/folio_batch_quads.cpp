@@ -320,13 +320,48 @@ struct KeptDraw {
     int32_t buffers_at = 0;
     int32_t buffer_at[k_most_structs][3] = {};
 };
-// By the element's address; an element kept in a slot another takes is drawn afresh next time.
-constexpr size_t k_kept_draws = 64;
-KeptDraw g_kept_draws[k_kept_draws];
+// By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
+// names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
+// them whose addresses fell into one set would put each other out at every draw, so that both
+// were drawn afresh every time, as they were whenever the heap happened to lay them so. An
+// element is kept in a way of its set the others do not take while it is drawn again; a new one
+// takes the way least recently drawn from.
+constexpr size_t k_kept_sets = 64;
+constexpr size_t k_kept_ways = 4;
+KeptDraw g_kept_draws[k_kept_sets][k_kept_ways];
+uint64_t g_kept_use = 0;
+uint64_t g_kept_used[k_kept_sets][k_kept_ways];
 
-KeptDraw& kept_draw(const QJObjectBase* element)
+size_t kept_set(const QJObjectBase* element) { return (reinterpret_cast<uintptr_t>(element) >> 4) % k_kept_sets; }
+
+// The kept draw of the element, or null.
+KeptDraw* kept_draw(const QJObjectBase* element)
 {
-    return g_kept_draws[(reinterpret_cast<uintptr_t>(element) >> 4) % k_kept_draws];
+    const size_t set = kept_set(element);
+    for (size_t w = 0; w < k_kept_ways; ++w)
+        if (g_kept_draws[set][w].element == element) {
+            g_kept_used[set][w] = ++g_kept_use;
+            return &g_kept_draws[set][w];
+        }
+    return nullptr;
+}
+
+// The way an element's draw is noted or kept in: its own when it has one, else the way of its
+// set least recently drawn from.
+KeptDraw& keeping_draw(const QJObjectBase* element)
+{
+    const size_t set = kept_set(element);
+    size_t oldest = 0;
+    for (size_t w = 0; w < k_kept_ways; ++w) {
+        const KeptDraw& k = g_kept_draws[set][w];
+        if (k.element == element || k.seen == element) {
+            oldest = w;
+            break;
+        }
+        if (g_kept_used[set][w] < g_kept_used[set][oldest]) oldest = w;
+    }
+    g_kept_used[set][oldest] = ++g_kept_use;
+    return g_kept_draws[set][oldest];
 }
 
 // A member's cell kept as it is, or compared with what was kept, bit for bit: a missing member
@@ -446,7 +481,7 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
 {
     const QJObjectBase* e = element.object();
     if (e == nullptr) return;
-    KeptDraw& k = kept_draw(e);
+    KeptDraw& k = keeping_draw(e);
     k.element = nullptr;
     if (k.seen != e || !Visit{false}(&now.raw(), k.seen_at)) {
         k.seen = e;
@@ -472,8 +507,9 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
 {
     const QJObjectBase* e = element.object();
     if (e == nullptr) return false;
-    KeptDraw& k = kept_draw(e);
-    if (k.element != e || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
+    KeptDraw* const kept = kept_draw(e);
+    if (kept == nullptr || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
+    KeptDraw& k = *kept;
     // At another time the draw would move the text's clock, and a new generation of the cache
     // makes every model the cache's no more.
     const Value now = CurrentTime();
@@ -500,5 +536,6 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
 
 void folio_draw::ForgetDraws()
 {
-    for (KeptDraw& k : g_kept_draws) k.element = k.seen = nullptr;
+    for (auto& set : g_kept_draws)
+        for (KeptDraw& k : set) k.element = k.seen = nullptr;
 }
