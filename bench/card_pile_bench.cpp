@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -44,14 +45,28 @@ using knl::Value;
 namespace object = knl_asset::object;
 
 constexpr int k_pile = 1000;
-constexpr int k_frames = 120;
-constexpr int k_passes = 3;
+
+// The frames of a pass and the passes; KNL_PILE_FRAMES and KNL_PILE_PASSES shorten a run taken
+// under an instruction counter, where the later frames, flat in instructions, need only a few.
+// A pass needs its first frame and at least one after it.
+int env_count(const char* name, int fallback, int least)
+{
+    const char* text = std::getenv(name);
+    const int n = text ? std::atoi(text) : 0;
+    return n >= least ? n : fallback;
+}
+const int k_frames = env_count("KNL_PILE_FRAMES", 120, 2);
+const int k_passes = env_count("KNL_PILE_PASSES", 3, 1);
 
 // The pile's first frame and the frames after it, each kept out of line (and not a tail call) so
 // that an instruction count can be taken over either alone: valgrind --tool=callgrind
 // --toggle-collect='*later_frame*'.
 [[gnu::noipa]] int first_frame(scenario::Scenario& s) { return s.step(1); }
 [[gnu::noipa]] int later_frame(scenario::Scenario& s) { return s.step(1); }
+// The later frames from k_settled on, once the pile's first pushes (longer, at first) have run:
+// these are flat in instructions, and --toggle-collect='*later_frame_settled*' counts them alone.
+constexpr int k_settled = 6;
+[[gnu::noipa]] int later_frame_settled(scenario::Scenario& s) { return s.step(1); }
 
 // The thread's CPU time: on a busy machine a frame's wall time also counts the time slices other
 // processes took, which this leaves out.
@@ -103,7 +118,9 @@ void BM_CardPileFrame(benchmark::State& state)
         }
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = thread_seconds();
-        const int stepped = frame == 0 ? first_frame(*s) : later_frame(*s);
+        const int stepped = frame == 0           ? first_frame(*s)
+                            : frame < k_settled ? later_frame(*s)
+                                                : later_frame_settled(*s);
         benchmark::DoNotOptimize(stepped);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         passes.back().push_back(FrameTime{seconds, thread_seconds() - cpu_start});
@@ -169,8 +186,17 @@ void BM_CardPileFrame(benchmark::State& state)
     state.counters["batch_flushes"] = Batch_Stats().last_frame_draws;
     state.counters["device_draws"] = Batch_Stats().last_frame_draw_calls;
 }
-BENCHMARK(BM_CardPileFrame)->UseManualTime()->Iterations(k_frames * k_passes)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("BM_CardPileFrame", BM_CardPileFrame)
+        ->UseManualTime()
+        ->Iterations(k_frames * k_passes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

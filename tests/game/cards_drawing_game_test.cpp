@@ -497,10 +497,60 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
             (*c.on)[member] = was;
             EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30)));
         }
+        // The element's member map grown and its members moved (a dozen members it never had, and
+        // one taken away again): where the kept draw last found each member is stale, and the
+        // draw again still reads the members themselves, so it draws as before while they stay
+        // and a change of one is still seen.
+        folio_draw::ForgetDraws();
+        folio_draw::Element(name, Value(30), Value(30));
+        folio_draw::Element(name, Value(30), Value(30));
+        ASSERT_TRUE(folio_draw::DrawAgain(name, Value(31), Value(30))) << "the text was not kept";
+        for (int i = 0; i < 12; ++i)
+            Call(*game, "variable_struct_set", {name, Value("reshaped_" + std::to_string(i)), Value(i)});
+        Call(*game, "variable_struct_remove", {name, Value("reshaped_0")});
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(32), Value(30))) << "a member the draw never reads";
+        const Value scale = Value(name[v_xscale]);
+        name[v_xscale] = Value(2);
+        EXPECT_FALSE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "a changed member in a reshaped map";
+        name[v_xscale] = scale;
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(34), Value(30)));
         // A text through the text shader (a page watcher set) is never drawn from what was kept.
         folio_draw::SetPageWatch(count_page);
         EXPECT_FALSE(folio_draw::DrawAgain(name, Value(34), Value(30)));
         folio_draw::SetPageWatch(nullptr);
+        Batch_Flush();
+    });
+}
+
+// Texts drawn in turn are each drawn again, whatever their addresses: the kept draws are found by
+// the element's address, and two texts that fell into one place of that table once put each
+// other out at every draw, so that a board of two kinds of card drew both names afresh for
+// every card. Of some hundred texts, the three that share a place with the most others are
+// drawn in turn, each at two places a round.
+TEST_F(CardDrawing, TextsDrawnInTurnAreEachDrawnAgainWhateverTheirAddresses)
+{
+    start(true);
+    game->step(2);
+    std::vector<Value> texts;
+    for (int i = 0; i < 130; ++i) texts.push_back(element("[c_white]turn " + std::to_string(i)));
+    // The place of the table an address falls into, as the kept draws find it.
+    const auto place = [](const Value& v) { return (reinterpret_cast<uintptr_t>(v.object()) >> 4) % 64; };
+    std::vector<std::vector<Value>> by_place(64);
+    for (const Value& t : texts) by_place[place(t)].push_back(t);
+    const auto& crowded = *std::max_element(by_place.begin(), by_place.end(),
+                                            [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    ASSERT_GE(crowded.size(), 3u) << "no three of the texts share a place";
+    surface_pixels::DrawOnSurface(*game, 64, 64, "texts_in_turn.bin", [&] {
+        folio_draw::ForgetDraws();
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < 3; ++i) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", text " + std::to_string(i));
+                const Value& text = crowded[i];
+                // Kept from the second draw at one time on, as a text alone is.
+                if (round > 0) EXPECT_TRUE(folio_draw::DrawAgain(text, Value(10), Value(10)));
+                else folio_draw::Element(text, Value(10), Value(10));
+                folio_draw::Element(text, Value(20), Value(20));
+            }
         Batch_Flush();
     });
 }

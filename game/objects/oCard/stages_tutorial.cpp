@@ -75,19 +75,50 @@ const CardRow k_late_rows[] = {
     {&tutorialFirstCorpse, "cCorpse", nullptr, "corpse"},
 };
 
-// The card's key and type as the rows compare them: read afresh at each row, where they lie
-// (nothing but an opened box's code could change them between rows). The card is compared
-// before the row's flag is read: the flags are globals declared with the game's data, each read
-// a probe of the global object's crowded map, and most cards match no row.
-bool matches(Frame& f, const CardRow& row)
-{
-    const bool card = row.key != nullptr ? card_step::text_is(f, key, row.key) : card_step::text_is(f, type, row.type);
-    return card && !flag(*row.shown);
-}
+// The card's key and type as the rows compare them. Between two rows nothing runs but the code
+// of a box opened, a card made or the spell book's button: the two cells are found once and
+// found again only after such code ran, and each row compares the text where it lies. A key or
+// type that is no plain text is read and compared the general way at each row, as before.
+class CardWords {
+public:
+    explicit CardWords(Frame& f) : m_f(f) { find(); }
+    // After code that may have changed the card's variables.
+    void find()
+    {
+        m_key = text_cell(key);
+        m_type = text_cell(type);
+    }
+    bool key_is(const char* text) const { return is(m_key, key, text); }
+    bool type_is(const char* text) const { return is(m_type, type, text); }
 
-void card_row(Frame& f, const CardRow& row)
+private:
+    const RValue* text_cell(const Var& var) const
+    {
+        const RValue* cell = card_step::own_cell(m_f, var);
+        return cell != nullptr && cell->Is(RValueKind::String) ? cell : nullptr;
+    }
+    bool is(const RValue* cell, const Var& var, const char* text) const
+    {
+        if (cell == nullptr) return card_step::text_is(m_f, var, text);
+        const char* held = cell->str != nullptr ? cell->str->m_text : "";
+        while (*held != 0 && *held == *text) ++held, ++text;
+        return *held == *text;
+    }
+
+    Frame& m_f;
+    const RValue* m_key = nullptr;
+    const RValue* m_type = nullptr;
+};
+
+// The card is compared before the row's flag is read: the flags are globals declared with the
+// game's data, and most cards match no row.
+void card_row(CardWords& words, const CardRow& row)
 {
-    if (matches(f, row)) open(row.step, *row.shown);
+    const bool card = row.key != nullptr ? words.key_is(row.key) : words.type_is(row.type);
+    if (card && !flag(*row.shown)) {
+        open(row.step, *row.shown);
+        words.find();
+    }
 }
 
 // The enemies the heads-up display counts (none without a display).
@@ -104,7 +135,8 @@ namespace card_step {
 // Stage 44 (its guard: no room transition runs).
 void tutorial_triggers(Frame& f, Run&)
 {
-    if (card_step::text_is(f, type, "Village") && (!flag(tutorialFirstVillage) || !flag(alchemistSpellGiven))) {
+    CardWords words(f);
+    if (words.type_is("Village") && (!flag(tutorialFirstVillage) || !flag(alchemistSpellGiven))) {
         if (!flag(tutorialFirstVillage)) {
             global[tutorialTextStep] = "spells";
             text_box_tutorial();
@@ -116,14 +148,16 @@ void tutorial_triggers(Frame& f, Run&)
             create_card("cAlchemistBlueprint", f[x], f[y], true, Value(), Value(), Value(), Value());
             global[alchemistSpellGiven] = true;
         }
+        words.find();
     }
-    card_row(f, k_enemy_row);
-    if (!flag(tutorialFirstSpell) && card_step::text_is(f, type, "Blueprint")) {
+    card_row(words, k_enemy_row);
+    if (!flag(tutorialFirstSpell) && words.type_is("Blueprint")) {
         global[tutorialFirstSpell] = true;
         With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
+        words.find();
     }
     if (flag(devBuild)) global[tutorialFirstSpell] = true;
-    for (const CardRow& row : k_card_rows) card_row(f, row);
+    for (const CardRow& row : k_card_rows) card_row(words, row);
 
     const bool night = card_step::object_exists(object::oEndOfDay);
     if (!night) {
@@ -139,11 +173,14 @@ void tutorial_triggers(Frame& f, Run&)
             if (!flag(*row.shown) && today() == row.day) {
                 open(row.step, *row.shown);
                 day_known = false;
+                words.find();
             }
-        if (!flag(tutorialEnemyHUDCycle) && today() > k_enemy_cycle_day && hud_enemies() > k_enemy_cycle_count)
+        if (!flag(tutorialEnemyHUDCycle) && today() > k_enemy_cycle_day && hud_enemies() > k_enemy_cycle_count) {
             open("enemy cycle", tutorialEnemyHUDCycle);
+            words.find();
+        }
     }
-    for (const CardRow& row : k_late_rows) card_row(f, row);
+    for (const CardRow& row : k_late_rows) card_row(words, row);
 }
 
 } // namespace card_step

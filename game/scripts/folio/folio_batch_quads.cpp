@@ -314,14 +314,54 @@ struct KeptDraw {
     RValue buffer_items[k_most_structs];
     RValue buffer_cells[k_most_structs][3];
     folio_draw::Placement placement;
+    // Where in its struct's member map each member was last found (see member_at).
+    int32_t element_at[std::size(k_element_members)] = {};
+    int32_t model_at[std::size(k_model_members)] = {};
+    int32_t buffers_at = 0;
+    int32_t buffer_at[k_most_structs][3] = {};
 };
-// By the element's address; an element kept in a slot another takes is drawn afresh next time.
-constexpr size_t k_kept_draws = 64;
-KeptDraw g_kept_draws[k_kept_draws];
+// By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
+// names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
+// them whose addresses fell into one set would put each other out at every draw, so that both
+// were drawn afresh every time, as they were whenever the heap happened to lay them so. An
+// element is kept in a way of its set the others do not take while it is drawn again; a new one
+// takes the way least recently drawn from.
+constexpr size_t k_kept_sets = 64;
+constexpr size_t k_kept_ways = 4;
+KeptDraw g_kept_draws[k_kept_sets][k_kept_ways];
+uint64_t g_kept_use = 0;
+uint64_t g_kept_used[k_kept_sets][k_kept_ways];
 
-KeptDraw& kept_draw(const QJObjectBase* element)
+size_t kept_set(const QJObjectBase* element) { return (reinterpret_cast<uintptr_t>(element) >> 4) % k_kept_sets; }
+
+// The kept draw of the element, or null.
+KeptDraw* kept_draw(const QJObjectBase* element)
 {
-    return g_kept_draws[(reinterpret_cast<uintptr_t>(element) >> 4) % k_kept_draws];
+    const size_t set = kept_set(element);
+    for (size_t w = 0; w < k_kept_ways; ++w)
+        if (g_kept_draws[set][w].element == element) {
+            g_kept_used[set][w] = ++g_kept_use;
+            return &g_kept_draws[set][w];
+        }
+    return nullptr;
+}
+
+// The way an element's draw is noted or kept in: its own when it has one, else the way of its
+// set least recently drawn from.
+KeptDraw& keeping_draw(const QJObjectBase* element)
+{
+    const size_t set = kept_set(element);
+    size_t oldest = 0;
+    for (size_t w = 0; w < k_kept_ways; ++w) {
+        const KeptDraw& k = g_kept_draws[set][w];
+        if (k.element == element || k.seen == element) {
+            oldest = w;
+            break;
+        }
+        if (g_kept_used[set][w] < g_kept_used[set][oldest]) oldest = w;
+    }
+    g_kept_used[set][oldest] = ++g_kept_use;
+    return g_kept_draws[set][oldest];
 }
 
 // A member's cell kept as it is, or compared with what was kept, bit for bit: a missing member
@@ -343,6 +383,29 @@ struct Visit {
     }
 };
 
+// The cell of a member the struct holds itself, as OwnIn finds it, looked for first at the entry
+// of the member map where this kept draw found it last. The variables' own hints serve every
+// struct that reads them, and the element's, model's, page's and buffers' maps are of different
+// shapes (the element and the model both hold "flushed"), so a draw walked through them missed
+// its hints at several members each time and probed the map afresh; the walk's own places hit
+// as long as the struct keeps its shape. An entry holds the member exactly when its hash is the
+// member's, so a stale place only costs the probe.
+[[gnu::always_inline]] inline const RValue* member_at(const QJObjectBase* o, const Var& var, int32_t& at)
+{
+    const CHashMap* map = o != nullptr ? o->m_members : nullptr;
+    if (map == nullptr) return nullptr;
+    const int32_t id = var.id();
+    const CHashMap::Entry* e = &map->m_entries[at & map->m_mask];
+    if (e->hash != CHashMap::HashOf(id)) {
+        const int32_t found = map->FindPosition(id);
+        if (found < 0) return nullptr;
+        at = found;
+        e = &map->m_entries[found];
+    }
+    const RValue* cell = e->value;
+    return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
+}
+
 const QJObjectBase* struct_in(const RValue& cell)
 {
     return cell.Is(RValueKind::Object) ? Value::View(cell).object() : nullptr;
@@ -359,7 +422,7 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
           const QJObjectBase** model_out)
 {
     for (size_t i = 0; i < std::size(k_element_members); ++i)
-        if (!visit(folio_draw::OwnIn(element, *k_element_members[i]), k.element_cells[i])) return false;
+        if (!visit(member_at(element, *k_element_members[i], k.element_at[i]), k.element_cells[i])) return false;
     // A plain text's draw took its model as it was and found it drawn at this time, with some
     // text: a new model, a typewriter or a flush makes the draw take another way.
     const RValue& text = k.element_cells[k_e_text];
@@ -377,7 +440,7 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     const QJObjectBase* model = struct_in(k.element_cells[k_e_model]);
     if (model == nullptr || !folio_draw::ModelClassDraws(Value::View(k.element_cells[k_e_model]))) return false;
     for (size_t i = 0; i < std::size(k_model_members); ++i)
-        if (!visit(folio_draw::OwnIn(model, *k_model_members[i]), k.model_cells[i])) return false;
+        if (!visit(member_at(model, *k_model_members[i], k.model_at[i]), k.model_cells[i])) return false;
     if (!falsy(k.model_cells[k_m_flushed]) || falsy(k.model_cells[k_m_standard]) ||
         !falsy(k.model_cells[k_m_msdf]))
         return false;
@@ -387,7 +450,7 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
         !visit(&pages.arr->m_items[shown], k.page))
         return false;
     const QJObjectBase* page = struct_in(k.page);
-    if (page == nullptr || !visit(folio_draw::OwnIn(page, v_vertex_buffer_array), k.buffers)) return false;
+    if (page == nullptr || !visit(member_at(page, v_vertex_buffer_array, k.buffers_at), k.buffers)) return false;
     const RValue& buffers = k.buffers;
     if (!buffers.Is(RValueKind::Array) || buffers.arr == nullptr || buffers.arr->m_length > k_most_structs)
         return false;
@@ -399,9 +462,10 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
         const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
         if (buffer == nullptr || !folio_draw::VertexBufferByClass(Value::View(k.buffer_items[i]))) return false;
         RValue* cells = k.buffer_cells[i];
-        if (!visit(folio_draw::OwnIn(buffer, v_shader), cells[0]) ||
-            !visit(folio_draw::OwnIn(buffer, v_vertex_buffer), cells[1]) ||
-            !visit(folio_draw::OwnIn(buffer, v_texture), cells[2]))
+        int32_t* at = k.buffer_at[i];
+        if (!visit(member_at(buffer, v_shader, at[0]), cells[0]) ||
+            !visit(member_at(buffer, v_vertex_buffer, at[1]), cells[1]) ||
+            !visit(member_at(buffer, v_texture, at[2]), cells[2]))
             return false;
         if (!cells[0].Is(RValueKind::Number) || cells[0].real != k_standard_shader) return false;
         quads[i] = kept_for(&cells[1]);
@@ -417,7 +481,7 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
 {
     const QJObjectBase* e = element.object();
     if (e == nullptr) return;
-    KeptDraw& k = kept_draw(e);
+    KeptDraw& k = keeping_draw(e);
     k.element = nullptr;
     if (k.seen != e || !Visit{false}(&now.raw(), k.seen_at)) {
         k.seen = e;
@@ -443,8 +507,9 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
 {
     const QJObjectBase* e = element.object();
     if (e == nullptr) return false;
-    KeptDraw& k = kept_draw(e);
-    if (k.element != e || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
+    KeptDraw* const kept = kept_draw(e);
+    if (kept == nullptr || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
+    KeptDraw& k = *kept;
     // At another time the draw would move the text's clock, and a new generation of the cache
     // makes every model the cache's no more.
     const Value now = CurrentTime();
@@ -471,5 +536,6 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
 
 void folio_draw::ForgetDraws()
 {
-    for (KeptDraw& k : g_kept_draws) k.element = k.seen = nullptr;
+    for (auto& set : g_kept_draws)
+        for (KeptDraw& k : set) k.element = k.seen = nullptr;
 }
