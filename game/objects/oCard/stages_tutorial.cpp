@@ -2,6 +2,8 @@
 // step on a given day, names a tutorial step and opens its box at the card; each tutorial shows
 // once per save, guarded by its own flag. The first village also hands out the alchemist's
 // blueprint, once, even in a save whose tutorial flag was set without it.
+#include <cstring>
+
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
@@ -100,9 +102,7 @@ private:
     bool is(const RValue* cell, const Var& var, const char* text) const
     {
         if (cell == nullptr) return card_step::text_is(m_f, var, text);
-        const char* held = cell->str != nullptr ? cell->str->m_text : "";
-        while (*held != 0 && *held == *text) ++held, ++text;
-        return *held == *text;
+        return std::strcmp(cell->str != nullptr ? cell->str->m_text : "", text) == 0;
     }
 
     Frame& m_f;
