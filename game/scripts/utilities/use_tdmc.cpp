@@ -72,9 +72,14 @@ Fn abs{"abs"};
 Fn ceil{"ceil"};
 Fn sign{"sign"};
 
-// The engine's own function of a maths built-in, as its table registers it (null if the table
-// has no such name).
-BuiltinFn engine_function(const char* name)
+using game::maths_builtin_function;
+using game::runs_own_builtin;
+BuiltinFn engine_function(const char* name) { return maths_builtin_function(name); }
+bool is_own(const Fn& fn, BuiltinFn own) { return runs_own_builtin(fn, own); }
+} // namespace builtin
+} // namespace
+
+BuiltinFn game::maths_builtin_function(const char* name)
 {
     const BuiltinTable table = MathGroup_MathsTable();
     for (int32_t i = 0; i < table.count; ++i)
@@ -82,11 +87,7 @@ BuiltinFn engine_function(const char* name)
     return nullptr;
 }
 
-// Whether a call of fn runs the engine's own built-in (own), with nothing around it: the name
-// still resolves to a built-in (no script hides it), its entry has not been rebound to other
-// code, and the profiler is not timing built-in calls. Looked at on every call, so a rebinding
-// made in the middle of a step is honoured from the next call on.
-bool is_own(const Fn& fn, BuiltinFn own)
+bool game::runs_own_builtin(const Fn& fn, BuiltinFn own)
 {
     if (ProfilerActive || own == nullptr) return false;
     const int32_t id = fn.id();
@@ -95,6 +96,8 @@ bool is_own(const Fn& fn, BuiltinFn own)
     return entry != nullptr && entry->function == own;
 }
 
+namespace {
+namespace builtin {
 // abs, sign, ceil, min and max of plain numbers, worked out in place as the built-ins work them
 // while each name still runs the engine's own built-in; anything else is called by name.
 Value abs_of(const Value& v)
