@@ -29,7 +29,11 @@ using namespace knl;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
+// The card's place is read through the slots that know at compile time they name x and y: on an
+// instance a read is the field itself (every card reads its place several times a step).
+XVar x;
+YVar y;
+Var id{"id"}, depth{"depth"}, sprite_height{"sprite_height"};
 Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"}, bbox_left{"bbox_left"}, bbox_right{"bbox_right"};
 Var sprite_width{"sprite_width"}, card_scale_base{"card_scale_base"};
 Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
