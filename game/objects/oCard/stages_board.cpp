@@ -519,11 +519,20 @@ void push_apart(Frame& f, Run&)
     const auto of_other = [&](const Var& v) {
         return card_step::read_of(other_inst, other, v);
     };
+    // Whether the other card's variable equals the text as EqualsText compares it: a plain text
+    // the card holds is compared where it lies, anything else is read and compared the general way.
+    const auto other_is = [&](const Var& v, const char* text) {
+        if (other_inst != nullptr && v.id() >= Member::k_FirstVariableId) {
+            const RValue* cell = card_step::cell_of(other_inst, v);
+            if (cell != nullptr && cell->Is(RValueKind::String))
+                return same_text(RValue_GetTextOrEmpty(cell), text);
+        }
+        return EqualsText(of_other(v), text);
+    };
     const bool against_card = source == k_card;
     const Value me = f[id];
     if (against_card) {
-        const Value other_state = of_other(state);
-        if (other_state == "grabbed" || other_state == "jump") return;
+        if (other_is(state, "grabbed") || other_is(state, "jump")) return;
         if (of_other(cardTop) == own(f, cardTop) || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy())
             return;
         if (own_flag(f, stackGrabbed) || !slot_free(of_other(buildingSlotID))) return;
