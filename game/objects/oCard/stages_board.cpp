@@ -529,12 +529,32 @@ void push_apart(Frame& f, Run&)
         }
         return EqualsText(of_other(v), text);
     };
+    // The truth of the other card's flag: a number or a bool it holds is taken where it lies.
+    const auto other_flag = [&](const Var& v) {
+        if (other_inst != nullptr && v.id() >= Member::k_FirstVariableId) {
+            const RValue* cell = card_step::cell_of(other_inst, v);
+            if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool)))
+                return Value::View(*cell).truthy();
+        }
+        return of_other(v).truthy();
+    };
+    // Whether the two cards name one top, as of_other(cardTop) == own(f, cardTop) compares them:
+    // two references are equal exactly when their bits are, so two the cards hold are compared
+    // where they lie; anything else is read and compared the general way.
+    const auto same_top = [&] {
+        const RValue* mine = card_step::own_cell(f, cardTop);
+        const RValue* theirs =
+            other_inst != nullptr && cardTop.id() >= Member::k_FirstVariableId ? card_step::cell_of(other_inst, cardTop)
+                                                                             : nullptr;
+        if (mine != nullptr && theirs != nullptr && mine->Is(RValueKind::Ref) && theirs->Is(RValueKind::Ref))
+            return mine->v64 == theirs->v64;
+        return of_other(cardTop) == own(f, cardTop);
+    };
     const bool against_card = source == k_card;
     const Value me = f[id];
     if (against_card) {
         if (other_is(state, "grabbed") || other_is(state, "jump")) return;
-        if (of_other(cardTop) == own(f, cardTop) || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy())
-            return;
+        if (same_top() || other_flag(stackGrabbed) || other_flag(collapsed)) return;
         if (own_flag(f, stackGrabbed) || !slot_free(of_other(buildingSlotID))) return;
     } else {
         const Value village = of_other(origin);
@@ -548,7 +568,7 @@ void push_apart(Frame& f, Run&)
         const Value slot = f[buildingSlotID];
         if (card_step::text_is(f, type, "Building") && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
-        if (of_other(collapsed).truthy() || card_step::own_flag(f, stackGrabbed)) return;
+        if (other_flag(collapsed) || card_step::own_flag(f, stackGrabbed)) return;
     }
 
     const Value mine = f[cardsInStack];
