@@ -29,4 +29,11 @@ void MergeSort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, siz
 // Whether MergeSort would leave the positions 0, 1, 2, ... of these depths in that order.
 bool SortedAsFound(const std::vector<double>& depths);
 
+// The positions 0, 1, 2, ... of these depths in the order MergeSort leaves them (items and
+// scratch as long as depths; items comes out holding the order). Where every depth is a whole
+// number of modest size (as the rules give cards: 0 loose, one less up each stack) the
+// comparison is a plain "deeper first" that keeps ties as found, and the one order a stable
+// sort can give is reached by counting the cards of each depth instead of merging halves.
+void Sort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, const std::vector<double>& depths);
+
 } // namespace game::card_draw_order

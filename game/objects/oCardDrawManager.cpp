@@ -66,10 +66,10 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
     // array_sort(cards, function(a, b) { return b.depth - a.depth; });
     // array_foreach(cards, function(card) { with (card) { ... if (d < r) event_perform(ev_draw, 0); } });
     // Nothing in the gathering loop makes or ends an instance, so the count and the cards found
-    // are those of one moment: they are taken in one walk. The sort is the array sort itself,
-    // run over the cards' positions with their depths read once (and not run where it would
-    // leave them as found), and the walk draws each card through a with block of its own, as the
-    // method would.
+    // are those of one moment: they are taken in one walk. The sort gives the array sort's own
+    // order, over the cards' positions with their depths read once (not run where it would leave
+    // them as found, and counted by depth where the depths are whole), and the walk draws each
+    // card through a with block of its own, as the method would.
     prefetch_moment_pages();
     const int32_t object = knl_asset::object::oCard;
     const int32_t count = Command_InstanceNumber(object);
@@ -81,12 +81,8 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
     if (size_t(count) > found.size() && count >= 2) (void)Value(Value(-4)[depth]);
     std::vector<double> depths(found.size());
     std::vector<uint32_t> order(found.size()), scratch(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        depths[i] = double(found[i]->m_depth);
-        order[i] = uint32_t(i);
-    }
-    if (!game::card_draw_order::SortedAsFound(depths))
-        game::card_draw_order::MergeSort(order, scratch, 0, order.size(), depths);
+    for (size_t i = 0; i < found.size(); ++i) depths[i] = double(found[i]->m_depth);
+    game::card_draw_order::Sort(order, scratch, depths);
 
     // Drawing a card never moves the camera, so the view's centre and reach are read once.
     const game::ViewReach reach = game::view_reach_now(f);

@@ -104,4 +104,32 @@ TEST(CardDrawOrder, TheTestAgreesWithTheSortOnRandomBoards)
     EXPECT_LT(kept, 3500);
 }
 
+// The order the manager draws in is the merge sort's, step for step, whatever way it is reached:
+// boards of whole depths (counted depth by depth), of whole depths spread wider than that count
+// takes, of fractions, of depths far apart and not numbers (the merge itself), in random orders.
+TEST(CardDrawOrder, TheDrawOrderIsTheMergeSortsOnEveryKindOfBoard)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 draw(20261221);
+    for (int board = 0; board < 4000; ++board) {
+        std::vector<double> depths(1 + draw() % 60);
+        const int kind = board % 6;
+        for (size_t i = 0; i < depths.size(); ++i) {
+            switch (kind) {
+            case 0: depths[i] = -double(draw() % 12); break;  // stacks and loose cards
+            case 1: depths[i] = double(draw() % 3) - 1; break;  // many ties
+            case 2: depths[i] = draw() % 4 == 0 ? -100000.0 : -double(draw() % 5); break;  // wide spread
+            case 3: depths[i] = -double(draw() % 3) * 0.25 - double(draw() % 2); break;  // fractions
+            case 4: depths[i] = draw() % 10 == 0 ? 3e9 : -double(draw() % 4); break;  // past the truncation
+            default: depths[i] = draw() % 10 == 0 ? nan : -double(draw() % 4); break;
+            }
+        }
+        std::vector<uint32_t> merged(depths.size()), scratch(depths.size()), sorted(depths.size());
+        std::iota(merged.begin(), merged.end(), 0u);
+        MergeSort(merged, scratch, 0, merged.size(), depths);
+        Sort(sorted, scratch, depths);
+        ASSERT_EQ(sorted, merged) << text(depths);
+    }
+}
+
 } // namespace

@@ -29,7 +29,11 @@ using namespace knl;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
+// The card's place is read through the slots that know at compile time they name x and y: on an
+// instance a read is the field itself (every card reads its place several times a step).
+XVar x;
+YVar y;
+Var id{"id"}, depth{"depth"}, sprite_height{"sprite_height"};
 Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"}, bbox_left{"bbox_left"}, bbox_right{"bbox_right"};
 Var sprite_width{"sprite_width"}, card_scale_base{"card_scale_base"};
 Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
@@ -515,13 +519,42 @@ void push_apart(Frame& f, Run&)
     const auto of_other = [&](const Var& v) {
         return card_step::read_of(other_inst, other, v);
     };
+    // Whether the other card's variable equals the text as EqualsText compares it: a plain text
+    // the card holds is compared where it lies, anything else is read and compared the general way.
+    const auto other_is = [&](const Var& v, const char* text) {
+        if (other_inst != nullptr && v.id() >= Member::k_FirstVariableId) {
+            const RValue* cell = card_step::cell_of(other_inst, v);
+            if (cell != nullptr && cell->Is(RValueKind::String))
+                return same_text(RValue_GetTextOrEmpty(cell), text);
+        }
+        return EqualsText(of_other(v), text);
+    };
+    // The truth of the other card's flag: a number or a bool it holds is taken where it lies.
+    const auto other_flag = [&](const Var& v) {
+        if (other_inst != nullptr && v.id() >= Member::k_FirstVariableId) {
+            const RValue* cell = card_step::cell_of(other_inst, v);
+            if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool)))
+                return Value::View(*cell).truthy();
+        }
+        return of_other(v).truthy();
+    };
+    // Whether the two cards name one top, as of_other(cardTop) == own(f, cardTop) compares them:
+    // two references are equal exactly when their bits are, so two the cards hold are compared
+    // where they lie; anything else is read and compared the general way.
+    const auto same_top = [&] {
+        const RValue* mine = card_step::own_cell(f, cardTop);
+        const RValue* theirs =
+            other_inst != nullptr && cardTop.id() >= Member::k_FirstVariableId ? card_step::cell_of(other_inst, cardTop)
+                                                                             : nullptr;
+        if (mine != nullptr && theirs != nullptr && mine->Is(RValueKind::Ref) && theirs->Is(RValueKind::Ref))
+            return mine->v64 == theirs->v64;
+        return of_other(cardTop) == own(f, cardTop);
+    };
     const bool against_card = source == k_card;
     const Value me = f[id];
     if (against_card) {
-        const Value other_state = of_other(state);
-        if (other_state == "grabbed" || other_state == "jump") return;
-        if (of_other(cardTop) == own(f, cardTop) || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy())
-            return;
+        if (other_is(state, "grabbed") || other_is(state, "jump")) return;
+        if (same_top() || other_flag(stackGrabbed) || other_flag(collapsed)) return;
         if (own_flag(f, stackGrabbed) || !slot_free(of_other(buildingSlotID))) return;
     } else {
         const Value village = of_other(origin);
@@ -535,7 +568,7 @@ void push_apart(Frame& f, Run&)
         const Value slot = f[buildingSlotID];
         if (card_step::text_is(f, type, "Building") && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
-        if (of_other(collapsed).truthy() || card_step::own_flag(f, stackGrabbed)) return;
+        if (other_flag(collapsed) || card_step::own_flag(f, stackGrabbed)) return;
     }
 
     const Value mine = f[cardsInStack];

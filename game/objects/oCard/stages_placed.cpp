@@ -4,9 +4,11 @@
 // goes to a free source on its own once the Mystic Workflow wonder is built and running; a card
 // that cannot be stacked sheds the cards on it. The trade and shop slots close the stage.
 #include "engine/script/knl/knl.h"
+#include "engine/script/maths.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 #include "game/objects/oCard/card_cells.h"
+#include "game/scripts/utilities/use_tdmc.h"
 
 using namespace knl;
 
@@ -275,8 +277,12 @@ void unlist(const Value& list, const Value& card)
 void placed_rules(Frame& f, Run& run)
 {
     if (!card_step::text_is(f, key, "cMagnet")) f[magnetized] = false;
-    // Every placed card draws the interval, watchtower or not, so the draws stay in step.
-    const Value interval = choose(1, 2, 3, 4, 5);
+    // Every placed card draws the interval, watchtower or not, so the draws stay in step. While
+    // choose runs the engine's own built-in, its draw is made directly: the same index drawn
+    // the same way, without the call.
+    static const BuiltinFn choose_own = game::maths_builtin_function("choose");
+    const Value interval =
+        game::runs_own_builtin(choose, choose_own) ? Value(double(Math_ChooseIndex(5) + 1)) : choose(1, 2, 3, 4, 5);
     watchtower(f, interval);
     autosorter(f);
     mystic_workflow(f);

@@ -21,7 +21,11 @@ using namespace knl;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, z{"z"};
+// x and y through the slots that know their names at compile time: a read on the card is the
+// field itself.
+XVar x;
+YVar y;
+Var id{"id"}, z{"z"};
 Var object_index{"object_index"};
 Var key{"key"}, type{"type"}, state{"state"}, collapsed{"collapsed"}, locked{"locked"}, permaLocked{"permaLocked"};
 Var cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"}, buildingSlotID{"buildingSlotID"};

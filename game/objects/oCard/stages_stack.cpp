@@ -12,7 +12,11 @@ using namespace knl;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, z{"z"}, depth{"depth"}, current_time{"current_time"};
+// x and y through the slots that know their names at compile time: a read on the card is the
+// field itself.
+XVar x;
+YVar y;
+Var id{"id"}, z{"z"}, depth{"depth"}, current_time{"current_time"};
 Var key{"key"}, type{"type"}, state{"state"}, move{"move"}, spdDir{"spdDir"};
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, cardsInStack{"cardsInStack"}, buildingSlotID{"buildingSlotID"};
 Var cardStackY{"cardStackY"}, cardStackYKing{"cardStackYKing"}, cardStackYCollapsed{"cardStackYCollapsed"};

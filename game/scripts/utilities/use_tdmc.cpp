@@ -26,8 +26,13 @@ using namespace knl;
 namespace {
 
 Var v_use_tdmc{"use_tdmc"};
-Var x{"x"};
-Var y{"y"};
+// x and y through the slots that know their names at compile time: on an instance a read is the
+// field and a number written is the built-in's own store.
+XVar x;
+YVar y;
+// The owner's x and y through those slots, as f[x] and f[y] are on a frame's self.
+using OwnerX = InstanceFloatMember<&CInstance::m_x, BuiltinVar_StoreX, knl::detail::k_x_name>;
+using OwnerY = InstanceFloatMember<&CInstance::m_y, BuiltinVar_StoreY, knl::detail::k_y_name>;
 Var id{"id"};
 Var object_index{"object_index"};
 Var type{"type"};
@@ -72,9 +77,14 @@ Fn abs{"abs"};
 Fn ceil{"ceil"};
 Fn sign{"sign"};
 
-// The engine's own function of a maths built-in, as its table registers it (null if the table
-// has no such name).
-BuiltinFn engine_function(const char* name)
+using game::maths_builtin_function;
+using game::runs_own_builtin;
+BuiltinFn engine_function(const char* name) { return maths_builtin_function(name); }
+bool is_own(const Fn& fn, BuiltinFn own) { return runs_own_builtin(fn, own); }
+} // namespace builtin
+} // namespace
+
+BuiltinFn game::maths_builtin_function(const char* name)
 {
     const BuiltinTable table = MathGroup_MathsTable();
     for (int32_t i = 0; i < table.count; ++i)
@@ -82,11 +92,7 @@ BuiltinFn engine_function(const char* name)
     return nullptr;
 }
 
-// Whether a call of fn runs the engine's own built-in (own), with nothing around it: the name
-// still resolves to a built-in (no script hides it), its entry has not been rebound to other
-// code, and the profiler is not timing built-in calls. Looked at on every call, so a rebinding
-// made in the middle of a step is honoured from the next call on.
-bool is_own(const Fn& fn, BuiltinFn own)
+bool game::runs_own_builtin(const Fn& fn, BuiltinFn own)
 {
     if (ProfilerActive || own == nullptr) return false;
     const int32_t id = fn.id();
@@ -95,6 +101,8 @@ bool is_own(const Fn& fn, BuiltinFn own)
     return entry != nullptr && entry->function == own;
 }
 
+namespace {
+namespace builtin {
 // abs, sign, ceil, min and max of plain numbers, worked out in place as the built-ins work them
 // while each name still runs the engine's own built-in; anything else is called by name.
 Value abs_of(const Value& v)
@@ -539,8 +547,8 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
     if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
     if (!check.card()) return true;
     // The owner is the check's instance: its place is read from it, as owner.x reads it.
-    at[0] = Value::Object(self)[x];
-    at[1] = Value::Object(self)[y];
+    at[0] = OwnerX(self, x).get();
+    at[1] = OwnerY(self, y).get();
     const Value& at_x = at[0];
     const Value& at_y = at[1];
     if (!at_x.is_number() || !at_y.is_number()) return false;
@@ -609,11 +617,11 @@ void walk_free(FreeWalk& w)
 void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& w, Value* place)
 {
     if (w.moved_x) {
-        Member(self, x.id()) = w.at_x;
+        OwnerX(self, x) = Value(w.at_x);
         place[0] = w.at_x;
     }
     if (w.moved_y) {
-        Member(self, y.id()) = w.at_y;
+        OwnerY(self, y) = Value(w.at_y);
         place[1] = w.at_y;
     }
     // A remainder held as a plain number is overwritten where it lies, as a number written over
@@ -888,8 +896,8 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
         }
     }
     // The owner is placed once, where the walk ends (x, then y, as the pixels moved it).
-    if (w.moved_x) Member(self, x.id()) = w.at_x;
-    if (w.moved_y) Member(self, y.id()) = w.at_y;
+    if (w.moved_x) OwnerX(self, x) = Value(w.at_x);
+    if (w.moved_y) OwnerY(self, y) = Value(w.at_y);
 }
 
 // The movement step past its free case: the push-out, then the walk with every check made.

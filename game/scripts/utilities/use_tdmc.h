@@ -1,6 +1,7 @@
 // The movement controller that use_tdmc makes, as other game code calls it.
 #pragma once
 
+#include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
 
 class SweepProbe;
@@ -15,5 +16,14 @@ namespace game {
 // controller may be a view of the cell that holds it: it is held wherever game code may run.
 void controller_spd_dir(const knl::Value& controller, const knl::Value& speed, const knl::Value& direction,
                         SweepProbe* walls = nullptr);
+
+// The engine's own function of a maths built-in, as its table registers it (null if the table
+// has no such name).
+BuiltinFn maths_builtin_function(const char* name);
+// Whether a call of fn runs the engine's own built-in (own), with nothing around it: the name
+// still resolves to a built-in (no script hides it), its entry has not been rebound to other
+// code, and the profiler is not timing built-in calls. Looked at on every call, so a rebinding
+// made in the middle of a step is honoured from the next call on.
+bool runs_own_builtin(const knl::Fn& fn, BuiltinFn own);
 
 } // namespace game
