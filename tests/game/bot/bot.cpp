@@ -23,6 +23,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/expand.h"
 #include "tests/game/bot/heals.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
@@ -742,7 +743,7 @@ double Bot::counter_of(double enemy)
 // An enemy that stands and may be fought (a beaten arm lies on the board, closed).
 bool Bot::standing(const Card& c)
 {
-    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0;
+    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0 && !expand::Spared(m_p, c);
 }
 
 bool Bot::sent_anew(const Card& c)
@@ -1622,7 +1623,7 @@ bool Bot::assemble_blueprints()
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product)})) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product), expand::Wanted(m_p, r.product)})) continue;
         if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product) && !phoenix::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
         if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product, r.inputs)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
@@ -2217,6 +2218,7 @@ void Bot::daily_checks()
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
             << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
+    std::printf("expand: day %d cards %zu failed %d %s\n", d, m_p.cards().size(), m_r.failed_moves, expand::Progress(m_p).c_str());
 }
 
 Result Bot::run(uint64_t frame_limit)
