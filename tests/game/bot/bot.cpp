@@ -504,6 +504,11 @@ bool Bot::move(const std::string& what, const std::function<bool()>& body)
     }
     if (!ok || failures.size() > 0) {
         ++m_r.failed_moves;
+        for (int i = 0; i < failures.size(); ++i)
+            if (std::string(failures.GetTestPartResult(i).message()).find("no free spot") != std::string::npos) {
+                ++m_r.spotless_moves;
+                break;
+            }
         m_rest[what] = frame() + 1200;
         return false;
     }
@@ -2218,7 +2223,8 @@ void Bot::daily_checks()
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
             << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
-    std::printf("expand: day %d cards %zu failed %d %s\n", d, m_p.cards().size(), m_r.failed_moves, expand::Progress(m_p).c_str());
+    std::printf("expand: day %d cards %zu failed %d no_spot %d %s\n", d, m_p.cards().size(), m_r.failed_moves, m_r.spotless_moves,
+                expand::Progress(m_p).c_str());
 }
 
 Result Bot::run(uint64_t frame_limit)

@@ -79,7 +79,8 @@ std::string Progress(Player& p)
     if (!chests.empty())
         o << " chest " << p.var(chests[0].id, "storageChestContainsCount").real() << "/"
           << p.var(chests[0].id, "storageChestContainsCountMax").real();
-    o << " cap " << p.global("expansionCap").real();
+    o << " cap " << p.global("expansionCap").real() << " teller " << p.count_of("cFortuneTeller") << " explores_since "
+      << p.global("expansionPreviousExploreCount").real();
     const std::vector<Card> empire = p.cards_of("cAncientEmpire");
     if (!empire.empty())
         o << " empire " << p.var(empire[0].id, "friendshipState").text() << " " << p.var(empire[0].id, "friendship").real();
