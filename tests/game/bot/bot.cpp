@@ -23,6 +23,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/expand.h"
 #include "tests/game/bot/heals.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
@@ -503,6 +504,11 @@ bool Bot::move(const std::string& what, const std::function<bool()>& body)
     }
     if (!ok || failures.size() > 0) {
         ++m_r.failed_moves;
+        for (int i = 0; i < failures.size(); ++i)
+            if (std::string(failures.GetTestPartResult(i).message()).find("no free spot") != std::string::npos) {
+                ++m_r.spotless_moves;
+                break;
+            }
         m_rest[what] = frame() + 1200;
         return false;
     }
@@ -742,7 +748,7 @@ double Bot::counter_of(double enemy)
 // An enemy that stands and may be fought (a beaten arm lies on the board, closed).
 bool Bot::standing(const Card& c)
 {
-    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0;
+    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0 && !expand::Spared(m_p, c);
 }
 
 bool Bot::sent_anew(const Card& c)
@@ -1622,7 +1628,7 @@ bool Bot::assemble_blueprints()
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product)})) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product), expand::Wanted(m_p, r.product)})) continue;
         if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product) && !phoenix::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
         if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product, r.inputs)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
@@ -2217,6 +2223,8 @@ void Bot::daily_checks()
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
             << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
+    std::printf("expand: day %d cards %zu failed %d no_spot %d %s\n", d, m_p.cards().size(), m_r.failed_moves, m_r.spotless_moves,
+                expand::Progress(m_p).c_str());
 }
 
 Result Bot::run(uint64_t frame_limit)

@@ -54,6 +54,7 @@ struct Result {
     double cpu_seconds = 0;
     std::string note;  // why it ended, what broke, the moves that failed
     int moves = 0, failed_moves = 0;
+    int spotless_moves = 0;  // of the failed ones, those that found no free spot on the board
 };
 
 // The witch the bot picks for a seed when Options::witch is 0.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/bot/expand.h"
 
 namespace bot::phoenix {
 
@@ -160,7 +161,7 @@ bool phoenix_fight(Player& p, road::Hands& h)
     double target = -1, rank = 1e9;
     for (const Card& c : p.cards()) {
         if (c.type != "Enemy" || c.top != c.id || !p.var(c.id, "stackable").truthy() || p.var(c.id, "currentHP").real() <= 0) continue;
-        if (road::NoBlow(p, c) || h.resting("phoenix fights " + std::to_string(c.id))) continue;
+        if (road::NoBlow(p, c) || expand::Spared(p, c) || h.resting("phoenix fights " + std::to_string(c.id))) continue;
         const double r = p.var(c.id, "currentHP").real() + (c.key.rfind("cFaerie", 0) == 0 ? 1000 : 0);
         if (r < rank) target = c.id, rank = r;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/bot/expand.h"
 
 namespace bot::road {
 
@@ -967,14 +968,16 @@ double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int mos
 
 bool FillTheFortuneChest(Player& p, Hands& h)
 {
-    if (p.global("expansionsPerformed").real() != 0 || !daylight_left(p, 300)) return false;
+    // The widening's sequence stands the clock still, but what it lays is met in daylight.
+    if (!expand::WideningWanted(p) || !daylight_left(p, 600)) return false;
     const std::vector<Card> chests = p.cards_of("cFortuneChest");
     if (chests.empty()) return false;
     const double chest = chests[0].id;
     const double held = p.var(chest, "storageChestContainsCount").real();
     const double room = p.var(chest, "storageChestContainsCountMax").real() - held;
-    // The stardrops a purchase may ask for stay on the board.
-    if (room <= 0 || p.count_of("cStardrop") < room + 20) return false;
+    // The stardrops the road's purchases ask for stay on the board, loose or in a storage chest
+    // (StoreSurplus keeps only a few dozen loose and puts the rest away).
+    if (room <= 0 || loose_total(p, "cStardrop") + expand::Stored(p, "cStardrop") < room + expand::StardropsKept(p)) return false;
     const double bottom = tallest_loose_bottom(p, h, "cStardrop", std::numeric_limits<int>::max());
     const std::string what = "fortune " + std::to_string(chest);
     if (bottom < 0 || h.resting(what)) return false;

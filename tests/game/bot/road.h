@@ -204,10 +204,12 @@ bool SellLearnedBlueprints(scenario_player::Player& p, Hands& h);
 // is sold whole for the stardrops the hub's heals and fireballs ask for.
 bool SellPotionsLate(scenario_player::Player& p, Hands& h);
 
-// The fortune teller's chest filled with stardrops while the board has never grown: full, it
-// widens the board by a step on either side, and the first widening brings no enemy (the
-// second brings a void nest, so no chest is filled after it). The bot's boards of day sixty lay
-// packed with piles of stardrops no purchase asked for, and moves failed for want of a free spot.
+// The fortune teller's chest filled with stardrops, a loose pile at a time, whenever the widening
+// it pays for is one the bot takes (expand::WideningWanted) and the stardrops loose and stored
+// beside it cover its room and the road's purchases: full, it widens the board by a step on
+// either side. The bot's boards of day sixty lay packed with piles of stardrops no purchase asked
+// for, and moves failed for want of a free spot; one long run's board held 420 stardrops on day
+// 170 with the second chest never filled.
 bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 
 // Crystals and stardrops beyond what the road asks for at once (two quarries and a deposit laid a
