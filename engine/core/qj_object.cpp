@@ -6,6 +6,7 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/gc_object_container.h"
+#include "engine/core/instance.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/memory_pools.h"
 #include "engine/core/object_services.h"
@@ -97,7 +98,8 @@ void QJObjectBase::ReleaseBase() {
             if (e.hash == 0) continue;
             free_value(e.value);
             value_from_undefined(e.value);
-            RValue_FreeCell(e.value);
+            if (Instance_IsOwnCell(this, e.value)) Instance_ReleaseOwnCell(this, e.value);
+            else RValue_FreeCell(e.value);
         }
         CHashMap::Destroy(map);
     }
@@ -132,11 +134,7 @@ RValue* QJObjectBase::GetVarForRead(int32_t id) {
         if (o->m_members == nullptr) o->m_members = CHashMap::Create();
         cell = o->m_members->Find(id);
     }
-    if (cell == nullptr) {
-        cell = new_member_cell(m_default_kind);
-        m_members->InsertValue(id, cell);
-        return cell;
-    }
+    if (cell == nullptr) return AddMapMember(id);
     if (Value_AccessorObject(cell) != nullptr) {
         RValue* out = scratch_cell();
         GetIndexedValue(out, cell, reinterpret_cast<CInstance*>(this), k_NoIndex, false, false);
@@ -216,6 +214,20 @@ void QJObjectBase::FreeMembers(int flag, GCDeferredLists* lists) {
             if (e.hash == 0) continue;
             RValue* v = e.value;
             RValueKind k = v->Kind();
+            if (Instance_IsOwnCell(this, v)) {
+                // The instance's own cell lives no longer than the instance: a value whose count
+                // the main thread keeps goes there in a pool cell of its own, as slots do.
+                if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
+                    auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
+                    std::memcpy(cell, v, sizeof(RValue));
+                    lists->AddDecref(cell, 1);
+                } else {
+                    free_value(v);
+                }
+                value_from_undefined(v);
+                Instance_ReleaseOwnCell(this, v);
+                continue;
+            }
             if (lists != nullptr) {
                 if (k == RValueKind::String || k == RValueKind::Array) {
                     lists->AddDecref(v, 1);
@@ -249,7 +261,15 @@ RValue* QJObjectBase::GetOrCreateMapMember(int32_t id) {
 
 RValue* QJObjectBase::AddMapMember(int32_t id) {
     if (m_members == nullptr) m_members = CHashMap::Create();
-    RValue* cell = new_member_cell(m_default_kind);
+    RValue* cell = nullptr;
+    if (Kind() == ObjectKind::Instance) cell = Instance_TakeOwnCell(static_cast<CInstance*>(this), id);
+    if (cell != nullptr) {
+        cell->v64 = 0;
+        cell->flags = 0;
+        cell->kind = m_default_kind;
+    } else {
+        cell = new_member_cell(m_default_kind);
+    }
     m_members->InsertAbsent(id, cell);
     return cell;
 }

@@ -915,3 +915,80 @@ TEST_F(GameScripts, AVariableSlotFollowsAStructSelfThroughRemovals)
         EXPECT_EQ(speed_of(s.object()).text(), "again");
     }
 }
+
+// An instance keeps the first variables its object's instances make in cells of its own, the
+// member map pointing at them. Two objects whose instances made the same variable in another
+// order, more variables than an instance has own cells, a variable removed and made again, a
+// counted value in an own cell, and an instance changed to another object: the slot reads and
+// writes each self's own variable wherever it lies, as the general access sees it, and the
+// map still names every variable.
+TEST_F(GameScripts, AVariableSlotReadsTheVariablesAnInstanceHoldsInItsOwnCells)
+{
+    ASSERT_GE(knl::ResolveSlots(), 0);
+    // Object indices no other test uses: their layouts start empty in this process.
+    constexpr int32_t k_first = 7001, k_second = 7002;
+    CInstance* a = world.Add(100001, k_first);
+    CInstance* b = world.Add(100002, k_second);
+    set_speed(a, 3);            // the first object's place 0
+    add_members(b, "own_", 2);  // the second object's places 0 and 1 ...
+    set_speed(b, 40);           // ... and 2
+    add_members(a, "own_", k_InstanceOwnCells + 2);  // past the own cells: the rest in the pool
+    const RValue* a_speed = a->FindMemberById(knl::VariableIdOf("slot_speed"));
+    EXPECT_EQ(a_speed, &a->m_own_cells[0]);
+    EXPECT_EQ(b->FindMemberById(knl::VariableIdOf("slot_speed")), &b->m_own_cells[2]);
+    EXPECT_FALSE(Instance_IsOwnCell(a, a->FindMemberById(knl::VariableIdOf("own_6"))));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(speed_of(a).real(), 3 + round);
+        EXPECT_EQ(speed_of(b).real(), 40 + round);
+        add_speed(a, 1);
+        add_speed(b, 1);
+    }
+    EXPECT_EQ(general_speed(a).real(), 6);
+    EXPECT_EQ(general_speed(b).real(), 43);
+    EXPECT_EQ(a->m_members->m_used, k_InstanceOwnCells + 3);
+
+    // A string in an own cell is counted and let go as in a pool cell; a write through the
+    // general access is read through the slot.
+    general_set_speed(a, Value("fast"));
+    EXPECT_EQ(speed_of(a).text(), "fast");
+    set_speed(a, Value("faster"));
+    EXPECT_EQ(general_speed(a).text(), "faster");
+
+    // Removed: the slot finds nothing (an unset variable's read); made again, it takes its
+    // place again and is read there.
+    ASSERT_TRUE(Variable_RemoveMember(a, knl::VariableIdOf("slot_speed")));
+    EXPECT_EQ(a->m_own_present & 1u, 0u);
+    Errors().clear();
+    EXPECT_TRUE(speed_of(a).is_undefined());
+    Errors().clear();
+    set_speed(a, 8);
+    EXPECT_EQ(a->FindMemberById(knl::VariableIdOf("slot_speed")), &a->m_own_cells[0]);
+    EXPECT_EQ(speed_of(a).real(), 8);
+
+    // A new instance of the first object has the variable only once it makes it.
+    CInstance* c = world.Add(100003, k_first);
+    Errors().clear();
+    EXPECT_TRUE(speed_of(c).is_undefined());
+    Errors().clear();
+    general_set_speed(c, 12);
+    EXPECT_EQ(c->FindMemberById(knl::VariableIdOf("slot_speed")), &c->m_own_cells[0]);
+    EXPECT_EQ(speed_of(c).real(), 12);
+    EXPECT_EQ(speed_of(a).real(), 8) << "the others keep theirs";
+
+    // Changed to the second object, an instance keeps the cells its first object placed.
+    a->m_object_index = k_second;
+    add_speed(a, 1);
+    EXPECT_EQ(speed_of(a).real(), 9);
+    EXPECT_EQ(general_speed(a).real(), 9);
+    EXPECT_EQ(speed_of(b).real(), 43);
+
+    // Freed, its members let go: a new instance made likely in its memory holds nothing.
+    world.room.erase(std::find(world.room.begin(), world.room.end(), c));
+    c->FreeMembers(0, nullptr);
+    EXPECT_EQ(c->m_own_present, 0u);
+    CInstance* d = world.Add(100004, k_first);
+    Errors().clear();
+    EXPECT_TRUE(speed_of(d).is_undefined());
+    Errors().clear();
+}
