@@ -312,13 +312,6 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
     // the fast form below may touch the batch, and lets the count go.
     int32_t room = 0;
     GRTexture* room_texture = nullptr;
-    // The last instance's scale and what follows from it: the cull radius, and the quad's
-    // corners about the position while the run's entry is the same. Instances of a run are
-    // mostly drawn at one scale, so each is worked out once for them (the same operations on
-    // the same numbers: a scale that compares unequal, NaN too, works them out afresh).
-    float held_xs = 0, held_ys = 0, held_r = 0;
-    bool scale_held = false, corners_held = false;
-    float left = 0, top = 0, right = 0, bottom = 0;
     for (int32_t i = 0; i < count; ++i) {
         CInstance* inst = instances[i];
         if (inst->m_sprite_index != sprite_index || s == nullptr) {
@@ -327,7 +320,6 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             if (s == nullptr) continue;
             fast = entry_drawn(s);
             run.entry = nullptr;
-            scale_held = false;
         }
         if (!fast || inst->m_skeleton != nullptr || (inst->m_inst_flags & k_InstSimpleDraw) != 0) {
             if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
@@ -340,19 +332,12 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
         const float index = inst->m_image_index;
         const int32_t f = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
         const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
-        if (!scale_held || xs != held_xs || ys != held_ys) {
-            held_xs = xs;
-            held_ys = ys;
-            held_r = max_abs(float(s->cullRadius) * xs, float(s->cullRadius) * ys);
-            scale_held = true;
-            corners_held = false;
-        }
+        const float r = max_abs(float(s->cullRadius) * xs, float(s->cullRadius) * ys);
         const float x = inst->m_x, y = inst->m_y;
-        if (culled(x, y, held_r)) continue;
+        if (culled(x, y, r)) continue;
         TPE* e = entry(s, f);
         if (e != run.entry || e == nullptr) {
             room = 0;
-            corners_held = false;
             if (!run.take(e, s)) {
                 report(s, 3);
                 continue;
@@ -364,13 +349,8 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             room = 0;
             continue;
         }
-        if (!corners_held) {
-            left = run.left0 * xs;
-            top = run.top0 * ys;
-            right = left + run.width * xs;
-            bottom = top + run.height * ys;
-            corners_held = true;
-        }
+        const float left = run.left0 * xs, top = run.top0 * ys;
+        const float right = left + run.width * xs, bottom = top + run.height * ys;
         const float angle = radians(inst->m_image_angle);
         const uint32_t blend = inst->m_image_blend;
         if (blend == 0xFFFFFFFFu || g_DrawCornerIds || std::fabs(angle) >= 0.001f) [[unlikely]] {
