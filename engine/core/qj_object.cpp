@@ -22,6 +22,21 @@ namespace {
 constexpr uint32_t k_Unset = static_cast<uint32_t>(RValueKind::Unset);
 
 // A new member cell of the object's default kind with a null payload.
+// Releases the value of a cell that lives in the object itself (a slot, an instance's own
+// cell) and leaves it undefined. With the collector's deferred lists, a string's or an array's
+// count belongs to the main thread: the value is handed over in a pool cell of its own.
+void release_in_place(RValue* v, GCDeferredLists* lists) {
+    const RValueKind k = v->Kind();
+    if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
+        auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
+        std::memcpy(cell, v, sizeof(RValue));
+        lists->AddDecref(cell, 1);
+    } else {
+        free_value(v);
+    }
+    value_from_undefined(v);
+}
+
 RValue* new_member_cell(uint32_t default_kind) {
     auto* cell = static_cast<RValue*>(RValue_Alloc());
     cell->v64 = 0;
@@ -189,17 +204,7 @@ RValue* QJObjectBase::GetReservedStruct() {
 void QJObjectBase::FreeMembers(int flag, GCDeferredLists* lists) {
     if (m_slots != nullptr) {
         for (uint32_t i = 0; i < m_slot_capacity; ++i) {
-            RValue* v = &m_slots[i];
-            RValueKind k = v->Kind();
-            if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
-                // Array counts belong to the main thread: hand the value over in a pool cell.
-                auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
-                std::memcpy(cell, v, sizeof(RValue));
-                lists->AddDecref(cell, 1);
-            } else {
-                free_value(v);
-            }
-            value_from_undefined(v);
+            release_in_place(&m_slots[i], lists);
         }
         KNL_FREE(m_slots);
         m_slots = nullptr;
@@ -215,16 +220,8 @@ void QJObjectBase::FreeMembers(int flag, GCDeferredLists* lists) {
             RValue* v = e.value;
             RValueKind k = v->Kind();
             if (Instance_IsOwnCell(this, v)) {
-                // The instance's own cell lives no longer than the instance: a value whose count
-                // the main thread keeps goes there in a pool cell of its own, as slots do.
-                if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
-                    auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
-                    std::memcpy(cell, v, sizeof(RValue));
-                    lists->AddDecref(cell, 1);
-                } else {
-                    free_value(v);
-                }
-                value_from_undefined(v);
+                // The instance's own cell lives no longer than the instance, as slots do.
+                release_in_place(v, lists);
                 Instance_ReleaseOwnCell(this, v);
                 continue;
             }
