@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "engine/core/gc.h"
 #include "engine/core/object_services.h"
@@ -150,9 +149,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_behaviour_c(-1),
       m_behaviour_short(2),
       m_behaviour_words{0, 0, 0, 0},
-      m_rollback_destroy_frame(0),
-      m_own_layout(object_index),
-      m_own_present(0) {
+      m_rollback_destroy_frame(0) {
     Instance_MotionMayStart();
     for (int32_t& alarm : m_alarms) alarm = -1;
     for (InstanceLink& link : m_links) link.Reset();
@@ -171,42 +168,6 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
     m_prototype = g_InstancePrototype;
     m_class_name = "[[Instance]]";
     GC_WriteBarrier(this, g_InstancePrototype);
-}
-
-namespace {
-// An object's layout of its instances' own cells: the variable id of each place given out, in
-// the order the object's instances first made them. Places are only ever added, never changed:
-// an instance's held cell p is the variable ids[p] of its layout for as long as it lives.
-struct OwnLayout {
-    int32_t ids[k_InstanceOwnCells];
-    int32_t count = 0;
-};
-// The layouts by object index, never destroyed (instances may be freed while statics go).
-std::vector<OwnLayout>& own_layouts() {
-    static auto* layouts = new std::vector<OwnLayout>;
-    return *layouts;
-}
-// The first id of a game variable (ids below are the built-in variables' and reserved names').
-constexpr int32_t k_first_variable_id = 100000;
-}  // namespace
-
-RValue* Instance_TakeOwnCell(CInstance* inst, int32_t id) {
-    const int32_t layout = inst->m_own_layout;
-    if (layout < 0 || id < k_first_variable_id) return nullptr;
-    std::vector<OwnLayout>& layouts = own_layouts();
-    if (size_t(layout) >= layouts.size()) layouts.resize(size_t(layout) + 1);
-    OwnLayout& l = layouts[size_t(layout)];
-    int32_t place = 0;
-    while (place < l.count && l.ids[place] != id) ++place;
-    if (place == l.count) {
-        if (l.count == k_InstanceOwnCells) return nullptr;
-        l.ids[l.count++] = id;
-    }
-    const uint32_t bit = 1u << uint32_t(place);
-    // Held already: the map holds the id (its caller would not ask then); keep to the pool.
-    if ((inst->m_own_present & bit) != 0) return nullptr;
-    inst->m_own_present |= bit;
-    return &inst->m_own_cells[place];
 }
 
 void CInstance::DeleteThis(int flag) {

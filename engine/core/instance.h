@@ -85,9 +85,6 @@ inline bool Instance_IsInstance(const CInstance* self)
 inline CInstance* Instance_OrNull(CInstance* self) { return Instance_IsInstance(self) ? self : nullptr; }
 
 // Aligned on a cache line: see the field order below and the allocation in instance.cpp.
-// How many of an instance's variables live in the instance itself (see m_own_cells).
-constexpr int32_t k_InstanceOwnCells = 6;
-
 class alignas(64) CInstance : public QJObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t object_index);
@@ -171,19 +168,6 @@ public:
     int64_t m_behaviour_words[4];
     // The rollback frame at which a scheduled destroy (flag 0x100000) was asked for.
     int64_t m_rollback_destroy_frame;
-
-    // The instance's own variables: the first few variables the instances of an object make
-    // (those its Create event sets, as a rule) are placed here, in the instance's own memory,
-    // rather than in cells of the value pool. The member map still names every variable and
-    // points at these cells for the ones placed here, so that everything that walks or finds
-    // members by the map sees no difference; a compiled event that names the variable reads it
-    // here without the map (knl::Member). Which variable goes to which cell is the object's
-    // layout (Instance_TakeOwnCell), fixed once a cell is given out; the layout is that of the
-    // object the instance was made as, kept even when the instance changes object.
-    int32_t m_own_layout;
-    // Bit p is set while cell p holds the member map's variable of the layout's place p.
-    uint32_t m_own_present;
-    RValue m_own_cells[k_InstanceOwnCells];
 };
 
 // A walk that only knows the instance it is at and the one before asks for the lines a frame
@@ -198,23 +182,6 @@ inline void Instance_PrefetchAhead(const CInstance* inst, const CInstance* prev)
     __builtin_prefetch(ahead + 64);
     __builtin_prefetch(ahead + 128);
     __builtin_prefetch(ahead + 192);
-}
-
-// The cell of the instance itself for a new member id its map does not hold, or null: the
-// object's layout gives the id the place it has, or the next free one while there is one
-// (ids of game variables only). The cell is marked held; its contents are the caller's to set.
-RValue* Instance_TakeOwnCell(CInstance* inst, int32_t id);
-// Whether cell is one of the instance's own cells (the object may be any object); a cell the
-// map gives up is then marked free instead of going back to the value pool.
-inline bool Instance_IsOwnCell(const QJObjectBase* object, const RValue* cell) {
-    if (object->Kind() != ObjectKind::Instance) return false;
-    const RValue* first = static_cast<const CInstance*>(object)->m_own_cells;
-    return cell >= first && cell < first + k_InstanceOwnCells;
-}
-// Marks one of the instance's own cells free (its value already released).
-inline void Instance_ReleaseOwnCell(QJObjectBase* object, const RValue* cell) {
-    auto* inst = static_cast<CInstance*>(object);
-    inst->m_own_present &= ~(1u << uint32_t(cell - inst->m_own_cells));
 }
 
 // The shared "[[Instance]]" prototype (made with the first instance).

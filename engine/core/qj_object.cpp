@@ -6,7 +6,6 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/gc_object_container.h"
-#include "engine/core/instance.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/memory_pools.h"
 #include "engine/core/object_services.h"
@@ -22,21 +21,6 @@ namespace {
 constexpr uint32_t k_Unset = static_cast<uint32_t>(RValueKind::Unset);
 
 // A new member cell of the object's default kind with a null payload.
-// Releases the value of a cell that lives in the object itself (a slot, an instance's own
-// cell) and leaves it undefined. With the collector's deferred lists, a string's or an array's
-// count belongs to the main thread: the value is handed over in a pool cell of its own.
-void release_in_place(RValue* v, GCDeferredLists* lists) {
-    const RValueKind k = v->Kind();
-    if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
-        auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
-        std::memcpy(cell, v, sizeof(RValue));
-        lists->AddDecref(cell, 1);
-    } else {
-        free_value(v);
-    }
-    value_from_undefined(v);
-}
-
 RValue* new_member_cell(uint32_t default_kind) {
     auto* cell = static_cast<RValue*>(RValue_Alloc());
     cell->v64 = 0;
@@ -113,8 +97,7 @@ void QJObjectBase::ReleaseBase() {
             if (e.hash == 0) continue;
             free_value(e.value);
             value_from_undefined(e.value);
-            if (Instance_IsOwnCell(this, e.value)) Instance_ReleaseOwnCell(this, e.value);
-            else RValue_FreeCell(e.value);
+            RValue_FreeCell(e.value);
         }
         CHashMap::Destroy(map);
     }
@@ -149,7 +132,11 @@ RValue* QJObjectBase::GetVarForRead(int32_t id) {
         if (o->m_members == nullptr) o->m_members = CHashMap::Create();
         cell = o->m_members->Find(id);
     }
-    if (cell == nullptr) return AddMapMember(id);
+    if (cell == nullptr) {
+        cell = new_member_cell(m_default_kind);
+        m_members->InsertValue(id, cell);
+        return cell;
+    }
     if (Value_AccessorObject(cell) != nullptr) {
         RValue* out = scratch_cell();
         GetIndexedValue(out, cell, reinterpret_cast<CInstance*>(this), k_NoIndex, false, false);
@@ -204,7 +191,17 @@ RValue* QJObjectBase::GetReservedStruct() {
 void QJObjectBase::FreeMembers(int flag, GCDeferredLists* lists) {
     if (m_slots != nullptr) {
         for (uint32_t i = 0; i < m_slot_capacity; ++i) {
-            release_in_place(&m_slots[i], lists);
+            RValue* v = &m_slots[i];
+            RValueKind k = v->Kind();
+            if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
+                // Array counts belong to the main thread: hand the value over in a pool cell.
+                auto* cell = static_cast<RValue*>(MemoryManager_ValuePool().Alloc(false));
+                std::memcpy(cell, v, sizeof(RValue));
+                lists->AddDecref(cell, 1);
+            } else {
+                free_value(v);
+            }
+            value_from_undefined(v);
         }
         KNL_FREE(m_slots);
         m_slots = nullptr;
@@ -219,12 +216,6 @@ void QJObjectBase::FreeMembers(int flag, GCDeferredLists* lists) {
             if (e.hash == 0) continue;
             RValue* v = e.value;
             RValueKind k = v->Kind();
-            if (Instance_IsOwnCell(this, v)) {
-                // The instance's own cell lives no longer than the instance, as slots do.
-                release_in_place(v, lists);
-                Instance_ReleaseOwnCell(this, v);
-                continue;
-            }
             if (lists != nullptr) {
                 if (k == RValueKind::String || k == RValueKind::Array) {
                     lists->AddDecref(v, 1);
@@ -258,15 +249,7 @@ RValue* QJObjectBase::GetOrCreateMapMember(int32_t id) {
 
 RValue* QJObjectBase::AddMapMember(int32_t id) {
     if (m_members == nullptr) m_members = CHashMap::Create();
-    RValue* cell = nullptr;
-    if (Kind() == ObjectKind::Instance) cell = Instance_TakeOwnCell(static_cast<CInstance*>(this), id);
-    if (cell != nullptr) {
-        cell->v64 = 0;
-        cell->flags = 0;
-        cell->kind = m_default_kind;
-    } else {
-        cell = new_member_cell(m_default_kind);
-    }
+    RValue* cell = new_member_cell(m_default_kind);
     m_members->InsertAbsent(id, cell);
     return cell;
 }

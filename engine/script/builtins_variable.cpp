@@ -297,8 +297,7 @@ bool Variable_RemoveMember(QJObjectBase* object, int32_t id)
     if (cell) {
         free_value(cell);
         value_from_undefined(cell);
-        if (Instance_IsOwnCell(object, cell)) Instance_ReleaseOwnCell(object, cell);
-        else RValue_FreeCell(cell);
+        RValue_FreeCell(cell);
     }
     return true;
 }

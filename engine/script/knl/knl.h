@@ -155,11 +155,8 @@ public:
     }
     // Where the variable was last found in an object's member map: members read through this
     // slot look there first and fall back to the search when another variable sits there (an
-    // object of another shape, a variable not made yet), which moves the hint. The two words
-    // after it are where the variable was last found among an instance's own cells (the
-    // layout and the place, detail::k_own_layout and k_own_place): a Member given a hint takes
-    // it to be a slot's, these words included.
-    int32_t* hint() const { return m_hint; }
+    // object of another shape, a variable not made yet), which moves the hint.
+    int32_t* hint() const { return &m_hint; }
     // The accessors of the instance's own built-in variable this names, found when the slot
     // is resolved (null for every other name): a member read or written through the slot
     // finds them without the table's bounds test and index.
@@ -170,7 +167,7 @@ private:
     void unresolved() const;
     const char* m_name;
     int32_t m_id = -1;
-    mutable int32_t m_hint[3] = {0, -1, 0};
+    mutable int32_t m_hint = 0;
     const detail::InstanceAccessors* m_accessors = nullptr;
     Var* m_next = nullptr;
     Var* m_prev = nullptr;
@@ -507,20 +504,6 @@ namespace detail {
 Value read_instance_builtin(CInstance* inst, BuiltinVarGetter get);
 // The member map's search for id, leaving where it found it in *hint.
 RValue* find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint);
-// The words of a slot's hint after the map position: the layout and the place of the
-// instance's own cell where the variable was last found (Var::hint).
-inline constexpr int k_own_layout = 1;
-inline constexpr int k_own_place = 2;
-// Tells the hint of the instance's own cell the map gave, when the cell is one (place only
-// below k_InstanceOwnCells, so the bit test of a place read from the hint stays in range).
-KNL_HOT_INLINE void note_own_cell(const CInstance* inst, const RValue* cell, int32_t* hint)
-{
-    const uintptr_t offset = uintptr_t(cell) - uintptr_t(inst->m_own_cells);
-    if (offset < sizeof inst->m_own_cells) {
-        hint[k_own_layout] = inst->m_own_layout;
-        hint[k_own_place] = int32_t(offset / sizeof(RValue));
-    }
-}
 // What an argument past the ones given reads (made at compile time: a script may run before
 // the program's other statics are made).
 inline constexpr RValue k_undefined_cell{{0.0}, 0, uint32_t(RValueKind::Undefined)};
@@ -1171,25 +1154,14 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
 // The rollback guard's switch against writes into managed instances (read on every write).
 inline bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
-// A variable an instance holds in its own cells is read there, where the slot last found it
-// (the instance's layout and a place it holds); everything else, and a first look, goes
-// through the member map, which then tells the slot where an own cell lies.
 KNL_HOT_INLINE RValue* Member::own_cell() const
 {
-    const bool instance = m_object->Kind() == ObjectKind::Instance;
-    if (m_hint != nullptr && instance) {
-        auto* inst = static_cast<CInstance*>(m_object);
-        const uint32_t place = uint32_t(m_hint[detail::k_own_place]);
-        if (inst->m_own_layout == m_hint[detail::k_own_layout] && ((inst->m_own_present >> place) & 1u) != 0)
-            return &inst->m_own_cells[place];
-    }
     const CHashMap* map = m_object->m_members;
     if (map == nullptr) return nullptr;
     if (m_hint == nullptr) return map->Find(m_id);
-    const CHashMap::Entry& e = map->m_entries[m_hint[0] & map->m_mask];
-    RValue* cell = e.hash == CHashMap::HashOf(m_id) ? e.value : detail::find_member_and_hint(map, m_id, m_hint);
-    if (instance && cell != nullptr) detail::note_own_cell(static_cast<CInstance*>(m_object), cell, m_hint);
-    return cell;
+    const CHashMap::Entry& e = map->m_entries[*m_hint & map->m_mask];
+    if (e.hash == CHashMap::HashOf(m_id)) return e.value;
+    return detail::find_member_and_hint(map, m_id, m_hint);
 }
 
 KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
