@@ -252,9 +252,20 @@ bool IO_KeyReleased(int32_t key) { return IO_KeyInRange(key) && F().key_released
 
 bool IO_AnyKeyFlagFrom(int32_t first)
 {
+    // Asked every frame, and nearly always of flags that are all clear: the codes are read
+    // eight at a time once the first is on an eight-code boundary.
     const IOState& f = F();
-    uint8_t any = 0;
-    for (int32_t k = first < 0 ? 0 : first; k < k_IOKeys; ++k) any |= f.key_down[k] | f.key_pressed[k] | f.key_released[k];
+    uint64_t any = 0;
+    int32_t k = first < 0 ? 0 : first;
+    for (; k < k_IOKeys && (k & 7) != 0; ++k) any |= f.key_down[k] | f.key_pressed[k] | f.key_released[k];
+    for (; k + 8 <= k_IOKeys; k += 8) {
+        uint64_t down, pressed, released;
+        std::memcpy(&down, f.key_down + k, 8);
+        std::memcpy(&pressed, f.key_pressed + k, 8);
+        std::memcpy(&released, f.key_released + k, 8);
+        any |= down | pressed | released;
+    }
+    for (; k < k_IOKeys; ++k) any |= f.key_down[k] | f.key_pressed[k] | f.key_released[k];
     return any != 0;
 }
 

@@ -131,10 +131,19 @@ void IO_ApplyPendingInput()
     f.last_key = p.last_key;
     f.keyboard_key = p.keyboard_key;
     std::memcpy(f.key_down, p.key_down, k_IOKeys);
-    // Edges are OR-ed in, so a key that went down and up between frames shows both.
-    for (int k = 0; k < k_IOKeys; ++k) {
-        f.key_pressed[k] |= p.key_pressed[k];
-        f.key_released[k] |= p.key_released[k];
+    // Edges are OR-ed in, so a key that went down and up between frames shows both (eight
+    // codes at a time: this runs every frame, and the two states' arrays are apart).
+    static_assert(k_IOKeys % 8 == 0);
+    for (int k = 0; k < k_IOKeys; k += 8) {
+        uint64_t frame_edges, pending_edges;
+        std::memcpy(&frame_edges, f.key_pressed + k, 8);
+        std::memcpy(&pending_edges, p.key_pressed + k, 8);
+        frame_edges |= pending_edges;
+        std::memcpy(f.key_pressed + k, &frame_edges, 8);
+        std::memcpy(&frame_edges, f.key_released + k, 8);
+        std::memcpy(&pending_edges, p.key_released + k, 8);
+        frame_edges |= pending_edges;
+        std::memcpy(f.key_released + k, &frame_edges, 8);
     }
 
     f.mouse_last_button[0] = p.mouse_last_button;

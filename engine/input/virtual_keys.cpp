@@ -15,6 +15,8 @@ namespace {
 
 VirtualKey g_keys[k_VirtualKeyCount];
 bool g_previous_hit[k_VirtualKeyCount];
+// Whether any key of g_previous_hit is set: with no touch now either, an update changes nothing.
+bool g_any_previous_hit = false;
 
 constexpr uint32_t k_quad_colour = 0xFFFFFFFFu;
 constexpr float k_quad_depth = 0.5f;
@@ -79,6 +81,7 @@ void VirtualKeys_Init()
         g_keys[i].slot = uint16_t(i);
         g_previous_hit[i] = false;
     }
+    g_any_previous_hit = false;
     for (int i = 0; i < k_TouchPointCount; ++i) IO_TouchSnapshot()[i] = TouchPoint{};
 }
 
@@ -109,18 +112,24 @@ void VirtualKeys_Clear()
 void VirtualKeys_Update()
 {
     bool hit[k_VirtualKeyCount] = {};
+    bool touched = false;
     TouchPoint* snapshot = IO_TouchSnapshot();
     for (int i = 0; i < k_TouchPointCount; ++i) {
         TouchPoint& t = snapshot[i];
         if (!TouchPoint_Active(t)) continue;
         hit_keys(t, hit);
+        touched = true;
         // Each snapshot is tested once.
         t.flags = 0;
     }
+    // No key hit now nor before (most frames): every key stays unhit and none changes.
+    if (!touched && !g_any_previous_hit) return;
+    g_any_previous_hit = false;
     for (int i = 0; i < k_VirtualKeyCount; ++i) {
         const VirtualKey& k = g_keys[i];
         const bool changed = hit[i] != g_previous_hit[i];
         g_previous_hit[i] = hit[i];
+        g_any_previous_hit |= hit[i];
         if (!in_use(k) || k.key < 1 || k.key > 255) continue;
         if (hit[i])
             IO_SetFrameKey(k.key, true, changed, false);

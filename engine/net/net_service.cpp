@@ -410,7 +410,7 @@ void Network_ProcessServers()
 {
     SocketLock lock;
     SocketSlot* table = SocketTable();
-    for (int32_t i = 0; i < k_SocketTableSize; ++i) {
+    for (int32_t i = 0; i < SocketTable_End(); ++i) {
         if (table[i].in_use && table[i].server != nullptr) table[i].server->Process();
     }
 }
@@ -422,7 +422,7 @@ void Network_Process()
     // Under the lock: the debugger link's thread reads the bounds while it serves its clients.
     Network_RefreshFrameLimits();
     SocketSlot* table = SocketTable();
-    for (int32_t i = 0; i < k_SocketTableSize; ++i) {
+    for (int32_t i = 0; i < SocketTable_End(); ++i) {
         SocketSlot& slot = table[i];
         if (!slot.in_use) continue;
         if (slot.server != nullptr) {

@@ -24,6 +24,9 @@ struct SocketSlot {
 };
 
 SocketSlot* SocketTable();
+// One past the highest slot taken since the table was cleared (under the socket lock): no slot
+// from there on is in use.
+int32_t SocketTable_End();
 // The lowest free slot, now taken; -1 when all are taken.
 int32_t SocketTable_Alloc();
 // Frees a slot and what it holds; an id outside the table prints

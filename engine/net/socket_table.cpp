@@ -11,6 +11,9 @@
 namespace {
 
 SocketSlot g_table[k_SocketTableSize];
+// One past the highest slot taken since the table was last cleared: the frame's walks over the
+// sockets stop there (a game without sockets walks none of the table's slots).
+int32_t g_end = 0;
 NetworkConfig g_config;
 bool (*g_debug_query)() = nullptr;
 
@@ -57,6 +60,8 @@ void free_slot(int32_t id)
 
 SocketSlot* SocketTable() { return g_table; }
 
+int32_t SocketTable_End() { return g_end; }
+
 int32_t SocketTable_Alloc()
 {
     SocketLock lock;
@@ -65,6 +70,7 @@ int32_t SocketTable_Alloc()
         if (s.in_use) continue;
         s = SocketSlot{};
         s.in_use = true;
+        if (i >= g_end) g_end = i + 1;
         return i;
     }
     return -1;
@@ -96,6 +102,7 @@ void SocketTable_Clear()
 {
     SocketLock lock;
     for (SocketSlot& s : g_table) s = SocketSlot{};
+    g_end = 0;
 }
 
 qjSocket* SocketTable_Socket(int32_t id)

@@ -212,6 +212,29 @@ TEST_F(InputAppTest, CheckFamilyAnswersForNoKeyAnyKeyAndCodesOutOfRange)
     EXPECT_EQ(call("keyboard_check", {1}), 1);
 }
 
+// Whether any code from a first one on is down, pressed or released: one flag of one kind at a
+// time, at the codes around the eight-code boundaries the question is read by, asked from
+// first codes on and off a boundary.
+TEST_F(InputAppTest, AnyKeyFlagFromAFirstCodeSeesEachFlagOfEachCodeFromThereOn)
+{
+    frame();
+    IO_Clear();
+    ASSERT_FALSE(IO_AnyKeyFlagFrom(0));
+    const int32_t codes[] = {0, 7, 8, 9, 15, 16, 100, 247, 248, 254, 255};
+    const int32_t firsts[] = {-3, 0, 1, 8, 9, 16, 100, 101, 249, 255, 256};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int32_t code : codes) {
+            IO_Clear();
+            IO_SetFrameKey(code, kind == 0, kind == 1, kind == 2);
+            for (int32_t first : firsts) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " code " << code << " first " << first);
+                EXPECT_EQ(IO_AnyKeyFlagFrom(first), code >= first);
+            }
+        }
+    }
+    IO_Clear();
+}
+
 TEST_F(InputAppTest, ClickBetweenFramesIsReleasedOnlyAndAHeldClickHasItsEdges)
 {
     frame({button(MessageKind::MouseButtonDown, 1), button(MessageKind::MouseButtonUp, 1)});
