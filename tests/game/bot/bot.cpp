@@ -882,11 +882,21 @@ bool Bot::may_fell(const Card& c, double blow)
 // strike the witch at night.
 bool Bot::defend()
 {
-    const std::vector<Card> fireballs = loose("cFireball");
-    if (fireballs.empty() || road::HoldsFire(m_p)) return false;
+    std::vector<Card> fireballs = loose("cFireball");
+    if (road::HoldsFire(m_p)) return false;
+    const std::vector<Card> all = m_p.cards();
+    // A fireball on top of a pile of other cards is thrown from there (the heals' moves dig a
+    // buried one up to its pile's top): on a crowded board there may be no spot to lay it apart.
+    if (fireballs.empty())
+        for (const Card& c : all) {
+            if (c.key != "cFireball" || c.top != c.id || c.state != "stacked") continue;
+            bool on_enemy = false;
+            for (const Card& o : all) on_enemy = on_enemy || (o.top == c.top && (o.type == "Enemy" || o.type == "Building"));
+            if (!on_enemy) fireballs.push_back(c);
+        }
+    if (fireballs.empty()) return false;
     double target = -1, target_hp = 1e9;
     const bool king = king_stands();
-    const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
         if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
         if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
@@ -1192,6 +1202,14 @@ bool Bot::harvest_herbalists()
 {
     // With the void king on the board the silversage goes to heals.
     if (!daylight_left(300) || king_stands()) return false;
+    // While the heal is known the silversage is kept for it until four heals' worth lie at hand,
+    // and all of it while the witch is hurt: seed 2's chef sold six silversage on days 60 to 62
+    // at three hit points and lower, waiting for a reagent, and fell on day 63.
+    if (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint")) {
+        const double w = witch();
+        const bool hurt = w >= 0 && hp_of(w) < m_p.var(w, "hp").real() - 1;
+        if (hurt || loose_count("cSilversage") + std::max(0, herbalist_silversage()) < 8) return false;
+    }
     const std::vector<Card> all = m_p.cards();
     for (const Card& h : all) {
         if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
