@@ -1027,7 +1027,17 @@ bool Bot::strike_once(double acting, double enemy)
     const Card at = m_p.card(enemy);
     const bool near = m_p.free_spot(at.x, at.y, &x, &y);
     if (!near) {
-        if (!free_spot_anywhere(&x, &y)) return false;
+        // With no room anywhere the fighter goes back where it lay alone: the spot it leaves
+        // is free. Seed 14's chef, whole on day 110 on a board of five hundred cards, missed
+        // every blow at a voidling of four hit points for want of a spot, and took its blows
+        // each night.
+        if (!free_spot_anywhere(&x, &y)) {
+            const Card self = m_p.card(acting);
+            bool alone = self.state == "placed" && self.top == acting;
+            for (const Card& o : m_p.cards()) alone = alone && (o.id == acting || o.top != self.top);
+            if (!alone) return false;
+            x = self.x, y = self.y;
+        }
         m_p.into_view(at.x, at.y);
     }
     const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
@@ -1165,23 +1175,40 @@ int Bot::herbalist_silversage()
 bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_tops)
 {
     const double target_top = m_p.card(onto).top;
-    for (const Card& c : loose(key))
-        if (c.top != target_top) return m_p.stack_onto(c.id, onto);
-    if (herbalist_tops) {
-        const std::vector<Card> all = m_p.cards();
-        for (const Card& h : all) {
-            if (h.key != "cHerbalist" || h.top == h.id) continue;
-            int on = 0;
-            for (const Card& o : all) on += o.top == h.top && o.key == key;
-            // A slotted herbalist keeps the one it works on; one out of any slot gives them all.
-            const int kept = m_p.var(h.id, "buildingSlotID").real() == -1 ? 0 : 1;
-            if (on > kept && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
-        }
-        for (const double top : stranded(key))
-            if (top != target_top) return m_p.stack_onto(top, onto);
+    if (!herbalist_tops) {
+        for (const Card& c : loose(key))
+            if (c.top != target_top) return m_p.stack_onto(c.id, onto);
+        ADD_FAILURE() << "no loose " << key;
+        return false;
     }
-    ADD_FAILURE() << "no loose " << key;
-    return false;
+    // A heal's materials: a loose pile, a herbalist's spare top or a blueprint's stranded top,
+    // whichever lies nearest the heal. A carry wants both ends in the window at once, and on a
+    // wide board the first pile found may lie too far: seed 4's chaos witch, at one hit point on
+    // day 90, failed her heal each time with a silversage across the board from the blueprint.
+    std::vector<double> from;
+    for (const Card& c : loose(key))
+        if (c.top != target_top) from.push_back(c.id);
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || h.top == h.id) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == key;
+        // A slotted herbalist keeps the one it works on; one out of any slot gives them all.
+        const int kept = m_p.var(h.id, "buildingSlotID").real() == -1 ? 0 : 1;
+        if (on > kept && m_p.card(h.top).key == key && h.top != target_top) from.push_back(h.top);
+    }
+    for (const double top : stranded(key))
+        if (top != target_top) from.push_back(top);
+    if (from.empty()) {
+        ADD_FAILURE() << "no loose " << key;
+        return false;
+    }
+    const Card t = m_p.card(onto);
+    const auto distance = [&](double id) {
+        const Card c = m_p.card(id);
+        return std::hypot(c.x - t.x, c.y - t.y);
+    };
+    return m_p.stack_onto(*std::min_element(from.begin(), from.end(), [&](double a, double b) { return distance(a) < distance(b); }), onto);
 }
 
 std::vector<double> Bot::stranded(const std::string& key)
@@ -1272,7 +1299,13 @@ bool Bot::heal()
     if (herbalist_coming && loose_count("cSilversage") <= 2 && hp > 2) return false;
     if (loose_count("cSilversage") + std::max(0, grown) + int(stranded("cSilversage").size()) < 2) return buy_from_hub("cSilversage");
     if (loose_count("cReagents") + int(stranded("cReagents").size()) < 1) return buy_from_hub("cReagents");
-    const double bp = heals[0].id;
+    // The blueprint nearest the witch, who is carried onto it last.
+    double bp = heals[0].id, bp_far = 1e18;
+    for (const Card& b : heals) {
+        const Card at = m_p.card(w);
+        const double far = std::hypot(b.x - at.x, b.y - at.y);
+        if (far < bp_far) bp = b.id, bp_far = far;
+    }
     if (resting("heal")) return false;
     return move("heal", [&] { return cast_heal(bp, w, stuck); });
 }
@@ -1280,10 +1313,24 @@ bool Bot::heal()
 bool Bot::cast_heal(double bp, double who, bool drop)
 {
     const double hp = hp_of(who);
+    // Each step that goes wrong says so: on a crowded board a heal that fails silently leaves
+    // nothing in a run's trace to tell a lost carry from a recipe that never ran.
     for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-        if (!carry_loose_onto(k, bp, true)) return false;
-    if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) return false;
+        if (!carry_loose_onto(k, bp, true)) {
+            ADD_FAILURE() << k << " did not come down on the heal's blueprint";
+            return false;
+        }
+    if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) {
+        ADD_FAILURE() << m_p.card(who).key << " did not come down on the heal";
+        return false;
+    }
     const bool mended = m_p.until([&] { return hp_of(who) > hp; }, 1500);
+    if (!mended) ADD_FAILURE() << "the heal did not mend " << m_p.card(who).key << "; its stack:\n" << Describe([&] {
+        std::vector<Card> pile;
+        for (const Card& c : m_p.cards())
+            if (c.top == m_p.card(bp).top) pile.push_back(c);
+        return pile;
+    }());
     s().step(30);
     if (m_p.card(who).state == "stacked") m_p.put_apart(who);
     return mended;
