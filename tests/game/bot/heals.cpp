@@ -77,8 +77,9 @@ bool enemy_stands(Player& p, const std::vector<Card>& all)
 
 // What lies on the card taken off it: the card right above it with the rest of the pile, put
 // apart, or, when those cards are all resources of one key, dropped onto a pile of that key
-// elsewhere, which asks for no free spot on a crowded board.
-bool lift_off(Player& p, Hands& h, const std::vector<Card>& all, const Card& c)
+// elsewhere, which asks for no free spot on a crowded board. With an enemy standing and no free
+// spot near, three resources or fewer are sold instead: a fireball or a heal is worth more.
+bool lift_off(Player& p, Hands& h, const std::vector<Card>& all, const Card& c, bool urgent)
 {
     double lift = -1;
     for (const Card& o : all)
@@ -86,19 +87,35 @@ bool lift_off(Player& p, Hands& h, const std::vector<Card>& all, const Card& c)
     if (lift < 0) return false;
     // The cards from `lift` up to the pile's top, followed down from the top.
     std::string above_key;
-    bool one_key = true;
+    bool one_key = true, resources = true;
+    int above = 0;
     for (double at = c.top; at != c.id && at >= 0 && p.exists(at); at = p.var(at, "cardBelow").real()) {
         const Card o = p.card(at);
         if (above_key.empty()) above_key = o.key;
         one_key = one_key && o.type == "Resource" && o.key == above_key;
+        resources = resources && o.type == "Resource";
+        ++above;
     }
+    const bool cheap = urgent && resources && above <= 3;
     double onto = -1;
     if (one_key && !above_key.empty())
         for (const Card& t : h.loose(above_key))
             if (t.top != c.top) onto = t.id;
     const std::string what = "unbury " + std::to_string(c.id);
     if (h.resting(what)) return false;
-    return h.move(what, [&, lift, onto] { return onto >= 0 ? p.drop_onto(lift, onto) : p.put_apart(lift); });
+    return h.move(what, [&, lift, onto, cheap] {
+        if (onto >= 0) return p.drop_onto(lift, onto);
+        if (cheap) {
+            const Card l = p.card(lift);
+            double x = 0, y = 0;
+            p.into_view(l.x, l.y);
+            if (!p.free_spot(l.x, l.y, &x, &y)) {
+                h.sell(lift);
+                return !p.exists(lift);
+            }
+        }
+        return p.put_apart(lift);
+    });
 }
 
 // A heal's material (a reagent, a silversage, a treat or its ingredients) that a pile of other
@@ -133,7 +150,7 @@ bool unbury(Player& p, Hands& h)
                 if (h.resting(what)) continue;
                 return h.move(what, [&, id = c.id] { return p.put_apart(id); });
             }
-            if (lift_off(p, h, all, c)) return true;
+            if (lift_off(p, h, all, c, enemy)) return true;
         }
     }
     return false;
