@@ -1282,7 +1282,10 @@ bool Bot::heal()
     // A herbalist that makes nothing yet is given the first silversage: it gives one more each
     // time it works, where a heal spends two at once. Only a witch near her end heals first.
     const int grown = herbalist_silversage();
-    if (grown < 0 && hp > 2) return false;
+    // Near her end is where tonight's blows would leave her at one hit point or less: three
+    // voidlings take three.
+    const bool near_her_end = hp <= std::max(2, night_blows() + 1);
+    if (grown < 0 && !near_her_end) return false;
     // The first finds hold two silversage, the first heal's. Spent before the herbalist stands,
     // they leave it nothing to grow from for the rest of the run: while its blueprint is at hand
     // the witch waits for it unless she is near her end.
@@ -1296,7 +1299,7 @@ bool Bot::heal()
     const bool herbalist_coming = !king && !road::Late(m_p) && !working &&
                                   (m_p.count_of("cHerbalist") > 0 || in_the_spellbook("cHerbalistBlueprint") ||
                                    m_p.count_of("cHerbalistBlueprint") > 0);
-    if (herbalist_coming && loose_count("cSilversage") <= 2 && hp > 2) return false;
+    if (herbalist_coming && loose_count("cSilversage") <= 2 && !near_her_end) return false;
     if (loose_count("cSilversage") + std::max(0, grown) + int(stranded("cSilversage").size()) < 2) return buy_from_hub("cSilversage");
     if (loose_count("cReagents") + int(stranded("cReagents").size()) < 1) return buy_from_hub("cReagents");
     // The blueprint nearest the witch, who is carried onto it last.
