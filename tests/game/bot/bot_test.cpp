@@ -215,9 +215,20 @@ TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
     ASSERT_EQ(p.global("currentDay").real(), 27);
     ASSERT_EQ(p.global("currentWitch").text(), "chef");
     ASSERT_EQ(p.count_of("cCauldron"), 1);
-    const int fruit = p.count_of("cGemFruit"), honey = p.count_of("cNinthHoney");
-    ASSERT_GE(fruit, 1);
-    ASSERT_GE(honey, 1);
+    // The fruit and honey cards lying at the start, by id: a find of the day may bring another.
+    const auto ids = [&](const char* key) {
+        std::vector<double> out;
+        for (const Card& c : p.cards_of(key)) out.push_back(c.id);
+        return out;
+    };
+    const auto gone = [&](const std::vector<double>& before) {
+        int n = 0;
+        for (const double id : before) n += !p.exists(id);
+        return n;
+    };
+    const std::vector<double> fruit = ids("cGemFruit"), honey = ids("cNinthHoney");
+    ASSERT_GE(fruit.size(), 1u);
+    ASSERT_GE(honey.size(), 1u);
     ASSERT_EQ(p.count_of("cHoneyedTreat"), 0);
     const auto familiars_hp = [&] {
         double sum = 0;
@@ -233,8 +244,8 @@ TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
     ASSERT_EQ(p.count_of("cCauldron"), 1) << Describe(p.cards());
     EXPECT_EQ(p.var(p.cards_of("cCauldron")[0].id, "buildingSlotID").real(), -1) << "the cauldron took a village slot";
     // What the treat was cooked from (a fruit is sold no more).
-    EXPECT_LT(p.count_of("cGemFruit"), fruit) << Describe(p.cards());
-    EXPECT_LT(p.count_of("cNinthHoney"), honey);
+    EXPECT_GE(gone(fruit), 1) << Describe(p.cards());
+    EXPECT_GE(gone(honey), 1) << Describe(p.cards());
 }
 } // namespace
 
