@@ -1004,7 +1004,13 @@ bool Bot::strike()
         // after the blow she keeps the floor with it standing, and never less than five. An
         // enemy that the fireballs the board can make will fell is left to them (a reagent, two
         // mana and a page give four of its hit points, her blow one for one of hers).
-        if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1))
+        // A blow that costs her a hit point for each one it takes (her blow no more than its
+        // counter past her armour) is worn down so only while three heals lie in store for the
+        // hit points it spends: seed 1's celestial witch, at one blow a strike, spent her five
+        // reagents on days 63 to 64 healing to strike a city's fighter of eleven hit points
+        // down, and fell on day 70 to the next fighter the city sent, with nothing to heal.
+        const bool even_trade = blow <= std::max(0.0, counter - armor);
+        if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1) && (!even_trade || heals_at_hand() >= 6))
             pays = hp_of(c.id) - burnt - familiar_blows(c.id) - 4 * fireballs_to_come() > 0;
         if (!pays) continue;
         const double enemy = c.id;
