@@ -998,7 +998,11 @@ bool Bot::strike()
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
         // The king's right arm is struck with two hit points to spare, whatever his brood: the
         // king's fight is won or lost before his brood's nights count.
-        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= hp_floor(night_blows(c.id));
+        // With no heal in store she keeps three hit points past it, for what the next morning
+        // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
+        // point to spare and nothing to heal, and stood at one for five days).
+        const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
+        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= kept;
         // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
         // fell strikes her every night until she fells it. Tonight it strikes with the rest, so
         // after the blow she keeps the floor with it standing, and never less than five. An
