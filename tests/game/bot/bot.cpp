@@ -888,11 +888,21 @@ bool Bot::may_fell(const Card& c, double blow)
 // strike the witch at night.
 bool Bot::defend()
 {
-    const std::vector<Card> fireballs = loose("cFireball");
-    if (fireballs.empty() || road::HoldsFire(m_p)) return false;
+    std::vector<Card> fireballs = loose("cFireball");
+    if (road::HoldsFire(m_p)) return false;
+    const std::vector<Card> all = m_p.cards();
+    // A fireball on top of a pile of other cards is thrown from there (the heals' moves dig a
+    // buried one up to its pile's top): on a crowded board there may be no spot to lay it apart.
+    if (fireballs.empty())
+        for (const Card& c : all) {
+            if (c.key != "cFireball" || c.top != c.id || c.state != "stacked") continue;
+            bool on_enemy = false;
+            for (const Card& o : all) on_enemy = on_enemy || (o.top == c.top && (o.type == "Enemy" || o.type == "Building"));
+            if (!on_enemy) fireballs.push_back(c);
+        }
+    if (fireballs.empty()) return false;
     double target = -1, target_hp = 1e9;
     const bool king = king_stands();
-    const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
         if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
         if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
@@ -994,13 +1004,23 @@ bool Bot::strike()
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
         // The king's right arm is struck with two hit points to spare, whatever his brood: the
         // king's fight is won or lost before his brood's nights count.
-        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= hp_floor(night_blows(c.id));
+        // With no heal in store she keeps three hit points past it, for what the next morning
+        // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
+        // point to spare and nothing to heal, and stood at one for five days).
+        const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
+        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= kept;
         // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
         // fell strikes her every night until she fells it. Tonight it strikes with the rest, so
         // after the blow she keeps the floor with it standing, and never less than five. An
         // enemy that the fireballs the board can make will fell is left to them (a reagent, two
         // mana and a page give four of its hit points, her blow one for one of hers).
-        if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1))
+        // A blow that costs her a hit point for each one it takes (her blow no more than its
+        // counter past her armour) is worn down so only while three heals lie in store for the
+        // hit points it spends: seed 1's celestial witch, at one blow a strike, spent her five
+        // reagents on days 63 to 64 healing to strike a city's fighter of eleven hit points
+        // down, and fell on day 70 to the next fighter the city sent, with nothing to heal.
+        const bool even_trade = blow <= std::max(0.0, counter - armor);
+        if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1) && (!even_trade || heals_at_hand() >= 6))
             pays = hp_of(c.id) - burnt - familiar_blows(c.id) - 4 * fireballs_to_come() > 0;
         if (!pays) continue;
         const double enemy = c.id;
@@ -1023,7 +1043,17 @@ bool Bot::strike_once(double acting, double enemy)
     const Card at = m_p.card(enemy);
     const bool near = m_p.free_spot(at.x, at.y, &x, &y);
     if (!near) {
-        if (!free_spot_anywhere(&x, &y)) return false;
+        // With no room anywhere the fighter goes back where it lay alone: the spot it leaves
+        // is free. Seed 14's chef, whole on day 110 on a board of five hundred cards, missed
+        // every blow at a voidling of four hit points for want of a spot, and took its blows
+        // each night.
+        if (!free_spot_anywhere(&x, &y)) {
+            const Card self = m_p.card(acting);
+            bool alone = self.state == "placed" && self.top == acting;
+            for (const Card& o : m_p.cards()) alone = alone && (o.id == acting || o.top != self.top);
+            if (!alone) return false;
+            x = self.x, y = self.y;
+        }
         m_p.into_view(at.x, at.y);
     }
     const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
@@ -1161,23 +1191,40 @@ int Bot::herbalist_silversage()
 bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_tops)
 {
     const double target_top = m_p.card(onto).top;
-    for (const Card& c : loose(key))
-        if (c.top != target_top) return m_p.stack_onto(c.id, onto);
-    if (herbalist_tops) {
-        const std::vector<Card> all = m_p.cards();
-        for (const Card& h : all) {
-            if (h.key != "cHerbalist" || h.top == h.id) continue;
-            int on = 0;
-            for (const Card& o : all) on += o.top == h.top && o.key == key;
-            // A slotted herbalist keeps the one it works on; one out of any slot gives them all.
-            const int kept = m_p.var(h.id, "buildingSlotID").real() == -1 ? 0 : 1;
-            if (on > kept && m_p.card(h.top).key == key && h.top != target_top) return m_p.stack_onto(h.top, onto);
-        }
-        for (const double top : stranded(key))
-            if (top != target_top) return m_p.stack_onto(top, onto);
+    if (!herbalist_tops) {
+        for (const Card& c : loose(key))
+            if (c.top != target_top) return m_p.stack_onto(c.id, onto);
+        ADD_FAILURE() << "no loose " << key;
+        return false;
     }
-    ADD_FAILURE() << "no loose " << key;
-    return false;
+    // A heal's materials: a loose pile, a herbalist's spare top or a blueprint's stranded top,
+    // whichever lies nearest the heal. A carry wants both ends in the window at once, and on a
+    // wide board the first pile found may lie too far: seed 4's chaos witch, at one hit point on
+    // day 90, failed her heal each time with a silversage across the board from the blueprint.
+    std::vector<double> from;
+    for (const Card& c : loose(key))
+        if (c.top != target_top) from.push_back(c.id);
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& h : all) {
+        if (h.key != "cHerbalist" || h.top == h.id) continue;
+        int on = 0;
+        for (const Card& o : all) on += o.top == h.top && o.key == key;
+        // A slotted herbalist keeps the one it works on; one out of any slot gives them all.
+        const int kept = m_p.var(h.id, "buildingSlotID").real() == -1 ? 0 : 1;
+        if (on > kept && m_p.card(h.top).key == key && h.top != target_top) from.push_back(h.top);
+    }
+    for (const double top : stranded(key))
+        if (top != target_top) from.push_back(top);
+    if (from.empty()) {
+        ADD_FAILURE() << "no loose " << key;
+        return false;
+    }
+    const Card t = m_p.card(onto);
+    const auto distance = [&](double id) {
+        const Card c = m_p.card(id);
+        return std::hypot(c.x - t.x, c.y - t.y);
+    };
+    return m_p.stack_onto(*std::min_element(from.begin(), from.end(), [&](double a, double b) { return distance(a) < distance(b); }), onto);
 }
 
 std::vector<double> Bot::stranded(const std::string& key)
@@ -1198,6 +1245,14 @@ bool Bot::harvest_herbalists()
 {
     // With the void king on the board the silversage goes to heals.
     if (!daylight_left(300) || king_stands()) return false;
+    // While the heal is known the silversage is kept for it until four heals' worth lie at hand,
+    // and all of it while the witch is hurt: seed 2's chef sold six silversage on days 60 to 62
+    // at three hit points and lower, waiting for a reagent, and fell on day 63.
+    if (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint")) {
+        const double w = witch();
+        const bool hurt = w >= 0 && hp_of(w) < m_p.var(w, "hp").real() - 1;
+        if (hurt || loose_count("cSilversage") + std::max(0, herbalist_silversage()) < 8) return false;
+    }
     const std::vector<Card> all = m_p.cards();
     for (const Card& h : all) {
         if (h.key != "cHerbalist" || m_p.var(h.id, "buildingSlotID").real() == -1 || h.top == h.id) continue;
@@ -1243,7 +1298,10 @@ bool Bot::heal()
     // A herbalist that makes nothing yet is given the first silversage: it gives one more each
     // time it works, where a heal spends two at once. Only a witch near her end heals first.
     const int grown = herbalist_silversage();
-    if (grown < 0 && hp > 2) return false;
+    // Near her end is where tonight's blows would leave her at one hit point or less: three
+    // voidlings take three.
+    const bool near_her_end = hp <= std::max(2, night_blows() + 1);
+    if (grown < 0 && !near_her_end) return false;
     // The first finds hold two silversage, the first heal's. Spent before the herbalist stands,
     // they leave it nothing to grow from for the rest of the run: while its blueprint is at hand
     // the witch waits for it unless she is near her end.
@@ -1257,10 +1315,16 @@ bool Bot::heal()
     const bool herbalist_coming = !king && !road::Late(m_p) && !working &&
                                   (m_p.count_of("cHerbalist") > 0 || in_the_spellbook("cHerbalistBlueprint") ||
                                    m_p.count_of("cHerbalistBlueprint") > 0);
-    if (herbalist_coming && loose_count("cSilversage") <= 2 && hp > 2) return false;
+    if (herbalist_coming && loose_count("cSilversage") <= 2 && !near_her_end) return false;
     if (loose_count("cSilversage") + std::max(0, grown) + int(stranded("cSilversage").size()) < 2) return buy_from_hub("cSilversage");
     if (loose_count("cReagents") + int(stranded("cReagents").size()) < 1) return buy_from_hub("cReagents");
-    const double bp = heals[0].id;
+    // The blueprint nearest the witch, who is carried onto it last.
+    double bp = heals[0].id, bp_far = 1e18;
+    for (const Card& b : heals) {
+        const Card at = m_p.card(w);
+        const double far = std::hypot(b.x - at.x, b.y - at.y);
+        if (far < bp_far) bp = b.id, bp_far = far;
+    }
     if (resting("heal")) return false;
     return move("heal", [&] { return cast_heal(bp, w, stuck); });
 }
@@ -1268,10 +1332,24 @@ bool Bot::heal()
 bool Bot::cast_heal(double bp, double who, bool drop)
 {
     const double hp = hp_of(who);
+    // Each step that goes wrong says so: on a crowded board a heal that fails silently leaves
+    // nothing in a run's trace to tell a lost carry from a recipe that never ran.
     for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
-        if (!carry_loose_onto(k, bp, true)) return false;
-    if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) return false;
+        if (!carry_loose_onto(k, bp, true)) {
+            ADD_FAILURE() << k << " did not come down on the heal's blueprint";
+            return false;
+        }
+    if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) {
+        ADD_FAILURE() << m_p.card(who).key << " did not come down on the heal";
+        return false;
+    }
     const bool mended = m_p.until([&] { return hp_of(who) > hp; }, 1500);
+    if (!mended) ADD_FAILURE() << "the heal did not mend " << m_p.card(who).key << "; its stack:\n" << Describe([&] {
+        std::vector<Card> pile;
+        for (const Card& c : m_p.cards())
+            if (c.top == m_p.card(bp).top) pile.push_back(c);
+        return pile;
+    }());
     s().step(30);
     if (m_p.card(who).state == "stacked") m_p.put_apart(who);
     return mended;

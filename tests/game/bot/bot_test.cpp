@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/heals.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/scenario_player.h"
 
@@ -213,9 +215,20 @@ TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
     ASSERT_EQ(p.global("currentDay").real(), 27);
     ASSERT_EQ(p.global("currentWitch").text(), "chef");
     ASSERT_EQ(p.count_of("cCauldron"), 1);
-    const int fruit = p.count_of("cGemFruit"), honey = p.count_of("cNinthHoney");
-    ASSERT_GE(fruit, 1);
-    ASSERT_GE(honey, 1);
+    // The fruit and honey cards lying at the start, by id: a find of the day may bring another.
+    const auto ids = [&](const char* key) {
+        std::vector<double> out;
+        for (const Card& c : p.cards_of(key)) out.push_back(c.id);
+        return out;
+    };
+    const auto gone = [&](const std::vector<double>& before) {
+        int n = 0;
+        for (const double id : before) n += !p.exists(id);
+        return n;
+    };
+    const std::vector<double> fruit = ids("cGemFruit"), honey = ids("cNinthHoney");
+    ASSERT_GE(fruit.size(), 1u);
+    ASSERT_GE(honey.size(), 1u);
     ASSERT_EQ(p.count_of("cHoneyedTreat"), 0);
     const auto familiars_hp = [&] {
         double sum = 0;
@@ -231,7 +244,50 @@ TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
     ASSERT_EQ(p.count_of("cCauldron"), 1) << Describe(p.cards());
     EXPECT_EQ(p.var(p.cards_of("cCauldron")[0].id, "buildingSlotID").real(), -1) << "the cauldron took a village slot";
     // What the treat was cooked from (a fruit is sold no more).
-    EXPECT_LT(p.count_of("cGemFruit"), fruit) << Describe(p.cards());
-    EXPECT_LT(p.count_of("cNinthHoney"), honey);
+    EXPECT_GE(gone(fruit), 1) << Describe(p.cards());
+    EXPECT_GE(gone(honey), 1) << Describe(p.cards());
 }
 } // namespace
+
+// A press over a production switch turns it off, whatever card the press was meant for, and a
+// village's switch turns off every building in its slots (seed 2's chef fell on day 63 with her
+// terrain recycler stopped so for days, and no reagent for a heal). On seed 17's day-40 board an
+// alchemist's switch is pressed, then the forest village's: within a few hundred frames of play
+// the bot has every switch on again.
+TEST_F(BotHeals, ASwitchedOffBuildingAndVillageAreSwitchedOnAgain)
+{
+    load("seed17_day40");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const std::vector<Card> villages = p.cards_of("cForestVillage");
+    ASSERT_EQ(villages.size(), 1u);
+    const double village = villages[0].id;
+    std::vector<double> slotted;
+    for (const Card& c : p.cards())
+        if (c.type == "Building" && p.var(c.id, "buildingSlotID").real() != -1 &&
+            p.var(p.var(c.id, "buildingSlotID").real(), "originVillage").real() == village)
+            slotted.push_back(c.id);
+    ASSERT_EQ(slotted.size(), 3u) << "the extractor and two alchemists in the village's slots";
+    const double alchemist = p.cards_of("cAlchemist").at(0).id;
+    ASSERT_NE(p.var(alchemist, "buildingSlotID").real(), -1);
+    const auto on = [&](double id) { return p.var(id, "productionToggled").truthy(); };
+    const auto press_switch = [&](double id) {
+        double x = 0, y = 0;
+        bot::heals::SwitchAt(p, id, &x, &y);
+        p.into_view(x, y);
+        p.board_click(x, y);
+        p.s().step(5);
+    };
+    press_switch(alchemist);
+    ASSERT_FALSE(on(alchemist)) << "the press did not switch the alchemist off";
+    press_switch(village);
+    ASSERT_FALSE(on(village)) << "the press did not switch the village off";
+    for (const double b : slotted) ASSERT_FALSE(on(b)) << p.card(b).key << " #" << b << " still works";
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 41;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 600);
+    EXPECT_TRUE(on(village)) << "the village is still switched off";
+    for (const double b : slotted) EXPECT_TRUE(on(b)) << p.card(b).key << " #" << b << " is still switched off";
+}

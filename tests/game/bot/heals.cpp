@@ -67,33 +67,90 @@ double cook(Player& p, Hands& h, const std::vector<Card>& all)
     return !w.empty() && h.witch_free() ? w[0].id : -1;
 }
 
+// Whether an enemy that may be fought stands on the board.
+bool enemy_stands(Player& p, const std::vector<Card>& all)
+{
+    for (const Card& c : all)
+        if (c.type == "Enemy" && p.var(c.id, "stackable").truthy() && hp_of(p, c.id) > 0) return true;
+    return false;
+}
+
+// What lies on the card taken off it: the card right above it with the rest of the pile, put
+// apart, or, when those cards are all resources of one key, dropped onto a pile of that key
+// elsewhere, which asks for no free spot on a crowded board. With an enemy standing and no free
+// spot near, three resources or fewer are sold instead: a fireball or a heal is worth more.
+bool lift_off(Player& p, Hands& h, const std::vector<Card>& all, const Card& c, bool urgent)
+{
+    double lift = -1;
+    for (const Card& o : all)
+        if (o.top == c.top && p.var(o.id, "cardBelow").real() == c.id) lift = o.id;
+    if (lift < 0) return false;
+    // The cards from `lift` up to the pile's top, followed down from the top.
+    std::string above_key;
+    bool one_key = true, resources = true;
+    int above = 0;
+    for (double at = c.top; at != c.id && at >= 0 && p.exists(at); at = p.var(at, "cardBelow").real()) {
+        const Card o = p.card(at);
+        if (above_key.empty()) above_key = o.key;
+        one_key = one_key && o.type == "Resource" && o.key == above_key;
+        resources = resources && o.type == "Resource";
+        ++above;
+    }
+    const bool cheap = urgent && resources && above <= 3;
+    double onto = -1;
+    if (one_key && !above_key.empty())
+        for (const Card& t : h.loose(above_key))
+            if (t.top != c.top) onto = t.id;
+    const std::string what = "unbury " + std::to_string(c.id);
+    if (h.resting(what)) return false;
+    return h.move(what, [&, lift, onto, cheap] {
+        if (onto >= 0) return p.drop_onto(lift, onto);
+        if (cheap) {
+            const Card l = p.card(lift);
+            double x = 0, y = 0;
+            p.into_view(l.x, l.y);
+            if (!p.free_spot(l.x, l.y, &x, &y)) {
+                h.sell(lift);
+                return !p.exists(lift);
+            }
+        }
+        return p.put_apart(lift);
+    });
+}
+
 // A heal's material (a reagent, a silversage, a treat or its ingredients) that a pile of other
 // resources came down on, or that came down on such a pile, is taken out of it: the card above it
 // is put apart, or the card itself when it lies on top. Buried so, it is no pile of its own, which
 // is all a heal takes from: seed 1's celestial witch lay at two to five hit points for a week
-// with both her reagents inside a pile of thirty stardrops.
+// with both her reagents inside a pile of thirty stardrops. While an enemy stands a fireball
+// buried in a pile of resources and blueprints is dug out too, down to the pile's top, whence it
+// is thrown (the bot's defence): seed 14's chef faced three voidlings on day 110 with all five of
+// her fireballs inside piles of stardrops, crystals and potions.
 bool unbury(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
-    for (const char* key : {"cReagents", "cSilversage", k_treat, k_honey, k_fruit}) {
+    const bool enemy = enemy_stands(p, all);
+    for (const char* key : {"cReagents", "cSilversage", k_treat, k_honey, k_fruit, "cFireball"}) {
+        const bool fire = std::string(key) == "cFireball";
+        if (fire && !enemy) continue;
         for (const Card& c : all) {
-            if (c.key != key || (c.state != "placed" && c.state != "stacked") || (c.top == c.id && c.state == "placed")) continue;
+            if (c.key != key || (c.state != "placed" && c.state != "stacked") || (c.top == c.id && (c.state == "placed" || fire))) continue;
             bool resources = true, pure = true;
             for (const Card& o : all) {
                 if (o.top != c.top) continue;
                 // A land is a loose card like a resource: seed 16's two silversage lay for six
                 // days on five stardrops and a ruins while the witch stood at 3 hit points.
-                resources = resources && (o.type == "Resource" || o.type == "Land") && (o.state == "placed" || o.state == "stacked");
+                resources = resources && (o.type == "Resource" || o.type == "Land" || (fire && (o.type == "Blueprint" || o.key == key))) &&
+                            (o.state == "placed" || o.state == "stacked");
                 pure = pure && o.key == c.key;
             }
             if (!resources || pure) continue;
-            double lift = c.id;
-            if (c.top != c.id)
-                for (const Card& o : all)
-                    if (o.top == c.top && p.var(o.id, "cardBelow").real() == c.id) lift = o.id;
-            const std::string what = "unbury " + std::to_string(c.id);
-            if (h.resting(what)) continue;
-            return h.move(what, [&] { return p.put_apart(lift); });
+            if (c.top == c.id) {
+                const std::string what = "unbury " + std::to_string(c.id);
+                if (h.resting(what)) continue;
+                return h.move(what, [&, id = c.id] { return p.put_apart(id); });
+            }
+            if (lift_off(p, h, all, c, enemy)) return true;
         }
     }
     return false;
@@ -159,16 +216,94 @@ bool cook_a_treat(Player& p, Hands& h)
     });
 }
 
+// ---- production switches ----
+
+// Where a card's production switch answers the pointer: the rectangle the card's draw tests the
+// pointer against, around the switch above the card's timer bar.
+struct Switch {
+    double id, x, y, half_w, half_h;
+    bool on;
+    bool holds(double px, double py) const { return px >= x - half_w && px <= x + half_w && py >= y - half_h && py <= y + half_h; }
+};
+
+// The switches on the board: a slotted building's or blueprint's, a village's and the four
+// wonders' that work on their own. A card with no switch is put back on by its own draw every
+// frame, so only these can be found switched off.
+std::vector<Switch> switches(Player& p, const std::vector<Card>& all)
+{
+    static const char* const k_wonders[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3", "cVoidLantern3"};
+    const double w = p.sprite_w(knl_asset::sprite::sProductionSwitch), hgt = p.sprite_h(knl_asset::sprite::sProductionSwitch);
+    std::vector<Switch> out;
+    for (const Card& c : all) {
+        const bool wonder = std::find(std::begin(k_wonders), std::end(k_wonders), c.key) != std::end(k_wonders);
+        const bool slotted = (c.type == "Building" || c.type == "Blueprint") && p.var(c.id, "buildingSlotID").real() != -1;
+        if (c.state != "placed" || (!wonder && !slotted && c.type != "Village") || p.var(c.id, "collapsed").truthy()) continue;
+        double x = 0, b = 0;
+        SwitchAt(p, c.id, &x, &b);
+        out.push_back({c.id, x, b, w * 0.35, hgt * 0.45, p.var(c.id, "productionToggled").truthy()});
+    }
+    return out;
+}
+
+// A building or village whose production was switched off is switched on again with a click on
+// its switch. The bot never means to switch one off: a press that takes a card lying over a
+// switch's place clicks the switch too. Seed 2's chef lay at three hit points and fell on day 63
+// with her terrain recycler stopped so for days, and no reagent for a heal; seed 16's forest
+// village, seed 18's recycler and seed 20's barrens village stood switched off the same way.
+// The click is made where no other switch answers, so that it turns no other one off.
+bool switch_on(Player& p, Hands& h)
+{
+    const std::vector<Card> all = p.cards();
+    bool any_off = false;
+    for (const Card& c : all)
+        if (c.state == "placed" && (c.type == "Building" || c.type == "Blueprint" || c.type == "Village" || c.key.back() == '3') &&
+            !p.var(c.id, "productionToggled").truthy())
+            any_off = true;
+    if (!any_off) return false;
+    const std::vector<Switch> all_switches = switches(p, all);
+    for (const Switch& sw : all_switches) {
+        const std::string what = "switch on " + std::to_string(sw.id);
+        if (sw.on || h.resting(what)) continue;
+        double px = sw.x, py = sw.y;
+        bool clear = false;
+        for (const double fx : {0.0, -0.6, 0.6})
+            for (const double fy : {0.0, -0.6, 0.6}) {
+                if (clear) break;
+                px = sw.x + fx * sw.half_w, py = sw.y + fy * sw.half_h;
+                clear = std::none_of(all_switches.begin(), all_switches.end(), [&](const Switch& o) { return o.id != sw.id && o.holds(px, py); });
+            }
+        if (!clear) continue;
+        return h.move(what, [&, id = sw.id, px, py] {
+            if (!p.into_view(px, py)) return false;
+            p.board_click(px, py);
+            p.s().step(2);
+            return p.exists(id) && p.var(id, "productionToggled").truthy();
+        });
+    }
+    return false;
+}
+
 } // namespace
+
+void SwitchAt(Player& p, double id, double* x, double* y)
+{
+    // Above the timer bar, twenty units higher again while the card works at nothing.
+    *x = p.var(id, "x").real();
+    *y = p.var(id, "timerY").real() - 26 - (p.var(id, "timer").real() <= 0.5 ? 20 : 0);
+}
 
 bool Moves(Player& p, road::Hands& h)
 {
+    if (switch_on(p, h)) return true;
     if (unbury(p, h)) return true;
     return chef(p) && (eat(p, h) || cook_a_treat(p, h));
 }
 
 int Reserve(Player& p, const std::string& key)
 {
+    // Four heals' silversage are kept from the Sell button once the heal can be cast: a reagent
+    // may come days after the silversage, and by then a witch who sold it has none.
+    if (key == "cSilversage" && (p.count_of("cHealBlueprint") > 0 || p.count_of("cHerbalist") > 0)) return 8;
     if (!chef(p)) return 0;
     if (key == k_treat) return 99;
     if (key == k_fruit || key == k_honey) return 6;

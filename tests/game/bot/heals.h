@@ -11,14 +11,15 @@
 
 namespace bot::heals {
 
-// The heals' moves, in their order; whether one was made: a heal's material buried in a pile of
-// other resources is taken out of it; then, for the chef only, a hurt witch eats a treat (a
+// The heals' moves, in their order; whether one was made: a building or village found with its
+// production switched off is switched on again; a heal's material (or, while an enemy stands, a
+// fireball) buried in a pile of other cards is taken out of it; then, for the chef only, a hurt witch eats a treat (a
 // familiar, once the witch is whole and more than one treat lies ready), and a free witch card
 // (an idle familiar first) cooks the next treat.
 bool Moves(scenario_player::Player& p, road::Hands& h);
 
-// How many cards of an ingredient or a treat the chef keeps from the Sell button (0 for any other
-// key or witch).
+// How many cards of a key the heals keep from the Sell button: eight silversage once the heal can
+// be cast, and the chef's ingredients and treats (0 for any other key).
 int Reserve(scenario_player::Player& p, const std::string& key);
 
 // The rank of a blueprint among those built, given the rank it has otherwise: the chef's cauldron
@@ -40,6 +41,10 @@ int LandsKept(scenario_player::Player& p, bool heal_known);
 // alchemist laid aside for it (and sell the recycler): the heals' reagents come before a second
 // alchemist's potions, so no room is made while nothing but alchemists waits.
 bool RecyclerKeepsItsSlot(scenario_player::Player& p);
+
+// The board point of a card's production switch (a slotted building's, a village's), where a
+// press switches its production on or off.
+void SwitchAt(scenario_player::Player& p, double id, double* x, double* y);
 
 // A line a day for a trace of a lost run: each herbalist, terrain recycler and cauldron, whether
 // it stands in a slot, what lies on it and its work's timer.
