@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -236,10 +237,23 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     if (waypoint_built(p)) return out;
     if (p.count_of("cAncientWaypointBlueprint") == 0) out.push_back({"cAncientWaypointBlueprint", 1});
     // The sword and the shield are each forged from an umbral mana and a reagents; the umbral
-    // mana is made from five void salts and a mana where the hub does not sell it.
-    if ((p.count_of("cSword") == 0 && p.count_of("cBlacksmith") > 0) || (p.count_of("cShield") == 0 && p.count_of("cArmory") > 0)) {
-        out.push_back({"cUmbralMana", 1});
+    // mana is made from five void salts and a mana where the hub does not sell it. It is laid in
+    // from the day the forge's blueprint is known: the hub offers it only some days.
+    const auto known_or_built = [&](const char* building) {
+        const std::string bp = std::string(building) + "Blueprint";
+        return p.count_of(building) > 0 || p.count_of(bp) > 0 || in_book(p, bp);
+    };
+    const int arms = (p.count_of("cSword") == 0 && known_or_built("cBlacksmith")) + (p.count_of("cShield") == 0 && known_or_built("cArmory"));
+    if (arms > 0) {
+        out.push_back({"cUmbralMana", arms});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
+    }
+    // The gem hearts still due are forged from the shards the hub (five to a purchase) and the
+    // trader sell: found shards alone kept a Third Waypoint and the armory waiting for their
+    // hearts on seed 16's board of day 130 while the hub offered shards for ten stardrops.
+    if (p.count_of("cGemForge") > 0) {
+        const int hearts = hearts_due(p) - p.count_of("cGemHeart");
+        if (hearts > 0) out.push_back({"cGemShard", 3 * hearts});
     }
     // The two Third Waypoints take two Second Waypoints each, and each of those a capri horn,
     // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
@@ -1286,5 +1300,94 @@ bool RazeHives(Player& p, Hands& h)
 }
 
 const std::multimap<std::string, std::multiset<std::string>>& BlueprintRecipes(Player& p) { return blueprint_recipes(p); }
+
+namespace {
+
+// The stardrops a purchase with Shift can spend: those on the board and those in the chests.
+int stardrops_held(Player& p)
+{
+    int n = p.count_of("cStardrop");
+    for (const Card& c : p.cards_of("cStorageChest"))
+        if (p.var(c.id, "storageChestContains").text() == "cStardrop") n += p.var(c.id, "storageChestContainsCount").to_int();
+    return n;
+}
+
+// The trade slot (the hub's or the trader's) that offers the key; -1 when none does.
+double slot_offering(Player& p, const std::string& key)
+{
+    for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+        for (const Card& c : p.cards_of(kind))
+            if (p.var(c.id, "tradeSlotKey").text() == key) return c.id;
+    return -1;
+}
+
+// The slot's goods bought with Shift held and a click on the slot; whether they came.
+bool buy_with_shift(Player& p, double slot, const std::string& key)
+{
+    const int before = p.count_of(key);
+    const Card at = p.card(slot);
+    p.into_view(at.x, at.y);
+    p.board_point(at.x, at.y);
+    p.s().step(2);
+    p.s().key_down(knl::vk_shift);
+    p.s().step(1);
+    p.board_click(at.x, at.y);
+    p.s().key_up(knl::vk_shift);
+    p.s().step(2);
+    return p.until([&] { return p.count_of(key) > before; }, 60);
+}
+
+// One purchase of the key from the slot that offers it, by Shift and a click where the stardrops
+// held pay for it and leave `spare` besides; otherwise the bot's own purchase, which mints the
+// stardrops from the spellbook. Whether a move was made.
+bool buy_for_the_road(Player& p, Hands& h, const std::string& key, int spare)
+{
+    const double slot = slot_offering(p, key);
+    const std::string what = "buy " + key;
+    if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
+    const int price = p.var(slot, "tradeSlotValue").to_int();
+    if (stardrops_held(p) < price + spare) return h.buy(key);
+    return h.move(what, [&] { return buy_with_shift(p, slot, key); });
+}
+
+} // namespace
+
+bool BuyTheAncientBlueprint(Player& p, Hands& h)
+{
+    const std::string key = "cAncientWaypointBlueprint";
+    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0) return false;
+    return buy_for_the_road(p, h, key, 0);
+}
+
+bool BuyTheRoadsGoods(Player& p, Hands& h)
+{
+    if (Late(p) || waypoint_built(p)) return false;
+    static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
+    for (const auto& [key, n] : Stock(p)) {
+        if (!k_roads.count(key) || loose_total(p, key) >= n) continue;
+        // The blueprint's thirty stardrops are kept for it: the rest is bought only from what is
+        // left over.
+        const int spare = key == "cAncientWaypointBlueprint" ? 0 : 30;
+        if (buy_for_the_road(p, h, key, spare)) return true;
+    }
+    return false;
+}
+
+void Trace(Player& p)
+{
+    std::string offers, known;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        offers += " " + p.var(c.id, "tradeSlotKey").text() + "@" + std::to_string(p.var(c.id, "tradeSlotValue").to_int());
+    for (const char* b : {"cTradeHubBlueprint", "cVoidWorkshopBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint",
+                          "cGemQuarryBlueprint", "cThirdWaypointBlueprint", "cAncientWaypointBlueprint"})
+        if (in_book(p, b) || p.count_of(b) > 0) known += " " + std::string(b).substr(1, std::string(b).size() - 10);
+    std::printf("  road: day %d hub %d workshop %d smith %d armory %d sword %d shield %d umbral %d salts %d hearts %d "
+                "shards %d stardrops %d thirds %d seconds %d ancient-bp %d known:%s offers:%s\n",
+                p.global("currentDay").to_int(), p.count_of("cTradeHub"), p.count_of("cVoidWorkshop"), p.count_of("cBlacksmith"),
+                p.count_of("cArmory"), p.count_of("cSword"), p.count_of("cShield"), p.count_of("cUmbralMana"),
+                p.count_of("cVoidSalts"), p.count_of("cGemHeart"), p.count_of("cGemShard"), p.count_of("cStardrop"),
+                p.count_of("cThirdWaypoint"), p.count_of("cSecondWaypoint"), p.count_of("cAncientWaypointBlueprint"),
+                known.c_str(), offers.c_str());
+}
 
 } // namespace bot::road
