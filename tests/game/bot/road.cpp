@@ -235,7 +235,9 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
         return out;
     }
     if (waypoint_built(p)) return out;
-    if (p.count_of("cAncientWaypointBlueprint") == 0) out.push_back({"cAncientWaypointBlueprint", 1});
+    // (A blueprint that lies on the board once is in the spellbook from then on.)
+    if (p.count_of("cAncientWaypointBlueprint") == 0 && !in_book(p, "cAncientWaypointBlueprint"))
+        out.push_back({"cAncientWaypointBlueprint", 1});
     // The sword and the shield are each forged from an umbral mana and a reagents; the umbral
     // mana is made from five void salts and a mana where the hub does not sell it. It is laid in
     // from the day the forge's blueprint is known: the hub offers it only some days.
@@ -659,7 +661,20 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() == -1 ||
             b.key.find("Sanctum") != std::string::npos || b.key.find("Slot") != std::string::npos)
             continue;
-        const double cut = first_misfit(p, all, b, recipes);
+        double cut = first_misfit(p, all, b, recipes);
+        // A building no recipe works from (a waypoint) takes nothing on it: the card lying on it
+        // comes off, unless a witch or a familiar works the stack. On seed 16's board of day 130
+        // both slotted Second Waypoints lay under a sale's stardrops, and the Third Waypoint,
+        // which takes them, waited with its blueprint and gem heart ready.
+        if (recipes.count(b.key) == 0) {
+            bool worked = false;
+            for (const Card& c : all) {
+                if (c.top != b.top) continue;
+                worked = worked || c.type == "Witch";
+                if (p.var(c.id, "cardBelow").real() == b.id) cut = c.id;
+            }
+            if (worked) cut = -1;
+        }
         const std::string what = "clear " + std::to_string(b.id);
         // A blueprint on it is carried off whole by its own move (LiftBlueprints, SettleHeals), and
         // a card of the building's own materials or making (one past what a recipe takes: the
@@ -1355,7 +1370,7 @@ bool buy_for_the_road(Player& p, Hands& h, const std::string& key, int spare)
 bool BuyTheAncientBlueprint(Player& p, Hands& h)
 {
     const std::string key = "cAncientWaypointBlueprint";
-    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0) return false;
+    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0 || in_book(p, key)) return false;
     return buy_for_the_road(p, h, key, 0);
 }
 
