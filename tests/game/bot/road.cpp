@@ -191,7 +191,8 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
     // A capri on the board is a Second Waypoint's horn once the pen works it.
-    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p);
+    // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
@@ -296,6 +297,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
     if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
+    // The Ancient Waypoint takes one sword and one shield, each forged from an umbral mana: while
+    // one of them stands and the other is still to be forged, the umbral mana goes to the other
+    // (the chaos witch's blacksmith forges a sword a mana for her, and the armory's shield waited).
+    if (!waypoint_built(p) && !Late(p))
+        for (const auto& [arm, other] : {std::pair<const char*, const char*>{"cSword", "cShield"}, {"cShield", "cSword"}})
+            if (product == arm && p.count_of(arm) > 0 && p.count_of(other) == 0) return false;
     // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
     // to be built for the hearts still due, no shard goes to anything else.
     if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
@@ -770,11 +777,19 @@ bool DismissTheJudge(Player& p, Hands& h)
 bool MakeRoom(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
+    // The one that waits longest for its slot goes first: the forges of the Ancient Waypoint's
+    // sword and shield, then the makers of the hearts and of the heals, then the rest. On seed
+    // 16's board of day 136 the armory lay out of any slot for days, its shield the waypoint's
+    // last material, while each room made went to the capri pen.
+    static const std::vector<std::string> k_first = {"cArmory", "cBlacksmith", "cVoidWorkshop", "cGemForge", "cGemQuarry", "cHerbalist"};
     double waiting = -1;
+    size_t waiting_rank = k_first.size() + 1;
     for (const Card& c : all)
         if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
-            needed_in_a_slot(p, c.key))
-            waiting = c.id;
+            needed_in_a_slot(p, c.key)) {
+            const size_t rank = std::find(k_first.begin(), k_first.end(), c.key) - k_first.begin();
+            if (rank <= waiting_rank) waiting = c.id, waiting_rank = rank;
+        }
     // An alchemist laid aside for the road goes back once a slot holds a building of the road's
     // whose work is done: its potions buy the spells.
     if (waiting < 0)
