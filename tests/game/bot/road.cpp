@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "knl_assets.h"
 
 namespace bot::road {
@@ -838,11 +840,18 @@ bool MakeRoom(Player& p, Hands& h)
     const bool sold = best < k_idle.size();
     const double village = p.var(p.var(out, "buildingSlotID").real(), "originVillage").real();
     const bool made = h.move(what, [&] {
+        // Put down near its village where there is room, else anywhere on the board: on seed
+        // 16's board of day 139 the spot beside the village was taken, and the armory waited
+        // out of any slot for its shield while the sorcerer's school kept the slot day after day.
         const Card vc = p.card(village);
         double x = 0, y = 0;
-        if (!p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
-        p.carry_to(out, x, y);
-        p.s().step(30);
+        if (p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) {
+            p.carry_to(out, x, y);
+            p.s().step(30);
+        } else if (!put_down_anywhere(p, out)) {
+            ADD_FAILURE() << "no spot to lay " << p.card(out).key << " aside";
+            return false;
+        }
         if (p.var(out, "buildingSlotID").real() != -1) return false;
         // The one that waits goes into the slot at once: left free, the slot would take back the
         // building just taken out of it.
@@ -851,6 +860,7 @@ bool MakeRoom(Player& p, Hands& h)
         p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
         p.s().step(30);
         if (p.card(waiting).state == "stacked") p.put_apart(waiting);
+        if (p.var(waiting, "buildingSlotID").real() == -1) ADD_FAILURE() << p.card(waiting).key << " did not come down in the slot";
         return p.var(waiting, "buildingSlotID").real() != -1;
     });
     if (made && sold) h.sell(out);
