@@ -583,7 +583,17 @@ bool TrimBlueprints(Player& p, Hands& h)
         if (p.var(bp.id, "timer").real() > 0) continue;
         const double cut = first_misfit(p, all, bp, recipes);
         const std::string what = "trim " + std::to_string(bp.id);
-        if (cut < 0 || h.resting(what)) continue;
+        if (cut < 0) continue;
+        // A blueprint the spellbook gives again, lying at the top of the stack, is sold once it
+        // found no spot to be put down: on seed 16's board of day 141 a nexus in a box lay on the
+        // Ancient Waypoint's blueprint for days, every spot of the board taken.
+        const Card c = p.card(cut);
+        if (h.resting(what)) {
+            if (c.type == "Blueprint" && c.top == c.id && p.var(cut, "value").real() > 0 && h.in_the_spellbook(c.key) &&
+                !h.resting("sell " + std::to_string(cut)))
+                return h.sell(cut);
+            continue;
+        }
         return h.move(what, [&] { return take_off(p, h, cut) && p.card(bp.id).top != p.card(cut).top; });
     }
     return false;
