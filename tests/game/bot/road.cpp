@@ -846,9 +846,29 @@ bool MakeRoom(Player& p, Hands& h)
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
-    if (out < 0 || h.resting(what)) return false;
-    const bool sold = best < k_idle.size();
+    if (out < 0) return false;
     const double village = p.var(p.var(out, "buildingSlotID").real(), "originVillage").real();
+    // A board with no spot left to lay the building aside has it sold instead (but an alchemist,
+    // whose potions buy the spells), and the one that waits goes into its slot at once: a forge
+    // the road is done with is raised again from its blueprint when it is wanted.
+    const auto seat_waiting = [&] {
+        const double slot = h.free_slot(village);
+        if (slot < 0) return false;
+        p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.s().step(30);
+        if (p.card(waiting).state == "stacked") p.put_apart(waiting);
+        if (p.var(waiting, "buildingSlotID").real() == -1) ADD_FAILURE() << p.card(waiting).key << " did not come down in the slot";
+        return p.var(waiting, "buildingSlotID").real() != -1;
+    };
+    if (h.records.no_spot.count(out) && p.card(out).key != "cAlchemist") {
+        if (!h.sell(out)) return false;
+        h.records.no_spot.erase(out);
+        h.move("seat " + std::to_string(waiting), seat_waiting);
+        return true;  // the sale was a move, whether or not the seat went right
+    }
+    if (h.resting(what)) return false;
+    const bool sold = best < k_idle.size();
     const bool made = h.move(what, [&] {
         // Put down near its village where there is room, else anywhere on the board: on seed
         // 16's board of day 139 the spot beside the village was taken, and the armory waited
@@ -860,18 +880,13 @@ bool MakeRoom(Player& p, Hands& h)
             p.s().step(30);
         } else if (!put_down_anywhere(p, out)) {
             ADD_FAILURE() << "no spot to lay " << p.card(out).key << " aside";
+            h.records.no_spot.insert(out);
             return false;
         }
         if (p.var(out, "buildingSlotID").real() != -1) return false;
         // The one that waits goes into the slot at once: left free, the slot would take back the
         // building just taken out of it.
-        const double slot = h.free_slot(village);
-        if (slot < 0) return false;
-        p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
-        p.s().step(30);
-        if (p.card(waiting).state == "stacked") p.put_apart(waiting);
-        if (p.var(waiting, "buildingSlotID").real() == -1) ADD_FAILURE() << p.card(waiting).key << " did not come down in the slot";
-        return p.var(waiting, "buildingSlotID").real() != -1;
+        return seat_waiting();
     });
     if (made && sold) h.sell(out);
     return made;

@@ -41,6 +41,7 @@ struct Hands {
     struct Records {
         std::map<std::string, int> sold_on;  // the day a learned blueprint of the key was last sold
         std::set<double> untaken;            // cards on a slotted building the pointer could not take
+        std::set<double> no_spot;            // buildings MakeRoom found no spot to lay aside
     };
     Records records;
 };
