@@ -854,7 +854,6 @@ bool MakeRoom(Player& p, Hands& h)
     const auto seat_waiting = [&] {
         const double slot = h.free_slot(village);
         if (slot < 0) return false;
-        p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
         p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
         p.s().step(30);
         if (p.card(waiting).state == "stacked") p.put_apart(waiting);
