@@ -138,11 +138,22 @@ const char* const k_road_blueprints[] = {"cTradeHubBlueprint",   "cSecondWaypoin
                                          "cGemQuarryBlueprint",  "cVoidWorkshopBlueprint",   "cBlacksmithBlueprint",
                                          "cArmoryBlueprint",     "cAncientWaypointBlueprint"};
 
-// Whether some recipe of the blueprint takes the material, as the game's recipe list says.
-bool takes(Player& p, const std::string& blueprint, const std::string& material)
+// Whether some recipe of the blueprint takes the material besides what lies on it already (one
+// lying alone, or one part fed: on seed 16's board of day 130 the armory's blueprint held four
+// of its five crystals while its gem heart lay at the top of a mixed pile at the board's edge),
+// and no witch works it.
+bool still_takes(Player& p, const std::vector<Card>& all, const Card& bp, const std::string& material)
 {
-    const auto [from, to] = road::BlueprintRecipes(p).equal_range(blueprint);
-    return std::any_of(from, to, [&](const auto& kv) { return kv.second.count(material) > 0; });
+    std::multiset<std::string> on = {material};
+    for (const Card& o : all) {
+        if (o.top != bp.top || o.id == bp.id) continue;
+        if (o.type == "Witch") return false;
+        on.insert(o.key);
+    }
+    const auto [from, to] = road::BlueprintRecipes(p).equal_range(bp.key);
+    return std::any_of(from, to, [&](const auto& kv) {
+        return std::includes(kv.second.begin(), kv.second.end(), on.begin(), on.end());
+    });
 }
 
 // The bottom card of the card's stack.
@@ -509,8 +520,7 @@ bool UnburyMaterials(Player& p, Hands& h)
                 if (piles.empty() && *it == id)
                     for (const char* road_blueprint : k_road_blueprints)
                         for (const Card& bp : all)
-                            if (bp.key == road_blueprint && bp.state == "placed" && alone(all, bp) && takes(p, bp.key, key))
-                                piles.push_back(bp);
+                            if (bp.key == road_blueprint && bp.state == "placed" && still_takes(p, all, bp, key)) piles.push_back(bp);
                 const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
                 if (!done) return false;
             }

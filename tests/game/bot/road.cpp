@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "knl_assets.h"
 #include "tests/game/bot/expand.h"
@@ -191,7 +194,8 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
     // A capri on the board is a Second Waypoint's horn once the pen works it.
-    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p);
+    // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
@@ -235,12 +239,27 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
         return out;
     }
     if (waypoint_built(p)) return out;
-    if (p.count_of("cAncientWaypointBlueprint") == 0) out.push_back({"cAncientWaypointBlueprint", 1});
+    // (A blueprint that lies on the board once is in the spellbook from then on.)
+    if (p.count_of("cAncientWaypointBlueprint") == 0 && !in_book(p, "cAncientWaypointBlueprint"))
+        out.push_back({"cAncientWaypointBlueprint", 1});
     // The sword and the shield are each forged from an umbral mana and a reagents; the umbral
-    // mana is made from five void salts and a mana where the hub does not sell it.
-    if ((p.count_of("cSword") == 0 && p.count_of("cBlacksmith") > 0) || (p.count_of("cShield") == 0 && p.count_of("cArmory") > 0)) {
-        out.push_back({"cUmbralMana", 1});
+    // mana is made from five void salts and a mana where the hub does not sell it. It is laid in
+    // from the day the forge's blueprint is known: the hub offers it only some days.
+    const auto known_or_built = [&](const char* building) {
+        const std::string bp = std::string(building) + "Blueprint";
+        return p.count_of(building) > 0 || p.count_of(bp) > 0 || in_book(p, bp);
+    };
+    const int arms = (p.count_of("cSword") == 0 && known_or_built("cBlacksmith")) + (p.count_of("cShield") == 0 && known_or_built("cArmory"));
+    if (arms > 0) {
+        out.push_back({"cUmbralMana", arms});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
+    }
+    // The gem hearts still due are forged from the shards the hub (five to a purchase) and the
+    // trader sell: found shards alone kept a Third Waypoint and the armory waiting for their
+    // hearts on seed 16's board of day 130 while the hub offered shards for ten stardrops.
+    if (p.count_of("cGemForge") > 0) {
+        const int hearts = hearts_due(p) - p.count_of("cGemHeart");
+        if (hearts > 0) out.push_back({"cGemShard", 3 * hearts});
     }
     // The two Third Waypoints take two Second Waypoints each, and each of those a capri horn,
     // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
@@ -281,6 +300,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
     if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
+    // The Ancient Waypoint takes one sword and one shield, each forged from an umbral mana: while
+    // one of them stands and the other is still to be forged, the umbral mana goes to the other
+    // (the chaos witch's blacksmith forges a sword a mana for her, and the armory's shield waited).
+    if (!waypoint_built(p) && !Late(p))
+        for (const auto& [arm, other] : {std::pair<const char*, const char*>{"cSword", "cShield"}, {"cShield", "cSword"}})
+            if (product == arm && p.count_of(arm) > 0 && p.count_of(other) == 0) return false;
     // A gem quarry (four shards) makes a shard every day's third or so for nothing: while one is
     // to be built for the hearts still due, no shard goes to anything else.
     if (takes("cGemShard") > 0 && product != "cGemQuarry" && GemQuarryDue(p)) return false;
@@ -559,7 +584,17 @@ bool TrimBlueprints(Player& p, Hands& h)
         if (p.var(bp.id, "timer").real() > 0) continue;
         const double cut = first_misfit(p, all, bp, recipes);
         const std::string what = "trim " + std::to_string(bp.id);
-        if (cut < 0 || h.resting(what)) continue;
+        if (cut < 0) continue;
+        // A blueprint the spellbook gives again, lying at the top of the stack, is sold once it
+        // found no spot to be put down: on seed 16's board of day 141 a nexus in a box lay on the
+        // Ancient Waypoint's blueprint for days, every spot of the board taken.
+        const Card c = p.card(cut);
+        if (h.resting(what)) {
+            if (c.type == "Blueprint" && c.top == c.id && p.var(cut, "value").real() > 0 && h.in_the_spellbook(c.key) &&
+                !h.resting("sell " + std::to_string(cut)))
+                return h.sell(cut);
+            continue;
+        }
         return h.move(what, [&] { return take_off(p, h, cut) && p.card(bp.id).top != p.card(cut).top; });
     }
     return false;
@@ -646,7 +681,20 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         if (b.type != "Building" || b.state != "placed" || b.top == b.id || p.var(b.id, "buildingSlotID").real() == -1 ||
             b.key.find("Sanctum") != std::string::npos || b.key.find("Slot") != std::string::npos)
             continue;
-        const double cut = first_misfit(p, all, b, recipes);
+        double cut = first_misfit(p, all, b, recipes);
+        // A building no recipe works from (a waypoint) takes nothing on it: the card lying on it
+        // comes off, unless a witch or a familiar works the stack. On seed 16's board of day 130
+        // both slotted Second Waypoints lay under a sale's stardrops, and the Third Waypoint,
+        // which takes them, waited with its blueprint and gem heart ready.
+        if (recipes.count(b.key) == 0) {
+            bool worked = false;
+            for (const Card& c : all) {
+                if (c.top != b.top) continue;
+                worked = worked || c.type == "Witch";
+                if (p.var(c.id, "cardBelow").real() == b.id) cut = c.id;
+            }
+            if (worked) cut = -1;
+        }
         const std::string what = "clear " + std::to_string(b.id);
         // A blueprint on it is carried off whole by its own move (LiftBlueprints, SettleHeals), and
         // a card of the building's own materials or making (one past what a recipe takes: the
@@ -742,11 +790,19 @@ bool DismissTheJudge(Player& p, Hands& h)
 bool MakeRoom(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
+    // The one that waits longest for its slot goes first: the forges of the Ancient Waypoint's
+    // sword and shield, then the makers of the hearts and of the heals, then the rest. On seed
+    // 16's board of day 136 the armory lay out of any slot for days, its shield the waypoint's
+    // last material, while each room made went to the capri pen.
+    static const std::vector<std::string> k_first = {"cArmory", "cBlacksmith", "cVoidWorkshop", "cGemForge", "cGemQuarry", "cHerbalist"};
     double waiting = -1;
+    size_t waiting_rank = k_first.size() + 1;
     for (const Card& c : all)
         if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
-            needed_in_a_slot(p, c.key))
-            waiting = c.id;
+            needed_in_a_slot(p, c.key)) {
+            const size_t rank = std::find(k_first.begin(), k_first.end(), c.key) - k_first.begin();
+            if (rank <= waiting_rank) waiting = c.id, waiting_rank = rank;
+        }
     // An alchemist laid aside for the road goes back once a slot holds a building of the road's
     // whose work is done: its potions buy the spells.
     if (waiting < 0)
@@ -791,24 +847,46 @@ bool MakeRoom(Player& p, Hands& h)
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
-    if (out < 0 || h.resting(what)) return false;
-    const bool sold = best < k_idle.size();
+    if (out < 0) return false;
     const double village = p.var(p.var(out, "buildingSlotID").real(), "originVillage").real();
-    const bool made = h.move(what, [&] {
-        const Card vc = p.card(village);
-        double x = 0, y = 0;
-        if (!p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
-        p.carry_to(out, x, y);
-        p.s().step(30);
-        if (p.var(out, "buildingSlotID").real() != -1) return false;
-        // The one that waits goes into the slot at once: left free, the slot would take back the
-        // building just taken out of it.
+    // A board with no spot left to lay the building aside has it sold instead (but an alchemist,
+    // whose potions buy the spells), and the one that waits goes into its slot at once: a forge
+    // the road is done with is raised again from its blueprint when it is wanted.
+    const auto seat_waiting = [&] {
         const double slot = h.free_slot(village);
         if (slot < 0) return false;
         p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
         p.s().step(30);
         if (p.card(waiting).state == "stacked") p.put_apart(waiting);
+        if (p.var(waiting, "buildingSlotID").real() == -1) ADD_FAILURE() << p.card(waiting).key << " did not come down in the slot";
         return p.var(waiting, "buildingSlotID").real() != -1;
+    };
+    if (h.records.no_spot.count(out) && p.card(out).key != "cAlchemist") {
+        if (!h.sell(out)) return false;
+        h.records.no_spot.erase(out);
+        h.move("seat " + std::to_string(waiting), seat_waiting);
+        return true;  // the sale was a move, whether or not the seat went right
+    }
+    if (h.resting(what)) return false;
+    const bool sold = best < k_idle.size();
+    const bool made = h.move(what, [&] {
+        // Put down near its village where there is room, else anywhere on the board: on seed
+        // 16's board of day 139 the spot beside the village was taken, and the armory waited
+        // out of any slot for its shield while the sorcerer's school kept the slot day after day.
+        const Card vc = p.card(village);
+        double x = 0, y = 0;
+        if (p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) {
+            p.carry_to(out, x, y);
+            p.s().step(30);
+        } else if (!put_down_anywhere(p, out)) {
+            ADD_FAILURE() << "no spot to lay " << p.card(out).key << " aside";
+            h.records.no_spot.insert(out);
+            return false;
+        }
+        if (p.var(out, "buildingSlotID").real() != -1) return false;
+        // The one that waits goes into the slot at once: left free, the slot would take back the
+        // building just taken out of it.
+        return seat_waiting();
     });
     if (made && sold) h.sell(out);
     return made;
@@ -1289,5 +1367,94 @@ bool RazeHives(Player& p, Hands& h)
 }
 
 const std::multimap<std::string, std::multiset<std::string>>& BlueprintRecipes(Player& p) { return blueprint_recipes(p); }
+
+namespace {
+
+// The stardrops a purchase with Shift can spend: those on the board and those in the chests.
+int stardrops_held(Player& p)
+{
+    int n = p.count_of("cStardrop");
+    for (const Card& c : p.cards_of("cStorageChest"))
+        if (p.var(c.id, "storageChestContains").text() == "cStardrop") n += p.var(c.id, "storageChestContainsCount").to_int();
+    return n;
+}
+
+// The trade slot (the hub's or the trader's) that offers the key; -1 when none does.
+double slot_offering(Player& p, const std::string& key)
+{
+    for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+        for (const Card& c : p.cards_of(kind))
+            if (p.var(c.id, "tradeSlotKey").text() == key) return c.id;
+    return -1;
+}
+
+// The slot's goods bought with Shift held and a click on the slot; whether they came.
+bool buy_with_shift(Player& p, double slot, const std::string& key)
+{
+    const int before = p.count_of(key);
+    const Card at = p.card(slot);
+    p.into_view(at.x, at.y);
+    p.board_point(at.x, at.y);
+    p.s().step(2);
+    p.s().key_down(knl::vk_shift);
+    p.s().step(1);
+    p.board_click(at.x, at.y);
+    p.s().key_up(knl::vk_shift);
+    p.s().step(2);
+    return p.until([&] { return p.count_of(key) > before; }, 60);
+}
+
+// One purchase of the key from the slot that offers it, by Shift and a click where the stardrops
+// held pay for it and leave `spare` besides; otherwise the bot's own purchase, which mints the
+// stardrops from the spellbook. Whether a move was made.
+bool buy_for_the_road(Player& p, Hands& h, const std::string& key, int spare)
+{
+    const double slot = slot_offering(p, key);
+    const std::string what = "buy " + key;
+    if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
+    const int price = p.var(slot, "tradeSlotValue").to_int();
+    if (stardrops_held(p) < price + spare) return h.buy(key);
+    return h.move(what, [&] { return buy_with_shift(p, slot, key); });
+}
+
+} // namespace
+
+bool BuyTheAncientBlueprint(Player& p, Hands& h)
+{
+    const std::string key = "cAncientWaypointBlueprint";
+    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0 || in_book(p, key)) return false;
+    return buy_for_the_road(p, h, key, 0);
+}
+
+bool BuyTheRoadsGoods(Player& p, Hands& h)
+{
+    if (Late(p) || waypoint_built(p)) return false;
+    static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
+    for (const auto& [key, n] : Stock(p)) {
+        if (!k_roads.count(key) || loose_total(p, key) >= n) continue;
+        // The blueprint's thirty stardrops are kept for it: the rest is bought only from what is
+        // left over.
+        const int spare = key == "cAncientWaypointBlueprint" ? 0 : 30;
+        if (buy_for_the_road(p, h, key, spare)) return true;
+    }
+    return false;
+}
+
+void Trace(Player& p)
+{
+    std::string offers, known;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        offers += " " + p.var(c.id, "tradeSlotKey").text() + "@" + std::to_string(p.var(c.id, "tradeSlotValue").to_int());
+    for (const char* b : {"cTradeHubBlueprint", "cVoidWorkshopBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint",
+                          "cGemQuarryBlueprint", "cThirdWaypointBlueprint", "cAncientWaypointBlueprint"})
+        if (in_book(p, b) || p.count_of(b) > 0) known += " " + std::string(b).substr(1, std::string(b).size() - 10);
+    std::printf("  road: day %d hub %d workshop %d smith %d armory %d sword %d shield %d umbral %d salts %d hearts %d "
+                "shards %d stardrops %d thirds %d seconds %d ancient-bp %d known:%s offers:%s\n",
+                p.global("currentDay").to_int(), p.count_of("cTradeHub"), p.count_of("cVoidWorkshop"), p.count_of("cBlacksmith"),
+                p.count_of("cArmory"), p.count_of("cSword"), p.count_of("cShield"), p.count_of("cUmbralMana"),
+                p.count_of("cVoidSalts"), p.count_of("cGemHeart"), p.count_of("cGemShard"), p.count_of("cStardrop"),
+                p.count_of("cThirdWaypoint"), p.count_of("cSecondWaypoint"), p.count_of("cAncientWaypointBlueprint"),
+                known.c_str(), offers.c_str());
+}
 
 } // namespace bot::road

@@ -33,11 +33,15 @@ struct Hands {
     std::function<bool()> witch_free;
     // The free slot of a village furthest from the board's left wall (-1 when it has none).
     std::function<double(double village)> free_slot;
+    // One step toward buying the key from the trade slot that offers it (stardrops minted or
+    // gathered into one pile first, then the pile let go on the slot); whether a move was made.
+    std::function<bool(const std::string& key)> buy;
     // What the road's moves remember of this game, by card key or id: kept with the hands, so a
     // second game played in the same process (a test after another) starts with none of it.
     struct Records {
         std::map<std::string, int> sold_on;  // the day a learned blueprint of the key was last sold
         std::set<double> untaken;            // cards on a slotted building the pointer could not take
+        std::set<double> no_spot;            // buildings MakeRoom found no spot to lay aside
     };
     Records records;
 };
@@ -265,5 +269,25 @@ bool BurnTheSouth(scenario_player::Player& p, Hands& h);
 // until it falls. Only with the day's light enough for the whole of it: a night falling meanwhile
 // breeds the slot anew and throws her out.
 bool RazeHives(scenario_player::Player& p, Hands& h);
+
+// The Ancient Waypoint's blueprint bought the day the trade hub's rare slot offers it: the hub
+// draws its offers anew every night, and the rare slot shows the blueprint about one night in
+// eight, so an offer passed over for the day's other moves may not come again for weeks. The
+// purchase goes before the day's building and tidying, stardrops minted from the spellbook where
+// the board holds too few.
+bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
+
+// The road's own goods (Stock: the Ancient Waypoint's blueprint, the shards of its gem hearts,
+// the umbral mana and void salts of its sword and shield, the capri of its horns) bought from the
+// trade hub or the trader where a slot offers them and the board holds fewer loose: with Shift
+// held, a click on the slot buys, and the game takes the price from every stardrop on the board
+// and in the chests. A purchase by a dragged pile of stardrops asks for one pile holding the whole
+// price that the pointer can take, and on the bot's crowded boards of day 130 the gem shards the
+// Third Waypoint's heart waited for went unbought for days, the pile lying under others.
+bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
+
+// One line of the trace each morning: where the road to the Ancient Waypoint stands (the hub,
+// its rare offer, the blueprints known, the arms and their makers, the hearts and stardrops).
+void Trace(scenario_player::Player& p);
 
 } // namespace bot::road

@@ -291,6 +291,38 @@ TEST_F(BotRoad, TheJudgeGoesOnItsReturnOrdersAndTheVillagesThaw)
     }
 }
 
+// The trade hub draws its offers anew every night, and its rare slot shows the Ancient Waypoint's
+// blueprint about one night in eight. Seed 16's board of day 133, the morning the slot offered it
+// for thirty stardrops, cut to the witch, the hub with its four offers and the storage chest that
+// held 38 of the board's stardrops: before the day is out the bot buys the blueprint with Shift
+// and a click on the slot, which the game pays from the chest (a pile let go on the slot must
+// hold the whole price, and the board has none).
+TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    double rare = -1;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == "cAncientWaypointBlueprint") rare = c.id;
+    ASSERT_GE(rare, 0) << Describe(p.cards());
+    ASSERT_EQ(p.var(rare, "tradeSlotValue").to_int(), 30);
+    ASSERT_EQ(p.count_of("cStardrop"), 0);
+    ASSERT_EQ(p.count_of("cAncientWaypointBlueprint"), 0);
+    const double chest = p.cards_of("cStorageChest").at(0).id;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 38);
+    const int day = p.global("currentDay").to_int();
+    const auto learned = [&] {
+        const knl::Value known = p.var("oGame", "known_blueprints");
+        return p.call("ds_list_find_index", {known, knl::Value("cAncientWaypointBlueprint")}).real() >= 0;
+    };
+    ASSERT_FALSE(learned());
+    PlayBriefly(p, 1500);
+    EXPECT_EQ(p.global("currentDay").to_int(), day);
+    // A blueprint on the board joins the spellbook, which gives it again whenever it is wanted.
+    EXPECT_TRUE(learned()) << Describe(p.cards());
+    EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
