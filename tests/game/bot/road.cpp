@@ -1373,10 +1373,7 @@ namespace {
 // The stardrops a purchase with Shift can spend: those on the board and those in the chests.
 int stardrops_held(Player& p)
 {
-    int n = p.count_of("cStardrop");
-    for (const Card& c : p.cards_of("cStorageChest"))
-        if (p.var(c.id, "storageChestContains").text() == "cStardrop") n += p.var(c.id, "storageChestContainsCount").to_int();
-    return n;
+    return p.count_of("cStardrop") + expand::Stored(p, "cStardrop");
 }
 
 // The trade slot (the hub's or the trader's) that offers the key; -1 when none does.
