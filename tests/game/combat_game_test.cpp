@@ -901,6 +901,10 @@ TEST_F(Cities, TheAncientEmpireTurningFriendlyGivesWayToItsTwinAndTurningHostile
     const Value quest = make("cAncientQuest1", 4000, 2400);
     const Value sentinel = make("cAncientSentinel", 4600, 2400);
     game->step(1);
+    // At peace a sentinel is white, untinted: the enemy count leaves it out (nor may the
+    // watchtower strike it), as striking it down would anger the empire.
+    EXPECT_EQ(num(sentinel, "color"), 16777215);
+    EXPECT_EQ(Call(s(), "count_cards", {Value("Enemy"), Value(true)}).real(), 0);
     set(empire, "friendship", Value(0.1));
     game->step(1);
     EXPECT_FALSE(exists(quest));
