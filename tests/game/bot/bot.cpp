@@ -376,6 +376,12 @@ private:
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
+    // A familiar lying on top of a pile that works at nothing with it (a blueprint, a quest, a
+    // pile of stardrops it came down on when it was made) is put down alone: lying there it
+    // fights nothing and goes into no slot. Seed 10's envoy, trained on day 37, lay on a
+    // blueprint's pile for the rest of the run while the hostile city's fighter struck the
+    // witch every night. A building's or an enemy's stack is left to the moves that put it there.
+    bool free_familiars();
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -862,6 +868,31 @@ bool Bot::rescue_fighters()
             const Card at = m_p.card(id);
             m_p.into_view(at.x, at.y);
             return m_p.put_apart(id) && m_p.card(id).state != "stacked";
+        });
+    }
+    return false;
+}
+
+bool Bot::free_familiars()
+{
+    if (king_stands()) return false;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& f : all) {
+        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.key == "cFamiliarPhoenix") continue;
+        if (f.state != "stacked" || f.top != f.id || in_a_slot(f.id)) continue;
+        const Card under = m_p.card(bottom_of(f.top));
+        if (under.type == "Building" || under.type == "Enemy" || under.type == "Village" || under.type == "City") continue;
+        // The apprentice casts from a blueprint.
+        if (f.key == "cFamiliarApprentice" && under.type == "Blueprint") continue;
+        bool working = false;
+        for (const Card& o : all) working = working || (o.top == f.top && m_p.var(o.id, "timer").real() > 0);
+        if (working) continue;
+        const std::string what = "free familiar " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = f.id] {
+            const Card at = m_p.card(id);
+            m_p.into_view(at.x, at.y);
+            return m_p.put_apart(id) && m_p.card(id).state == "placed";
         });
     }
     return false;
@@ -2356,7 +2387,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
