@@ -334,6 +334,9 @@ private:
     bool strike_once(double acting, double enemy);
     // A free spot on the board wherever one lies (the view is moved over the board to find it).
     bool free_spot_anywhere(double* x, double* y);
+    // A card lying on a stack carried to a free spot wherever one lies on the board; whether it
+    // lies there off the stack.
+    bool carry_off(double id);
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
@@ -347,8 +350,13 @@ private:
     // and a night with the city still hostile throws the envoy out and sends a new fighter, so
     // the envoy goes back in every morning until the city is won.
     double hostile_city();
-    // Whether a hostile city stands, or the first one is a few finds away: the envoy is trained
-    // to meet it.
+    // Whether a hostile city stands, or the first one is some two weeks of finds away: the
+    // embassy (and the market before it) is learned and built, and the envoy trained, before the
+    // city comes. Learned only a few finds ahead, the embassy came a week or more after the city:
+    // seed 2's chef passed the embassy by on days 12 and 22, took it on day 28, the day before the
+    // city's fighter came, and her envoy went into the city's slot on day 41, twelve nights of
+    // blows and most of her reagents later.
+    static constexpr int k_city_finds_ahead = 14;
     bool city_at_hand();
     // Whether the heals' reagents are to come from a terrain recycler: from the fifth week or
     // so (the thirtieth find), when the first finds' reagents are spent and the city's fighter
@@ -794,7 +802,7 @@ bool Bot::city_at_hand()
     if (hostile_city() >= 0) return true;
     for (const Card& c : m_p.cards())
         if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0) return false;
-    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - 4;
+    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - k_city_finds_ahead;
 }
 
 bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
@@ -867,7 +875,8 @@ bool Bot::rescue_fighters()
         return move(what, [&, id = f.id] {
             const Card at = m_p.card(id);
             m_p.into_view(at.x, at.y);
-            return m_p.put_apart(id) && m_p.card(id).state != "stacked";
+            if (m_p.put_apart(id) && m_p.card(id).state != "stacked") return true;
+            return carry_off(id);
         });
     }
     return false;
@@ -1107,7 +1116,21 @@ bool Bot::strike_once(double acting, double enemy)
             s().step(10);
         }
     }
+    // The spot beside the enemy may be gone by the time the blow is struck (a find or a pack
+    // came down there): the fighter is carried to room anywhere on the board instead of being
+    // left fighting. Seed 10's chef, left on the city's fighter on day 38, fought it from eight
+    // hit points down to three and spent four heals' reagents getting them back.
+    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") carry_off(acting);
     return !m_p.exists(enemy) || hp_of(enemy) < before;
+}
+
+bool Bot::carry_off(double id)
+{
+    double x = 0, y = 0;
+    if (!free_spot_anywhere(&x, &y)) return false;
+    m_p.carry_to(id, x, y);
+    s().step(10);
+    return m_p.exists(id) && m_p.card(id).state != "stacked";
 }
 
 bool Bot::free_spot_anywhere(double* x, double* y)
