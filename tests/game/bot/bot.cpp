@@ -350,13 +350,8 @@ private:
     // and a night with the city still hostile throws the envoy out and sends a new fighter, so
     // the envoy goes back in every morning until the city is won.
     double hostile_city();
-    // Whether a hostile city stands, or the first one is some two weeks of finds away: the
-    // embassy (and the market before it) is learned and built, and the envoy trained, before the
-    // city comes. Learned only a few finds ahead, the embassy came a week or more after the city:
-    // seed 2's chef passed the embassy by on days 12 and 22, took it on day 28, the day before the
-    // city's fighter came, and her envoy went into the city's slot on day 41, twelve nights of
-    // blows and most of her reagents later.
-    static constexpr int k_city_finds_ahead = 14;
+    // Whether a hostile city stands, or the first one is a few finds away: the envoy is trained
+    // to meet it.
     bool city_at_hand();
     // Whether the heals' reagents are to come from a terrain recycler: from the fifth week or
     // so (the thirtieth find), when the first finds' reagents are spent and the city's fighter
@@ -802,7 +797,7 @@ bool Bot::city_at_hand()
     if (hostile_city() >= 0) return true;
     for (const Card& c : m_p.cards())
         if (c.type == "City" && c.key.rfind("cFaerie", 0) == 0) return false;
-    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - k_city_finds_ahead;
+    return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - 4;
 }
 
 bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
@@ -1423,7 +1418,11 @@ bool Bot::heal_familiar()
     for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));
     if (!enemy) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
-    if (heals.empty() || loose_count("cSilversage") < 4 || loose_count("cReagents") < 2) return false;
+    // The silversage a slotted herbalist has grown beyond its own counts: the cast takes it from
+    // the top of the herbalist's stack (seed 10's two familiars stood at one hit point from day
+    // 27 to day 60 with eight silversage on the herbalist and none loose).
+    const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage());
+    if (heals.empty() || sage < 4 || loose_count("cReagents") < 2) return false;
     for (const Card& f : familiars()) {
         if (reborn(f) || hp_of(f.id) > 1) continue;
         return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
@@ -1785,9 +1784,12 @@ bool Bot::assemble_blueprints()
         }
         // The embassy, once the first faerie city is near or hostile on the board: its envoy
         // stops the city's nightly fighter for good.
+        // While the city stands hostile its fighter's nightly blow costs a heal every other day:
+        // the embassy's crystals then come before the quarry's and the recycler's (seed 17's
+        // board of day 40 built both first and had its envoy at the city on day 58).
         if (r.inputs[0] == "cEmbassyBlueprint") {
             if (!city_at_hand()) continue;
-            rank = 900;
+            rank = hostile_city() >= 0 && m_p.count_of("cFamiliarEnvoy") == 0 ? 955 : 900;
         }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
@@ -1940,6 +1942,8 @@ bool Bot::slot_buildings()
                 // once the upgrade has made the new slot. A herbalist takes only the slot of a
                 // waypoint that stands twice in the village: the heals come before a second one.
                 double aside = -1;
+                int aside_rank = 3;
+                const bool embassy = b.key == "cEmbassy";
                 std::map<std::string, int> slotted;
                 const std::vector<Card> all = m_p.cards();
                 for (const Card& o : all) {
@@ -1952,6 +1956,19 @@ bool Bot::slot_buildings()
                         o.key == "cTerrainRecycler")
                         continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
+                    // The embassy stays only for the one training, and the city's fighter strikes
+                    // every night until its envoy is at work: it takes any slot but the mana
+                    // extractor's (the training asks for a mana), a waypoint's first, then an
+                    // alchemist's. Held to the heals' makers' rule, seed 10's embassy lay beside
+                    // a village of one of each (quarry, extractor, herbalist, alchemist,
+                    // recycler, waypoint) from day 30 and the witch fell on day 53 to the
+                    // fighter's blows.
+                    if (embassy) {
+                        if (o.key == "cManaExtractor") continue;
+                        const int rank = o.key.find("Waypoint") != std::string::npos ? 0 : o.key == "cAlchemist" ? 1 : 2;
+                        if (aside < 0 || rank < aside_rank) aside = o.id, aside_rank = rank;
+                        continue;
+                    }
                     // Nor of an alchemist but one of two or more: a village full of potion
                     // makers left the herbalist of the heals idle for the rest of the run.
                     if (heals_maker && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2) &&

@@ -236,6 +236,36 @@ TEST_F(BotHeals, TheEnvoyLeftOnAPileComesOffAndFightsForTheCitysSlot)
     EXPECT_TRUE(struck) << "the fighter stands at " << fighter_hp << "; " << Describe(p.cards());
 }
 
+// The bot's own day-40 board of seed 10 (the chef witch), cut to the witch, the first faerie city
+// (hostile) and its fighter, a familiar and a mana, the embassy lying beside the forest village,
+// and the village's six slots held by one each of a crystal quarry, the mana extractor, the
+// herbalist, an alchemist, the terrain recycler and a first waypoint. The embassy had lain so
+// since day 30, no envoy was ever trained, and the witch fell on day 53 to the fighter's blows.
+// Played on for a day, the embassy takes a slot (never the heals' makers') and trains the envoy.
+TEST_F(BotHeals, TheEmbassyTakesASlotInAFullVillageAndTrainsTheEnvoy)
+{
+    load("seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    const auto slotted = [&](const std::string& key) {
+        int n = 0;
+        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
+        return n;
+    };
+    ASSERT_EQ(p.count_of("cEmbassy"), 1) << Describe(p.cards());
+    ASSERT_EQ(slotted("cEmbassy"), 0) << "the embassy lies outside the village at the start";
+    for (const char* k : {"cCrystalQuarry", "cManaExtractor", "cHerbalist", "cAlchemist", "cTerrainRecycler", "cFirstWaypoint"})
+        ASSERT_EQ(slotted(k), 1) << k << "\n" << Describe(p.cards());
+    ASSERT_EQ(p.count_of("cFamiliarEnvoy"), 0);
+    const bot::Result r = play_to(41);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(p.count_of("cFamiliarEnvoy"), 1) << Describe(p.cards());
+    // The heals' makers kept their slots.
+    EXPECT_EQ(slotted("cHerbalist"), 1) << Describe(p.cards());
+    EXPECT_EQ(slotted("cTerrainRecycler"), 1) << Describe(p.cards());
+}
+
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
 // a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
 // familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that
