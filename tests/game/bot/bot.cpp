@@ -888,6 +888,12 @@ bool Bot::free_familiars()
         if (under.type == "Building" || under.type == "Enemy" || under.type == "Village" || under.type == "City") continue;
         // The apprentice casts from a blueprint.
         if (f.key == "cFamiliarApprentice" && under.type == "Blueprint") continue;
+        // A blueprint or a quest that asks for this familiar has it carried on with its other
+        // materials, one move at a time: it stays for the rest to come.
+        bool asked = false;
+        for (const Recipe& r : m_t.recipes)
+            asked = asked || (!r.inputs.empty() && r.inputs[0] == under.key && std::find(r.inputs.begin() + 1, r.inputs.end(), f.key) != r.inputs.end());
+        if (asked) continue;
         bool working = false;
         for (const Card& o : all) working = working || (o.top == f.top && m_p.var(o.id, "timer").real() > 0);
         if (working) continue;
