@@ -829,7 +829,10 @@ bool Bot::befriend()
             const Card at = m_p.card(taken_by);
             m_p.into_view(at.x, at.y + 300);
             double x = 0, y = 0;
-            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return false;
+            // With no room below the city, room anywhere: seed 10's chef spent six hit points
+            // felling the city's fighter on day 41, and the card that came to rest in its slot
+            // stayed there for want of a spot beside it while the envoy waited.
+            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return carry_off(taken_by) && m_p.var(taken_by, "buildingSlotID").real() == -1;
             m_p.carry_to(taken_by, x, y);
             s().step(30);
             return m_p.var(taken_by, "buildingSlotID").real() == -1;
