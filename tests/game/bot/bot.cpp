@@ -334,6 +334,9 @@ private:
     bool strike_once(double acting, double enemy);
     // A free spot on the board wherever one lies (the view is moved over the board to find it).
     bool free_spot_anywhere(double* x, double* y);
+    // A card lying on a stack carried to a free spot wherever one lies on the board; whether it
+    // lies there off the stack.
+    bool carry_off(double id);
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
@@ -376,6 +379,12 @@ private:
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
+    // A familiar lying on top of a pile that works at nothing with it (a blueprint, a quest, a
+    // pile of stardrops it came down on when it was made) is put down alone: lying there it
+    // fights nothing and goes into no slot. Seed 10's envoy, trained on day 37, lay on a
+    // blueprint's pile for the rest of the run while the hostile city's fighter struck the
+    // witch every night. A building's or an enemy's stack is left to the moves that put it there.
+    bool free_familiars();
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     // A pile of `coin` cards holding the price let go on a slot (piles of it gathered first);
@@ -820,7 +829,10 @@ bool Bot::befriend()
             const Card at = m_p.card(taken_by);
             m_p.into_view(at.x, at.y + 300);
             double x = 0, y = 0;
-            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return false;
+            // With no room below the city, room anywhere: seed 10's chef spent six hit points
+            // felling the city's fighter on day 41, and the card that came to rest in its slot
+            // stayed there for want of a spot beside it while the envoy waited.
+            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return carry_off(taken_by) && m_p.var(taken_by, "buildingSlotID").real() == -1;
             m_p.carry_to(taken_by, x, y);
             s().step(30);
             return m_p.var(taken_by, "buildingSlotID").real() == -1;
@@ -861,7 +873,39 @@ bool Bot::rescue_fighters()
         return move(what, [&, id = f.id] {
             const Card at = m_p.card(id);
             m_p.into_view(at.x, at.y);
-            return m_p.put_apart(id) && m_p.card(id).state != "stacked";
+            if (m_p.put_apart(id) && m_p.card(id).state != "stacked") return true;
+            return carry_off(id);
+        });
+    }
+    return false;
+}
+
+bool Bot::free_familiars()
+{
+    if (king_stands()) return false;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& f : all) {
+        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.key == "cFamiliarPhoenix") continue;
+        if (f.state != "stacked" || f.top != f.id || in_a_slot(f.id)) continue;
+        const Card under = m_p.card(bottom_of(f.top));
+        if (under.type == "Building" || under.type == "Enemy" || under.type == "Village" || under.type == "City") continue;
+        // The apprentice casts from a blueprint.
+        if (f.key == "cFamiliarApprentice" && under.type == "Blueprint") continue;
+        // A blueprint or a quest that asks for this familiar has it carried on with its other
+        // materials, one move at a time: it stays for the rest to come.
+        bool asked = false;
+        for (const Recipe& r : m_t.recipes)
+            asked = asked || (!r.inputs.empty() && r.inputs[0] == under.key && std::find(r.inputs.begin() + 1, r.inputs.end(), f.key) != r.inputs.end());
+        if (asked) continue;
+        bool working = false;
+        for (const Card& o : all) working = working || (o.top == f.top && m_p.var(o.id, "timer").real() > 0);
+        if (working) continue;
+        const std::string what = "free familiar " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, id = f.id] {
+            const Card at = m_p.card(id);
+            m_p.into_view(at.x, at.y);
+            return m_p.put_apart(id) && m_p.card(id).state == "placed";
         });
     }
     return false;
@@ -1076,7 +1120,21 @@ bool Bot::strike_once(double acting, double enemy)
             s().step(10);
         }
     }
+    // The spot beside the enemy may be gone by the time the blow is struck (a find or a pack
+    // came down there): the fighter is carried to room anywhere on the board instead of being
+    // left fighting. Seed 10's chef, left on the city's fighter on day 38, fought it from eight
+    // hit points down to three and spent four heals' reagents getting them back.
+    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") carry_off(acting);
     return !m_p.exists(enemy) || hp_of(enemy) < before;
+}
+
+bool Bot::carry_off(double id)
+{
+    double x = 0, y = 0;
+    if (!free_spot_anywhere(&x, &y)) return false;
+    m_p.carry_to(id, x, y);
+    s().step(10);
+    return m_p.exists(id) && m_p.card(id).state != "stacked";
 }
 
 bool Bot::free_spot_anywhere(double* x, double* y)
@@ -1369,7 +1427,11 @@ bool Bot::heal_familiar()
     for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));
     if (!enemy) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
-    if (heals.empty() || loose_count("cSilversage") < 4 || loose_count("cReagents") < 2) return false;
+    // The silversage a slotted herbalist has grown beyond its own counts: the cast takes it from
+    // the top of the herbalist's stack (seed 10's two familiars stood at one hit point from day
+    // 27 to day 60 with eight silversage on the herbalist and none loose).
+    const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage());
+    if (heals.empty() || sage < 4 || loose_count("cReagents") < 2) return false;
     for (const Card& f : familiars()) {
         if (reborn(f) || hp_of(f.id) > 1) continue;
         return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
@@ -1731,9 +1793,12 @@ bool Bot::assemble_blueprints()
         }
         // The embassy, once the first faerie city is near or hostile on the board: its envoy
         // stops the city's nightly fighter for good.
+        // While the city stands hostile its fighter's nightly blow costs a heal every other day:
+        // the embassy's crystals then come before the quarry's and the recycler's (seed 17's
+        // board of day 40 built both first and had its envoy at the city on day 58).
         if (r.inputs[0] == "cEmbassyBlueprint") {
             if (!city_at_hand()) continue;
-            rank = 900;
+            rank = hostile_city() >= 0 && m_p.count_of("cFamiliarEnvoy") == 0 ? 955 : 900;
         }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.
         if (r.inputs[0] == "cHerbalistBlueprint" && heal_known) rank = 960;
@@ -1886,6 +1951,8 @@ bool Bot::slot_buildings()
                 // once the upgrade has made the new slot. A herbalist takes only the slot of a
                 // waypoint that stands twice in the village: the heals come before a second one.
                 double aside = -1;
+                int aside_rank = 3;
+                const bool embassy = b.key == "cEmbassy";
                 std::map<std::string, int> slotted;
                 const std::vector<Card> all = m_p.cards();
                 for (const Card& o : all) {
@@ -1898,6 +1965,19 @@ bool Bot::slot_buildings()
                         o.key == "cTerrainRecycler")
                         continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
+                    // The embassy stays only for the one training, and the city's fighter strikes
+                    // every night until its envoy is at work: it takes any slot but the mana
+                    // extractor's (the training asks for a mana), a waypoint's first, then an
+                    // alchemist's. Held to the heals' makers' rule, seed 10's embassy lay beside
+                    // a village of one of each (quarry, extractor, herbalist, alchemist,
+                    // recycler, waypoint) from day 30 and the witch fell on day 53 to the
+                    // fighter's blows.
+                    if (embassy) {
+                        if (o.key == "cManaExtractor") continue;
+                        const int rank = o.key.find("Waypoint") != std::string::npos ? 0 : o.key == "cAlchemist" ? 1 : 2;
+                        if (aside < 0 || rank < aside_rank) aside = o.id, aside_rank = rank;
+                        continue;
+                    }
                     // Nor of an alchemist but one of two or more: a village full of potion
                     // makers left the herbalist of the heals idle for the rest of the run.
                     if (heals_maker && (o.key.find("Waypoint") == std::string::npos || slotted[o.key] < 2) &&
@@ -2356,7 +2436,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

@@ -202,6 +202,70 @@ TEST_F(BotHeals, TheEnvoyGoesIntoTheCitysFreedSlot)
     EXPECT_GE(p.var(city, "friendship").real(), friendship + 2 * 0.024 - 1e-9) << "the envoy did not work at the city";
 }
 
+// The bot's own day-45 board of seed 10 (the chef witch), cut to the witch, the first faerie city
+// (hostile), its fighter in the city's slot at 8 of 11 hit points, and the envoy the embassy
+// trained on day 37 lying on top of a pile it came down on (a blueprint, a moondrop and a
+// stardrop), where it fought nothing and went into no slot for the rest of the run. Played on
+// for a day, the envoy comes off the pile and fights the city's fighter for its slot.
+TEST_F(BotHeals, TheEnvoyLeftOnAPileComesOffAndFightsForTheCitysSlot)
+{
+    load("seed10_day45_envoy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 45);
+    const std::vector<Card> envoys = p.cards_of("cFamiliarEnvoy");
+    ASSERT_EQ(envoys.size(), 1u) << Describe(p.cards());
+    const double envoy = envoys[0].id;
+    ASSERT_EQ(p.card(envoy).state, "stacked") << "the board holds the fault: the envoy lies on a pile";
+    ASSERT_EQ(p.card(envoy).top, envoy);
+    const std::vector<Card> fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(fighters.size(), 1u) << Describe(p.cards());
+    const double fighter = fighters[0].id, fighter_hp = p.var(fighter, "currentHP").real();
+    const bot::Result r = play_to(46);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    ASSERT_TRUE(p.exists(envoy)) << Describe(p.cards());
+    // Off the pile: lying alone, or at work in the city's slot.
+    const Card e = p.card(envoy);
+    bool alone = e.top == envoy;
+    for (const Card& c : p.cards()) alone = alone && (c.id == envoy || c.top != e.top);
+    const double slot = p.var(envoy, "buildingSlotID").real();
+    const bool slotted = slot != -1 && p.exists(slot) && p.var(slot, "slottedBuildingID").real() == envoy;
+    EXPECT_TRUE((alone && e.state == "placed") || slotted) << Describe(p.cards());
+    // The fighter was struck (or beaten, and the one the city sent the next morning stands whole).
+    const bool struck = !p.exists(fighter) || p.var(fighter, "currentHP").real() < fighter_hp;
+    EXPECT_TRUE(struck) << "the fighter stands at " << fighter_hp << "; " << Describe(p.cards());
+}
+
+// The bot's own day-40 board of seed 10 (the chef witch), cut to the witch, the first faerie city
+// (hostile) and its fighter, a familiar and a mana, the embassy lying beside the forest village,
+// and the village's six slots held by one each of a crystal quarry, the mana extractor, the
+// herbalist, an alchemist, the terrain recycler and a first waypoint. The embassy had lain so
+// since day 30, no envoy was ever trained, and the witch fell on day 53 to the fighter's blows.
+// Played on for a day, the embassy takes a slot (never the heals' makers') and trains the envoy.
+TEST_F(BotHeals, TheEmbassyTakesASlotInAFullVillageAndTrainsTheEnvoy)
+{
+    load("seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentDay").real(), 40);
+    const auto slotted = [&](const std::string& key) {
+        int n = 0;
+        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
+        return n;
+    };
+    ASSERT_EQ(p.count_of("cEmbassy"), 1) << Describe(p.cards());
+    ASSERT_EQ(slotted("cEmbassy"), 0) << "the embassy lies outside the village at the start";
+    for (const char* k : {"cCrystalQuarry", "cManaExtractor", "cHerbalist", "cAlchemist", "cTerrainRecycler", "cFirstWaypoint"})
+        ASSERT_EQ(slotted(k), 1) << k << "\n" << Describe(p.cards());
+    ASSERT_EQ(p.count_of("cFamiliarEnvoy"), 0);
+    const bot::Result r = play_to(41);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(p.count_of("cFamiliarEnvoy"), 1) << Describe(p.cards());
+    // The heals' makers kept their slots.
+    EXPECT_EQ(slotted("cHerbalist"), 1) << Describe(p.cards());
+    EXPECT_EQ(slotted("cTerrainRecycler"), 1) << Describe(p.cards());
+}
+
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
 // a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
 // familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that
