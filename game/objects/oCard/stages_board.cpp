@@ -15,6 +15,7 @@
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
+#include "engine/script/builtin_vars_box.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/maths.h"
 #include "engine/script/variable_access.h"
@@ -168,6 +169,17 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
         }
     }
     return met(at_x, at_y, k_card);
+}
+
+// An edge of the card's box as f[bbox_left] and the like read it: on an instance the built-in's
+// own read, straight (a stale box is worked out first, as every read of the built-in works it);
+// anything else the general way. Every placed card reads three edges a frame.
+enum BoxEdge : int32_t { k_box_left = 0, k_box_top = 1, k_box_right = 2, k_box_bottom = 3 };
+Value box_edge(const Frame& f, const Var& var, BoxEdge edge)
+{
+    CInstance* const self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance) return double(BuiltinVar_BoxEdge(self, edge));
+    return f[var].get();
 }
 
 // A stack's first (bottom) card, or noone for an empty stack.
@@ -616,7 +628,8 @@ bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") &&
 bool column_meets_wall(Frame& f, const Value& height)
 {
     if (!(height > 0)) return false;
-    const Value left = f[bbox_left], top = f[bbox_bottom], right = f[bbox_right];
+    const Value left = box_edge(f, bbox_left, k_box_left), top = box_edge(f, bbox_bottom, k_box_bottom),
+                right = box_edge(f, bbox_right, k_box_right);
     const Value bottom = top + height;
     CInstance* self = query_self();
     if (self != nullptr && left.is_number() && top.is_number() && right.is_number() && bottom.is_number())
