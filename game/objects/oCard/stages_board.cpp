@@ -182,6 +182,15 @@ Value box_edge(const Frame& f, const Var& var, BoxEdge edge)
     return f[var].get();
 }
 
+// The card's id as f[id] reads it: on an instance the built-in's answer, a reference to the
+// instance, made straight; anything else the general way.
+Value own_id(const Frame& f)
+{
+    const CInstance* self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance) return Value::Ref(k_RefInstance, self->m_id);
+    return f[id].get();
+}
+
 // A stack's first (bottom) card, or noone for an empty stack.
 Value first_entry(const Value& stack)
 {
@@ -563,7 +572,7 @@ void push_apart(Frame& f, Run&)
         return of_other(cardTop) == own(f, cardTop);
     };
     const bool against_card = source == k_card;
-    const Value me = f[id];
+    const Value me = own_id(f);
     if (against_card) {
         if (other_is(state, "grabbed") || other_is(state, "jump")) return;
         if (same_top() || other_flag(stackGrabbed) || other_flag(collapsed)) return;
@@ -699,7 +708,7 @@ void stack_wall_check(Frame& f)
 // broken and comes apart), a new top when the old one is gone, the wall check and the slot link.
 void placed_upkeep(Frame& f, Run&)
 {
-    const Value me = f[id];
+    const Value me = own_id(f);
     if (!card_step::own_flag(f, cardsInStackChecked)) {
         f[cardsInStackChecked] = true;
         Value list = Array({me});
