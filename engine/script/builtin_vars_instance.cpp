@@ -11,6 +11,7 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/builtin_vars_box.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtin_vars_values.h"
 
@@ -194,8 +195,7 @@ template <int Edge>
 bool get_bbox(CInstance* self, int32_t, RValue* out)
 {
     if (!is_instance(self)) return false;
-    if ((self->m_inst_flags & k_FlagBoundsStale) && g_hooks.compute_bbox) g_hooks.compute_bbox(self);
-    return put_real(out, self->m_bbox[Edge]);
+    return put_real(out, BuiltinVar_BoxEdge(self, Edge));
 }
 
 // ---- sprite and image ----
@@ -602,6 +602,12 @@ void BuiltinVars_RegisterInstance()
     for (const Row& row : k_rows)
         if (BuiltinVar_Add(row.name, row.getter, row.setter, false) && row.field != nullptr)
             BuiltinVar_SetField(BuiltinVar_Count() - 1, row.field);
+}
+
+float BuiltinVar_BoxEdge(CInstance* self, int32_t edge)
+{
+    if ((self->m_inst_flags & k_FlagBoundsStale) && g_hooks.compute_bbox) g_hooks.compute_bbox(self);
+    return self->m_bbox[edge];
 }
 
 void BuiltinVar_StoreX(CInstance* self, float x)

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/app/app_fixture.h"
 #include "engine/core/errors.h"
@@ -19,6 +20,7 @@
 #include "engine/draw/surface.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/frame.h"
+#include "engine/script/builtin_vars_box.h"
 
 namespace {
 
@@ -377,6 +379,48 @@ TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
     EXPECT_NE(mirrored_left, left);
     EXPECT_EQ(mirrored_left, 2 * 40 - right);
     EXPECT_EQ(mirrored_right, 2 * 40 - left);
+}
+
+// The straight read of a box edge that compiled card code makes is the built-in's read: on a box
+// gone stale by a move or a scale it is worked out first (the box of the new place or scale, not
+// the old one), and a read of the built-in after it gives the same edges.
+TEST_F(AppWiringTest, TheStraightBoxEdgeReadIsTheBuiltInsRead)
+{
+    FixtureGame game;
+    Build(game,
+          FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
+                   R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    struct Edges {
+        double straight[4], builtin[4];
+    };
+    std::vector<Edges> seen;
+    const char* const names[4] = {"bbox_left", "bbox_top", "bbox_right", "bbox_bottom"};
+    const auto read = [&](CInstance* self) {
+        Edges e{};
+        for (int i = 0; i < 4; ++i) e.straight[i] = BuiltinVar_BoxEdge(self, i);
+        for (int i = 0; i < 4; ++i) e.builtin[i] = VarReal(self, names[i]);
+        seen.push_back(e);
+    };
+    TheProbe().step = [&](CInstance* self, int) {
+        read(self);
+        SetVar(self, "x", 53);
+        read(self);
+        SetVar(self, "image_xscale", -2);
+        read(self);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        SCOPED_TRACE(k);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[k].straight[i], seen[k].builtin[i]) << names[i];
+    }
+    // Each read saw the box of its own place and scale.
+    EXPECT_EQ(seen[0].straight[0], 40);
+    EXPECT_EQ(seen[1].straight[0], seen[0].straight[0] + 13);
+    EXPECT_NE(seen[2].straight[0], seen[1].straight[0]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
+#include "engine/script/builtin_vars_box.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/maths.h"
 #include "engine/script/variable_access.h"
@@ -168,6 +169,26 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
         }
     }
     return met(at_x, at_y, k_card);
+}
+
+// An edge of the card's box as f[bbox_left] and the like read it: on an instance the built-in's
+// own read, straight (a stale box is worked out first, as every read of the built-in works it);
+// anything else the general way. Every placed card reads three edges a frame.
+enum BoxEdge : int32_t { k_box_left = 0, k_box_top = 1, k_box_right = 2, k_box_bottom = 3 };
+Value box_edge(const Frame& f, const Var& var, BoxEdge edge)
+{
+    CInstance* const self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance) return double(BuiltinVar_BoxEdge(self, edge));
+    return f[var].get();
+}
+
+// The card's id as f[id] reads it: on an instance the built-in's answer, a reference to the
+// instance, made straight; anything else the general way.
+Value own_id(const Frame& f)
+{
+    const CInstance* self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance) return Value::Ref(k_RefInstance, self->m_id);
+    return f[id].get();
 }
 
 // A stack's first (bottom) card, or noone for an empty stack.
@@ -551,7 +572,7 @@ void push_apart(Frame& f, Run&)
         return of_other(cardTop) == own(f, cardTop);
     };
     const bool against_card = source == k_card;
-    const Value me = f[id];
+    const Value me = own_id(f);
     if (against_card) {
         if (other_is(state, "grabbed") || other_is(state, "jump")) return;
         if (same_top() || other_flag(stackGrabbed) || other_flag(collapsed)) return;
@@ -616,7 +637,8 @@ bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") &&
 bool column_meets_wall(Frame& f, const Value& height)
 {
     if (!(height > 0)) return false;
-    const Value left = f[bbox_left], top = f[bbox_bottom], right = f[bbox_right];
+    const Value left = box_edge(f, bbox_left, k_box_left), top = box_edge(f, bbox_bottom, k_box_bottom),
+                right = box_edge(f, bbox_right, k_box_right);
     const Value bottom = top + height;
     CInstance* self = query_self();
     if (self != nullptr && left.is_number() && top.is_number() && right.is_number() && bottom.is_number())
@@ -686,7 +708,7 @@ void stack_wall_check(Frame& f)
 // broken and comes apart), a new top when the old one is gone, the wall check and the slot link.
 void placed_upkeep(Frame& f, Run&)
 {
-    const Value me = f[id];
+    const Value me = own_id(f);
     if (!card_step::own_flag(f, cardsInStackChecked)) {
         f[cardsInStackChecked] = true;
         Value list = Array({me});

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
@@ -42,6 +44,16 @@ Fn ds_list_find_index{"ds_list_find_index"};
 Fn wonder_owned_check{"wonder_owned_check"};
 
 namespace object = knl_asset::object;
+
+// The card's id as f[id] reads it: on an instance the built-in's answer, a reference to the
+// instance, made straight; anything else the general way. The guards and the step read it some
+// three times a card.
+Value own_id(const Frame& f)
+{
+    const CInstance* self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance) return Value::Ref(k_RefInstance, self->m_id);
+    return f[id].get();
+}
 
 // The card's key, type and state as the guards compare them: a text the card holds is compared
 // where it lies, so the guards read them afresh each time at little cost.
@@ -152,7 +164,7 @@ constexpr Stage k_stages[] = {
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
                   return card_step::key_in(f, recordCards) ||
-                         f[id].get() == card_step::global_value(playingRecordID) || is_key(f, "cJukebox");
+                         own_id(f) == card_step::global_value(playingRecordID) || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
@@ -170,7 +182,7 @@ constexpr Stage k_stages[] = {
               card_step::celestial_link_leave, nullptr},
     /* 36 */ {"frozen and haste", nullptr, card_step::frozen_and_haste, nullptr},
     /* 37 */ {"spell creation",
-              [](Frame& f, Run&) { return f[id].get() == card_step::global_value(witchCard) && f[createSpell] != -1; },
+              [](Frame& f, Run&) { return own_id(f) == card_step::global_value(witchCard) && f[createSpell] != -1; },
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
@@ -260,7 +272,7 @@ void run_stages(Frame& f, Run& run, std::index_sequence<I...>)
 
 KNL_EVENT(oCard, Step, 0)
 {
-    const SteppingCard marker(f[id].get().real());
+    const SteppingCard marker(own_id(f).real());
     Run run;
     run_stages(f, run, std::make_index_sequence<std::size(k_stages)>());
 }
