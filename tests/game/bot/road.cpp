@@ -312,6 +312,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     return true;
 }
 
+int GoldenRank(Player& p, const std::string& key, int rank)
+{
+    if (key != "cMoondrop" || waypoint_built(p) || Late(p) || p.count_of("cTradeHub") > 0 || p.count_of("cMoondrop") >= 2) return rank;
+    return std::max(rank, 1);
+}
+
 bool GemQuarryDue(Player& p)
 {
     if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;
