@@ -79,10 +79,11 @@ bool Casting(scenario_player::Player& p, const std::string& blueprint);
 // be an enemy).
 bool Arms(const std::string& key);
 
-// The rank of a card offered by the council's golden quest, which gives a sword or two moondrops
-// (and a fated familiar to any witch but the chaos and phoenix ones): the moondrops go first
-// while no trade hub stands and the board holds fewer than two (the hub is built from one, and
-// moondrops come otherwise only by chance), else the first card offered. On seed 16's board the
+// The rank of a card offered by the council's golden quest, which gives the chaos and phoenix
+// witches a sword or two moondrops: the moondrops go first while no trade hub stands and the
+// board holds fewer than two (the hub is built from one, and moondrops come otherwise only by
+// chance), else the first card offered (the other witches' choice, whose first card is a fated
+// familiar, is left as it is). On seed 16's board the
 // bot took the sword at all three golden quests of days 65 to 99, and the hub's blueprint,
 // learned on day 112, found no moondrop on the board.
 int GoldenRank(scenario_player::Player& p, const std::string& key, int rank);
