@@ -2129,6 +2129,7 @@ bool Bot::choose_spell()
             if (k == "cLuckySkull") rank = 500;
             rank = phoenix::SpellRank(m_p, k, rank);
             rank = midroad::SpellRank(m_p, k, rank);
+            rank = road::GoldenRank(m_p, k, rank);
             if (rank > best) best = rank, pick = i;
         }
         if (std::getenv("KILNARY_BOT_TRACE") != nullptr) midroad::TraceChoice(m_p, list, pick);

@@ -58,8 +58,13 @@ bool WideningWanted(Player& p)
 
 bool Spared(Player& p, const Card& enemy)
 {
-    return enemy.key == "cAncientSentinel" && p.global("ancientEmpireID").real() != -1 &&
-           p.var(enemy.id, "color").real() == k_white;
+    if (enemy.key != "cAncientSentinel") return false;
+    // The empire's own state, not the sentinel's colour alone: on seed 16's board of day 124 the
+    // bot's fireballs went at a sentinel on the day the empire came, and the empire was hostile
+    // the next morning with every quest gone.
+    for (const Card& e : p.cards_of("cAncientEmpire"))
+        if (p.var(e.id, "friendshipState").text() != "Hostile") return true;
+    return p.global("ancientEmpireID").real() != -1 && p.var(enemy.id, "color").real() == k_white;
 }
 
 int Wanted(Player& p, const std::string& product)

@@ -322,6 +322,19 @@ bool GatherPiles(Player& p, Hands& h)
     return false;
 }
 
+namespace {
+
+// Whether a blueprint of the road's (k_road_blueprints) may be offered by the next purchase.
+bool road_spell_open(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
+    const Pool pool = pool_of(p);
+    const std::set<std::string> open = open_keys(pool, pool.known);
+    return std::any_of(std::begin(k_road_blueprints), std::end(k_road_blueprints), [&](const char* k) { return open.count(k) > 0; });
+}
+
+} // namespace
+
 bool SpellDue(Player& p)
 {
     // Only on the middle road: before it the bot's slower moves are the village's and the heals'.
@@ -336,8 +349,15 @@ bool SpellDue(Player& p)
         const int price = p.var(b, "costBlueprints").to_int() + p.global("statsSpellPurchases").to_int() / divisor -
                           p.var(b, "costBlueprintsCredit").to_int();
         // Three spells' worth: the potions have piled while other moves went first (one
-        // spell's worth is bought in the bot's own place, after every other move).
-        return p.count_of("cPotion") >= std::max(1, price) + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
+        // spell's worth is bought in the bot's own place, after every other move). But one
+        // spell's worth while a blueprint of the road's lies open in the pool: the road's last
+        // buildings (the hub, the void workshop, the blacksmith, the armory) wait for nothing
+        // else, a choice shows four of a dozen spells, and on seed 19's board a dozen potions lay
+        // loose from day 92 to day 108 while the hub's blueprint, open from day 94, was offered
+        // at none of the choices bought.
+        const int one = std::max(1, price);
+        if (p.count_of("cPotion") >= one && road_spell_open(p)) return true;
+        return p.count_of("cPotion") >= one + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
     }
     return false;
 }
@@ -477,8 +497,14 @@ bool UnburyMaterials(Player& p, Hands& h)
                                                     "cUmbralMana", "cVoidSalts", "cVoidCore", "cSword",     "cShield"};
     static std::map<double, int> dug;  // a card dug out, and the day
     const std::vector<Card> all = p.cards();
+    // The potions too while a blueprint of the road's lies open in the spell pool: only a pile
+    // of potions alone pays at the Spells button, and on seed 19's board of day 100 nineteen of
+    // its twenty-one potions lay in piles with crystals on them or under a capri horn or a bog
+    // (forty-three of forty-five by day 130), while the hub's blueprint waited in the pool.
+    const bool potions = std::any_of(all.begin(), all.end(), [](const Card& c) { return c.key == "cPotion" && c.state == "stacked"; }) &&
+                         road_spell_open(p);
     for (const Card& c : all) {
-        if (c.state != "stacked" || !k_scarce.count(c.key)) continue;
+        if (c.state != "stacked" || !(k_scarce.count(c.key) || (potions && c.key == "cPotion"))) continue;
         const Card* bottom = nullptr;
         bool pure = true, worked = false;
         for (const Card& o : all) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "knl_assets.h"
 #include "tests/game/bot/bot.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
@@ -92,6 +93,52 @@ TEST_F(BotMidroad, TheSpellChoiceRanksAKeyByWhatItOpens)
     EXPECT_EQ(bot::midroad::SpellRank(p, "cSpellArchiveBlueprint", 7), 7);
     // A key of no prerequisite record (a golden choice's card) keeps its rank.
     EXPECT_EQ(bot::midroad::SpellRank(p, "cMoondrop", 0), 0);
+}
+
+// The bot's own day-100 board of seed 19 (phoenix), cut to the witch and the potions: the Third
+// Waypoint's blueprint learned and the trade hub's open in the pool, eleven potions the next
+// spell's price, and of the twelve on the board nine in a pile under four crystals and one under
+// the witch, two lying alone. On the bot's road before, the purchase waited for three prices'
+// worth and paid only from piles of potions alone, and the potions piled up to forty-five by day
+// 130 while the hub's blueprint waited. Played on, the buried potions are dug out and the spell
+// is bought at once, a price's worth; and the golden quest's choice, with no hub standing and no
+// moondrop on the board, goes to the moondrops.
+TEST_F(BotMidroad, TheRoadsSpellIsBoughtAPriceAtATimeWithPotionsDugOutOfAMixedPile)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed19_day100_potions", 19);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 100);
+    const auto known = [&](const char* key) {
+        return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), knl::Value(key)}).real() >= 0;
+    };
+    ASSERT_TRUE(known("cThirdWaypointBlueprint"));
+    ASSERT_FALSE(known("cTradeHubBlueprint"));
+    ASSERT_EQ(p.count_of("cPotion"), 12);
+    ASSERT_EQ(p.count_of("cCrystal"), 4);
+    // The price as the Spells button asks it: its base, a step for each fourth purchase, less
+    // its credit.
+    double button = -1;
+    for (int i = 0; i < p.count(knl_asset::object::oButtons); ++i) {
+        const double b = p.call("instance_find", {knl::Value(knl_asset::object::oButtons), knl::Value(i)}).real();
+        if (p.var(b, "text").text() == "Spells") button = b;
+    }
+    ASSERT_GE(button, 0);
+    const int purchases = p.global("statsSpellPurchases").to_int();
+    const int price = p.var(button, "costBlueprints").to_int() + purchases / 4 - p.var(button, "costBlueprintsCredit").to_int();
+    ASSERT_EQ(price, 11);
+    EXPECT_TRUE(bot::midroad::SpellDue(p)) << "one price's worth of potions buys the road's spell";
+    EXPECT_GT(bot::road::GoldenRank(p, "cMoondrop", 0), bot::road::GoldenRank(p, "cSword", 0));
+
+    bot::Options o;
+    o.seed = 19;
+    o.last_day = 101;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 4000);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
+    EXPECT_LE(p.count_of("cPotion"), 12 - price) << "the price is paid in potions";
+    EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
 }
 
 } // namespace

@@ -312,6 +312,16 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     return true;
 }
 
+int GoldenRank(Player& p, const std::string& key, int rank)
+{
+    // (The other witches' choice offers the fated familiar first, an ally in their fights, and
+    // keeps it.)
+    const std::string witch = p.global("currentWitch").text();
+    if (key != "cMoondrop" || (witch != "chaos" && witch != "phoenix")) return rank;
+    if (waypoint_built(p) || Late(p) || p.count_of("cTradeHub") > 0 || p.count_of("cMoondrop") >= 2) return rank;
+    return std::max(rank, 1);
+}
+
 bool GemQuarryDue(Player& p)
 {
     if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;

@@ -79,6 +79,15 @@ bool Casting(scenario_player::Player& p, const std::string& blueprint);
 // be an enemy).
 bool Arms(const std::string& key);
 
+// The rank of a card offered by the council's golden quest, which gives the chaos and phoenix
+// witches a sword or two moondrops: the moondrops go first while no trade hub stands and the
+// board holds fewer than two (the hub is built from one, and moondrops come otherwise only by
+// chance), else the first card offered (the other witches' choice, whose first card is a fated
+// familiar, is left as it is). On seed 16's board the
+// bot took the sword at all three golden quests of days 65 to 99, and the hub's blueprint,
+// learned on day 112, found no moondrop on the board.
+int GoldenRank(scenario_player::Player& p, const std::string& key, int rank);
+
 // Whether a recipe may take its materials now: a moondrop is kept for the trade hub while it is
 // to be built, and a gem heart for the buildings on the Ancient Waypoint's road (the hub, the
 // void workshop, the blacksmith, the armory and the Third Waypoints) while one of them is.
