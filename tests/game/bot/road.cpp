@@ -14,6 +14,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/expand.h"
+#include "tests/game/bot/heals.h"
 
 namespace bot::road {
 
@@ -47,6 +48,9 @@ bool put_down_anywhere(Player& p, double id);
 bool take_off(Player& p, Hands& h, double cut);
 // The cards of the key in piles of that key alone (defined with the surplus's moves).
 int loose_total(Player& p, const std::string& key);
+// The room the storage chests have for the key: those that hold it and the empty ones (defined
+// with the surplus's moves).
+int chest_room(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -998,8 +1002,9 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
         // length for every card: twenty blueprints sold at once on a day-ninety board raised its
         // stardrops from 72 to 160, and the witch then found no free spot to be put down. One that
         // sells for something goes only while the stardrops are few.
+        // Stardrops a chest has room for are put away (StoreSurplus) and crowd nothing.
         const double value = p.var(c.id, "value").real();
-        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops) continue;
+        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops + chest_room(p, "cStardrop")) continue;
         const bool sold = h.sell(c.id);
         if (sold) sold_on[c.key] = today;
         return sold;
@@ -1110,7 +1115,59 @@ int loose_total(Player& p, const std::string& key)
     return n;
 }
 
+int chest_room(Player& p, const std::string& key)
+{
+    int room = 0;
+    for (const Card& c : p.cards_of("cStorageChest")) {
+        const std::string holds = p.var(c.id, "storageChestContains").text();
+        if (holds.empty() || holds == key)
+            room += std::max(0, int(p.var(c.id, "storageChestContainsCountMax").real() - p.var(c.id, "storageChestContainsCount").real()));
+    }
+    return room;
+}
+
+// The goods whose piles outgrow every use of theirs late in a run, with the least kept loose of
+// each whatever the road and the heals ask for, and how many beyond that may lie before a pile is
+// sold: the quarries' crystals once the buildings that take them stand, the horns of capri bought
+// or found beyond the waypoints', the bones and salts of the void's fights.
+struct Surplus {
+    const char* key;
+    int floor;
+    int slack;
+};
+const Surplus k_surplus[] = {{"cCrystal", 40, 10}, {"cCapriHorn", 4, 2}, {"cCapri", 0, 2}, {"cBone", 4, 4}, {"cVoidSalts", 6, 4}};
+
 } // namespace
+
+bool SellSurplus(Player& p, Hands& h)
+{
+    if (p.cards().size() < k_crowded || !daylight_left(p, 300)) return false;
+    for (const Surplus& s : k_surplus) {
+        const int kept = std::max({s.floor, Keep(p, s.key), heals::Reserve(p, s.key)});
+        const int loose = loose_total(p, s.key);
+        if (loose <= kept + s.slack) continue;
+        // The tallest pile the pointer can take that leaves at least what is kept (the piles
+        // pushed against the board's wall lie over each other).
+        const std::vector<Card> all = p.cards();
+        double bottom = -1;
+        int best = 0;
+        for (const Card& top : h.loose(s.key)) {
+            int n = 0;
+            double b = top.id;
+            for (const Card& c : all)
+                if (c.top == top.id) {
+                    ++n;
+                    if (c.state == "placed") b = c.id;
+                }
+            if (n <= best || n > loose - kept || p.var(b, "value").real() <= 0 || h.resting("sell " + std::to_string(b)) ||
+                !p.grippable(b))
+                continue;
+            best = n, bottom = b;
+        }
+        if (bottom >= 0) return h.sell(bottom);
+    }
+    return false;
+}
 
 bool StoreSurplus(Player& p, Hands& h)
 {
@@ -1188,7 +1245,11 @@ bool Casting(Player& p, const std::string& blueprint)
 
 bool BuildsLate(Player& p, const std::string& product)
 {
-    return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p));
+    // A storage chest too, while the board holds more stardrops than the chests take: the sales of
+    // the late road pay in stardrops, and with no chest built after the herald they lay loose in
+    // piles until the moves found no free spot.
+    return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
+           (product == "cStorageChest" && Wanted(p, product) > p.count_of(product));
 }
 
 int Wanted(Player& p, const std::string& product)
@@ -1428,7 +1489,12 @@ bool BuyTheRoadsGoods(Player& p, Hands& h)
     if (Late(p) || waypoint_built(p)) return false;
     static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
     for (const auto& [key, n] : Stock(p)) {
-        if (!k_roads.count(key) || loose_total(p, key) >= n) continue;
+        // A capri bought jumps onto the pile of capri nearest to it, often the one on the capri
+        // pen that turns them into horns: counted loose alone, those were never counted, and seed
+        // 16's board bought 24 capri on the afternoon of day 64 (their horns then piled up far
+        // beyond what the waypoints take).
+        const int have = key == "cCapri" ? p.count_of(key) : loose_total(p, key);
+        if (!k_roads.count(key) || have >= n) continue;
         // The blueprint's thirty stardrops are kept for it: the rest is bought only from what is
         // left over.
         const int spare = key == "cAncientWaypointBlueprint" ? 0 : 30;

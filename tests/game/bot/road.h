@@ -222,6 +222,13 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 // stay loose; Wanted asks for a chest for each kind the board holds too much of.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
+// On a crowded board (a hundred cards) a loose pile of a good that outgrows its uses (crystals,
+// capri horns, capri, bones, void salts) is sold while more than what the road (Keep), the heals
+// (heals::Reserve) and a floor of each ask for lie loose, the pile sold leaving that much: the
+// stardrops it pays go into a storage chest (StoreSurplus), where they crowd nothing and the
+// trade hub's Shift purchases still reach them.
+bool SellSurplus(scenario_player::Player& p, Hands& h);
+
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).
 int BurningOn(scenario_player::Player& p, double enemy);
