@@ -1028,8 +1028,11 @@ bool SellPotionsLate(Player& p, Hands& h)
 namespace {
 
 // The bottom card of the tallest loose stack of the key that holds at most `most` cards, the
-// stack a chest takes whole when it is dropped on it; -1 when there is none.
-double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int most)
+// stack a chest takes whole when it is dropped on it; -1 when there is none. Only one the pointer
+// can take, whose move (`what` and its bottom's id) does not rest: piles pushed against the
+// board's wall lie over each other, and seed 16's board stored none of its 98 loose stardrops
+// for days while the one pile chosen lay under another.
+double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int most, const std::string& what = "")
 {
     const std::vector<Card> all = p.cards();
     double bottom = -1;
@@ -1042,7 +1045,8 @@ double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int mos
                 ++n;
                 if (c.state == "placed") b = c.id;
             }
-        if (n > best && n <= most) best = n, bottom = b;
+        if (n <= best || n > most || (!what.empty() && h.resting(what + std::to_string(b))) || !p.grippable(b)) continue;
+        best = n, bottom = b;
     }
     return bottom;
 }
@@ -1146,25 +1150,9 @@ bool SellSurplus(Player& p, Hands& h)
         const int kept = std::max({s.floor, Keep(p, s.key), heals::Reserve(p, s.key)});
         const int loose = loose_total(p, s.key);
         if (loose <= kept + s.slack) continue;
-        // The tallest pile the pointer can take that leaves at least what is kept (the piles
-        // pushed against the board's wall lie over each other).
-        const std::vector<Card> all = p.cards();
-        double bottom = -1;
-        int best = 0;
-        for (const Card& top : h.loose(s.key)) {
-            int n = 0;
-            double b = top.id;
-            for (const Card& c : all)
-                if (c.top == top.id) {
-                    ++n;
-                    if (c.state == "placed") b = c.id;
-                }
-            if (n <= best || n > loose - kept || p.var(b, "value").real() <= 0 || h.resting("sell " + std::to_string(b)) ||
-                !p.grippable(b))
-                continue;
-            best = n, bottom = b;
-        }
-        if (bottom >= 0) return h.sell(bottom);
+        // The tallest pile that leaves at least what is kept.
+        const double bottom = tallest_loose_bottom(p, h, s.key, loose - kept, "sell ");
+        if (bottom >= 0 && p.var(bottom, "value").real() > 0) return h.sell(bottom);
     }
     return false;
 }
@@ -1178,14 +1166,50 @@ bool StoreSurplus(Player& p, Hands& h)
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, loose - kept);
+        const double bottom = tallest_loose_bottom(p, h, key, loose - kept, "store ");
         const std::string what = "store " + std::to_string(bottom);
-        if (bottom < 0 || h.resting(what)) continue;
+        if (bottom < 0) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
         return h.move(what, [&] {
             const Card at = p.card(chest);
             p.into_view(at.x, at.y);
             p.drop_onto(bottom, chest);
+            p.s().step(10);
+            return p.var(chest, "storageChestContainsCount").real() > held;
+        });
+    }
+    // Stardrops that came down on a land, a resource of another kind or a familiar (a sale's
+    // stardrops jump onto the nearest pile holding one) lie in no pile a purchase is paid from and
+    // no move gathers: seed 16's board of day 75 held 51 of its 79 stardrops so, 29 of them on a
+    // bog, and stored none. The run of them on top goes into a chest, which asks for no free spot.
+    const double chest = chest_for(p, "cStardrop");
+    if (chest < 0) return false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& bottom : all) {
+        if (bottom.state != "placed" || bottom.top == bottom.id || p.card(bottom.top).key != "cStardrop" ||
+            p.var(bottom.id, "buildingSlotID").real() != -1)
+            continue;
+        const bool holder = (bottom.type == "Land" || bottom.type == "Resource" || bottom.key.rfind("cFamiliar", 0) == 0) &&
+                            bottom.key != "cStardrop";
+        if (!holder) continue;
+        // The stack from the bottom up (each card lies lower on the board than the one under it),
+        // and the lowest card of the run of stardrops on its top.
+        std::vector<Card> stack;
+        for (const Card& c : all)
+            if (c.top == bottom.top) stack.push_back(c);
+        std::sort(stack.begin(), stack.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        if (std::any_of(stack.begin(), stack.end(), [](const Card& c) { return c.state != "placed" && c.state != "stacked"; }))
+            continue;
+        size_t first = stack.size();
+        while (first > 1 && stack[first - 1].key == "cStardrop") --first;
+        const double cut = stack[first].id;
+        const std::string what = "store " + std::to_string(cut);
+        if (first == stack.size() || h.resting(what) || !p.grippable(cut)) continue;
+        const double held = p.var(chest, "storageChestContainsCount").real();
+        return h.move(what, [&] {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(cut, chest);
             p.s().step(10);
             return p.var(chest, "storageChestContainsCount").real() > held;
         });
