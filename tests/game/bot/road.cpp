@@ -1292,7 +1292,13 @@ int Wanted(Player& p, const std::string& product)
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;
         for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
-        for (const auto& [key, kept] : k_kept_loose) wanting += loose_total(p, key) > kept + 10 && chest_for(p, key) < 0;
+        // Every stardrop on the board counts, those a sale laid on another card too (StoreSurplus
+        // puts them away as well): counted loose alone, seed 16's board held a hundred stardrops
+        // beside a full chest and wanted no second one.
+        for (const auto& [key, kept] : k_kept_loose) {
+            const int held = std::string(key) == "cStardrop" ? p.count_of(key) : loose_total(p, key);
+            wanting += held > kept + 10 && chest_for(p, key) < 0;
+        }
         return in_use + wanting;
     }
     return 0;
