@@ -1189,8 +1189,9 @@ bool StoreSurplus(Player& p, Hands& h)
         if (bottom.state != "placed" || bottom.top == bottom.id || p.card(bottom.top).key != "cStardrop" ||
             p.var(bottom.id, "buildingSlotID").real() != -1)
             continue;
-        const bool holder = (bottom.type == "Land" || bottom.type == "Resource" || bottom.key.rfind("cFamiliar", 0) == 0) &&
-                            bottom.key != "cStardrop";
+        // (A familiar is a card of the witches' kind; its home and blueprints are not.)
+        const bool familiar = bottom.type == "Witch" && bottom.key.rfind("cFamiliar", 0) == 0;
+        const bool holder = (bottom.type == "Land" || bottom.type == "Resource" || familiar) && bottom.key != "cStardrop";
         if (!holder) continue;
         // The stack from the bottom up (each card lies lower on the board than the one under it),
         // and the lowest card of the run of stardrops on its top.
