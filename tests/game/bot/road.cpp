@@ -1181,31 +1181,35 @@ bool StoreSurplus(Player& p, Hands& h)
     // Stardrops that came down on a land, a resource of another kind or a familiar (a sale's
     // stardrops jump onto the nearest pile holding one) lie in no pile a purchase is paid from and
     // no move gathers: seed 16's board of day 75 held 51 of its 79 stardrops so, 29 of them on a
-    // bog, and stored none. The run of them on top goes into a chest, which asks for no free spot.
+    // bog, and stored none; seed 19's of day 94 had eleven on the crystals a slotted quarry had
+    // made. The run of them on top goes into a chest, which asks for no free spot. Not from a
+    // blueprint's, a quest's or a trade slot's stack, where they are a price being paid.
     const double chest = chest_for(p, "cStardrop");
     if (chest < 0) return false;
     const std::vector<Card> all = p.cards();
     for (const Card& bottom : all) {
         if (bottom.state != "placed" || bottom.top == bottom.id || p.card(bottom.top).key != "cStardrop" ||
-            p.var(bottom.id, "buildingSlotID").real() != -1)
+            bottom.type == "Blueprint" || bottom.type == "Quest" || bottom.key.find("Slot") != std::string::npos ||
+            bottom.key.find("Chest") != std::string::npos)
             continue;
-        // (A familiar is a card of the witches' kind; its home and blueprints are not.)
-        const bool familiar = bottom.type == "Witch" && bottom.key.rfind("cFamiliar", 0) == 0;
-        const bool holder = (bottom.type == "Land" || bottom.type == "Resource" || familiar) && bottom.key != "cStardrop";
-        if (!holder) continue;
         // The stack from the bottom up (each card lies lower on the board than the one under it),
-        // and the lowest card of the run of stardrops on its top.
+        // the lowest card of the run of stardrops on its top and the card under that run.
         std::vector<Card> stack;
         for (const Card& c : all)
             if (c.top == bottom.top) stack.push_back(c);
         std::sort(stack.begin(), stack.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
         if (std::any_of(stack.begin(), stack.end(), [](const Card& c) { return c.state != "placed" && c.state != "stacked"; }))
             continue;
-        size_t first = stack.size();
-        while (first > 1 && stack[first - 1].key == "cStardrop") --first;
+        size_t first = stack.size() - 1;
+        while (first > 0 && stack[first - 1].key == "cStardrop") --first;
+        if (first == 0) continue;
+        const Card& under = stack[first - 1];
+        // (A familiar is a card of the witches' kind; its home and blueprints are not.)
+        const bool familiar = under.type == "Witch" && under.key.rfind("cFamiliar", 0) == 0;
+        if (!(under.type == "Land" || under.type == "Resource" || familiar)) continue;
         const double cut = stack[first].id;
         const std::string what = "store " + std::to_string(cut);
-        if (first == stack.size() || h.resting(what) || !p.grippable(cut)) continue;
+        if (h.resting(what) || !p.grippable(cut)) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
         return h.move(what, [&] {
             const Card at = p.card(chest);

@@ -220,7 +220,8 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 // hundred crystals on one board beside 130 stardrops, packed so that no card could be put apart)
 // are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
 // stay loose; Wanted asks for a chest for each kind the board holds too much of. Stardrops that
-// came down on a land, another resource or a familiar go into a chest whatever lies loose.
+// came down on a land, another resource or a familiar (in any stack but a blueprint's, a quest's
+// or a trade slot's) go into a chest whatever lies loose.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
 
 // On a crowded board (a hundred cards) a loose pile of a good that outgrows its uses (crystals,
