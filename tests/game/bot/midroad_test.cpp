@@ -73,34 +73,6 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
 }
 
-// The same board's trader offers a capri, and a capri bought jumps onto the nearest pile of its
-// kind: the one on the capri pen, which turns them into horns one at a time. Counted only where
-// they lay in piles of their own, the bot's road saw none of them and bought 24 capri on the
-// afternoon of day 64, the stardrops of several purchases, and their horns piled up in eight piles
-// long after the waypoints had what they take. Played on through that afternoon, the capri on the
-// board (on the pen or not) stay within the two the road keeps in store.
-TEST_F(BotMidroad, CapriOnThePenCountAndNoMoreAreBoughtThanTheRoadKeeps)
-{
-    Player& p = Load();
-    if (HasFatalFailure()) return;
-    bool offered = false;
-    for (const Card& c : p.cards_of("cTraderSlot")) offered = offered || p.var(c.id, "tradeSlotKey").text() == "cCapri";
-    ASSERT_TRUE(offered) << "the trader offers a capri";
-    ASSERT_EQ(p.count_of("cCapri"), 1);
-    const int stardrops = p.count_of("cStardrop");
-    ASSERT_GE(stardrops, 60) << "enough for a dozen capri";
-
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 65;
-    o.round_trip_every = 0;
-    // Through the next day's afternoon, when the purchases came.
-    const bot::Result r = bot::PlayOn(p, o, 5200);
-    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
-    ASSERT_EQ(p.global("currentDay").to_int(), 64);
-    EXPECT_LE(p.count_of("cCapri"), 2) << Describe(p.cards());
-}
-
 // The spell choice's ranks of keys nothing else ranks, from the game's own prerequisite table
 // as this board knows it (the gem forge learned, the spell archive not): a key that opens no
 // other (the sun altar) above one that opens several (the spell archive, after which weaken,

@@ -342,8 +342,8 @@ double stardrops_astray(Player& p)
 // Seed 19's board of day 60 (the phoenix witch) holds a stardrop that came down on a void salts
 // and an empty storage chest: a sale's stardrops jump onto the nearest pile holding one, and on
 // the bot's road before, the stardrops piled up on salts, bogs and familiars (51 of a board's 79
-// one day), where no purchase was paid from them and no chest took them. Played on into the next
-// day, the bot puts them away into the chest, and none lies so any more.
+// one day), where no purchase was paid from them and no chest took them. Played on for two days,
+// the bot puts them away into the chest, and none lies so any more.
 TEST_F(BotRoad, StardropsThatCameDownOnAnotherCardGoIntoTheStorageChest)
 {
     Player& p = Load("bot/boards/seed19_day60");
@@ -356,8 +356,13 @@ TEST_F(BotRoad, StardropsThatCameDownOnAnotherCardGoIntoTheStorageChest)
     const double chest = chests[0].id;
     ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 0);
     const int day = p.global("currentDay").to_int();
-    PlayBriefly(p, 4000);
-    ASSERT_EQ(p.global("currentDay").to_int(), day + 1);
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = day + 2;
+    o.round_trip_every = 0;
+    // To the morning after the next, the sales' stardrops come down in between.
+    bot::PlayOn(p, o, 9000);
+    ASSERT_EQ(p.global("currentDay").to_int(), day + 2);
     EXPECT_EQ(p.var(chest, "storageChestContains").text(), "cStardrop");
     EXPECT_GT(p.var(chest, "storageChestContainsCount").to_int(), 0);
     const double left = stardrops_astray(p);
