@@ -218,8 +218,8 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 
 // Crystals and stardrops beyond what the road asks for at once (two quarries and a deposit laid a
 // hundred crystals on one board beside 130 stardrops, packed so that no card could be put apart)
-// are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
-// stay loose; Wanted asks for a chest for each kind the board holds too much of. Stardrops that
+// are put away in a storage chest, a pile at a time, while forty crystals and thirty stardrops
+// stay loose (crystals beyond fifty are sold first, SellSurplus); Wanted asks for a chest for each kind the board holds too much of. Stardrops that
 // came down on a land, another resource or a familiar (in any stack but a blueprint's, a quest's
 // or a trade slot's) go into a chest whatever lies loose.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
