@@ -2,6 +2,7 @@
 #include "tests/game/bot/expand.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace bot::expand {
@@ -94,6 +95,17 @@ std::string Progress(Player& p)
     for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"})
         if (p.count_of(q) > 0) o << " " << q;
     o << " ancient_blueprint " << p.count_of("cAncientWaypointBlueprint");
+    // The storage chests and what they hold, by key.
+    std::map<std::string, int> held;
+    int boxes = 0, room = 0;
+    for (const Card& c : p.cards_of("cStorageChest")) {
+        ++boxes;
+        const int n = int(p.var(c.id, "storageChestContainsCount").real());
+        room += int(p.var(c.id, "storageChestContainsCountMax").real()) - n;
+        if (n > 0) held[p.var(c.id, "storageChestContains").text()] += n;
+    }
+    o << " storage " << boxes << " room " << room;
+    for (const auto& [key, n] : held) o << " " << key << ":" << n;
     return o.str();
 }
 

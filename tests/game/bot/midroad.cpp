@@ -291,11 +291,17 @@ int SpellRank(Player& p, const std::string& key, int rank)
 
 bool GatherPiles(Player& p, Hands& h)
 {
-    static const char* const k_common[] = {"cStardrop", "cCrystal", "cMana",       "cPotion",
-                                           "cCapriHorn", "cCelestialDew", "cBone"};
-    // A board this full has moves fail for want of a free spot; below it gathering only costs time.
+    // The heals' silversage and reagents, the salts, moondrops and shards of the road and the
+    // phoenix witch's embers too: seed 16's board of day 83 held its reagents in five piles and
+    // seed 19's of day 80 its silversage in four, the boards 75 piles in all with no free spot
+    // left for the witch to be put down.
+    static const char* const k_common[] = {"cStardrop",  "cCrystal",   "cMana",     "cPotion",   "cCapriHorn",
+                                           "cCelestialDew", "cBone",   "cReagents", "cSilversage", "cVoidSalts",
+                                           "cMoondrop",  "cGemShard",  "cSpellPage", "cEmber"};
+    // A board this full has moves fail for want of a free spot (an unwidened board of 120 cards
+    // did); below it gathering only costs time.
     const std::vector<Card> all = p.cards();
-    if (all.size() < 160 || !daylight_left(p, 300)) return false;
+    if (all.size() < 120 || !daylight_left(p, 300)) return false;
     for (const char* key : k_common) {
         std::vector<std::pair<int, Card>> piles;  // size, top
         for (const Card& top : h.loose(key)) {
@@ -306,17 +312,23 @@ bool GatherPiles(Player& p, Hands& h)
         if (piles.size() < 2) continue;
         std::sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         const int most = p.var(piles[0].second.id, "maxStackSize").to_int();
-        const auto& small = piles.back();
-        for (const auto& big : piles) {
-            if (big.second.id == small.second.id || big.first + small.first > most) continue;
-            const double from = bottom_of(p, small.second.id), onto = big.second.id;
+        // The smallest pile the pointer can take: piles pushed against the board's wall lie over
+        // each other there, and on seed 19's board of day 104 the one smallest pile of horns,
+        // lying under another, was tried and rested day after day while eight piles of horns and
+        // nine of embers lay about.
+        for (auto small = piles.rbegin(); small != piles.rend(); ++small) {
+            const double from = bottom_of(p, small->second.id);
             const std::string what = "gather " + std::to_string(from);
-            if (h.resting(what)) break;
-            return h.move(what, [&] {
-                const Card at = p.card(onto);
-                p.into_view(at.x, at.y);
-                return p.drop_onto(from, onto) && p.card(from).top == p.card(onto).top;
-            });
+            if (h.resting(what) || !p.grippable(from)) continue;
+            for (const auto& big : piles) {
+                if (big.second.id == small->second.id || big.first + small->first > most) continue;
+                const double onto = big.second.id;
+                return h.move(what, [&] {
+                    const Card at = p.card(onto);
+                    p.into_view(at.x, at.y);
+                    return p.drop_onto(from, onto) && p.card(from).top == p.card(onto).top;
+                });
+            }
         }
     }
     return false;

@@ -56,11 +56,12 @@ bool LiftQuests(scenario_player::Player& p, Hands& h);
 bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
-// potions, horns, dews, bones) carried onto the biggest of its kind that still has room: a
+// potions, horns, dews, bones, the heals' materials, the road's salts, moondrops, shards and
+// pages, embers) carried onto the biggest of its kind that still has room: a
 // sale's or a building's new cards start piles of their own, and on the bot's seed-13 board of
 // day seventy-three 263 stardrops lay in 39 piles and crystals in 12, a third of the board's
 // spots, while builds and purchases failed for want of a free spot to put a card down. Only from
-// 160 cards on: on a smaller board the moves it takes go before the witch's work of the day.
+// 120 cards on: on a smaller board the moves it takes go before the witch's work of the day.
 bool GatherPiles(scenario_player::Player& p, Hands& h);
 
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three

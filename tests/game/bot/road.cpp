@@ -14,6 +14,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/expand.h"
+#include "tests/game/bot/heals.h"
 
 namespace bot::road {
 
@@ -47,6 +48,9 @@ bool put_down_anywhere(Player& p, double id);
 bool take_off(Player& p, Hands& h, double cut);
 // The cards of the key in piles of that key alone (defined with the surplus's moves).
 int loose_total(Player& p, const std::string& key);
+// The room the storage chests have for the key: those that hold it and the empty ones (defined
+// with the surplus's moves).
+int chest_room(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
@@ -1008,8 +1012,9 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
         // length for every card: twenty blueprints sold at once on a day-ninety board raised its
         // stardrops from 72 to 160, and the witch then found no free spot to be put down. One that
         // sells for something goes only while the stardrops are few.
+        // Stardrops a chest has room for are put away (StoreSurplus) and crowd nothing.
         const double value = p.var(c.id, "value").real();
-        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops) continue;
+        if (value > 0 && p.count_of("cStardrop") + value > k_few_stardrops + chest_room(p, "cStardrop")) continue;
         const bool sold = h.sell(c.id);
         if (sold) sold_on[c.key] = today;
         return sold;
@@ -1033,8 +1038,11 @@ bool SellPotionsLate(Player& p, Hands& h)
 namespace {
 
 // The bottom card of the tallest loose stack of the key that holds at most `most` cards, the
-// stack a chest takes whole when it is dropped on it; -1 when there is none.
-double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int most)
+// stack a chest takes whole when it is dropped on it; -1 when there is none. Only one the pointer
+// can take, whose move (`what` and its bottom's id) does not rest: piles pushed against the
+// board's wall lie over each other, and seed 16's board stored none of its 98 loose stardrops
+// for days while the one pile chosen lay under another.
+double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int most, const std::string& what = "")
 {
     const std::vector<Card> all = p.cards();
     double bottom = -1;
@@ -1047,7 +1055,8 @@ double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int mos
                 ++n;
                 if (c.state == "placed") b = c.id;
             }
-        if (n > best && n <= most) best = n, bottom = b;
+        if (n <= best || n > most || (!what.empty() && h.resting(what + std::to_string(b))) || !p.grippable(b)) continue;
+        best = n, bottom = b;
     }
     return bottom;
 }
@@ -1120,7 +1129,43 @@ int loose_total(Player& p, const std::string& key)
     return n;
 }
 
+int chest_room(Player& p, const std::string& key)
+{
+    int room = 0;
+    for (const Card& c : p.cards_of("cStorageChest")) {
+        const std::string holds = p.var(c.id, "storageChestContains").text();
+        if (holds.empty() || holds == key)
+            room += std::max(0, int(p.var(c.id, "storageChestContainsCountMax").real() - p.var(c.id, "storageChestContainsCount").real()));
+    }
+    return room;
+}
+
+// The goods whose piles outgrow every use of theirs late in a run, with the least kept loose of
+// each whatever the road and the heals ask for, and how many beyond that may lie before a pile is
+// sold: the quarries' crystals once the buildings that take them stand, the horns of capri bought
+// or found beyond the waypoints', the bones and salts of the void's fights.
+struct Surplus {
+    const char* key;
+    int floor;
+    int slack;
+};
+const Surplus k_surplus[] = {{"cCrystal", 40, 10}, {"cCapriHorn", 4, 2}, {"cCapri", 0, 2}, {"cBone", 4, 4}, {"cVoidSalts", 6, 4}};
+
 } // namespace
+
+bool SellSurplus(Player& p, Hands& h)
+{
+    if (p.cards().size() < k_crowded || !daylight_left(p, 300)) return false;
+    for (const Surplus& s : k_surplus) {
+        const int kept = std::max({s.floor, Keep(p, s.key), heals::Reserve(p, s.key)});
+        const int loose = loose_total(p, s.key);
+        if (loose <= kept + s.slack) continue;
+        // The tallest pile that leaves at least what is kept.
+        const double bottom = tallest_loose_bottom(p, h, s.key, loose - kept, "sell ");
+        if (bottom >= 0 && p.var(bottom, "value").real() > 0) return h.sell(bottom);
+    }
+    return false;
+}
 
 bool StoreSurplus(Player& p, Hands& h)
 {
@@ -1131,14 +1176,55 @@ bool StoreSurplus(Player& p, Hands& h)
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, loose - kept);
+        const double bottom = tallest_loose_bottom(p, h, key, loose - kept, "store ");
         const std::string what = "store " + std::to_string(bottom);
-        if (bottom < 0 || h.resting(what)) continue;
+        if (bottom < 0) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
         return h.move(what, [&] {
             const Card at = p.card(chest);
             p.into_view(at.x, at.y);
             p.drop_onto(bottom, chest);
+            p.s().step(10);
+            return p.var(chest, "storageChestContainsCount").real() > held;
+        });
+    }
+    // Stardrops that came down on a land, a resource of another kind or a familiar (a sale's
+    // stardrops jump onto the nearest pile holding one) lie in no pile a purchase is paid from and
+    // no move gathers: seed 16's board of day 75 held 51 of its 79 stardrops so, 29 of them on a
+    // bog, and stored none; seed 19's of day 94 had eleven on the crystals a slotted quarry had
+    // made. The run of them on top goes into a chest, which asks for no free spot. Not from a
+    // blueprint's, a quest's or a trade slot's stack, where they are a price being paid.
+    const double chest = chest_for(p, "cStardrop");
+    if (chest < 0) return false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& bottom : all) {
+        if (bottom.state != "placed" || bottom.top == bottom.id || p.card(bottom.top).key != "cStardrop" ||
+            bottom.type == "Blueprint" || bottom.type == "Quest" || bottom.key.find("Slot") != std::string::npos ||
+            bottom.key.find("Chest") != std::string::npos)
+            continue;
+        // The stack from the bottom up (each card lies lower on the board than the one under it),
+        // the lowest card of the run of stardrops on its top and the card under that run.
+        std::vector<Card> stack;
+        for (const Card& c : all)
+            if (c.top == bottom.top) stack.push_back(c);
+        std::sort(stack.begin(), stack.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        if (std::any_of(stack.begin(), stack.end(), [](const Card& c) { return c.state != "placed" && c.state != "stacked"; }))
+            continue;
+        size_t first = stack.size() - 1;
+        while (first > 0 && stack[first - 1].key == "cStardrop") --first;
+        if (first == 0) continue;
+        const Card& under = stack[first - 1];
+        // (A familiar is a card of the witches' kind; its home and blueprints are not.)
+        const bool familiar = under.type == "Witch" && under.key.rfind("cFamiliar", 0) == 0;
+        if (!(under.type == "Land" || under.type == "Resource" || familiar)) continue;
+        const double cut = stack[first].id;
+        const std::string what = "store " + std::to_string(cut);
+        if (h.resting(what) || !p.grippable(cut)) continue;
+        const double held = p.var(chest, "storageChestContainsCount").real();
+        return h.move(what, [&] {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(cut, chest);
             p.s().step(10);
             return p.var(chest, "storageChestContainsCount").real() > held;
         });
@@ -1198,7 +1284,11 @@ bool Casting(Player& p, const std::string& blueprint)
 
 bool BuildsLate(Player& p, const std::string& product)
 {
-    return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p));
+    // A storage chest too, while the board holds more stardrops than the chests take: the sales of
+    // the late road pay in stardrops, and with no chest built after the herald they lay loose in
+    // piles until the moves found no free spot.
+    return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
+           (product == "cStorageChest" && Wanted(p, product) > p.count_of(product));
 }
 
 int Wanted(Player& p, const std::string& product)
@@ -1217,7 +1307,13 @@ int Wanted(Player& p, const std::string& product)
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;
         for (const Card& c : p.cards_of("cStorageChest")) in_use += p.var(c.id, "storageChestContainsCount").real() > 0;
-        for (const auto& [key, kept] : k_kept_loose) wanting += loose_total(p, key) > kept + 10 && chest_for(p, key) < 0;
+        // Every stardrop on the board counts, those a sale laid on another card too (StoreSurplus
+        // puts them away as well): counted loose alone, seed 16's board held a hundred stardrops
+        // beside a full chest and wanted no second one.
+        for (const auto& [key, kept] : k_kept_loose) {
+            const int held = std::string(key) == "cStardrop" ? p.count_of(key) : loose_total(p, key);
+            wanting += held > kept + 10 && chest_for(p, key) < 0;
+        }
         return in_use + wanting;
     }
     return 0;
@@ -1438,7 +1534,12 @@ bool BuyTheRoadsGoods(Player& p, Hands& h)
     if (Late(p) || waypoint_built(p)) return false;
     static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
     for (const auto& [key, n] : Stock(p)) {
-        if (!k_roads.count(key) || loose_total(p, key) >= n) continue;
+        // A capri bought jumps onto the pile of capri nearest to it, often the one on the capri
+        // pen that turns them into horns: counted loose alone, those were never counted, and seed
+        // 16's board bought 24 capri on the afternoon of day 64 (their horns then piled up far
+        // beyond what the waypoints take).
+        const int have = key == "cCapri" ? p.count_of(key) : loose_total(p, key);
+        if (!k_roads.count(key) || have >= n) continue;
         // The blueprint's thirty stardrops are kept for it: the rest is bought only from what is
         // left over.
         const int spare = key == "cAncientWaypointBlueprint" ? 0 : 30;

@@ -227,9 +227,18 @@ bool FillTheFortuneChest(scenario_player::Player& p, Hands& h);
 
 // Crystals and stardrops beyond what the road asks for at once (two quarries and a deposit laid a
 // hundred crystals on one board beside 130 stardrops, packed so that no card could be put apart)
-// are put away in a storage chest, a pile at a time, while forty crystals and sixty stardrops
-// stay loose; Wanted asks for a chest for each kind the board holds too much of.
+// are put away in a storage chest, a pile at a time, while forty crystals and thirty stardrops
+// stay loose (crystals beyond fifty are sold first, SellSurplus); Wanted asks for a chest for each kind the board holds too much of. Stardrops that
+// came down on a land, another resource or a familiar (in any stack but a blueprint's, a quest's
+// or a trade slot's) go into a chest whatever lies loose.
 bool StoreSurplus(scenario_player::Player& p, Hands& h);
+
+// On a crowded board (a hundred cards) a loose pile of a good that outgrows its uses (crystals,
+// capri horns, capri, bones, void salts) is sold while more than what the road (Keep), the heals
+// (heals::Reserve) and a floor of each ask for lie loose, the pile sold leaving that much: the
+// stardrops it pays go into a storage chest (StoreSurplus), where they crowd nothing and the
+// trade hub's Shift purchases still reach them.
+bool SellSurplus(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after
 // another, some nine hundred frames apart at the day's normal speed).

@@ -323,6 +323,52 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
+// or a familiar, where no purchase is paid from it and no move gathers it; the first such
+// stack's bottom, or -1.
+double stardrops_astray(Player& p)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& bottom : all) {
+        if (bottom.state != "placed" || bottom.top == bottom.id || bottom.key == "cStardrop") continue;
+        const bool familiar = bottom.type == "Witch" && bottom.key.rfind("cFamiliar", 0) == 0;
+        if (bottom.type != "Land" && bottom.type != "Resource" && !familiar) continue;
+        if (p.var(bottom.id, "buildingSlotID").real() != -1) continue;
+        if (p.card(bottom.top).key == "cStardrop") return bottom.id;
+    }
+    return -1;
+}
+
+// Seed 19's board of day 60 (the phoenix witch) holds a stardrop that came down on a void salts
+// and an empty storage chest: a sale's stardrops jump onto the nearest pile holding one, and on
+// the bot's road before, the stardrops piled up on salts, bogs and familiars (51 of a board's 79
+// one day), where no purchase was paid from them and no chest took them. Played on for two days,
+// the bot puts them away into the chest, and none lies so any more.
+TEST_F(BotRoad, StardropsThatCameDownOnAnotherCardGoIntoTheStorageChest)
+{
+    Player& p = Load("bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    const double holder = stardrops_astray(p);
+    ASSERT_GE(holder, 0) << Describe(p.cards());
+    ASSERT_EQ(p.card(holder).key, "cVoidSalts");
+    const std::vector<Card> chests = p.cards_of("cStorageChest");
+    ASSERT_EQ(chests.size(), 1u);
+    const double chest = chests[0].id;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 0);
+    const int day = p.global("currentDay").to_int();
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = day + 2;
+    o.round_trip_every = 0;
+    // To the morning after the next, the sales' stardrops come down in between.
+    bot::PlayOn(p, o, 9000);
+    ASSERT_EQ(p.global("currentDay").to_int(), day + 2);
+    EXPECT_EQ(p.var(chest, "storageChestContains").text(), "cStardrop");
+    EXPECT_GT(p.var(chest, "storageChestContainsCount").to_int(), 0);
+    const double left = stardrops_astray(p);
+    EXPECT_LT(left, 0) << "stardrops on " << (left < 0 ? std::string() : p.card(left).key) << "\n" << Describe(p.cards());
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
