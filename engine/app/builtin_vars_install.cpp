@@ -205,6 +205,8 @@ void App_InstallBuiltinVariables()
 
     InstanceVarHooks& h = InstanceVar_Hooks();
     h.set_position = Instance_SetPosition;
+    h.set_x = Instance_SetX;
+    h.set_y = Instance_SetY;
     h.set_hspeed = Instance_SetHSpeed;
     h.set_vspeed = Instance_SetVSpeed;
     h.set_speed = Instance_SetSpeed;

@@ -110,6 +110,26 @@ void Instance_SetPosition(CInstance* inst, float x, float y)
     moved(inst);
 }
 
+// The other coordinate is left as it is; when it is not a number, the full setter would not
+// take the write for unchanged and would start motion, and so do these.
+void Instance_SetX(CInstance* inst, float x)
+{
+    const bool y_number = inst->m_y == inst->m_y;
+    if (x == inst->m_x && y_number && inst->m_skeleton == nullptr) return;
+    inst->m_x = x;
+    if (x != x || !y_number) Instance_MotionMayStart();
+    moved(inst);
+}
+
+void Instance_SetY(CInstance* inst, float y)
+{
+    const bool x_number = inst->m_x == inst->m_x;
+    if (y == inst->m_y && x_number && inst->m_skeleton == nullptr) return;
+    inst->m_y = y;
+    if (y != y || !x_number) Instance_MotionMayStart();
+    moved(inst);
+}
+
 void Instance_UpdateSimpleDrawFlag(CInstance* inst)
 {
     bool simple = inst->m_image_xscale == 1.0f && inst->m_image_yscale == 1.0f && inst->m_image_angle == 0.0f &&

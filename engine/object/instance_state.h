@@ -68,6 +68,10 @@ void Instance_RemoveFromCollisionTree(CInstance* inst);
 
 // ---- setters ----
 void Instance_SetPosition(CInstance* inst, float x, float y);
+// Instance_SetPosition(inst, x, inst->m_y) and Instance_SetPosition(inst, inst->m_x, y), with
+// nothing done for the coordinate that stays (a write of x or y alone, as scripts make them).
+void Instance_SetX(CInstance* inst, float x);
+void Instance_SetY(CInstance* inst, float y);
 void Instance_SetImageAngle(CInstance* inst, float a);
 void Instance_SetImageXScale(CInstance* inst, float s);
 void Instance_SetImageYScale(CInstance* inst, float s);

@@ -41,7 +41,9 @@ void BuiltinVar_SetField(int32_t index, BuiltinVarField field);
 BuiltinVarField BuiltinVar_FieldOf(int32_t index);
 // The writes of the x and y built-ins once the value is a number: the position through the
 // instance behaviour's coupling (CInstance::SetPosition), as `x = value` and `y = value` store
-// it. Compiled code whose slot is known to name x or y calls them straight.
+// it. Compiled code whose slot is known to name x or y stores through InstanceVar_StoreX and
+// InstanceVar_StoreY (builtin_vars_services.h), which call the instance behaviour's own
+// store of the one coordinate straight.
 void BuiltinVar_StoreX(CInstance* self, float x);
 void BuiltinVar_StoreY(CInstance* self, float y);
 // Sets out to unset, then runs the getter; false for an index outside the table.

@@ -15,11 +15,13 @@
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtin_vars_values.h"
 
+InstanceVarHooks g_InstanceVarHooks;
+
 namespace {
 
 using namespace builtin_vars;
 
-InstanceVarHooks g_hooks;
+InstanceVarHooks& g_hooks = g_InstanceVarHooks;
 
 constexpr uint32_t k_FlagBoundsStale = 0x8;
 constexpr uint32_t k_FlagVisible = 0x10;
@@ -612,7 +614,9 @@ float BuiltinVar_BoxEdge(CInstance* self, int32_t edge)
 
 void BuiltinVar_StoreX(CInstance* self, float x)
 {
-    if (g_hooks.set_position) {
+    if (g_hooks.set_x) {
+        g_hooks.set_x(self, x);
+    } else if (g_hooks.set_position) {
         g_hooks.set_position(self, x, self->m_y);
     } else if (x != self->m_x) {
         self->m_x = x;
@@ -623,7 +627,9 @@ void BuiltinVar_StoreX(CInstance* self, float x)
 
 void BuiltinVar_StoreY(CInstance* self, float y)
 {
-    if (g_hooks.set_position) {
+    if (g_hooks.set_y) {
+        g_hooks.set_y(self, y);
+    } else if (g_hooks.set_position) {
         g_hooks.set_position(self, self->m_x, y);
     } else if (y != self->m_y) {
         self->m_y = y;

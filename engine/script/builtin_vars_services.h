@@ -72,6 +72,9 @@ enum class PhyVar {
 struct InstanceVarHooks {
     // The couplings of instance behaviour (CInstance::SetPosition, SetHSpeed ...).
     void (*set_position)(CInstance* inst, float x, float y) = nullptr;
+    // The same for one coordinate, the other left as it is (x = v, y = v).
+    void (*set_x)(CInstance* inst, float x) = nullptr;
+    void (*set_y)(CInstance* inst, float y) = nullptr;
     void (*set_hspeed)(CInstance* inst, float v) = nullptr;
     void (*set_vspeed)(CInstance* inst, float v) = nullptr;
     void (*set_speed)(CInstance* inst, float v) = nullptr;
@@ -118,6 +121,23 @@ struct InstanceVarHooks {
     const char* (*object_name)(int32_t object_index) = nullptr;
 };
 InstanceVarHooks& InstanceVar_Hooks();
+// The table itself, for the stores compiled code makes inline.
+extern InstanceVarHooks g_InstanceVarHooks;
+
+// The writes of the x and y built-ins once the value is a number, as one call: the instance
+// behaviour's own store of the coordinate, or BuiltinVar_StoreX (StoreY) without it.
+void BuiltinVar_StoreX(CInstance* self, float x);
+void BuiltinVar_StoreY(CInstance* self, float y);
+inline void InstanceVar_StoreX(CInstance* self, float x)
+{
+    if (g_InstanceVarHooks.set_x != nullptr) g_InstanceVarHooks.set_x(self, x);
+    else BuiltinVar_StoreX(self, x);
+}
+inline void InstanceVar_StoreY(CInstance* self, float y)
+{
+    if (g_InstanceVarHooks.set_y != nullptr) g_InstanceVarHooks.set_y(self, y);
+    else BuiltinVar_StoreY(self, y);
+}
 
 // The registrars: the instance variables first, then the global ones (BuiltinVars_Init runs
 // both after emptying the table).

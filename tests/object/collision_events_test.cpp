@@ -1,6 +1,7 @@
 // The collision tree kept in step with instances (entry, moves, removal, rebuilds) and the
 // collision event pass: pairs once each way per step, the stamp, solid put-back, instances
 // destroyed by an earlier pair.
+#include <limits>
 #include <random>
 #include <set>
 
@@ -161,6 +162,84 @@ TEST_F(TreeTest, APositionWriteQueuesExactlyTheInstancesTheTreeFollows)
     Instance_SetPosition(colliding, 1, 1);
     CollisionTree_Install();
     EXPECT_EQ(heard, (std::vector<CInstance*>{plain, colliding}));
+}
+
+// A write of x or y alone does what the whole position's setter does with the other coordinate
+// kept: the same fields, the same box mark, the same moves queued for the tree and the same word
+// to the motion stage, for a followed and an unfollowed instance, an unchanged coordinate, a
+// coordinate that is no number and an instance whose other coordinate is none.
+TEST_F(TreeTest, AWriteOfOneCoordinateIsTheWholePositionsWrite)
+{
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB"), obj("oN")});
+    CInstance* colliding = add(0, 10, 20);
+    add(1, 60, 20);
+    CInstance* plain = add(2, 10, 20);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Outcome {
+        float x, y;
+        bool dirty, motion;
+        std::vector<CInstance*> moved;
+    };
+    const auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+    struct Case {
+        const char* what;
+        CInstance* inst;
+        float x, y;  // where the instance is before the write
+        bool write_x;
+        float value;
+    };
+    const Case cases[] = {
+        {"followed, x moves", colliding, 10, 20, true, 17},
+        {"followed, y moves", colliding, 10, 20, false, 33},
+        {"followed, x stays", colliding, 10, 20, true, 10},
+        {"followed, y stays", colliding, 10, 20, false, 20},
+        {"unfollowed, x moves", plain, 10, 20, true, -4},
+        {"unfollowed, y stays", plain, 10, 20, false, 20},
+        {"x becomes no number", plain, 10, 20, true, nan},
+        {"y becomes no number", plain, 10, 20, false, nan},
+        {"x stays, y is no number", plain, 10, nan, true, 10},
+        {"y stays, x is no number", plain, nan, 20, false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&](bool single) {
+            CollisionTree_FlushMoved();
+            c.inst->m_x = c.x;
+            c.inst->m_y = c.y;
+            c.inst->m_inst_flags &= ~k_IfBoxDirty;
+            g_InstanceMotionPossible = false;
+            if (single && c.write_x) Instance_SetX(c.inst, c.value);
+            else if (single) Instance_SetY(c.inst, c.value);
+            else if (c.write_x) Instance_SetPosition(c.inst, c.value, c.inst->m_y);
+            else Instance_SetPosition(c.inst, c.inst->m_x, c.value);
+            Outcome out{c.inst->m_x, c.inst->m_y, (c.inst->m_inst_flags & k_IfBoxDirty) != 0, g_InstanceMotionPossible, {}};
+            CollisionTree_MovedList(out.moved);
+            return out;
+        };
+        const Outcome whole = run(false), single = run(true);
+        EXPECT_TRUE(same(single.x, whole.x)) << single.x << " " << whole.x;
+        EXPECT_TRUE(same(single.y, whole.y)) << single.y << " " << whole.y;
+        EXPECT_EQ(single.dirty, whole.dirty);
+        EXPECT_EQ(single.motion, whole.motion);
+        EXPECT_EQ(single.moved, whole.moved);
+        c.inst->m_x = 10;
+        c.inst->m_y = 20;
+    }
+    // The cases above do differ where they should: a followed move is queued, a kept
+    // coordinate is left alone, and a coordinate that is no number wakes the motion stage.
+    CollisionTree_FlushMoved();
+    std::vector<CInstance*> moved;
+    Instance_SetX(colliding, 11);
+    CollisionTree_MovedList(moved);
+    EXPECT_EQ(moved, std::vector<CInstance*>{colliding});
+    plain->m_inst_flags &= ~k_IfBoxDirty;
+    Instance_SetY(plain, 20);
+    EXPECT_EQ(plain->m_inst_flags & k_IfBoxDirty, 0u);
+    g_InstanceMotionPossible = false;
+    Instance_SetY(plain, nan);
+    EXPECT_TRUE(g_InstanceMotionPossible);
+    plain->m_y = 20;
+    CollisionTree_FlushMoved();
 }
 
 TEST_F(TreeTest, RemovalFallsBackToTheWholeTreeAndUnlinksTheLists)

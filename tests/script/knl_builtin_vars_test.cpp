@@ -4,6 +4,8 @@
 // reference values those variables hold (id, object_index, room) compare, convert and print as
 // the language does.
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -293,6 +295,59 @@ TEST_F(LayerBuiltinVars, ThePositionSlotsKnownAtCompileTimeActAsTheVariablesOfTh
     EXPECT_EQ(card[y].get().real(), -0.5);
     EXPECT_EQ(known.x, self_->m_x);  // the instance is left alone
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+// A comparison of a position slot with a number written in the code answers what the same
+// comparison of the variable's value answers: on an instance the field is compared where it
+// lies (a NaN field included), on a struct self its own member of that name (a text there
+// compares as text does with a number).
+TEST_F(LayerBuiltinVars, ThePositionSlotsCompareWithNumbersAsTheirValuesDo)
+{
+    struct Answers {
+        bool lt, le, gt, ge, eq, ne;
+        bool operator==(const Answers&) const = default;
+    };
+    const auto through_slot = [&](knl::Frame& f, double r) {
+        return Answers{f[x_slot] < r, f[x_slot] <= r, f[x_slot] > r, f[x_slot] >= r, f[x_slot] == r, f[x_slot] != r};
+    };
+    const auto through_value = [&](knl::Frame& f, double r) {
+        const Value v = f[x], n(r);
+        return Answers{v < n, v <= n, v > n, v >= n, v == n, v != n};
+    };
+    const float fields[] = {768.0f, 767.9f, 768.00001f, 0.0f, -0.0f, -3.5f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity()};
+    const double numbers[] = {768.0, 0.0, -3.5, 1e30};
+    for (float field : fields) {
+        for (double r : numbers) {
+            SCOPED_TRACE(std::to_string(field) + " vs " + std::to_string(r));
+            self_->m_x = field;
+            knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+            EXPECT_EQ(through_slot(f, r), through_value(f, r));
+        }
+    }
+    // int literals take the same path.
+    self_->m_x = 0.0f;
+    {
+        knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+        EXPECT_TRUE(f[x_slot] == 0);
+        EXPECT_FALSE(f[x_slot] < 0);
+        EXPECT_TRUE(f[x_slot] >= 0);
+        EXPECT_TRUE(f[x_slot] > -1);
+    }
+    const Value structs[] = {knl::Struct({{x, Value(5)}}), knl::Struct({{x, Value("5")}}), knl::Struct({})};
+    for (const Value& card : structs) {
+        knl::Frame f("probe", reinterpret_cast<CInstance*>(card.object()), nullptr, nullptr, 0, nullptr);
+        for (double r : numbers) {
+            SCOPED_TRACE(card[x].get().text() + " vs " + std::to_string(r));
+            Errors().clear();
+            const Answers slot = through_slot(f, r);
+            const std::vector<std::string> slot_errors = Errors();
+            Errors().clear();
+            EXPECT_EQ(slot, through_value(f, r));
+            EXPECT_EQ(slot_errors, Errors());
+        }
+    }
+    Errors().clear();
 }
 
 TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)

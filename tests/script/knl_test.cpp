@@ -493,6 +493,23 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
             EXPECT_EQ(a <= c, value_less_equal(&l, &r));
             EXPECT_EQ(a > c, value_greater(&l, &r));
             EXPECT_EQ(a >= c, value_greater_equal(&l, &r));
+            // A number written in the code (a double, or an int where it is one) compares as
+            // the value it would make.
+            if (r.kind == uint32_t(RValueKind::Number) && r.flags == 0) {
+                const double d = r.real;
+                EXPECT_EQ(a == d, value_equals(&l, &r));
+                EXPECT_EQ(a != d, value_not_equals(&l, &r));
+                EXPECT_EQ(a < d, value_less(&l, &r));
+                EXPECT_EQ(a <= d, value_less_equal(&l, &r));
+                EXPECT_EQ(a > d, value_greater(&l, &r));
+                EXPECT_EQ(a >= d, value_greater_equal(&l, &r));
+                if (d == double(int(d)) && std::fabs(d) < 2147483647.0 && !std::signbit(d)) {
+                    const int n = int(d);
+                    EXPECT_EQ(a == n, value_equals(&l, &r));
+                    EXPECT_EQ(a < n, value_less(&l, &r));
+                    EXPECT_EQ(a >= n, value_greater_equal(&l, &r));
+                }
+            }
             struct Op {
                 Value (*inline_form)(const Value&, const Value&);
                 RValue* (*runtime)(RValue*, const RValue*, const RValue*);

@@ -435,6 +435,13 @@ Value Member::get_general() const
     return get_at(k_NoElement);
 }
 
+RValue Member::get_general_cell() const { return get_general().release_cell(); }
+
+RValue detail::read_instance_builtin_cell(CInstance* inst, BuiltinVarGetter get)
+{
+    return read_instance_builtin(inst, get).release_cell();
+}
+
 Value detail::read_instance_builtin(CInstance* inst, BuiltinVarGetter get)
 {
     RValue out;

@@ -38,6 +38,7 @@
 #include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/builtin_vars_services.h"
 #include "engine/script/calls.h"
 #include "engine/script/compiled_function.h"
 #include "engine/script/knl/knl_constants.h"
@@ -189,8 +190,8 @@ class InstanceFloatVar : public Var {
 public:
     InstanceFloatVar() : Var(Name) {}
 };
-using XVar = InstanceFloatVar<&CInstance::m_x, BuiltinVar_StoreX, detail::k_x_name>;
-using YVar = InstanceFloatVar<&CInstance::m_y, BuiltinVar_StoreY, detail::k_y_name>;
+using XVar = InstanceFloatVar<&CInstance::m_x, InstanceVar_StoreX, detail::k_x_name>;
+using YVar = InstanceFloatVar<&CInstance::m_y, InstanceVar_StoreY, detail::k_y_name>;
 
 // Anything callable by name: a built-in, a script (plain or "knl_Script_" name) or an
 // extension function. Calls run with the current frame's self and other.
@@ -296,6 +297,8 @@ bool less_equal(RValue l, RValue r);
 bool greater(RValue l, RValue r);
 bool greater_equal(RValue l, RValue r);
 inline bool is_number_cell(const RValue& v) { return (v.kind & k_RValueKindMask) == 0; }
+// The comparison a proxy makes with a number written in the code (see compare_with_number).
+enum class Order { Less, LessEqual, Greater, GreaterEqual, Equal };
 // A number's payload read and written as the integer word it lies in, moved to and from a
 // vector register by one instruction each way (never through memory). The compiler splits a
 // local value into its words: read and written as a double, a loop's counter or sum is a
@@ -502,6 +505,8 @@ namespace detail {
 // An instance's own built-in variable (x, y, speed ...) read by its getter; undefined when
 // the getter gives nothing.
 Value read_instance_builtin(CInstance* inst, BuiltinVarGetter get);
+// The same as a cell (its reference the caller's), returned in registers.
+RValue read_instance_builtin_cell(CInstance* inst, BuiltinVarGetter get);
 // The member map's search for id, leaving where it found it in *hint.
 RValue* find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint);
 // What an argument past the ones given reads (made at compile time: a script may run before
@@ -546,6 +551,10 @@ public:
     Value get() const;
     // Every read get() does not finish inline.
     Value get_general() const;
+    // The same as a cell (its reference the caller's), which comes back in registers: a value
+    // is returned through memory, and the value a read makes would then live in memory on the
+    // fast path too.
+    [[gnu::noinline]] RValue get_general_cell() const;
     Member& operator=(const Value& v);
     // Element index of a built-in array variable (alarm[0], view_xview[1]) or of an array
     // member; k_NoElement for the whole value.
@@ -561,8 +570,8 @@ public:
     // the object's own is changed where it lies.
     [[gnu::always_inline]] Member& operator+=(const Value& r)
     {
-        RValue* cell = plain_cell(true);
-        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+        RValue* cell = number_cell_for_write();
+        if (cell != nullptr && detail::is_number_cell(r.raw())) {
             cell->real += r.raw().real;
             return *this;
         }
@@ -571,8 +580,8 @@ public:
     }
     [[gnu::always_inline]] Member& operator-=(const Value& r)
     {
-        RValue* cell = plain_cell(true);
-        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+        RValue* cell = number_cell_for_write();
+        if (cell != nullptr && detail::is_number_cell(r.raw())) {
             cell->real -= r.raw().real;
             return *this;
         }
@@ -581,8 +590,8 @@ public:
     }
     [[gnu::always_inline]] Member& operator*=(const Value& r)
     {
-        RValue* cell = plain_cell(true);
-        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+        RValue* cell = number_cell_for_write();
+        if (cell != nullptr && detail::is_number_cell(r.raw())) {
             cell->real *= r.raw().real;
             return *this;
         }
@@ -604,6 +613,9 @@ private:
     // The cell of a game variable the object itself holds, for a read or a write that needs
     // no accessor, no built-in variable and no managed-object check; null otherwise.
     RValue* plain_cell(bool for_write) const;
+    // The cell of a game variable the object itself holds, as plain_cell(true) finds it, when it
+    // holds a number: a compound assignment's own (hp -= 1).
+    RValue* number_cell_for_write() const;
     // The object's own cell of the variable, or null; the object is not null.
     RValue* own_cell() const;
     // The accessors of an instance's own built-in variable when this member is one; null
@@ -669,6 +681,9 @@ public:
     [[gnu::always_inline]] InstanceFloatMember& operator+=(const Value& r) { return compound(r, Member::Compound::Add); }
     [[gnu::always_inline]] InstanceFloatMember& operator-=(const Value& r) { return compound(r, Member::Compound::Sub); }
     [[gnu::always_inline]] InstanceFloatMember& operator*=(const Value& r) { return compound(r, Member::Compound::Mul); }
+    // x > 768: the field compared where it lies with a number written in the code, as its
+    // value would compare.
+    bool compare(double r, detail::Order order) const;
 
 private:
     CInstance* instance() const
@@ -679,13 +694,15 @@ private:
     Member member() const { return Member(m_object, m_slot); }
     InstanceFloatMember& compound(const Value& r, Member::Compound op);
     // The general paths, out of line so that the fast ones stay small where they are written.
+    // They take a copy of the operand's cell, so that the operand's own address reaches no
+    // call: a value read for the write (x += vx) then stays in registers.
     [[gnu::noinline]] Value get_slow() const { return member().get(); }
-    [[gnu::noinline]] void set_slow(const Value& v) const
+    [[gnu::noinline]] void set_slow(RValue v) const
     {
         Member m = member();
-        m = v;
+        m = Value::View(v);
     }
-    [[gnu::noinline]] void compound_slow(const Value& r, Member::Compound op) const;
+    [[gnu::noinline]] void compound_slow(RValue r, Member::Compound op) const;
     QJObjectBase* m_object;
     const Slot& m_slot;
 };
@@ -1106,7 +1123,119 @@ inline bool operator>=(const Value& l, const Value& r)
     return detail::greater_equal(l.raw(), r.raw());
 }
 
+// A comparison with a number written in the code (hp <= 0, x > room_width - 32): the number
+// is no value to make, so only the other side's kind is tested, and it compares exactly as the
+// two values would. Only a double or an int takes these (a literal number); a bool, a 64-bit
+// integer or a float keep the comparison of two values.
+namespace detail {
+template <class N>
+inline constexpr bool is_code_number = std::is_same_v<N, double> || std::is_same_v<N, int>;
+// The comparisons of a number l with a number r as the value comparisons make them: 1 true,
+// 0 false, -1 when the difference is no number (infinities, NaN), which the runtime decides.
+KNL_HOT_INLINE int compare_numbers(double l, double r, Order order)
+{
+    const double d = l - r;
+    bool yes = false;
+    switch (order) {
+    case Order::Less: yes = d + MathEpsilon < 0.0; break;
+    case Order::LessEqual: yes = d <= MathEpsilon; break;
+    case Order::Greater: yes = d > MathEpsilon; break;
+    case Order::GreaterEqual: yes = d + MathEpsilon >= 0.0; break;
+    case Order::Equal: yes = d <= MathEpsilon && d >= -MathEpsilon; break;
+    }
+    if (yes) return 1;
+    return d == d ? 0 : -1;
+}
+// The runtime's answer for two cells.
+inline bool compare_cells(RValue l, RValue r, Order order)
+{
+    switch (order) {
+    case Order::Less: return less(l, r);
+    case Order::LessEqual: return less_equal(l, r);
+    case Order::Greater: return greater(l, r);
+    case Order::GreaterEqual: return greater_equal(l, r);
+    case Order::Equal: return equals(l, r);
+    }
+    return false;
+}
+inline RValue number_cell(double d)
+{
+    RValue v;
+    value_from_real(&v, d);
+    v.flags = 0;
+    return v;
+}
+KNL_HOT_INLINE bool compare_with_number(const Value& l, double r, Order order)
+{
+    if (is_number(l.raw())) {
+        if (const int answer = compare_numbers(number_of(l.raw()), r, order); answer >= 0) return answer != 0;
+    }
+    return compare_cells(l.raw(), number_cell(r), order);
+}
+} // namespace detail
+
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator<(const Value& l, N r)
+{
+    return detail::compare_with_number(l, double(r), detail::Order::Less);
+}
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator<=(const Value& l, N r)
+{
+    return detail::compare_with_number(l, double(r), detail::Order::LessEqual);
+}
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator>(const Value& l, N r)
+{
+    return detail::compare_with_number(l, double(r), detail::Order::Greater);
+}
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator>=(const Value& l, N r)
+{
+    return detail::compare_with_number(l, double(r), detail::Order::GreaterEqual);
+}
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator==(const Value& l, N r)
+{
+    return detail::compare_with_number(l, double(r), detail::Order::Equal);
+}
+template <class N, std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator!=(const Value& l, N r)
+{
+    return !detail::compare_with_number(l, double(r), detail::Order::Equal);
+}
+
 inline Value::Value(const Element& e) : Value(e.get()) {}
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE bool InstanceFloatMember<Field, Store, Name>::compare(double r, detail::Order order) const
+{
+    if (CInstance* inst = instance()) {
+        const double v = double(inst->*Field);
+        if (const int answer = detail::compare_numbers(v, r, order); answer >= 0) return answer != 0;
+        return detail::compare_cells(detail::number_cell(v), detail::number_cell(r), order);
+    }
+    return detail::compare_with_number(get_slow(), r, order);
+}
+#define KNL_INSTANCE_FLOAT_COMPARE_(op, order)                                                                    \
+    template <float CInstance::*F, void (*S)(CInstance*, float), const char* Nm, class N,                       \
+              std::enable_if_t<detail::is_code_number<N>, int> = 0>                                              \
+    KNL_HOT_INLINE bool operator op(const InstanceFloatMember<F, S, Nm>& l, N r)                                  \
+    {                                                                                                             \
+        return l.compare(double(r), detail::Order::order);                                                       \
+    }
+KNL_INSTANCE_FLOAT_COMPARE_(<, Less)
+KNL_INSTANCE_FLOAT_COMPARE_(<=, LessEqual)
+KNL_INSTANCE_FLOAT_COMPARE_(>, Greater)
+KNL_INSTANCE_FLOAT_COMPARE_(>=, GreaterEqual)
+KNL_INSTANCE_FLOAT_COMPARE_(==, Equal)
+#undef KNL_INSTANCE_FLOAT_COMPARE_
+template <float CInstance::*F, void (*S)(CInstance*, float), const char* Nm, class N,
+          std::enable_if_t<detail::is_code_number<N>, int> = 0>
+KNL_HOT_INLINE bool operator!=(const InstanceFloatMember<F, S, Nm>& l, N r)
+{
+    return !l.compare(double(r), detail::Order::Equal);
+}
+
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
     : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv)
@@ -1167,7 +1296,9 @@ KNL_HOT_INLINE RValue* Member::own_cell() const
 KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
 {
     if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
-    if (for_write && m_object->Kind() == ObjectKind::Instance && managed_guard_on()) return nullptr;
+    // The guard first: it is off but in rollback sessions, and then what the object is need
+    // not be read.
+    if (for_write && managed_guard_on() && m_object->Kind() == ObjectKind::Instance) return nullptr;
     RValue* cell = own_cell();
     // Structs and methods may be accessors, and array reads stamp their array: both take the
     // general path, as does a variable the object does not hold yet.
@@ -1175,6 +1306,14 @@ KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
         cell->Is(RValueKind::Array))
         return nullptr;
     return cell;
+}
+
+KNL_HOT_INLINE RValue* Member::number_cell_for_write() const
+{
+    if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
+    if (managed_guard_on() && m_object->Kind() == ObjectKind::Instance) return nullptr;
+    RValue* cell = own_cell();
+    return cell != nullptr && detail::is_number_cell(*cell) ? cell : nullptr;
 }
 
 // A number the object holds itself (most reads of game code) is copied inline; the rest goes
@@ -1190,10 +1329,14 @@ KNL_HOT_INLINE Value Member::get() const
             }
         } else if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr) {
             if (a->field != nullptr) return Value(double(static_cast<CInstance*>(m_object)->*a->field));
-            if (a->get != nullptr) return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
+            if (a->get != nullptr) {
+                RValue cell = detail::read_instance_builtin_cell(static_cast<CInstance*>(m_object), a->get);
+                return Value::Adopt(cell);
+            }
         }
     }
-    return detached().get_general();
+    RValue cell = detached().get_general_cell();
+    return Value::Adopt(cell);
 }
 
 KNL_HOT_INLINE bool Member::builtin_field_compound(Compound op, const Value& r) const
@@ -1253,7 +1396,7 @@ KNL_HOT_INLINE InstanceFloatMember<Field, Store, Name>& InstanceFloatMember<Fiel
         Store(inst, float(v.raw().real));
         return *this;
     }
-    set_slow(v);
+    set_slow(v.raw());
     return *this;
 }
 
@@ -1270,14 +1413,15 @@ InstanceFloatMember<Field, Store, Name>::compound(const Value& r, Member::Compou
                                                         : current * right));
         return *this;
     }
-    compound_slow(r, op);
+    compound_slow(r.raw(), op);
     return *this;
 }
 
 template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
-void InstanceFloatMember<Field, Store, Name>::compound_slow(const Value& r, Member::Compound op) const
+void InstanceFloatMember<Field, Store, Name>::compound_slow(RValue cell, Member::Compound op) const
 {
     Member m = member();
+    const Value& r = Value::View(cell);
     switch (op) {
     case Member::Compound::Add: m += r; break;
     case Member::Compound::Sub: m -= r; break;

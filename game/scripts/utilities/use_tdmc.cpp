@@ -31,8 +31,8 @@ Var v_use_tdmc{"use_tdmc"};
 XVar x;
 YVar y;
 // The owner's x and y through those slots, as f[x] and f[y] are on a frame's self.
-using OwnerX = InstanceFloatMember<&CInstance::m_x, BuiltinVar_StoreX, knl::detail::k_x_name>;
-using OwnerY = InstanceFloatMember<&CInstance::m_y, BuiltinVar_StoreY, knl::detail::k_y_name>;
+using OwnerX = InstanceFloatMember<&CInstance::m_x, InstanceVar_StoreX, knl::detail::k_x_name>;
+using OwnerY = InstanceFloatMember<&CInstance::m_y, InstanceVar_StoreY, knl::detail::k_y_name>;
 Var id{"id"};
 Var object_index{"object_index"};
 Var type{"type"};
