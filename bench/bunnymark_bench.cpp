@@ -7,7 +7,10 @@
 // the whole process's CPU time per frame (every thread: the driver's GL thread and its
 // rasteriser threads too; the X server's own work is in neither figure), and that of the
 // driver's GL thread alone (Mesa's thread named "...:gl0", which runs the GL calls of the
-// window's context; zero without one, as headless).
+// window's context; zero without one, as headless). Then one line per thread of the process with
+// its CPU ticks over the measured frames (utime + stime of /proc/self/task/<tid>/stat) and its
+// name, as bench/love/bunnymark prints them, for scripts/bunny_vs_love.sh to set side by side;
+// --measure_frames=N measures at least N frames (with --measure_s=0, exactly N).
 // bench/love/bunnymark is the same work in LOVE, measured the same way.
 //
 // Instruction counts of the measured frames alone (the warm-up compiles the driver's shaders):
@@ -20,11 +23,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +50,7 @@ namespace {
 constexpr double k_width = 800, k_height = 600, k_gravity = 0.5;
 constexpr int k_warmup_frames = 20;
 int64_t g_measure_micros = 2000000;  // at least this long (--measure_s=) ...
-constexpr int k_measure_frames = 10;           // ... and this many frames
+int g_measure_frames = 10;           // ... and this many frames (--measure_frames=)
 
 constexpr const char* k_manifest = R"({
   "game": {"name": "bunnymark", "speed": 60, "window_width": 800, "window_height": 600},
@@ -74,12 +79,47 @@ knl::Fn random{"random"};
 knl::Fn game_set_speed{"game_set_speed"};
 knl::Fn display_set_timing_method{"display_set_timing_method"};
 
+// A thread's name and its CPU ticks (utime + stime), by thread id.
+struct ThreadTicks {
+    std::string name;
+    long long ticks = 0;
+};
+using ThreadTable = std::map<int, ThreadTicks>;
+
+// Every thread of this process from /proc/self/task/<tid>/stat. The line is "tid (name) state
+// ...", the name in the outermost brackets; utime and stime are the 12th and 13th fields after
+// them.
+ThreadTable thread_ticks()
+{
+    ThreadTable table;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return table;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        char line[1024] = {};
+        const std::string path = std::string("/proc/self/task/") + e->d_name + "/stat";
+        FILE* f = std::fopen(path.c_str(), "r");
+        if (f == nullptr) continue;
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        const char* open = std::strchr(line, '(');
+        const char* close = std::strrchr(line, ')');
+        if (!read || open == nullptr || close == nullptr || close < open) continue;
+        unsigned long long utime = 0, stime = 0;
+        if (std::sscanf(close + 2, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &utime, &stime) != 2) continue;
+        table[std::atoi(line)] = {std::string(open + 1, close), (long long)(utime + stime)};
+    }
+    closedir(dir);
+    return table;
+}
+
 struct Run {
     int bunnies = 0;
     int frame = 0;
     int64_t start_micros = 0, start_cpu = 0, start_process_cpu = 0, start_driver_cpu = 0;
     int64_t end_micros = 0, end_cpu = 0, end_process_cpu = 0, end_driver_cpu = 0;
     int measured_frames = 0;
+    ThreadTable start_threads, end_threads;
 };
 Run g_run;
 
@@ -191,6 +231,7 @@ void mark_begin_step(CInstance*, CInstance*)
     if (g_run.frame == k_warmup_frames) {
         // The driver thread's figure is read first (its files cost the main thread), and the
         // main thread's last, so that neither read falls within the main thread's figure.
+        g_run.start_threads = thread_ticks();
         g_run.start_driver_cpu = driver_thread_cpu_nanos();
         g_run.start_process_cpu = process_cpu_nanos();
         g_run.start_micros = now_micros();
@@ -199,12 +240,13 @@ void mark_begin_step(CInstance*, CInstance*)
     } else if (g_run.frame > k_warmup_frames) {
         int64_t now = now_micros();
         int frames = g_run.frame - k_warmup_frames;
-        if (now - g_run.start_micros >= g_measure_micros && frames >= k_measure_frames) {
+        if (now - g_run.start_micros >= g_measure_micros && frames >= g_measure_frames) {
             g_run.end_micros = now;
             g_run.end_cpu = thread_cpu_nanos();
             bunnymark_measure_end();
             g_run.end_process_cpu = process_cpu_nanos();
             g_run.end_driver_cpu = driver_thread_cpu_nanos();
+            g_run.end_threads = thread_ticks();
             g_run.measured_frames = frames;
             Game_RequestEnd();
         }
@@ -286,6 +328,15 @@ void BM_Bunnymark(benchmark::State& state)
             double(g_run.end_process_cpu - g_run.start_process_cpu) / 1e6 / g_run.measured_frames;
         state.counters["driver_thread_cpu_ms_per_frame"] =
             double(g_run.end_driver_cpu - g_run.start_driver_cpu) / 1e6 / g_run.measured_frames;
+        // The thread lines: a thread started within the measured frames counts from zero.
+        const int pid = int(getpid());
+        std::printf("threads bunnies %d frames %d seconds %.6f pid %d\n", g_run.bunnies, g_run.measured_frames, seconds, pid);
+        for (const auto& [tid, t] : g_run.end_threads) {
+            auto before = g_run.start_threads.find(tid);
+            const long long start = before == g_run.start_threads.end() ? 0 : before->second.ticks;
+            std::printf("thread %d %lld %s %s\n", tid, t.ticks - start, tid == pid ? "main" : "-", t.name.c_str());
+        }
+        std::fflush(stdout);
     }
 }
 // One game pass per size; the time is one frame's. Ten bunnies show the fixed cost of a frame.
@@ -298,6 +349,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--measure_s=", 12) == 0) g_measure_micros = int64_t(std::atof(argv[i] + 12) * 1e6);
+        else if (std::strncmp(argv[i], "--measure_frames=", 17) == 0) g_measure_frames = std::max(1, std::atoi(argv[i] + 17));
     // Without a display the app falls back to the offscreen device on EGL.
     App_Install();
     benchmark::RunSpecifiedBenchmarks();
