@@ -17,8 +17,8 @@
 #
 # Usage: scripts/bunny_vs_love.sh
 # Env: ROUNDS (default 3; the two sides take turns going first), SIZES (default
-#      "2000 20000 50000"), FRAMES (measured frames at every size; default 600,000 sprites'
-#      worth, at least 20: 300 at 2,000, 30 at 20,000, 20 at 50,000), GLTHREAD (true or
+#      "2000 20000 50000"), FRAMES (measured frames at every size; default 300 at 2,000, 95
+#      at 20,000, 60 at 50,000), GLTHREAD (true or
 #      false), CORES (a taskset list for both sides, default none), BENCH (default
 #      build/release/bench/bench_bunnymark, built when missing). Installs LOVE when missing.
 set -euo pipefail
@@ -35,10 +35,12 @@ command -v love >/dev/null || "$root/scripts/setup.sh" bench
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# The measured frames at n sprites: 300 at 2,000, falling as the square root of n grows (95 at
+# 20,000, 60 at 50,000), so that each side's main thread runs some tens of clock ticks or more
+# while LOVE's run stays within half a minute.
 frames_for() {
   if [ -n "${FRAMES:-}" ]; then echo "$FRAMES"; else
-    local f=$((600000 / $1))
-    echo $((f < 20 ? 20 : f))
+    awk -v n="$1" 'BEGIN { f = int(300 * sqrt(2000 / n)); print f < 20 ? 20 : f }'
   fi
 }
 
