@@ -17,7 +17,7 @@
 #
 # Usage: scripts/bunny_vs_love.sh
 # Env: ROUNDS (default 3; the two sides take turns going first), SIZES (default
-#      "2000 20000 50000"), FRAMES (measured frames at every size; default 300 at 2,000, 95
+#      "2000 20000 50000"), FRAMES (measured frames at every size; default 300 at 2,000, 94
 #      at 20,000, 60 at 50,000), GLTHREAD (true or
 #      false), CORES (a taskset list for both sides, default none), BENCH (default
 #      build/release/bench/bench_bunnymark, built when missing). Installs LOVE when missing.
@@ -35,7 +35,7 @@ command -v love >/dev/null || "$root/scripts/setup.sh" bench
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The measured frames at n sprites: 300 at 2,000, falling as the square root of n grows (95 at
+# The measured frames at n sprites: 300 at 2,000, falling as the square root of n grows (94 at
 # 20,000, 60 at 50,000), so that each side's main thread runs some tens of clock ticks or more
 # while LOVE's run stays within half a minute.
 frames_for() {
