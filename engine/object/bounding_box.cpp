@@ -12,9 +12,11 @@
 #include "engine/object/sprite_shapes.h"
 #include "engine/script/profile_sections.h"
 
+bool g_IntegerBoundingBoxes = false;
+
 namespace {
 
-bool g_integer_boxes = false;
+bool& g_integer_boxes = g_IntegerBoundingBoxes;
 constexpr double k_deg = 3.14159265358979323846 / 180.0;
 
 enum { L, T, R, B };

@@ -12,6 +12,8 @@ class CInstance;
 // The integer-box option (bit 27 of the options chunk's flags); start-up sets it.
 void Object_SetIntegerBoundingBoxes(bool on);
 bool IntegerBoundingBoxes();
+// The option as the box tests read it, for the tests made inline elsewhere.
+extern bool g_IntegerBoundingBoxes;
 
 // The four corners of the collision rectangle turned about the instance's position.
 struct RotatedBox {

@@ -18,6 +18,7 @@
 #include "engine/object/object_world.h"
 #include "engine/object/rtree.h"
 #include "engine/object/sprite_shapes.h"
+#include "engine/script/profile_sections.h"
 
 namespace {
 
@@ -27,6 +28,21 @@ CollisionListHooks g_lists;
 bool is_instance(const CInstance* self) { return Instance_IsInstance(self); }
 
 bool alive(const CInstance* inst) { return (inst->m_inst_flags & k_IfSkipMask) == 0; }
+
+// Whether Instance_InstancesCollide(a, b, true) answers no at its first look at the boxes, with
+// nothing worked out before it: neither box is out of date (the test would refresh it, which
+// refiles it), and the boxes lie apart as the test finds them apart (with whole-pixel boxes,
+// touching edges keep them apart). The test is then not made: its answer and its effects are
+// the same. While the profiler runs, which counts the test, it is always made. A place query
+// walks every instance of a small target this way, and most lie nowhere near the caller.
+[[gnu::always_inline]] inline bool surely_apart(const CInstance* a, const CInstance* b)
+{
+    if (ProfilerActive || ((a->m_inst_flags | b->m_inst_flags) & k_IfBoxDirty) != 0) return false;
+    const float m = g_IntegerBoundingBoxes ? 1.0f : 0.0f;
+    const float* ab = a->m_bbox;
+    const float* bb = b->m_bbox;
+    return bb[0] >= ab[2] + m || ab[0] >= bb[2] + m || bb[1] >= ab[3] + m || ab[1] >= bb[3] + m;
+}
 
 bool matches_target(const CInstance* inst, int32_t target)
 {
@@ -324,7 +340,7 @@ CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::v
     CInstance* found = nullptr;
     walk_lists(target, [&](CInstance* inst) {
         if (lists_check_alive && !alive(inst)) return true;
-        if (!Instance_InstancesCollide(self, inst, true)) return true;
+        if (surely_apart(self, inst) || !Instance_InstancesCollide(self, inst, true)) return true;
         if (out == nullptr) {
             found = inst;
             return false;

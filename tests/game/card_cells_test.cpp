@@ -22,6 +22,7 @@ knl::Var g_state{"state"};
 knl::Var g_cardStackY{"cardStackY"};
 // A variable of the spellbook, which no card holds until it is written here.
 knl::Var g_scrollbar{"scrollbar_dragging"};
+knl::Var g_haze_whitelist{"hazeWhitelist"};
 
 class CardCells : public ::testing::Test {
 protected:
@@ -101,6 +102,45 @@ TEST_F(CardCells, CellsFollowWritesLateVariablesAndTheWithInstance)
     EXPECT_TRUE(ran);
     EXPECT_TRUE(card_step::text_is(f, g_key, "cForest"));
     EXPECT_EQ(card_step::own(f, g_key).text(), "cForest");
+}
+
+// A card's key is found in a global list of keys as array_contains finds it, however the list
+// changes between two questions: an element written in place, the list replaced by another of
+// the same length, a list with an element that is no text, and a key that changes.
+TEST_F(CardCells, AKeyIsFoundInAGlobalListAsArrayContainsFindsIt)
+{
+    CInstance* card = instance(forest);
+    ASSERT_NE(card, nullptr);
+    RValue result;
+    knl::Frame f("card cells", card, card, result, 0, nullptr);
+    const auto agrees = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const scenario::Answer want =
+            game->call("array_contains", {Value(knl::global[g_haze_whitelist]), Value(f[g_key])});
+        ASSERT_TRUE(want.ok) << want.error;
+        // Asked twice: the second answer may come from what the first left.
+        EXPECT_EQ(card_step::key_in(f, g_haze_whitelist), want.value.truthy());
+        EXPECT_EQ(card_step::key_in(f, g_haze_whitelist), want.value.truthy());
+        EXPECT_EQ(card_step::in_keys(g_haze_whitelist, Value(f[g_key])), want.value.truthy());
+    };
+    ASSERT_TRUE(game->set_var(forest.real(), "key", Value("cVoidNest")).ok);
+    agrees("a key the shipped list holds");
+    ASSERT_TRUE(game->set_var(forest.real(), "key", Value("cForest")).ok);
+    agrees("a key it does not hold");
+    knl::global[g_haze_whitelist][2] = Value("cForest");
+    agrees("the key written into the list in place");
+    knl::global[g_haze_whitelist][2] = Value("cFores");
+    agrees("the key written over again");
+    knl::global[g_haze_whitelist] = knl::Array({"cVoidNest", "cVoidHive", "cForest", "cFlameOfWar", "cFlame"});
+    agrees("a new list of the same length");
+    knl::global[g_haze_whitelist] = knl::Array({"cVoidNest", "cVoidHive", "cFlameOfWar", "cFlame", "cNest"});
+    agrees("another without the key");
+    knl::global[g_haze_whitelist] = knl::Array({Value(5), "cVoidHive", "cFlameOfWar", "cFlame", "cForest"});
+    agrees("a list with a number");
+    ASSERT_TRUE(game->set_var(forest.real(), "key", Value(5)).ok);
+    agrees("a key that is a number");
+    ASSERT_TRUE(game->set_var(forest.real(), "key", Value("cFlame")).ok);
+    agrees("a key changed to another text");
 }
 
 } // namespace

@@ -788,6 +788,50 @@ TEST_F(QueryTest, ListFormsAppendInOrderFoundOrByDistance)
     EXPECT_EQ(id_in(Lists()[4][0]), near->m_id);
 }
 
+// A target walked through its list answers at its edges as the instance test does, in both box
+// modes (whole-pixel boxes that only touch stay apart), and a member that moved since the last
+// query is boxed anew before it is tested, wherever its old box lay.
+TEST_F(QueryTest, AWalkedTargetAnswersAtItsEdgesAsTheInstanceTestDoes)
+{
+    load_objects({obj("oA"), obj("oB")});
+    std::vector<CInstance*> many;
+    for (int i = 0; i < 40; ++i) many.push_back(add(0, float(i * 15), 0));
+    CInstance* target = add(1, 100, 100);
+    CInstance* self = many[0];
+    ASSERT_EQ(Collision_PrepareTree(0), QuerySource::Tree);
+    ASSERT_EQ(Collision_PrepareTree(1), QuerySource::Lists);
+    const float offsets[] = {-10.5f, -10.0f, -9.5f, -9.0f, -0.5f, 0.0f, 4.0f, 9.0f, 9.5f, 10.0f, 10.5f};
+    for (const bool whole_pixels : {false, true}) {
+        Object_SetIntegerBoundingBoxes(whole_pixels);
+        Instance_ComputeBoundingBox(target, true);
+        for (const float dx : offsets) {
+            for (const float dy : offsets) {
+                const float x = 100 + dx, y = 100 + dy;
+                SCOPED_TRACE(testing::Message() << "whole pixels " << whole_pixels << " at " << x << ", " << y);
+                bool want = false;
+                {
+                    const float ox = self->m_x, oy = self->m_y;
+                    self->m_x = x, self->m_y = y;
+                    Instance_ComputeBoundingBox(self, false);
+                    want = Instance_InstancesCollide(self, target, true);
+                    self->m_x = ox, self->m_y = oy;
+                    Instance_ComputeBoundingBox(self, false);
+                }
+                EXPECT_EQ(Instance_PlaceMeeting(self, 1, x, y), want);
+                EXPECT_EQ(Instance_InstancePlace(self, x, y, 1, nullptr), want ? target : nullptr);
+            }
+        }
+    }
+    Object_SetIntegerBoundingBoxes(false);
+    // Moved far from where its box was worked out, the target is met only where it stands now.
+    Instance_SetPosition(target, 400, 400);
+    ASSERT_NE(target->m_inst_flags & k_IfBoxDirty, 0u);
+    EXPECT_FALSE(Instance_PlaceMeeting(self, 1, 100, 100));
+    EXPECT_EQ(target->m_inst_flags & k_IfBoxDirty, 0u);
+    Instance_SetPosition(target, 300, 300);
+    EXPECT_TRUE(Instance_PlaceMeeting(self, 1, 302, 303));
+}
+
 TEST_F(QueryTest, ObjectsEnterTheTreeOnFirstQueryAndSmallOnesAreWalked)
 {
     load_objects({obj("oA"), obj("oB")});

@@ -4,6 +4,7 @@
 // playable space is put back onto it, and a card whose top changes learns its stack anew.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
@@ -384,6 +385,95 @@ namespace {
     return false;
 }
 
+// The answers holds_key gave for one global list of keys, kept while the list holds what it held:
+// the rules ask the same few lists about every card each frame, and most cards share a handful of
+// keys. The list is taken to be unchanged when its elements are, bit for bit, the texts kept
+// here; the kept values are counted, so no text they name is freed (and none made again at its
+// place) while they are kept, and a text held by more than one value is never changed where it
+// lies (an append to it makes a new one). Its answer for a key is then a matter of the texts
+// alone, as holds_key compares them, and a key is known again by its record or by its text.
+// Only lists of texts are kept (any other element is compared by the general comparison), and
+// only lists long enough for the check to cost less than the walk.
+class KeyListAnswers {
+public:
+    static constexpr int32_t k_shortest = 4;
+
+    bool holds(int32_t var_id, const RefArray* array, const RValue& k)
+    {
+        const int32_t n = array->m_length;
+        if (n < k_shortest) return holds_key(array, k);
+        List* list = find(var_id);
+        if (!list->same_as(array) && !list->keep(array)) return holds_key(array, k);
+        const char* text = k.str != nullptr && k.str->m_text != nullptr ? k.str->m_text : "";
+        for (int i = 0; i < list->used; ++i) {
+            const RValue& known = list->keys[i].raw();
+            if (known.str == k.str) return list->answers[i];
+        }
+        for (int i = 0; i < list->used; ++i) {
+            const RValue& known = list->keys[i].raw();
+            const char* t = known.str != nullptr && known.str->m_text != nullptr ? known.str->m_text : "";
+            if (same_text(t, text)) return list->answers[i];
+        }
+        const bool in = holds_key(array, k);
+        const int at = list->used < k_keys ? list->used++ : (list->next++ % k_keys);
+        list->keys[at] = Value(k);
+        list->answers[at] = in;
+        return in;
+    }
+
+private:
+    static constexpr int k_keys = 8;
+    static constexpr int k_lists = 16;
+    struct List {
+        int32_t var_id = -1;
+        std::vector<RValue> bits;  // the elements as they lay when kept
+        std::vector<Value> texts;  // the same, counted
+        Value keys[k_keys];
+        bool answers[k_keys] = {};
+        int used = 0, next = 0;
+
+        bool same_as(const RefArray* array) const
+        {
+            const size_t n = size_t(array->m_length);
+            return var_id >= 0 && bits.size() == n && std::memcmp(bits.data(), array->m_items, n * sizeof(RValue)) == 0;
+        }
+        bool keep(const RefArray* array)
+        {
+            const int32_t n = array->m_length;
+            used = next = 0;
+            bits.clear();
+            texts.clear();
+            for (int32_t i = 0; i < n; ++i)
+                if (!array->m_items[i].Is(RValueKind::String)) return false;
+            bits.assign(array->m_items, array->m_items + n);
+            for (int32_t i = 0; i < n; ++i) texts.emplace_back(array->m_items[i]);
+            return true;
+        }
+    };
+    // The list kept for the variable, else a place for it (the oldest taken over once all are used).
+    List* find(int32_t var_id)
+    {
+        for (int i = 0; i < m_count; ++i)
+            if (m_lists[i].var_id == var_id) return &m_lists[i];
+        List* list = &m_lists[m_count < k_lists ? m_count++ : (m_evict++ % k_lists)];
+        list->var_id = var_id;
+        list->bits.clear();
+        list->texts.clear();
+        list->used = list->next = 0;
+        return list;
+    }
+    List m_lists[k_lists];
+    int m_count = 0, m_evict = 0;
+};
+
+// Made once and never freed: the values it keeps are let go of by no destructor at exit, when
+// the memory they lie in may be gone.
+KeyListAnswers& key_list_answers()
+{
+    static KeyListAnswers* const answers = new KeyListAnswers();
+    return *answers;
+}
+
 // The array a global holds, found where it lies, after the copy-on-write stamp a read of it by
 // name gives it; null for anything else (read by name then).
 [[gnu::always_inline]] inline const RValue* global_keys_cell(const Var& global_keys)
@@ -399,7 +489,8 @@ bool key_in(const Frame& f, const Var& global_keys)
 {
     // The card's key, a plain text, and a global array are both taken where they lie.
     if (const RValue* cell = own_text_cell(f, key)) {
-        if (const RValue* keys = global_keys_cell(global_keys)) return holds_key(keys->arr, *cell);
+        if (const RValue* keys = global_keys_cell(global_keys))
+            return key_list_answers().holds(global_keys.id(), keys->arr, *cell);
         return contains_key(global[global_keys], Value::View(*cell));
     }
     return in_keys(global_keys, f[key]);
@@ -417,7 +508,7 @@ bool in_keys(const Var& global_keys, const Value& card_key)
 {
     // An array the global object holds is searched where it lies; anything else is read by name.
     if (const RValue* keys = global_keys_cell(global_keys)) {
-        if (card_key.is_string()) return holds_key(keys->arr, card_key.raw());
+        if (card_key.is_string()) return key_list_answers().holds(global_keys.id(), keys->arr, card_key.raw());
         return contains_key(Value::View(*keys), card_key);
     }
     return contains_key(global[global_keys], card_key);
