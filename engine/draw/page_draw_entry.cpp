@@ -110,8 +110,25 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
                                {x + right - tx, y + top + ty},
                                {x + right - tx, y + bottom - ty},
                                {x + left + tx, y + bottom - ty}};
-    const gfx::Matrix m = gfx::Matrix_Get(gfx::k_matrix_world_view_projection);
+    const gfx::Matrix& m = gfx::Matrix_WorldViewProjection();
     const float z = Draw_GetDepth();
+    // A corner strictly inside the view leaves part of the view outside the quad (each line
+    // through a point inside the view has corners of the view on both sides, so the side test
+    // below would fail): most large sprites, a card's face among them, end here, at the first
+    // corner. That corner is asked first with only the clip coordinates the answer needs, each
+    // summed as Matrix_TransformPoint sums it (a w of 1 adds the last row's entry exactly), so
+    // the answer is the loop's own; every way out of the test but the last answers false, so
+    // which is taken first changes nothing. Some four thousand card faces a frame of a large
+    // pile are turned down here.
+    {
+        const float* e = m.m;
+        const float x0 = world[0][0], y0 = world[0][1];
+        const float cw = x0 * e[3] + y0 * e[7] + z * e[11] + 1.0f * e[15];
+        if (!(cw > 0.0f)) return false;
+        const float cx = x0 * e[0] + y0 * e[4] + z * e[8] + 1.0f * e[12];
+        const float cy = x0 * e[1] + y0 * e[5] + z * e[9] + 1.0f * e[13];
+        if (std::fabs(cx / cw) < 1.0f && std::fabs(cy / cw) < 1.0f) return false;
+    }
     float screen[4][2];
     for (int i = 0; i < 4; ++i) {
         float c[4];
@@ -119,10 +136,6 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
         if (!(c[3] > 0.0f && c[2] >= 0.0f && c[2] <= c[3])) return false;
         screen[i][0] = c[0] / c[3];
         screen[i][1] = c[1] / c[3];
-        // A corner strictly inside the view leaves part of the view outside the quad (each
-        // line through a point inside the view has corners of the view on both sides, so the
-        // side test below would fail): most large sprites, a card's face among them, end here
-        // after one corner.
         if (std::fabs(screen[i][0]) < 1.0f && std::fabs(screen[i][1]) < 1.0f) return false;
     }
     // Every corner of the view on the same side of each of the quad's edges.

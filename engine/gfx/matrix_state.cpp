@@ -120,6 +120,7 @@ void Matrix_ResetAll() {
 }
 
 const Matrix& Matrix_World() { return g_matrices[k_matrix_world]; }
+const Matrix& Matrix_WorldViewProjection() { return g_matrices[k_matrix_world_view_projection]; }
 
 float Matrix_WorldScale() {
     if (g_world_scale_stale) {

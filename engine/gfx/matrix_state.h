@@ -22,6 +22,9 @@ Matrix Matrix_Get(int type);
 // stretches a radius), kept until the world matrix changes: culling asks for both per sprite.
 const Matrix& Matrix_World();
 float Matrix_WorldScale();
+// The world x view x projection product itself, as Matrix_Get(k_matrix_world_view_projection)
+// copies it: a test made for many sprites reads a few of its entries without the copy.
+const Matrix& Matrix_WorldViewProjection();
 // All five back to identity (graphics start-up and tests).
 void Matrix_ResetAll();
 

@@ -487,6 +487,20 @@ void draw_element(const Value& element, const Value& px, const Value& py) { foli
 
 // ---- the timer bar and production switch ----
 
+// f[timerY] = f[timerYDefault], left out when the bar rests there already: both cells hold the
+// very same number (its bits and flags), so the write would change nothing. Every card without
+// a bar is drawn with it at rest, and the write through the general path cost it more than the
+// rest of its bar's upkeep.
+void rest_bar(Frame& f)
+{
+    const RValue* at = card_step::own_cell(f, timerY);
+    const RValue* rest = card_step::own_cell(f, timerYDefault);
+    if (at != nullptr && rest != nullptr && at->Is(RValueKind::Number) && rest->Is(RValueKind::Number) &&
+        at->flags == rest->flags && std::memcmp(&at->real, &rest->real, sizeof at->real) == 0)
+        return;
+    f[timerY] = f[timerYDefault];
+}
+
 void bar_and_switch(Frame& f, const Card& c)
 {
     const Value lift = c.lift(f);
@@ -495,7 +509,7 @@ void bar_and_switch(Frame& f, const Card& c)
     const bool shows = c.timer_(f) > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
                        (is_key(c, "cTempleOfRites") && f[templeActiveTimer] > 0);
     if (!shows) {
-        f[timerY] = f[timerYDefault];
+        rest_bar(f);
         f[timerTimer] = 0;
     } else {
         if (c.placed(f)) {
