@@ -264,9 +264,14 @@ private:
     int loose_count(const std::string& key);
     double witch();
     bool witch_free();
-    double free_slot(double village);
-    // Whether a slot lies so near the board's left wall that a card put down in it is pushed out.
-    bool too_near_the_wall(double slot);
+    // The free slot of a village furthest from the board's left wall of those a card can be put
+    // down in (-1 when it has none); with `walled`, one lying at a wall too, when that is all the
+    // village has free.
+    double free_slot(double village, bool walled = false);
+    // The side of the board (-1 the left, 1 the right, 0 neither) whose wall a slot lies so near,
+    // or beyond, that a card put down in it is pushed back onto the board, where it comes down on
+    // the neighbouring slot's stack.
+    int wall_of(double slot);
     std::vector<double> villages();
 
     // The moves, in the order they are tried.
@@ -567,12 +572,7 @@ bool Bot::witch_free()
     return true;
 }
 
-bool Bot::too_near_the_wall(double slot)
-{
-    if (slot < 0) return false;
-    const double left = m_p.var("oPlayableSpace", "bbox_left").real();
-    return m_p.var(slot, "x").real() < left + 120;
-}
+int Bot::wall_of(double slot) { return midroad::WallOf(m_p, slot); }
 
 std::vector<double> Bot::villages()
 {
@@ -583,20 +583,7 @@ std::vector<double> Bot::villages()
     return out;
 }
 
-double Bot::free_slot(double village)
-{
-    // The slot furthest from the board's left wall: a village founded near it may have slots that
-    // a card put down there is pushed out of.
-    const int n = m_p.count(object::oVillageSlot);
-    double best = -1, best_x = -1e9;
-    for (int i = 0; i < n; ++i) {
-        const double s = m_p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
-        if (m_p.var(s, "originVillage").real() != village || m_p.var(s, "slottedBuildingID").real() != -1) continue;
-        const double x = m_p.var(s, "x").real();
-        if (x > best_x) best = s, best_x = x;
-    }
-    return best;
-}
+double Bot::free_slot(double village, bool walled) { return midroad::FreeSlot(m_p, village, walled); }
 
 bool Bot::carry_to_button(double id, const std::string& button)
 {
@@ -1922,8 +1909,9 @@ bool Bot::slot_buildings()
             // A village that has all the slots it can have takes no upgrade: the drop is turned
             // away, and the building laid aside for it went back and forth all day.
             if (b.key == "cVillageUpgrade" && m_p.var(v, "villageSlots").real() >= m_p.var(v, "villageSlotsMax").real()) continue;
-            double slot = free_slot(v);
-            if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
+            double slot = free_slot(v, true);
+            const int wall = wall_of(slot);
+            if (wall != 0 && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
                 return move("village " + std::to_string(v), [&] {
                     // Away from the wall onto open board: a village let go over another card is
@@ -1932,14 +1920,16 @@ bool Bot::slot_buildings()
                     const Card vc = m_p.card(v);
                     for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{
                              {400, 0}, {400, -250}, {400, 250}, {650, 0}, {650, -250}, {650, 250}}) {
-                        m_p.carry_to(v, vc.x + dx, vc.y + dy);
+                        m_p.carry_to(v, vc.x - wall * dx, vc.y + dy);
                         s().step(60);
                         if (m_p.card(v).state == "placed") break;
                     }
                     if (m_p.card(v).state != "placed") return false;
-                    return !too_near_the_wall(free_slot(v));
+                    return free_slot(v) >= 0 || free_slot(v, true) < 0;
                 });
             }
+            // A slot at the wall is none while the village cannot be carried from it.
+            if (wall != 0) slot = -1;
             // The heals' makers (the herbalist, the terrain recycler) make room as an upgrade does.
             // So does the embassy while its envoy is still to be trained for a hostile city: it
             // is sold once the envoy stands, and what it displaced goes back.

@@ -30,8 +30,6 @@ struct Slot {
 std::vector<Slot> slots(Player& p)
 {
     std::vector<Slot> out;
-    // A card put down in a slot this near the board's left wall is pushed out of it again.
-    const double wall = p.var("oPlayableSpace", "bbox_left").real() + 120;
     const int n = p.count(object::oVillageSlot);
     for (int i = 0; i < n; ++i) {
         Slot s;
@@ -46,7 +44,8 @@ std::vector<Slot> slots(Player& p)
         if (s.held != -1 && !p.exists(s.held)) s.held = -1;
         s.x = p.var(s.id, "x").real();
         s.y = p.var(s.id, "y").real();
-        if (s.held == -1 && s.x < wall) continue;
+        // A card put down in a free slot at a wall is pushed out of it again.
+        if (s.held == -1 && WallOf(p, s.id) != 0) continue;
         out.push_back(s);
     }
     return out;
@@ -287,6 +286,35 @@ int SpellRank(Player& p, const std::string& key, int rank)
     const Pool pool = pool_of(p);
     if (!pool.required.count(key)) return rank;
     return -1 - opens(pool, key);
+}
+
+int WallOf(Player& p, double slot)
+{
+    if (slot < 0 || !p.exists(slot)) return 0;
+    const double x = p.var(slot, "x").real();
+    if (x < p.var("oPlayableSpace", "bbox_left").real() + 120) return -1;
+    return x > p.var("oPlayableSpace", "bbox_right").real() - 120 ? 1 : 0;
+}
+
+double FreeSlot(Player& p, double village, bool walled)
+{
+    // None at either wall: on seed 16's board from day 63 the bottle village's last slot lay
+    // beyond the right wall, and each waypoint carried there (it was the slot furthest from the
+    // left wall) came down on the Second Waypoint beside it and was taken off again: 42 of the
+    // moves that failed by day 110, on sixteen days.
+    const int n = p.count(object::oVillageSlot);
+    double best = -1, best_x = -1e9, at_wall = -1;
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() != village || p.var(s, "slottedBuildingID").real() != -1) continue;
+        const double x = p.var(s, "x").real();
+        if (WallOf(p, s) != 0) {
+            if (at_wall < 0 || x > p.var(at_wall, "x").real()) at_wall = s;
+            continue;
+        }
+        if (x > best_x) best = s, best_x = x;
+    }
+    return best >= 0 || !walled ? best : at_wall;
 }
 
 bool GatherPiles(Player& p, Hands& h)

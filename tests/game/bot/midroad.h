@@ -55,6 +55,18 @@ bool LiftQuests(scenario_player::Player& p, Hands& h);
 // while the heart was buried under a crystal and a meadow on a ruins.
 bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 
+// The side of the board (-1 the left, 1 the right, 0 neither) whose wall a village slot lies so
+// near, or beyond, that a card put down in it is pushed back onto the board, where it comes down
+// on whatever lies there (the neighbouring slot's stack) instead of in the slot. A village's
+// upgrades add slots on its right, and a village founded near the right wall grows past it.
+int WallOf(scenario_player::Player& p, double slot);
+
+// The free slot of a village furthest from the board's left wall of those a card put down in
+// stays in (-1 when it has none): a village founded near a wall, or grown toward one by its
+// upgrades, has slots at it. With `walled`, one at a wall when that is all the village has free
+// (the village is then carried away from the wall, its buildings with it).
+double FreeSlot(scenario_player::Player& p, double village, bool walled = false);
+
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
 // potions, horns, dews, bones, the heals' materials, the road's salts, moondrops, shards and
 // pages, embers) carried onto the biggest of its kind that still has room: a

@@ -2,6 +2,7 @@
 // title and played on by the bot itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,65 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     int in_the_bottle = 0;
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_bottle += village_of(p, w.id) == "cBottleVillage" && w.top == w.id;
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
+}
+
+// The same board's bottle village reaches past the board's right wall: the last of its free
+// slots lies beyond it, and a building put down there is pushed back onto the board instead of
+// into the slot. On the bot's road before, that slot (the one furthest from the left wall) was
+// the one it chose, and each waypoint it slotted in the bottle village came down on the Second
+// Waypoint beside it and was taken off again, day after day. The slot chosen now lies inside the
+// walls, and the building carried there stays in it; only when the village has no other free slot
+// is the one at the wall named, and then only when asked for it.
+TEST_F(BotMidroad, ABuildingIsSlottedInsideTheWallsAndNotInTheSlotBeyondThem)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const std::vector<Card> bottles = p.cards_of("cBottleVillage");
+    ASSERT_EQ(bottles.size(), 1u);
+    const double village = bottles[0].id;
+    const double left = p.var("oPlayableSpace", "bbox_left").real(), right = p.var("oPlayableSpace", "bbox_right").real();
+    double wall_slot = -1;
+    std::vector<double> inside;  // the bottle village's free slots inside the walls
+    for (int i = 0; i < p.count(knl_asset::object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+        const double x = p.var(s, "x").real();
+        // The side each slot of every village is told to lie at.
+        EXPECT_EQ(bot::midroad::WallOf(p, s), x > right - 120 ? 1 : x < left + 120 ? -1 : 0) << x;
+        if (p.var(s, "originVillage").real() != village || p.var(s, "slottedBuildingID").real() != -1) continue;
+        if (x > right) wall_slot = s;
+        else if (bot::midroad::WallOf(p, s) == 0) inside.push_back(s);
+    }
+    ASSERT_GE(wall_slot, 0) << "a free slot of the bottle village lies beyond the right wall";
+    ASSERT_FALSE(inside.empty());
+    EXPECT_EQ(bot::midroad::WallOf(p, -1), 0);
+
+    const double chosen = bot::midroad::FreeSlot(p, village);
+    EXPECT_NE(chosen, wall_slot);
+    EXPECT_NE(std::find(inside.begin(), inside.end(), chosen), inside.end()) << "a free slot inside the walls";
+    EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), chosen) << "the one at the wall only when no other is free";
+
+    // Carried by the pointer, the loose capri pen stays in the chosen slot, and not in the one
+    // beyond the wall.
+    const std::vector<Card> pens = p.cards_of("cCapriPen");
+    ASSERT_EQ(pens.size(), 1u);
+    const double pen = pens[0].id;
+    p.carry_to(pen, p.var(wall_slot, "x").real(), p.var(wall_slot, "y").real());
+    p.s().step(30);
+    EXPECT_NE(p.var(pen, "buildingSlotID").real(), wall_slot) << "a building let go in the slot beyond the wall is pushed out";
+    EXPECT_EQ(p.var(wall_slot, "slottedBuildingID").real(), -1);
+    if (p.card(pen).state == "stacked") ASSERT_TRUE(p.put_apart(pen));
+    p.carry_to(pen, p.var(chosen, "x").real(), p.var(chosen, "y").real());
+    p.s().step(30);
+    EXPECT_EQ(p.var(pen, "buildingSlotID").real(), chosen);
+    EXPECT_EQ(p.card(pen).state, "placed");
+    EXPECT_EQ(village_of(p, pen), "cBottleVillage");
+
+    // With every slot inside the walls taken, the village has no free slot but the one at the
+    // wall, which is named only when asked for.
+    if (std::find(inside.begin(), inside.end(), bot::midroad::FreeSlot(p, village)) == inside.end()) {
+        EXPECT_EQ(bot::midroad::FreeSlot(p, village), -1);
+        EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), wall_slot);
+    }
 }
 
 // The spell choice's ranks of keys nothing else ranks, from the game's own prerequisite table

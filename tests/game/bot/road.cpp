@@ -1061,6 +1061,34 @@ double tallest_loose_bottom(Player& p, Hands& h, const std::string& key, int mos
     return bottom;
 }
 
+// The card to carry off so that `most` cards of the key at most go from its loose piles: the
+// bottom of the tallest pile that holds no more, or, where a taller pile lies beside piles that
+// hold fewer, the card of that pile with `most` cards from it to the top (a card taken from a
+// pile takes those above it along). Piles are gathered up to their full height, and seed 19's
+// board of day 108 held 62 crystals loose in piles of 30, 30, 1 and 1 and 27 horns in piles of
+// 26 and 1: a sale of the surplus found only the single cards to take, one a move, and the board
+// reached 275 cards with 120 moves failed for want of a free spot. -1 when there is none.
+double surplus_run(Player& p, Hands& h, const std::string& key, int most, const std::string& what)
+{
+    const double bottom = tallest_loose_bottom(p, h, key, most, what);
+    const std::vector<Card> all = p.cards();
+    int fits = 0;
+    std::vector<Card> tallest;
+    for (const Card& top : h.loose(key)) {
+        std::vector<Card> pile;
+        for (const Card& c : all)
+            if (c.top == top.id) pile.push_back(c);
+        if (bottom >= 0 && p.card(bottom).top == top.id) fits = int(pile.size());
+        if (pile.size() > tallest.size()) tallest = pile;
+    }
+    if (most <= 0 || fits >= most || int(tallest.size()) <= most) return bottom;
+    // Each card of a pile lies lower on the board than the one under it.
+    std::sort(tallest.begin(), tallest.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+    const double cut = tallest[tallest.size() - most].id;
+    if (h.resting(what + std::to_string(cut)) || !p.grippable(cut)) return bottom;
+    return cut;
+}
+
 } // namespace
 
 bool FillTheFortuneChest(Player& p, Hands& h)
@@ -1161,7 +1189,7 @@ bool SellSurplus(Player& p, Hands& h)
         const int loose = loose_total(p, s.key);
         if (loose <= kept + s.slack) continue;
         // The tallest pile that leaves at least what is kept.
-        const double bottom = tallest_loose_bottom(p, h, s.key, loose - kept, "sell ");
+        const double bottom = surplus_run(p, h, s.key, loose - kept, "sell ");
         if (bottom >= 0 && p.var(bottom, "value").real() > 0) return h.sell(bottom);
     }
     return false;
@@ -1176,7 +1204,7 @@ bool StoreSurplus(Player& p, Hands& h)
         const double chest = chest_for(p, key);
         if (chest < 0) continue;
         // What is left loose keeps at least its share.
-        const double bottom = tallest_loose_bottom(p, h, key, loose - kept, "store ");
+        const double bottom = surplus_run(p, h, key, loose - kept, "store ");
         const std::string what = "store " + std::to_string(bottom);
         if (bottom < 0) continue;
         const double held = p.var(chest, "storageChestContainsCount").real();
