@@ -384,6 +384,13 @@ private:
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
+    // What came down on an enemy and is no fireball (a fireball's blueprint with the materials of
+    // the next one, a pile let go in the wrong place) is taken off it, with all that lies above it:
+    // under such a pile the fireballs on the enemy burn nothing and no blow reaches it. Seed 14's
+    // chef had her fireball blueprint's pile come down on the city's fighter with two fireballs
+    // under it on day 46; the fighter stood whole for ten days, three voidlings joined it on day
+    // 53, and she fell on day 56 with the fireballs still in that pile.
+    bool clear_enemies();
     // A familiar lying on top of a pile that works at nothing with it (a blueprint, a quest, a
     // pile of stardrops it came down on when it was made) is put down alone: lying there it
     // fights nothing and goes into no slot. Seed 10's envoy, trained on day 37, lay on a
@@ -862,6 +869,35 @@ bool Bot::rescue_fighters()
             m_p.into_view(at.x, at.y);
             if (m_p.put_apart(id) && m_p.card(id).state != "stacked") return true;
             return carry_off(id);
+        });
+    }
+    return false;
+}
+
+bool Bot::clear_enemies()
+{
+    if (king_stands() || road::Late(m_p)) return false;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& e : all) {
+        if (e.type != "Enemy" || e.state != "placed" || e.top == e.id || !m_p.exists(e.top)) continue;
+        // The stack from its top down to the enemy; the lowest card above the enemy's fireballs
+        // is lifted, and the cards above it with it.
+        double lift = -1;
+        for (double at = e.top; at != e.id && at >= 0 && m_p.exists(at); at = m_p.var(at, "cardBelow").real())
+            if (m_p.card(at).key != "cFireball") lift = at;
+        if (lift < 0) continue;
+        // A fighter on the enemy (the witch in the middle of a blow) is the rescue's to take off,
+        // and enemies crowded onto one another are left as they lie.
+        const std::string type = m_p.card(lift).type;
+        if (type == "Witch" || type == "Enemy") continue;
+        const std::string what = "off the enemy " + std::to_string(e.id);
+        if (resting(what)) continue;
+        return move(what, [&, lift] {
+            const Card at = m_p.card(lift);
+            m_p.into_view(at.x, at.y);
+            double x = 0, y = 0;
+            if (m_p.free_spot(at.x, at.y, &x, &y) && m_p.put_apart(lift) && m_p.card(lift).state != "stacked") return true;
+            return carry_off(lift);
         });
     }
     return false;
@@ -2427,7 +2463,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

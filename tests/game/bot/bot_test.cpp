@@ -4,6 +4,7 @@
 // and witch given in the environment to the end (scripts/botsweep.sh runs it many times).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -354,4 +355,69 @@ TEST_F(BotHeals, ASwitchedOffBuildingAndVillageAreSwitchedOnAgain)
     bot::PlayOn(p, o, 600);
     EXPECT_TRUE(on(village)) << "the village is still switched off";
     for (const double b : slotted) EXPECT_TRUE(on(b)) << p.card(b).key << " #" << b << " is still switched off";
+}
+
+// A pile that comes down on an enemy (seed 14's fireball blueprint with its next fireball's
+// materials came down on the city's fighter on day 46, over the two fireballs thrown at it) keeps
+// every blow and every fireball from it: the fighter stood whole for ten days and the chef fell on
+// day 56. On seed 10's day-45 board a fireball is thrown at the city's fighter, the envoy taken off
+// the pile it lies on, and the pile (a blueprint, a moondrop and a stardrop) let go on the
+// fireball; within a few hundred frames of play the bot has taken the pile off again, and nothing
+// but the fireball lies on the fighter.
+TEST_F(BotHeals, APileThatCameDownOnAnEnemyIsTakenOffIt)
+{
+    load("seed10_day45_envoy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const std::vector<Card> fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(fighters.size(), 1u) << Describe(p.cards());
+    const double fighter = fighters[0].id;
+    const auto on_the_fighter = [&] {
+        std::vector<std::string> on;
+        if (!p.exists(fighter)) return on;
+        for (const Card& c : p.cards())
+            if (c.id != fighter && c.top == p.card(fighter).top && c.key != "cFireball") on.push_back(c.key);
+        return on;
+    };
+    ASSERT_TRUE(on_the_fighter().empty());
+    // The fighter made too strong for the day's blows, so that it stands when the play ends and
+    // what lies on it shows (the envoy's blows would fell it as it stands).
+    ASSERT_TRUE(p.s().set_var(fighter, "currentHP", knl::Value(60.0)).ok);
+    const Card f = p.card(fighter);
+    double x = 0, y = 0;
+    p.into_view(f.x, f.y);
+    ASSERT_TRUE(p.free_spot(f.x, f.y, &x, &y));
+    p.call("create_card", {knl::Value("cFireball"), knl::Value(x), knl::Value(y), knl::Value(false)});
+    p.s().step(30);
+    ASSERT_EQ(p.cards_of("cFireball").size(), 1u) << Describe(p.cards());
+    const double ball = p.cards_of("cFireball")[0].id;
+    ASSERT_TRUE(p.drop_onto(ball, fighter)) << Describe(p.cards());
+    // The envoy is taken off the pile (the bot's rescue would take it off the fighter with the
+    // pile under it), and the pile is let go on the fireball, where it is no fighter's.
+    const double envoy = p.cards_of("cFamiliarEnvoy").at(0).id;
+    {
+        const Card w = p.card(p.cards_of("cWitch").at(0).id);
+        double ex = 0, ey = 0;
+        p.into_view(w.x, w.y);
+        ASSERT_TRUE(p.free_spot(w.x, w.y, &ex, &ey));
+        p.carry_to(envoy, ex, ey);
+        p.s().step(10);
+        ASSERT_EQ(p.card(envoy).top, envoy) << Describe(p.cards());
+    }
+    const double stardrop = p.cards_of("cStardrop").at(0).id;
+    if (p.card(stardrop).top != p.card(fighter).top) {
+        double bottom = stardrop;
+        while (p.var(bottom, "cardBelow").real() >= 0 && p.exists(p.var(bottom, "cardBelow").real())) bottom = p.var(bottom, "cardBelow").real();
+        p.drop_onto(bottom, ball);
+    }
+    const std::vector<std::string> drawn = on_the_fighter();
+    ASSERT_NE(std::find(drawn.begin(), drawn.end(), "cStardrop"), drawn.end()) << "the pile did not come down on the fighter\n"
+                                                                               << Describe(p.cards());
+    ASSERT_EQ(std::find(drawn.begin(), drawn.end(), "cFamiliarEnvoy"), drawn.end()) << Describe(p.cards());
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 46;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 900);
+    EXPECT_TRUE(on_the_fighter().empty()) << Describe(p.cards());
 }
