@@ -355,14 +355,18 @@ TEST_F(AppWiringTest, LayersDrawFromTheGreatestDepthToTheSmallest)
     }
 }
 
+// One oProbe with a 32-wide box (origin 0) at (40, 20), stepped by ProbeStep.
+std::string BoxProbeAt40()
+{
+    return FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
+                           R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+                           R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})");
+}
+
 TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
 {
     FixtureGame game;
-    Build(game,
-          FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
-                   R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
-                   R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    Build(game, BoxProbeAt40(), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     double left = 0, right = 0, mirrored_left = 0, mirrored_right = 0;
     TheProbe().step = [&](CInstance* self, int) {
         left = VarReal(self, "bbox_left");
@@ -387,11 +391,7 @@ TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
 TEST_F(AppWiringTest, TheStraightBoxEdgeReadIsTheBuiltInsRead)
 {
     FixtureGame game;
-    Build(game,
-          FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
-                   R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
-                   R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    Build(game, BoxProbeAt40(), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     struct Edges {
         double straight[4], builtin[4];
     };

@@ -140,6 +140,13 @@ protected:
         RecordProperty("frames", std::to_string(m_p->s().frame()));
         return r;
     }
+    // How many cards of the key stand in a village's slot.
+    int slotted_of(const std::string& key)
+    {
+        int n = 0;
+        for (const Card& c : m_p->cards_of(key)) n += m_p->var(c.id, "buildingSlotID").real() != -1;
+        return n;
+    }
     int m_seed = 17;
 };
 
@@ -154,11 +161,7 @@ TEST_F(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
     if (HasFatalFailure()) return;
     Player& p = *m_p;
     ASSERT_EQ(p.global("currentDay").real(), 40);
-    const auto slotted = [&](const std::string& key) {
-        int n = 0;
-        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
-        return n;
-    };
+    const auto slotted = [&](const std::string& key) { return slotted_of(key); };
     ASSERT_EQ(slotted("cHerbalist"), 0) << "the herbalist lies idle at the start";
     ASSERT_EQ(slotted("cAlchemist"), 2);
     ASSERT_EQ(p.count_of("cFaerieFighter"), 1);
@@ -249,11 +252,7 @@ TEST_F(BotHeals, TheEmbassyTakesASlotInAFullVillageAndTrainsTheEnvoy)
     if (HasFatalFailure()) return;
     Player& p = *m_p;
     ASSERT_EQ(p.global("currentDay").real(), 40);
-    const auto slotted = [&](const std::string& key) {
-        int n = 0;
-        for (const Card& c : p.cards_of(key)) n += p.var(c.id, "buildingSlotID").real() != -1;
-        return n;
-    };
+    const auto slotted = [&](const std::string& key) { return slotted_of(key); };
     ASSERT_EQ(p.count_of("cEmbassy"), 1) << Describe(p.cards());
     ASSERT_EQ(slotted("cEmbassy"), 0) << "the embassy lies outside the village at the start";
     for (const char* k : {"cCrystalQuarry", "cManaExtractor", "cHerbalist", "cAlchemist", "cTerrainRecycler", "cFirstWaypoint"})
