@@ -545,6 +545,60 @@ TEST_F(UtilityRoom, ControllerWalkHonoursReboundMathsBuiltins)
     }
 }
 
+// A push-out and a corner slip of the game's own, put in the controller's members: each counts its
+// calls and the controller it ran on; the slip answers a gap below.
+knl::Var push_out_member{"__iGtfo"}, slip_member{"__iCornerSlipVert"};
+int g_own_calls = 0;
+QJObjectBase* g_own_self = nullptr;
+KNL_METHOD(fx_counted_push_out)
+{
+    ++g_own_calls;
+    g_own_self = f.self().object();
+    return f.ret();
+}
+KNL_METHOD(fx_slip_down)
+{
+    ++g_own_calls;
+    g_own_self = f.self().object();
+    return f.ret(1);
+}
+
+// The movement step runs the controller's own push-out and corner slip without calling the
+// members, only while they hold them: a member the game has replaced is called, on the
+// controller, once a step, and its answer is the one taken. A card pushed into a wall 3 pixels
+// to its right (21 rows, centred on it), which its own slip answers with the gap above (-1).
+TEST_F(UtilityRoom, ControllerCallsAReplacedPushOutOrCornerSlip)
+{
+    struct Case {
+        const char* what;
+        knl::Var* member;
+        knl::MethodBody body;
+        double y_left;  // __iYSpdLeft after the push
+    };
+    const Case cases[] = {
+        {"own members", nullptr, nullptr, -0.5},
+        {"push-out replaced", &push_out_member, fx_counted_push_out, -0.5},
+        {"corner slip replaced", &slip_member, fx_slip_down, 0.5},
+    };
+    double x = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double card = place(object::oCard, x, 500);
+        place(object::oWall, x + 3, 490, 3, 21);
+        Value controller_value = s.var(card, "move").value;
+        if (c.member != nullptr) controller_value[*c.member] = knl::Method(c.body);
+        g_own_calls = 0;
+        g_own_self = nullptr;
+        game::controller_spd_dir(controller_value, 3, 0);
+        EXPECT_EQ(var(card, "x"), x + 2);
+        EXPECT_EQ(against(card, "hori").real(), 1);
+        EXPECT_EQ(controller(card, "__iYSpdLeft").real(), c.y_left);
+        EXPECT_EQ(g_own_calls, c.member != nullptr ? 1 : 0);
+        if (c.member != nullptr) EXPECT_EQ(g_own_self, controller_value.object());
+        x += 200;
+    }
+}
+
 // Fault mended: a check that collides everywhere used to keep the push-out searching for ever.
 TEST_F(UtilityRoom, ControllerPushOutGivesUpWhereNothingIsFree)
 {

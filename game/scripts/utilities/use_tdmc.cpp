@@ -246,12 +246,19 @@ public:
     // Tells the default check on a card that the places it is about to be asked lie in the
     // rectangle (x1, y1)-(x2, y2) and that nothing but its card moves meanwhile: the walls and
     // haze within reach are found once (PlaceProbe). Places outside are still answered.
+    // A probe already made for a rectangle that holds this one is kept: it answers every place
+    // as a new one would, and its walls and haze are found already.
     void expect(double x1, double y1, double x2, double y2) const
     {
         if (m_self == nullptr || !m_card) return;
         if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-        m_probe.emplace(m_self, float(x1), float(y1), float(x2), float(y2), knl_asset::object::oWall,
+        const float rect[4] = {float(std::min(x1, x2)), float(std::min(y1, y2)), float(std::max(x1, x2)),
+                               float(std::max(y1, y2))};
+        if (m_probe && rect[0] >= m_rect[0] && rect[1] >= m_rect[1] && rect[2] <= m_rect[2] && rect[3] <= m_rect[3])
+            return;
+        m_probe.emplace(m_self, rect[0], rect[1], rect[2], rect[3], knl_asset::object::oWall,
                         knl_asset::object::oHaze);
+        std::memcpy(m_rect, rect, sizeof rect);
     }
     // How many of the places (x then y for each), in order, the default check answers free from
     // the walls and haze kept near (PlaceProbe::MeetsKept, which answers as the place tests
@@ -301,6 +308,8 @@ private:
     // Whether haze stops the card: -1 until a place test first meets haze.
     mutable int m_haze_counts = -1;
     mutable std::optional<PlaceProbe> m_probe;
+    // The rectangle m_probe was made for (left, top, right, bottom).
+    mutable float m_rect[4] = {};
 };
 
 // function(value, target, step) { return value < target ? min(value + step, target) : max(value - step, target); }
@@ -396,11 +405,15 @@ void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 // The widest reach a corner-slip search lays out in advance; a wider one is asked place by place.
 constexpr double k_slip_places = 4096;
 
-Value corner_slip(Frame& f, bool vertical)
+// shared, when not null, is the check of the movement step that asks for the slip (the same check
+// of the same controller), whose walls and haze may already be found for these places.
+Value corner_slip(Frame& f, bool vertical, const Check* shared = nullptr)
 {
     const Value dir = f.arg(0);
     const Value owner = f[__iOwner];
-    const Check blocked(f);
+    std::optional<Check> own;
+    if (shared == nullptr) own.emplace(f);
+    const Check& blocked = shared != nullptr ? *shared : *own;
     if (blocked.default_self() != nullptr) {
         const Value at_x = owner[x], at_y = owner[y], reach = f[__iCornerSlip];
         // The search asks along one line, within the reach on either side of the owner.
@@ -481,11 +494,11 @@ KNL_METHOD(tdmc_corner_slip_hori) { return f.ret(corner_slip(f, false)); }
 // The first free place wins: smallest range, then smallest dx, then smallest dy. Places inside
 // the square were tested at a smaller range, so only its border is tried; the order, and so the
 // place found, is the same. Past k_push_out_range the owner goes back where it started.
-KNL_METHOD(tdmc_gtfo)
+// The push-out with the check given (the controller's own, as the frame's self makes it).
+void push_out(Frame& f, const Check& blocked)
 {
     Value owner = f[__iOwner];
-    const Check blocked(f);
-    if (!blocked(owner[x], owner[y])) return f.ret();
+    if (!blocked(owner[x], owner[y])) return;
     const Value start_x = owner[x], start_y = owner[y];
     for (int range = 1; range <= k_push_out_range; ++range) {
         for (int dx = -range; dx <= range; ++dx) {
@@ -495,7 +508,7 @@ KNL_METHOD(tdmc_gtfo)
                 owner[y] = start_y + dy;
                 if (!blocked(owner[x], owner[y])) {
                     show_debug_message(Value("Got the F out after ") + string(range) + " iterations");
-                    return f.ret();
+                    return;
                 }
             }
         }
@@ -503,6 +516,12 @@ KNL_METHOD(tdmc_gtfo)
     owner[x] = start_x;
     owner[y] = start_y;
     show_debug_message(Value("Could not get out within ") + string(k_push_out_range) + " pixels");
+}
+
+KNL_METHOD(tdmc_gtfo)
+{
+    const Check blocked(f);
+    push_out(f, blocked);
     return f.ret();
 }
 
@@ -698,14 +717,31 @@ Value approach_zero(const Frame& f, const Value& value)
     return builtin::max_of(value - 1, 0);
 }
 
+// A corner slip of the frame's controller (__iCornerSlipVert(dir), or __iCornerSlipHori(dir)),
+// asked by its movement step. While the member still holds the controller's own search bound to
+// the controller, and the profiler is not timing calls, the search runs in a frame of its own as
+// the call would make it, with the step's check, which may already hold the walls and haze near.
+Value call_corner_slip(Frame& f, const Check& blocked, bool vertical, const Value& dir)
+{
+    QJObjectBase* controller = f.self().object();
+    const Var& member = vertical ? __iCornerSlipVert : __iCornerSlipHori;
+    const MethodBody body = vertical ? tdmc_corner_slip_vert : tdmc_corner_slip_hori;
+    if (ProfilerActive || controller == nullptr || !own_method(controller, member, body)) return f[member](dir);
+    CInstance* as_self = reinterpret_cast<CInstance*>(controller);
+    RValue* argv[1] = {const_cast<RValue*>(&dir.raw())};
+    Value result;
+    Frame slip(vertical ? "tdmc_corner_slip_vert" : "tdmc_corner_slip_hori", as_self, as_self, result.raw(), 1, argv);
+    return corner_slip(slip, vertical, &blocked);
+}
+
 // What the full step does once its walk ends: the corner slips queued for a unit held against a
 // wall, the blocked units marked, the drawing place brought along.
-void end_step(Frame& f, Value& wall, const Value& blocked_x, const Value& blocked_y)
+void end_step(Frame& f, const Check& blocked, Value& wall, const Value& blocked_x, const Value& blocked_y)
 {
     if (wall[hori] != 0 && wall[vert] == 0)
-        f[__iYSpdLeft] += f[__iCornerSlipVert](wall[hori]) * f[__iCornerSlipSpeedFactor];
+        f[__iYSpdLeft] += call_corner_slip(f, blocked, true, wall[hori]) * f[__iCornerSlipSpeedFactor];
     if (wall[vert] != 0 && wall[hori] == 0)
-        f[__iXSpdLeft] += f[__iCornerSlipHori](wall[vert]) * f[__iCornerSlipSpeedFactor];
+        f[__iXSpdLeft] += call_corner_slip(f, blocked, false, wall[vert]) * f[__iCornerSlipSpeedFactor];
     if (blocked_x != 0 || blocked_y != 0) {
         wall[hori] = blocked_x;
         wall[vert] = blocked_y;
@@ -900,10 +936,53 @@ void walk_typed(TypedWalk& w, const Check& check, CInstance* self)
     if (w.moved_y) OwnerY(self, y) = Value(w.at_y);
 }
 
+// Before the push-out, the check of a card is told of every place the step may ask: the push-out's
+// first place, the walk's (within its step limit, a pixel beyond for its nudges) and a corner
+// slip's at the walk's end (within the slip's reach). The remainders and the reach are only
+// looked at here; the step reads them itself, in its own order. One probe then finds the walls
+// and haze near for all three, where each made its own; a push-out that moves the card leaves
+// the walk to ask anew.
+void expect_step(const Frame& f, const Check& blocked)
+{
+    CInstance* self = blocked.default_self();
+    if (self == nullptr || !blocked.card()) return;
+    const RValue* x_cell = own_cell(f, __iXSpdLeft);
+    const RValue* y_cell = own_cell(f, __iYSpdLeft);
+    const Value x_speed = f.arg(0), y_speed = f.arg(1);
+    if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number) ||
+        !x_speed.is_number() || !y_speed.is_number())
+        return;
+    const double x_left = x_cell->real + x_speed.real(), y_left = y_cell->real + y_speed.real();
+    double reach = std::ceil(std::fabs(x_left) + std::fabs(y_left)) * 10 + 2;
+    const RValue* slip_cell = own_cell(f, __iCornerSlip);
+    if (slip_cell != nullptr && slip_cell->Is(RValueKind::Number) && slip_cell->real > 0 &&
+        slip_cell->real <= k_slip_places)
+        reach += slip_cell->real;
+    const double at_x = double(self->m_x), at_y = double(self->m_y);
+    blocked.expect(at_x - reach, at_y - reach, at_x + reach, at_y + reach);
+}
+
+// __iGtfo() of the frame's controller, asked by its movement step: while the member still holds
+// the controller's own push-out bound to the controller, and the profiler is not timing calls, it
+// runs in a frame of its own as the call would make it, with the step's check.
+void call_push_out(Frame& f, const Check& blocked)
+{
+    QJObjectBase* controller = f.self().object();
+    if (ProfilerActive || controller == nullptr || !own_method(controller, __iGtfo, tdmc_gtfo)) {
+        f[__iGtfo]();
+        return;
+    }
+    expect_step(f, blocked);
+    CInstance* as_self = reinterpret_cast<CInstance*>(controller);
+    Value result;
+    Frame out("tdmc_gtfo", as_self, as_self, result.raw(), 0, nullptr);
+    push_out(out, blocked);
+}
+
 // The movement step past its free case: the push-out, then the walk with every check made.
 void full_step(Frame& f, const Check& blocked)
 {
-    f[__iGtfo]();
+    call_push_out(f, blocked);
     Value wall = f[againstWall];
     wall[hori] = 0;
     wall[vert] = 0;
@@ -937,7 +1016,7 @@ void full_step(Frame& f, const Check& blocked)
                 if (w.wall_vert != 0) wall[vert] = w.wall_vert;
                 blocked_x = w.blocked_x;
                 blocked_y = w.blocked_y;
-                end_step(f, wall, blocked_x, blocked_y);
+                end_step(f, blocked, wall, blocked_x, blocked_y);
                 return;
             }
         }
@@ -976,7 +1055,7 @@ void full_step(Frame& f, const Check& blocked)
             break;
         }
     }
-    end_step(f, wall, blocked_x, blocked_y);
+    end_step(f, blocked, wall, blocked_x, blocked_y);
 }
 
 KNL_METHOD(tdmc_x_spd_y_spd)
