@@ -304,12 +304,15 @@ enum class Order { Less, LessEqual, Greater, GreaterEqual, Equal };
 // local value into its words: read and written as a double, a loop's counter or sum is a
 // vector register, which every call loses and unwinding cannot keep, so the value lives on
 // the stack and each turn of the loop waits for it to come back from memory. As an integer
-// word it lives in a register that calls and unwinding keep.
+// word it lives in a register that calls and unwinding keep. A cell that lies in memory (an
+// argument, an element) is loaded straight into the vector register instead: through an
+// integer register first, the number waits one more move on its way to the arithmetic, which
+// in a script called in a loop lies on the path from the caller's sum to the result.
 [[gnu::always_inline]] inline double number_of(const RValue& v)
 {
 #if defined(__x86_64__)
     double d;
-    asm("movq %1, %0" : "=x"(d) : "r"(v.v64));
+    asm("movq %1, %0" : "=x"(d) : "rm"(v.v64));
     return d;
 #else
     return std::bit_cast<double>(v.v64);
