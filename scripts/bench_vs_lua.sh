@@ -8,6 +8,8 @@
 # geometric mean of its ratios. Installs lua5.4 (scripts/setup.sh bench) when it is missing; builds the benchmark
 # when it is not built. SCALE (default 1) shrinks every program's n on both sides; BENCH
 # names another benchmark binary and BENCH_ARGS adds arguments (e.g. --benchmark_filter=).
+# CPU=N runs both sides on that one CPU (taskset): on a virtual machine the same program can take
+# half again as long on one CPU as on another, so only ratios taken on the same CPU compare.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${ROUNDS:-5}"
@@ -23,15 +25,17 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+pin=()
+if [ -n "${CPU:-}" ]; then pin=(taskset -c "$CPU"); fi
 for ((r = 1; r <= rounds; ++r)); do
-  "$bench" --n_scale="$scale" ${BENCH_ARGS:-} --benchmark_out="$work/knl.csv" --benchmark_out_format=csv >/dev/null 2>&1
+  "${pin[@]}" "$bench" --n_scale="$scale" ${BENCH_ARGS:-} --benchmark_out="$work/knl.csv" --benchmark_out_format=csv >/dev/null 2>&1
   # name,iterations,real_time,cpu_time,time_unit,...: keep the program name and CPU ms, the
   # runner's figures apart (BM_RunnerFillSum is the runner's BM_FillSum).
   awk -F, '/^"BM_Runner/ { gsub(/"/, "", $1); split($1, p, "/"); sub(/^BM_Runner/, "BM_", p[1]); print p[1], $4 }' \
     "$work/knl.csv" >>"$work/runner.txt"
   awk -F, '/^"BM_/ && !/^"BM_Runner/ { gsub(/"/, "", $1); split($1, p, "/"); print p[1], $4 }' \
     "$work/knl.csv" >>"$work/knl.txt"
-  lua5.4 "$root/bench/lua/programs.lua" "$scale" >>"$work/lua.txt"
+  "${pin[@]}" lua5.4 "$root/bench/lua/programs.lua" "$scale" >>"$work/lua.txt"
 done
 
 median_and_spread() {  # program file -> "median lowest highest"
