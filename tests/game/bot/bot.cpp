@@ -1219,6 +1219,10 @@ bool Bot::unbury_fighters()
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
             const std::string what = "unbury " + std::to_string(f.id);
             if (resting(what)) break;
+            // A familiar's load finds room anywhere or joins a pile of its key; the witch's is left to
+            // the put-apart near her, since the phoenix witch's ember and mana on her are her own
+            // treatment's and go with it.
+            if (f.key == "cWitch") return move(what, [&, above = o.id] { return m_p.put_apart(above); });
             return move(what, [&, above = o.id] { return road::SetAside(m_p, m_hands, above, true); });
         }
     }

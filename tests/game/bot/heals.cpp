@@ -114,7 +114,7 @@ bool lift_off(Player& p, Hands& h, const std::vector<Card>& all, const Card& c, 
                 return !p.exists(lift);
             }
         }
-        return road::SetAside(p, h, lift, false);
+        return p.put_apart(lift);
     });
 }
 
@@ -148,7 +148,7 @@ bool unbury(Player& p, Hands& h)
             if (c.top == c.id) {
                 const std::string what = "unbury " + std::to_string(c.id);
                 if (h.resting(what)) continue;
-                return h.move(what, [&, id = c.id] { return road::SetAside(p, h, id, false); });
+                return h.move(what, [&, id = c.id] { return p.put_apart(id); });
             }
             if (lift_off(p, h, all, c, enemy)) return true;
         }
