@@ -1219,7 +1219,11 @@ bool Bot::unbury_fighters()
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
             const std::string what = "unbury " + std::to_string(f.id);
             if (resting(what)) break;
-            return move(what, [&, above = o.id] { return m_p.put_apart(above); });
+            // A familiar's load finds room anywhere or joins a pile of its key; the witch's is left to
+            // the put-apart near her, since the phoenix witch's ember and mana on her are her own
+            // treatment's and go with it.
+            if (f.key == "cWitch") return move(what, [&, above = o.id] { return m_p.put_apart(above); });
+            return move(what, [&, above = o.id] { return road::SetAside(m_p, m_hands, above, true); });
         }
     }
     return false;
@@ -1433,7 +1437,7 @@ bool Bot::cast_heal(double bp, double who, bool drop)
         return pile;
     }());
     s().step(30);
-    if (m_p.card(who).state == "stacked") m_p.put_apart(who);
+    if (m_p.card(who).state == "stacked") road::SetAside(m_p, m_hands, who, false);
     return mended;
 }
 
@@ -1578,7 +1582,7 @@ bool Bot::put_the_witch_to_work()
         if (resting("free the witch") && !exploring_early) return sell_spares(true) || sell_idle_blueprints();
         if (!exploring_early && frame() - m_witch_stacked_since < 2400) return false;
         m_witch_stacked_since = 0;
-        return move("free the witch", [&] { return m_p.put_apart(w); });
+        return move("free the witch", [&] { return road::SetAside(m_p, m_hands, w, false); });
     }
     m_witch_stacked_since = 0;
     if (!witch_free() || !daylight_left(200)) return false;
@@ -1643,7 +1647,7 @@ bool Bot::put_the_witch_to_work()
                 return started && idle > 30;
             }, 4000);
             s().step(30);
-            if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) m_p.put_apart(w);
+            if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) road::SetAside(m_p, m_hands, w, false);
             return true;
         });
     }
@@ -1759,7 +1763,7 @@ bool Bot::break_off_exploring()
     if (w < 0 || resting("break off")) return false;
     const Card c = m_p.card(w);
     if (c.state != "stacked" || !must_stop_exploring() || m_p.card(bottom_of(c.top)).key.find("cExplore") != 0) return false;
-    return move("break off", [&] { return m_p.put_apart(w); });
+    return move("break off", [&] { return road::SetAside(m_p, m_hands, w, false); });
 }
 
 bool Bot::prepare_village()

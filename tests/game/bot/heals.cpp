@@ -184,7 +184,7 @@ bool eat(Player& p, Hands& h)
         if (!p.stack_onto(eater, treat)) return false;
         const bool mended = p.until([&] { return hp_of(p, eater) > before; }, 1500);
         p.s().step(30);
-        if (p.exists(eater) && p.card(eater).state == "stacked") p.put_apart(eater);
+        if (p.exists(eater) && p.card(eater).state == "stacked") road::SetAside(p, h, eater, false);
         return mended;
     });
 }
@@ -211,7 +211,7 @@ bool cook_a_treat(Player& p, Hands& h)
         }
         const bool made = p.until([&] { return p.count_of(k_treat) > before; }, 2400);
         p.s().step(30);
-        if (p.exists(who) && p.card(who).state == "stacked") p.put_apart(who);
+        if (p.exists(who) && p.card(who).state == "stacked") road::SetAside(p, h, who, false);
         return made;
     });
 }

@@ -404,7 +404,7 @@ bool SettleHeals(Player& p, Hands& h)
             if (!buried(p, all, bp)) continue;
             const std::string what = "heal off " + std::to_string(bp.id);
             if (h.resting(what)) continue;
-            return h.move(what, [&] { return p.put_apart(bp.id) && p.card(bp.id).state == "placed"; });
+            return h.move(what, [&] { return SetAside(p, h, bp.id, false) && p.card(bp.id).state == "placed"; });
         }
         if (bp.state != "placed" || bp.top == bp.id) continue;
         std::multiset<std::string> on;
@@ -425,14 +425,26 @@ bool SettleHeals(Player& p, Hands& h)
                 if (!p.stack_onto(w, bp.top)) return false;
                 const bool mended = p.until([&] { return hp_of(p, w) > hp; }, 1500);
                 p.s().step(30);
-                if (p.card(w).state == "stacked") p.put_apart(w);
+                if (p.card(w).state == "stacked") SetAside(p, h, w, false);
                 return mended;
             });
         }
         // Anything else on it comes off, a card at a time from the top.
         const std::string what = "strip " + std::to_string(bp.id);
         if (h.resting(what)) continue;
-        return h.move(what, [&] { return p.put_apart(bp.top); });
+        // A run of one resource goes whole (onto a loose pile of its key when no spot shows): the
+        // heal's blueprint of seed 14's chef held nine stardrops, one move each.
+        double lift = bp.top;
+        std::string run_key;
+        bool one_key = true;
+        for (const Card& c : all)
+            if (c.top == bp.top && c.id != bp.id) {
+                if (run_key.empty()) run_key = c.key;
+                one_key = one_key && c.type == "Resource" && c.key == run_key;
+                if (p.var(c.id, "cardBelow").real() == bp.id) lift = c.id;
+            }
+        if (!one_key) lift = bp.top;
+        return h.move(what, [&, lift] { return SetAside(p, h, lift, true); });
     }
     return false;
 }
@@ -588,6 +600,57 @@ bool take_off(Player& p, Hands& h, double cut)
 }
 
 } // namespace
+
+bool SetAside(Player& p, Hands& h, double id, bool sell_when_stuck)
+{
+    if (!p.exists(id)) return false;
+    const Card c = p.card(id);
+    const double under = p.var(id, "cardBelow").real();
+    // The run from the card up to its pile's top, followed down from the top.
+    int run = 0;
+    bool one_key = true, resources = true, kept = false;
+    for (double at = c.top; at >= 0 && p.exists(at); at = p.var(at, "cardBelow").real()) {
+        const Card o = p.card(at);
+        ++run;
+        one_key = one_key && o.type == "Resource" && o.key == c.key;
+        resources = resources && o.type == "Resource";
+        // The heals' and the fireballs' materials are worth more than any sale brings.
+        kept = kept || o.key == "cSilversage" || o.key == "cReagents" || o.key == "cStardrop" || o.key == "cFireball";
+        if (at == id || run > 60) break;
+    }
+    const auto apart = [&] { return p.exists(id) && (under < 0 || !p.exists(under) || p.card(id).top != p.card(under).top); };
+    // The reach of the run below the card, as the put-apart measures it, so that it is tried only
+    // where it finds its spot (a put-apart that finds none counts as a failed move).
+    double below = 0;
+    for (const Card& o : p.cards())
+        if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+    p.into_view(c.x, c.y);
+    double x = 0, y = 0;
+    if (p.free_spot(c.x, c.y, &x, &y, below) && p.put_apart(id)) return true;
+    if (!apart()) {
+        // No spot near it: a run of one resource joins a loose pile of its key with room for the
+        // whole run, which asks for none. The heal's digging-out of seed 14's chef failed 42
+        // times and her familiar lay under seven potions for days with three loose potions
+        // beside it, every spot of the board taken.
+        if (one_key) {
+            const int most = p.var(id, "maxStackSize").to_int();
+            for (const Card& top : h.loose(c.key)) {
+                if (top.top == c.top) continue;
+                int n = 0;
+                for (const Card& o : p.cards()) n += o.top == top.id;
+                if (most > 0 && n + run > most) continue;
+                if (p.drop_onto(id, top.id) && p.card(id).top == p.card(top.id).top) return true;
+                break;
+            }
+        }
+        if (apart() || put_down_anywhere(p, id)) return true;
+        // Nowhere on the board: a run of loose resources that buys nothing the road needs is
+        // sold, for a card that cannot be freed costs the witch more than its price.
+        if (sell_when_stuck && resources && !kept && p.var(id, "value").real() > 0 && !h.resting("sell " + std::to_string(id)))
+            h.sell(id);
+    }
+    return apart();
+}
 
 bool TrimBlueprints(Player& p, Hands& h)
 {

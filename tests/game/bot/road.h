@@ -141,6 +141,13 @@ bool FreeTheStuckWitch(scenario_player::Player& p, Hands& h);
 // the witch went into the night at two hit points with ten silversage in store.
 bool SettleHeals(scenario_player::Player& p, Hands& h);
 
+// The card, with everything above it, taken off the card it lies on the way a player makes room
+// on a full board: put apart near itself where a spot shows, else (a run of one resource) dropped
+// onto a loose pile of its key that has room for the whole run, else carried to a spot anywhere
+// on the board, else, with `sell_when_stuck`, sold when it is resources the heals, fireballs and
+// purchases do not take. Whether it no longer lies on that card.
+bool SetAside(scenario_player::Player& p, Hands& h, double id, bool sell_when_stuck);
+
 // Any other blueprint that came down on a card of another key (a Second Waypoint's blueprint lay
 // on a capri horn for twenty days while the horns and the First Waypoints it asks for waited
 // beside it) carried off with what lies on it, since a recipe runs only from its stack's bottom
