@@ -20,15 +20,21 @@
 // With KILNARY_SCREEN_BREAKDOWN set, one more frame is drawn object by object and printed on
 // stderr: each object's draw events (and default sprite draws, tile maps and background
 // sprites) with the fragments they shaded over the window's pixels, the batches they drew and
-// the wall time they took with the rasteriser waited out on both sides, in the order they came (those that drew nothing are left out). Each is drawn alone between
-// flushes, so its batches are its own; clears and the copies between surfaces are not counted.
+// the wall time they took with the rasteriser waited out on both sides, in the order they came
+// (those that drew nothing are left out). Each is drawn alone between flushes, so its batches
+// are its own; clears and the copies between surfaces are not counted. The wall times add up to
+// more than a frame (every wait stops the rasteriser's threads), but they show which drawers a
+// fragment costs most in.
+//
+// KILNARY_SCREEN_SAVE names another save area under tests/game/ for the board benchmarks.
 //
 // With KILNARY_SCREEN_SHOT naming a folder, the frame the window shows once the drawing is back
 // on is written there as <screen>.rgba (width x height, 4 bytes a pixel, rows from the top),
 // before the timed frames and so at the same point of the game whatever their number: two
 // builds' pictures can be compared byte for byte.
 //
-// Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
+// Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); for N cores, LP_NUM_THREADS=N and
+// `taskset -c` with N of them (0,1 for two).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
