@@ -5,7 +5,8 @@
 // environment, heads-up display and clouds) loaded from the title with the pointer: Play, then
 // the used slot. Each iteration is one whole frame, waited for until the rasteriser has drawn
 // it, in wall-clock time (the rasteriser's threads do most of the work); `fps` is frames a
-// second. BM_TitleScreenFrame is the title standing still.
+// second. BM_BoardNightFrame is that board at night, behind the night's veil and pictures, and
+// BM_TitleScreenFrame the title standing still.
 //
 // Where the rasteriser's time goes: `fragments_per_pixel` counts every fragment the frame
 // shaded (an occlusion query around the frame, surfaces drawn off screen included) over the
@@ -18,16 +19,22 @@
 //
 // With KILNARY_SCREEN_BREAKDOWN set, one more frame is drawn object by object and printed on
 // stderr: each object's draw events (and default sprite draws, tile maps and background
-// sprites) with the fragments they shaded over the window's pixels and the batches they drew,
-// in the order they came (those that drew nothing are left out). Each is drawn alone between
-// flushes, so its batches are its own; clears and the copies between surfaces are not counted.
+// sprites) with the fragments they shaded over the window's pixels, the batches they drew and
+// the wall time they took with the rasteriser waited out on both sides, in the order they came
+// (those that drew nothing are left out). Each is drawn alone between flushes, so its batches
+// are its own; clears and the copies between surfaces are not counted. The wall times add up to
+// more than a frame (every wait stops the rasteriser's threads), but they show which drawers a
+// fragment costs most in.
+//
+// KILNARY_SCREEN_SAVE names another save area under tests/game/ for the board benchmarks.
 //
 // With KILNARY_SCREEN_SHOT naming a folder, the frame the window shows once the drawing is back
 // on is written there as <screen>.rgba (width x height, 4 bytes a pixel, rows from the top),
 // before the timed frames and so at the same point of the game whatever their number: two
 // builds' pictures can be compared byte for byte.
 //
-// Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
+// Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); for N cores, LP_NUM_THREADS=N and
+// `taskset -c` with N of them (0,1 for two).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -69,6 +76,14 @@ std::map<std::string, std::string> save_area(const std::string& folder)
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = scenario::ReadWholeFile(e.path());
     return out;
+}
+
+// The save area the board benchmarks load: the late run's by default, KILNARY_SCREEN_SAVE naming
+// another folder under tests/game/ (victory_run/chapter40, say: a night whose backdrop shows).
+std::string board_save()
+{
+    const char* other = std::getenv("KILNARY_SCREEN_SAVE");
+    return other != nullptr && *other != 0 ? other : "victory_run/chapter92";
 }
 
 std::unique_ptr<scenario::Scenario> boot(const std::map<std::string, std::string>& files)
@@ -152,25 +167,39 @@ namespace breakdown {
 
 struct Row {
     int order = 0, calls = 0, batches = 0;
-    double fragments = 0;
+    double fragments = 0, ms = 0;
 };
 std::map<std::string, Row> g_rows;
 LayerWorld g_world;
 GLuint g_query = 0;
 
+double wall_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The rasteriser is waited out before and after the draw, so the wall time between is the
+// draw's own: a fragment costs more under one shader than another, and the time shows which.
 template <class F> void counted(const std::string& what, F draw)
 {
     Batch_Flush();
+    glFinish();
     const int batches = Batch_Stats().draws;
+    const double start = wall_ms();
     glBeginQuery(GL_SAMPLES_PASSED, g_query);
     draw();
     Batch_Flush();
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint64 fragments = 0;
     glGetQueryObjectui64v(g_query, GL_QUERY_RESULT, &fragments);
+    glFinish();
+    const double ms = wall_ms() - start;
     auto [it, added] = g_rows.try_emplace(what);
     if (added) it->second.order = int(g_rows.size());
     it->second.fragments += double(fragments);
+    it->second.ms += ms;
     it->second.batches += Batch_Stats().draws - batches;
     ++it->second.calls;
 }
@@ -217,10 +246,10 @@ void print(scenario::Scenario& s, const char* screen)
     std::vector<std::pair<std::string, Row>> rows(g_rows.begin(), g_rows.end());
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
     const double pixels = double(k_width) * k_height;
-    std::fprintf(stderr, "%s: fragments a pixel, batches, calls, drawer (in drawing order)\n", screen);
+    std::fprintf(stderr, "%s: fragments a pixel, batches, calls, wall ms, drawer (in drawing order)\n", screen);
     for (const auto& [what, r] : rows)
         if (r.fragments > 0 || r.batches > 0)
-            std::fprintf(stderr, "  %7.4f %5d %4d  %s\n", r.fragments / pixels, r.batches, r.calls, what.c_str());
+            std::fprintf(stderr, "  %7.4f %5d %4d %7.2f  %s\n", r.fragments / pixels, r.batches, r.calls, r.ms, what.c_str());
 }
 
 } // namespace breakdown
@@ -280,7 +309,7 @@ void measure(scenario::Scenario& s, benchmark::State& state, const char* screen)
 
 void BM_BoardScreenFrame(benchmark::State& state)
 {
-    auto s = boot(save_area("victory_run/chapter92"));
+    auto s = boot(save_area(board_save()));
     if (!to_the_title(*s, state) || !load_the_first_slot(*s, state)) return;
     // The board settles and the loaded cards fall into place before the frames are timed.
     s->step(60);
@@ -292,6 +321,31 @@ void BM_BoardScreenFrame(benchmark::State& state)
     state.counters["paused"] = s->global("playerPaused").value.truthy();
 }
 BENCHMARK(BM_BoardScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same board at night: the day bar clicked to its fast speed, the night waited for and let
+// settle behind its veil for a few steps, then timed while it runs on (its stages move on between
+// frames as they do for a player). `night` is 1 when the night was still under way after the last
+// timed frame; the stage it began and ended at are printed on stderr.
+void BM_BoardNightFrame(benchmark::State& state)
+{
+    auto s = boot(save_area(board_save()));
+    if (!to_the_title(*s, state) || !load_the_first_slot(*s, state)) return;
+    s->step(60);
+    gui_click(*s, num(*s, "oHUD", "timerX"), num(*s, "oHUD", "HUDY"));
+    s->mouse_move(k_width / 2, k_height / 2);
+    const auto night_on = [&] { return call_num(*s, "instance_number", {Value(object::oEndOfDay)}) > 0; };
+    if (!until(*s, night_on, 20000)) {
+        state.SkipWithError("no night came");
+        return;
+    }
+    s->step(40);
+    const auto stage = [&] { return night_on() ? s->var("oEndOfDay", "step").text() : std::string("over"); };
+    const std::string first = stage();
+    measure(*s, state, "night");
+    std::fprintf(stderr, "night: from stage %s to %s\n", first.c_str(), stage().c_str());
+    state.counters["night"] = night_on();
+}
+BENCHMARK(BM_BoardNightFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_TitleScreenFrame(benchmark::State& state)
 {

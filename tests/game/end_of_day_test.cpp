@@ -8,6 +8,8 @@
 
 #include "tests/support/scenario/shipped_game.h"
 
+#include "engine/gfx/batcher.h"
+
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/end_of_day_fixture.h"
@@ -230,6 +232,37 @@ TEST(NightLook, TheEnemiesStepMatchesTheReference)
     const scenario::Comparison c =
         s.compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/night_enemies.png", 2, 400);
     EXPECT_TRUE(c.ok) << c.message;
+}
+
+// The herald's backdrop is raised only on the herald's steps. While it is wholly clear it leaves
+// the picture as it was, and it must cost nothing either: a frame of a night whose backdrop is
+// clear hands the device exactly the vertices of the same frame with the backdrop held back (the
+// herald's waypoint active), where the hazed layer once went on drawing a clear quad over the
+// whole window; raised, it draws.
+TEST(NightLook, AClearHeraldBackdropDrawsNothing)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    Night n = night_fixture::Board(setup);
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    const Value night = Nightfall(s, 3);
+    s.step(30);
+    ASSERT_EQ(V(s, night, "step").text(), "hour");
+    const auto frame_vertices = [&](bool held_back, double alpha) {
+        SetG(s, "ancientWaypointActivated", Value(held_back));
+        SetG(s, "voidHeraldDefeated", Value(false));
+        SetV(s, night, "heraldBGAlpha", Value(alpha));
+        SetV(s, night, "heraldBGAlphaTarget", Value(alpha));
+        s.step(1);
+        return Batch_Stats().last_frame_vertices;
+    };
+    const int held_back = frame_vertices(true, 0);
+    const int clear = frame_vertices(false, 0);
+    const int raised = frame_vertices(false, 0.5);
+    EXPECT_EQ(V(s, night, "step").text(), "hour");
+    EXPECT_EQ(clear, held_back) << "the clear backdrop drew";
+    EXPECT_GT(raised, clear) << "the raised backdrop drew nothing";
 }
 
 } // namespace

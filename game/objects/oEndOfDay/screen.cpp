@@ -100,6 +100,12 @@ void veil(Frame& f)
     draw_set_alpha(1);
     if (backdrop_suppressed(f)) return;
     f[heraldBGAlpha] = approach(f[heraldBGAlpha], f[heraldBGAlphaTarget], f[fadeSpeed]);
+    // Only the herald's steps raise the backdrop; on every other night it stays wholly clear, and
+    // its layers, each multiplied by that alpha and blended over what is there, leave every pixel
+    // as it was. The hazed layer still cost a renderer without a graphics card a pass of its
+    // shader over the whole window each frame (the engine leaves out clear quads only under its
+    // own shaders), so nothing of the backdrop is drawn while it is clear.
+    if (!(f[heraldBGAlpha] > 0)) return;
     const Value backdrop = sprite::sHeraldBackdrop, strip = sprite::sGroundStrip;
     const Value w = display_get_gui_width(), h = display_get_gui_height();
     draw_sprite_stretched_ext(backdrop, 0, -50, -50, w + 100, sprite_get_height(backdrop) + 100, -1, f[heraldBGAlpha]);
