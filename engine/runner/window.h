@@ -102,6 +102,15 @@ struct RunnerWindow {
 
     PointerRecord pointers[k_PointerRecords];
 
+    // The refresh rate of the display the window is on and that display's index, as last asked
+    // of the window system, for the window's client rectangle then. The present asks for them
+    // every frame; the system is asked again only once a display changed (DisplaysChanged), the
+    // window's style changed, or the window moved or was sized.
+    bool refresh_known = false;
+    float refresh_hz = 0;
+    int32_t refresh_display = 0;
+    platform::window::Rect refresh_rect;
+
     std::deque<ThreadMessage> thread_messages;
     bool quit_posted = false;
     // A modeless dialog that takes its own messages first (none on Linux yet).
@@ -143,6 +152,9 @@ void Window_PostThreadMessage(const ThreadMessage& message);
 // The refresh rate of the display the window is on (the primary one without a window), 0
 // when unknown.
 float Display_GetFrequency();
+// Whatever is known of the displays' refresh rates is asked again at the next question: the
+// window system reported a change of the displays.
+void Window_ForgetDisplayRefresh();
 // The pending window resize count the frame loop counts down (shared with the graphics layer).
 int32_t& Window_PendingResizeCount();
 

@@ -50,6 +50,21 @@ size_t display_of_window(const std::vector<DisplayInfo>& displays) {
     return primary_index(displays);
 }
 
+// The refresh rate and index of the display the window is on, asked of the window system only
+// when nothing is known or the window has moved or been sized since (see RunnerWindow).
+int32_t refresh_display() {
+    const Rect rect = g_window.window ? g_window.window->ClientRect() : Rect{};
+    if (!g_window.refresh_known || !(rect == g_window.refresh_rect)) {
+        const std::vector<DisplayInfo> d = displays_of(*g_window.system);
+        const size_t i = display_of_window(d);
+        g_window.refresh_hz = d[i].refresh_hz;
+        g_window.refresh_display = int32_t(i);
+        g_window.refresh_rect = rect;
+        g_window.refresh_known = true;
+    }
+    return g_window.refresh_display;
+}
+
 // Wallpaper mode: the rectangle the window covers, by the monitor choice of the command line.
 // With no monitor at all the primary screen stands in.
 Rect wallpaper_rect(const RunnerWindow& w, int32_t sw, int32_t sh) {
@@ -92,6 +107,8 @@ void install_graphics_hooks() {
         WindowStyle style = Window_PlatformStyle(g_window.block.current_style);
         style.fullscreen = fullscreen;
         win->SetStyle(style);
+        // Going fullscreen or back can change the display's mode.
+        g_window.refresh_known = false;
         if (fullscreen) return;
         Rect r = win->ClientRect();
         r.width = width;
@@ -109,7 +126,7 @@ void install_graphics_hooks() {
     h.refresh_info = [](double* composition, int* frequency, int* monitor) {
         *composition = 0;
         *frequency = int(Display_GetFrequency());
-        if (g_window.system) *monitor = int(display_of_window(displays_of(*g_window.system)));
+        if (g_window.system) *monitor = int(refresh_display());
     };
     h.monitor_size = [](int* width, int* height) {
         if (!g_window.system) return;
@@ -131,7 +148,10 @@ platform::window::WindowStyle Window_PlatformStyle(uint32_t style) {
     return s;
 }
 
-void Window_SetSystem(platform::window::IWindowSystem* system) { g_window.system = system; }
+void Window_SetSystem(platform::window::IWindowSystem* system) {
+    g_window.system = system;
+    g_window.refresh_known = false;
+}
 platform::window::IWindow* Window_Platform() { return g_window.window.get(); }
 void* Window_NativeHandle() { return g_window.window ? g_window.window->NativeHandle() : nullptr; }
 int32_t& Window_PendingResizeCount() { return gfx::Graphics_Pacing().display_reset_countdown; }
@@ -268,6 +288,7 @@ bool Window_Create(int32_t width, int32_t height) {
     w.display.height = client.height;
     gfx::Window_SetState(&w.display);
     install_graphics_hooks();
+    w.refresh_known = false;
     return true;
 }
 
@@ -275,6 +296,7 @@ void Window_Destroy() {
     RunnerWindow& w = g_window;
     if (!w.window) return;
     w.window.reset();
+    w.refresh_known = false;
     w.capture_count = 0;
     // The desktop mouse goes with the window.
     w.desktop_mouse_hook = false;
@@ -286,6 +308,7 @@ void Window_Destroy() {
 void Window_ResetState() {
     RunnerWindow& w = g_window;
     w.display = gfx::WindowState{};
+    w.refresh_known = false;
     // A resize still counting down belongs to the old window.
     Window_PendingResizeCount() = 0;
     w.wallpaper = false;
@@ -325,6 +348,8 @@ void Window_PostThreadMessage(const ThreadMessage& message) { g_window.thread_me
 
 float Display_GetFrequency() {
     if (!g_window.system) return 0;
-    const std::vector<DisplayInfo> d = displays_of(*g_window.system);
-    return d[display_of_window(d)].refresh_hz;
+    refresh_display();
+    return g_window.refresh_hz;
 }
+
+void Window_ForgetDisplayRefresh() { g_window.refresh_known = false; }

@@ -252,6 +252,7 @@ void Window_HandleMessage(const Message& m) {
             return;
         case MessageKind::CloseRequested: close_requested(); return;
         case MessageKind::DevicesChanged: HandleThreadMessage({ThreadMessageKind::DeviceChange}); return;
+        case MessageKind::DisplaysChanged: Window_ForgetDisplayRefresh(); return;
     }
 }
 

@@ -52,6 +52,7 @@ enum class MessageKind : uint8_t {
     Restored,
     CloseRequested,   // the close box, the window manager, Alt+F4
     DevicesChanged,   // an input device was attached or removed
+    DisplaysChanged,  // a display was attached, removed or turned, or its mode changed
 };
 
 struct Message {

@@ -292,6 +292,40 @@ TEST_F(WindowMessagesTest, DeviceChangesRescanEveryPadLayerUnlessDirectInputIsOf
     EXPECT_EQ(sink.log, without);
 }
 
+// The present asks for the refresh rate every frame: the window system is asked again only
+// once a display changed, the window moved or was sized, or its style changed.
+TEST_F(WindowMessagesTest, TheRefreshRateIsAskedAgainOnlyWhenTheDisplayCanHaveChanged) {
+    gfx::WindowHooks& h = gfx::Graphics_WindowHooks();
+    const pw::Rect start = window()->ClientRect();
+    auto refresh = [&] {
+        double composition = -1;
+        int frequency = 0, monitor = -1;
+        h.refresh_info(&composition, &frequency, &monitor);
+        return std::pair<int, int>{frequency, monitor};
+    };
+    EXPECT_EQ(refresh(), (std::pair<int, int>{60, 0}));
+    const int asked = system->DisplayQueries();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(refresh(), (std::pair<int, int>{60, 0}));
+    EXPECT_EQ(Display_GetFrequency(), 60.0f);
+    EXPECT_EQ(system->DisplayQueries(), asked);
+
+    // A second display at 75 Hz to the right of the first, and the first at 50 Hz.
+    system->SetDisplays({{{0, 0, 1920, 1080}, 50, true}, {{1920, 0, 1280, 1024}, 75, false}});
+    ProcessMessages();
+    EXPECT_EQ(refresh(), (std::pair<int, int>{50, 0}));
+    window()->SetClientRect({2200, 100, start.width, start.height});
+    EXPECT_EQ(refresh(), (std::pair<int, int>{75, 1}));
+    EXPECT_EQ(Display_GetFrequency(), 75.0f);
+    const int moved = system->DisplayQueries();
+    EXPECT_EQ(refresh(), (std::pair<int, int>{75, 1}));
+    EXPECT_EQ(system->DisplayQueries(), moved);
+
+    // Fullscreen can change the display's mode.
+    h.apply_window_mode(true, 1280, 1024, false);
+    refresh();
+    EXPECT_GT(system->DisplayQueries(), moved);
+}
+
 TEST_F(WindowMessagesTest, ThreadMessagesAndTheQuitComeThroughThePump) {
     Window_PostThreadMessage({ThreadMessageKind::KeyDown, 'Z', 4, 1});
     Window_PostThreadMessage({ThreadMessageKind::ButtonDown, 2, 30, 40});

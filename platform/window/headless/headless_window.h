@@ -9,7 +9,7 @@ namespace platform::window {
 
 class HeadlessWindow;
 
-// Deterministic and threadless. Its one display is fixed at creation; what the engine does to
+// Deterministic and threadless. Its one display is made at creation (SetDisplays changes them); what the engine does to
 // its window is recorded so a test can read it back, and a size change the engine makes is
 // queued as a Resized message, as a desktop would report it.
 class HeadlessWindowSystem : public IWindowSystem {
@@ -21,7 +21,11 @@ public:
     const char* Name() const override { return "headless"; }
     std::unique_ptr<IWindow> CreateWindow(const WindowDesc& desc, std::string* error) override;
     bool PollMessage(Message* out) override;
-    std::vector<DisplayInfo> Displays() override { return m_displays; }
+    std::vector<DisplayInfo> Displays() override
+    {
+        ++m_display_queries;
+        return m_displays;
+    }
     FrameExtents FrameFor(const WindowStyle& style) const override { return NominalFrame(style); }
     bool GlobalMousePosition(int32_t* x, int32_t* y) override;
     // Keys and buttons follow the key and button messages that pass through PollMessage (both
@@ -43,12 +47,19 @@ public:
     }
     void Push(const Message& message) { m_queue.push_back(message); }
     size_t Pending() const { return m_queue.size(); }
-    void SetDisplays(std::vector<DisplayInfo> displays) { m_displays = std::move(displays); }
+    // New displays, reported as a DisplaysChanged message, as a desktop reports them.
+    void SetDisplays(std::vector<DisplayInfo> displays)
+    {
+        m_displays = std::move(displays);
+        m_queue.push_back(PlainMessage(MessageKind::DisplaysChanged));
+    }
     // The next CreateWindow fails with this text (once).
     void FailNextCreate(std::string error) { m_fail_next = std::move(error); }
     // The live window, null when none exists.
     HeadlessWindow* Window() const { return m_window; }
     int WindowsCreated() const { return m_created; }
+    // How often the displays were asked for.
+    int DisplayQueries() const { return m_display_queries; }
 
 private:
     friend class HeadlessWindow;
@@ -57,6 +68,7 @@ private:
     std::string m_fail_next;
     HeadlessWindow* m_window = nullptr;
     int m_created = 0;
+    int m_display_queries = 0;
     int32_t m_mouse_x = 0, m_mouse_y = 0;
     bool m_keys[256] = {};
     bool m_numlock = false;

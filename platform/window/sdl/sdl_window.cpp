@@ -665,6 +665,7 @@ void SdlWindowSystem::WindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_MINIMIZED: Queue(PlainMessage(MessageKind::Minimized)); break;
         case SDL_WINDOWEVENT_RESTORED: Queue(PlainMessage(MessageKind::Restored)); break;
         case SDL_WINDOWEVENT_CLOSE: Queue(PlainMessage(MessageKind::CloseRequested)); break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: Queue(PlainMessage(MessageKind::DisplaysChanged)); break;
         default: break;
     }
 }
@@ -735,6 +736,9 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED: Queue(PlainMessage(MessageKind::DevicesChanged)); break;
         case SDL_KEYMAPCHANGED: m_keys_stale = true; break;
+        // SDL reports a display attached, removed or turned; a mode it sets itself (a
+        // fullscreen window's) comes with the window's own size change.
+        case SDL_DISPLAYEVENT: Queue(PlainMessage(MessageKind::DisplaysChanged)); break;
         // SDL_QUIT follows the close request of the last window, which is already reported.
         default: break;
     }
