@@ -202,6 +202,7 @@ int ResolveSlots()
     detail::g_instance_accessor_count = uint32_t(g_instance_accessors.size());
     for (Var* v = g_vars; v != nullptr; v = v->m_next) {
         v->m_id = VariableIdOf(v->m_name);
+        v->m_hash = CHashMap::HashOf(v->m_id);
         v->m_accessors = instance_accessors_of_id(v->m_id);
     }
     int missing = 0;
