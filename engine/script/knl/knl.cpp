@@ -690,7 +690,7 @@ bool GlobalExists(const Var& var)
     return exists;
 }
 
-Value Struct(std::initializer_list<Field> fields)
+RValue detail::struct_cell(std::initializer_list<Field> fields)
 {
     RValue out;
     RValue_NewStruct(&out);
@@ -700,10 +700,10 @@ Value Struct(std::initializer_list<Field> fields)
         Value value = is_unbound_method(field.value) ? bound_copy(field.value, object) : field.value;
         Variable_SetOnObject(object, field.var.id(), k_NoArrayIndex, &value.raw());
     }
-    return result;
+    return result.release_cell();
 }
 
-Value Array(std::initializer_list<Value> items)
+RValue detail::array_cell(std::initializer_list<Value> items)
 {
     RValue out;
     out.arr = RefArray_Create();
@@ -719,7 +719,7 @@ Value Array(std::initializer_list<Value> items)
     for (const Value& item : items)
         SetIndexedValue(&result.raw(), const_cast<RValue*>(&item.raw()), nullptr, index++);
     g_ArrayCurrentOwner = saved_owner;
-    return result;
+    return result.release_cell();
 }
 
 Value Method(MethodBody body)

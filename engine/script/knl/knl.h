@@ -794,8 +794,25 @@ struct Field {
 };
 // { name: value, ... }. A method value among the fields is bound to the new struct, as a
 // function declared in a struct literal is.
-Value Struct(std::initializer_list<Field> fields);
-Value Array(std::initializer_list<Value> items);
+//
+// Both are made out of line as cells and adopted here: a value returned from a call is
+// written through its address, and a local whose address a call has seen lives in memory for
+// the whole function (a struct's kind and object read back from the stack on every turn of a
+// loop over its members).
+namespace detail {
+RValue struct_cell(std::initializer_list<Field> fields);
+RValue array_cell(std::initializer_list<Value> items);
+} // namespace detail
+inline Value Struct(std::initializer_list<Field> fields)
+{
+    RValue cell = detail::struct_cell(fields);
+    return Value::Adopt(cell);
+}
+inline Value Array(std::initializer_list<Value> items)
+{
+    RValue cell = detail::array_cell(items);
+    return Value::Adopt(cell);
+}
 // The body of a method written in C++ (see KNL_METHOD).
 using MethodBody = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv);
 // A method value of a native body, unbound until a struct literal or Bind binds it.
