@@ -1004,29 +1004,28 @@ inline Value number_like(double d, const RValue& left)
 } // namespace detail
 
 namespace detail {
-// A number truncated to 64 bits, the processor's way: out of range and NaN give INT64_MIN.
-// Used only to test whether the truncation lies inside +-(2^31 - 1) (a number there is below
-// 2^31 in size), which takes a compare instead of a test of the number's size.
-inline int64_t truncate_to_int64(double d)
+// A number truncated to 32 bits, the processor's way: out of range and NaN give INT32_MIN,
+// which is also the truncation of the numbers in (-2^31 - 1, -2^31]. Every other answer is
+// the exact truncation of a number inside +-2^31, which is the runtime's too; INT32_MIN is
+// left to the runtime, which decides those. One conversion and one compare with a constant.
+inline int32_t truncate_to_int32(double d)
 {
 #if defined(__x86_64__)
-    int64_t t;
+    int32_t t;
     // The number from a register: offered memory, the compiler stores a loop's counter to
     // read it back here, which puts a store and its reload on the loop's critical path.
     asm("cvttsd2si %1, %0" : "=r"(t) : "x"(d));
     return t;
 #else
-    return d == d && __builtin_fabs(d) < 9.2e18 ? int64_t(d) : INT64_MIN;
+    return d == d && d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
 #endif
 }
 } // namespace detail
 
 inline int32_t Value::to_int() const
 {
-    // Inside +-2^31 the truncation is the runtime's; the rest (the edge below, NaN) is left to it.
     if (detail::is_number(m_v)) {
-        const int64_t t = detail::truncate_to_int64(detail::number_of(m_v));
-        if (uint64_t(t) + 0x7FFFFFFFu < 0xFFFFFFFFu) return int32_t(t);
+        if (const int32_t t = detail::truncate_to_int32(detail::number_of(m_v)); t != INT32_MIN) return t;
     }
     return detail::to_int(m_v);
 }
@@ -1324,7 +1323,8 @@ KNL_HOT_INLINE bool Member::find_own(RValue*& cell) const
     const CHashMap* map = m_object->m_members;
     if (map == nullptr) return false;
     if (m_hint != nullptr) {
-        const CHashMap::Entry& e = map->m_entries[*m_hint & map->m_mask];
+        // Unsigned, so that the index needs no widening.
+        const CHashMap::Entry& e = map->m_entries[uint32_t(*m_hint) & uint32_t(map->m_mask)];
         if (e.hash == m_hash) {
             cell = e.value;
             return true;
