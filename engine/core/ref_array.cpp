@@ -263,8 +263,8 @@ void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t ind
 
 bool RefArray_StoreText(RValue* target, int32_t index, const RValue* text) {
     if (!text->Is(RValueKind::String)) return false;
-    RValue* element = RefArray_ElementForInlineStore(target, index);
-    if (element == nullptr) return false;
+    RValue* element;
+    if (!RefArray_ElementForInlineStore(target, index, element)) return false;
     value_copy_construct(element, text);
     return true;
 }

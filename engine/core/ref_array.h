@@ -54,38 +54,42 @@ void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t ind
 // is an array this write need not copy (its stamp is the current owner or it is the only
 // reference), not immutable; the index lies inside it (the element there holding no counted
 // kind, so there is no reference to drop and no accessor to call) or one past its end within
-// the block's room, which the array's length then takes in. Null, with nothing changed,
-// otherwise.
-[[gnu::always_inline]] inline RValue* RefArray_ElementForInlineStore(RValue* target, int32_t index) {
-    if (!target->Is(RValueKind::Array)) return nullptr;
+// the block's room, which the array's length then takes in. False, with nothing changed,
+// otherwise. A test that sets element, so that the caller need not test the element's address
+// as well (which the compiler cannot know is not null).
+[[gnu::always_inline]] inline bool RefArray_ElementForInlineStore(RValue* target, int32_t index, RValue*& element) {
+    if (!target->Is(RValueKind::Array)) return false;
     RefArray* array = target->arr;
-    if (array == nullptr || array->IsImmutable()) return nullptr;
+    if (array == nullptr || array->IsImmutable()) return false;
     // An array already stamped by the current owner is written in place whatever the switch
     // says (the common case, tested first); otherwise the switch decides.
     if (array->m_owner != g_ArrayCurrentOwner && g_ArrayCopyOnWrite) {
-        if (array->m_count != 1) return nullptr;
+        if (array->m_count != 1) return false;
         if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
     }
-    RValue* element;
     if (static_cast<uint32_t>(index) < static_cast<uint32_t>(array->m_length)) {
         element = array->m_items + index;
-        if (RValue_IsCounted(*element)) return nullptr;
-    } else if (index == array->m_length && index < array->m_capacity) {
+        return !RValue_IsCounted(*element);
+    }
+    if (index == array->m_length && index < array->m_capacity) {
         element = array->m_items + index;  // room past the end holds no value
         ++array->m_length;
-    } else {
-        return nullptr;
+        return true;
     }
-    return element;
+    return false;
 }
 // The common indexed store of a value of no counted kind done inline (see above): nothing to
 // count and nothing for the write barrier. Answers false and changes nothing when the write
 // needs SetIndexedValue, which then does the whole work.
 [[gnu::always_inline]] inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
     if (RValue_IsCounted(*value)) return false;
-    RValue* element = RefArray_ElementForInlineStore(target, index);
-    if (element == nullptr) return false;
-    RValue_StoreWords(element, value);
+    RValue* element;
+    if (!RefArray_ElementForInlineStore(target, index, element)) return false;
+    // Stored as plain fields: a value held in registers (a loop's counter) is written straight
+    // from them, where copying word by word through fresh registers costs three more moves.
+    element->v64 = value->v64;
+    element->flags = value->flags;
+    element->kind = value->kind;
     return true;
 }
 // The same for a string value (a list of keys or names being filled): the element takes a

@@ -481,6 +481,8 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
         number(1e300), number(inf), number(-inf), number(std::nan("")), b, i64,
         number(MathEpsilon), number(-MathEpsilon), number(-1.5), number(2147483647.9), number(-2147483647.9),
         number(2147483648.0), number(-2147483648.0), number(-2147483648.5), number(-1e300),
+        // Differences that round to either side of the epsilon, taken in either order.
+        number(1 + 1e-5), number(1 - 1e-5), number(1e-5 + 1e-21), number(1e-5 - 1e-21),
     };
     for (const RValue& l : operands) {
         for (const RValue& r : operands) {

@@ -202,6 +202,7 @@ int ResolveSlots()
     detail::g_instance_accessor_count = uint32_t(g_instance_accessors.size());
     for (Var* v = g_vars; v != nullptr; v = v->m_next) {
         v->m_id = VariableIdOf(v->m_name);
+        v->m_hash = CHashMap::HashOf(v->m_id);
         v->m_accessors = instance_accessors_of_id(v->m_id);
     }
     int missing = 0;
@@ -689,7 +690,7 @@ bool GlobalExists(const Var& var)
     return exists;
 }
 
-Value Struct(std::initializer_list<Field> fields)
+RValue detail::struct_cell(std::initializer_list<Field> fields)
 {
     RValue out;
     RValue_NewStruct(&out);
@@ -699,10 +700,10 @@ Value Struct(std::initializer_list<Field> fields)
         Value value = is_unbound_method(field.value) ? bound_copy(field.value, object) : field.value;
         Variable_SetOnObject(object, field.var.id(), k_NoArrayIndex, &value.raw());
     }
-    return result;
+    return result.release_cell();
 }
 
-Value Array(std::initializer_list<Value> items)
+RValue detail::array_cell(std::initializer_list<Value> items)
 {
     RValue out;
     out.arr = RefArray_Create();
@@ -718,7 +719,7 @@ Value Array(std::initializer_list<Value> items)
     for (const Value& item : items)
         SetIndexedValue(&result.raw(), const_cast<RValue*>(&item.raw()), nullptr, index++);
     g_ArrayCurrentOwner = saved_owner;
-    return result;
+    return result.release_cell();
 }
 
 Value Method(MethodBody body)

@@ -158,6 +158,9 @@ public:
     // slot look there first and fall back to the search when another variable sits there (an
     // object of another shape, a variable not made yet), which moves the hint.
     int32_t* hint() const { return &m_hint; }
+    // The member maps' hash of the id, kept beside it so that a member read through the slot
+    // compares the entry at the hint with it as it is.
+    int32_t hash() const { return m_hash; }
     // The accessors of the instance's own built-in variable this names, found when the slot
     // is resolved (null for every other name): a member read or written through the slot
     // finds them without the table's bounds test and index.
@@ -169,6 +172,7 @@ private:
     const char* m_name;
     int32_t m_id = -1;
     mutable int32_t m_hint = 0;
+    int32_t m_hash = 0;
     const detail::InstanceAccessors* m_accessors = nullptr;
     Var* m_next = nullptr;
     Var* m_prev = nullptr;
@@ -525,23 +529,26 @@ public:
     // The ways a target is named: an object, a target number, or the global object.
     enum class Via { Object, Number, Global };
     Member(Via via, const Value& target, int32_t id)
-        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr), m_id(id), m_builtin(accessors_of(id))
+        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr), m_id(id), m_hash(CHashMap::HashOf(id)),
+          m_builtin(accessors_of(id))
     {
         if (via != Via::Object) new (&m_target) Value(target);
     }
     // A member of an object (a struct or an instance; none reads undefined); a variable slot's
     // hint, when given, is where the member map is looked at first.
     Member(QJObjectBase* object, int32_t id, int32_t* hint = nullptr)
-        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint), m_builtin(accessors_of(id))
+        : m_via(Via::Object), m_object(object), m_id(id), m_hash(CHashMap::HashOf(id)), m_hint(hint),
+          m_builtin(accessors_of(id))
     {
     }
     // The same through a resolved slot, which knows its id's accessors already.
     Member(QJObjectBase* object, const Var& var)
-        : m_via(Via::Object), m_object(object), m_id(var.id()), m_hint(var.hint()), m_builtin(var.instance_accessors())
+        : m_via(Via::Object), m_object(object), m_id(var.id()), m_hash(var.hash()), m_hint(var.hint()),
+          m_builtin(var.instance_accessors())
     {
     }
     Member(const Member& m)
-        : m_via(m.m_via), m_object(m.m_object), m_id(m.m_id), m_hint(m.m_hint), m_builtin(m.m_builtin)
+        : m_via(m.m_via), m_object(m.m_object), m_id(m.m_id), m_hash(m.m_hash), m_hint(m.m_hint), m_builtin(m.m_builtin)
     {
         if (m_via != Via::Object) new (&m_target) Value(m.m_target);
     }
@@ -573,8 +580,7 @@ public:
     // the object's own is changed where it lies.
     [[gnu::always_inline]] Member& operator+=(const Value& r)
     {
-        RValue* cell = number_cell_for_write();
-        if (cell != nullptr && detail::is_number_cell(r.raw())) {
+        if (RValue* cell; number_cell_for_write(cell) && detail::is_number_cell(r.raw())) {
             cell->real += r.raw().real;
             return *this;
         }
@@ -583,8 +589,7 @@ public:
     }
     [[gnu::always_inline]] Member& operator-=(const Value& r)
     {
-        RValue* cell = number_cell_for_write();
-        if (cell != nullptr && detail::is_number_cell(r.raw())) {
+        if (RValue* cell; number_cell_for_write(cell) && detail::is_number_cell(r.raw())) {
             cell->real -= r.raw().real;
             return *this;
         }
@@ -593,8 +598,7 @@ public:
     }
     [[gnu::always_inline]] Member& operator*=(const Value& r)
     {
-        RValue* cell = number_cell_for_write();
-        if (cell != nullptr && detail::is_number_cell(r.raw())) {
+        if (RValue* cell; number_cell_for_write(cell) && detail::is_number_cell(r.raw())) {
             cell->real *= r.raw().real;
             return *this;
         }
@@ -618,9 +622,17 @@ private:
     RValue* plain_cell(bool for_write) const;
     // The cell of a game variable the object itself holds, as plain_cell(true) finds it, when it
     // holds a number: a compound assignment's own (hp -= 1).
-    RValue* number_cell_for_write() const;
+    // Written as a test that sets cell, so that the caller need not test the cell's address
+    // as well (which the compiler cannot know is not null).
+    bool number_cell_for_write(RValue*& cell) const;
     // The object's own cell of the variable, or null; the object is not null.
-    RValue* own_cell() const;
+    RValue* own_cell() const
+    {
+        RValue* cell;
+        return find_own(cell) ? cell : nullptr;
+    }
+    // The same as a test that sets cell (a member map's entry always has a cell).
+    bool find_own(RValue*& cell) const;
     // The accessors of an instance's own built-in variable when this member is one; null
     // otherwise.
     // (A member not of an object has no object: m_object is null for it.)
@@ -652,7 +664,7 @@ private:
     // object (the proxies of f[var]), whose address is then never taken.
     Member detached() const { return m_via == Via::Object ? Member(m_object, m_id, m_hint, m_builtin) : Member(*this); }
     Member(QJObjectBase* object, int32_t id, int32_t* hint, const detail::InstanceAccessors* builtin)
-        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint), m_builtin(builtin)
+        : m_via(Via::Object), m_object(object), m_id(id), m_hash(CHashMap::HashOf(id)), m_hint(hint), m_builtin(builtin)
     {
     }
     void compound_slow(Compound op, const Value& r);
@@ -665,6 +677,7 @@ private:
         Value m_target;
     };
     int32_t m_id;
+    int32_t m_hash;                    // CHashMap::HashOf(m_id)
     int32_t* m_hint = nullptr;         // the variable slot's hint (Via::Object), or none
     // The accessors of the instance built-in variable m_id names, or null (accessors_of).
     const detail::InstanceAccessors* m_builtin = nullptr;
@@ -781,8 +794,25 @@ struct Field {
 };
 // { name: value, ... }. A method value among the fields is bound to the new struct, as a
 // function declared in a struct literal is.
-Value Struct(std::initializer_list<Field> fields);
-Value Array(std::initializer_list<Value> items);
+//
+// Both are made out of line as cells and adopted here: a value returned from a call is
+// written through its address, and a local whose address a call has seen lives in memory for
+// the whole function (a struct's kind and object read back from the stack on every turn of a
+// loop over its members).
+namespace detail {
+RValue struct_cell(std::initializer_list<Field> fields);
+RValue array_cell(std::initializer_list<Value> items);
+} // namespace detail
+inline Value Struct(std::initializer_list<Field> fields)
+{
+    RValue cell = detail::struct_cell(fields);
+    return Value::Adopt(cell);
+}
+inline Value Array(std::initializer_list<Value> items)
+{
+    RValue cell = detail::array_cell(items);
+    return Value::Adopt(cell);
+}
 // The body of a method written in C++ (see KNL_METHOD).
 using MethodBody = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv);
 // A method value of a native body, unbound until a struct literal or Bind binds it.
@@ -974,29 +1004,28 @@ inline Value number_like(double d, const RValue& left)
 } // namespace detail
 
 namespace detail {
-// A number truncated to 64 bits, the processor's way: out of range and NaN give INT64_MIN.
-// Used only to test whether the truncation lies inside +-(2^31 - 1) (a number there is below
-// 2^31 in size), which takes a compare instead of a test of the number's size.
-inline int64_t truncate_to_int64(double d)
+// A number truncated to 32 bits, the processor's way: out of range and NaN give INT32_MIN,
+// which is also the truncation of the numbers in (-2^31 - 1, -2^31]. Every other answer is
+// the exact truncation of a number inside +-2^31, which is the runtime's too; INT32_MIN is
+// left to the runtime, which decides those. One conversion and one compare with a constant.
+inline int32_t truncate_to_int32(double d)
 {
 #if defined(__x86_64__)
-    int64_t t;
+    int32_t t;
     // The number from a register: offered memory, the compiler stores a loop's counter to
     // read it back here, which puts a store and its reload on the loop's critical path.
     asm("cvttsd2si %1, %0" : "=r"(t) : "x"(d));
     return t;
 #else
-    return d == d && __builtin_fabs(d) < 9.2e18 ? int64_t(d) : INT64_MIN;
+    return d == d && d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
 #endif
 }
 } // namespace detail
 
 inline int32_t Value::to_int() const
 {
-    // Inside +-2^31 the truncation is the runtime's; the rest (the edge below, NaN) is left to it.
     if (detail::is_number(m_v)) {
-        const int64_t t = detail::truncate_to_int64(detail::number_of(m_v));
-        if (uint64_t(t) + 0x7FFFFFFFu < 0xFFFFFFFFu) return int32_t(t);
+        if (const int32_t t = detail::truncate_to_int32(detail::number_of(m_v)); t != INT32_MIN) return t;
     }
     return detail::to_int(m_v);
 }
@@ -1090,10 +1119,11 @@ inline bool operator!=(const Value& l, const Value& r) { return !(l == r); }
 inline bool operator<(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
-        // d < -epsilon, written so that epsilon need not be negated each time: a sum of two
-        // doubles rounds to a value of the same sign, and to 0 only when it is exactly 0.
-        if (d + MathEpsilon < 0.0) return true;
+        // l - r < -epsilon, asked as r - l > epsilon: a difference taken the other way round is
+        // the same number negated (rounding is symmetric), so the answer is the same, and the
+        // test is one compare with epsilon where it lies, with nothing to negate or add.
+        double d = detail::number_of(r.raw()) - detail::number_of(l.raw());
+        if (d > MathEpsilon) return true;
         if (d == d) return false;
     }
     return detail::less(l.raw(), r.raw());
@@ -1119,8 +1149,9 @@ inline bool operator>(const Value& l, const Value& r)
 inline bool operator>=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
-        if (d + MathEpsilon >= 0.0) return true;
+        // l - r >= -epsilon, asked as r - l <= epsilon (see operator<).
+        double d = detail::number_of(r.raw()) - detail::number_of(l.raw());
+        if (d <= MathEpsilon) return true;
         if (d == d) return false;
     }
     return detail::greater_equal(l.raw(), r.raw());
@@ -1135,15 +1166,16 @@ template <class N>
 inline constexpr bool is_code_number = std::is_same_v<N, double> || std::is_same_v<N, int>;
 // The comparisons of a number l with a number r as the value comparisons make them: 1 true,
 // 0 false, -1 when the difference is no number (infinities, NaN), which the runtime decides.
+// Less and GreaterEqual take the difference the other way round, as operator< does.
 KNL_HOT_INLINE int compare_numbers(double l, double r, Order order)
 {
-    const double d = l - r;
+    const double d = l - r, e = r - l;
     bool yes = false;
     switch (order) {
-    case Order::Less: yes = d + MathEpsilon < 0.0; break;
+    case Order::Less: yes = e > MathEpsilon; break;
     case Order::LessEqual: yes = d <= MathEpsilon; break;
     case Order::Greater: yes = d > MathEpsilon; break;
-    case Order::GreaterEqual: yes = d + MathEpsilon >= 0.0; break;
+    case Order::GreaterEqual: yes = e <= MathEpsilon; break;
     case Order::Equal: yes = d <= MathEpsilon && d >= -MathEpsilon; break;
     }
     if (yes) return 1;
@@ -1286,14 +1318,22 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
 // The rollback guard's switch against writes into managed instances (read on every write).
 inline bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
-KNL_HOT_INLINE RValue* Member::own_cell() const
+KNL_HOT_INLINE bool Member::find_own(RValue*& cell) const
 {
     const CHashMap* map = m_object->m_members;
-    if (map == nullptr) return nullptr;
-    if (m_hint == nullptr) return map->Find(m_id);
-    const CHashMap::Entry& e = map->m_entries[*m_hint & map->m_mask];
-    if (e.hash == CHashMap::HashOf(m_id)) return e.value;
-    return detail::find_member_and_hint(map, m_id, m_hint);
+    if (map == nullptr) return false;
+    if (m_hint != nullptr) {
+        // Unsigned, so that the index needs no widening.
+        const CHashMap::Entry& e = map->m_entries[uint32_t(*m_hint) & uint32_t(map->m_mask)];
+        if (e.hash == m_hash) {
+            cell = e.value;
+            return true;
+        }
+        cell = detail::find_member_and_hint(map, m_id, m_hint);
+    } else {
+        cell = map->Find(m_id);
+    }
+    return cell != nullptr;
 }
 
 KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
@@ -1311,12 +1351,11 @@ KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
     return cell;
 }
 
-KNL_HOT_INLINE RValue* Member::number_cell_for_write() const
+KNL_HOT_INLINE bool Member::number_cell_for_write(RValue*& cell) const
 {
-    if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
-    if (managed_guard_on() && m_object->Kind() == ObjectKind::Instance) return nullptr;
-    RValue* cell = own_cell();
-    return cell != nullptr && detail::is_number_cell(*cell) ? cell : nullptr;
+    if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return false;
+    if (managed_guard_on() && m_object->Kind() == ObjectKind::Instance) return false;
+    return find_own(cell) && detail::is_number_cell(*cell);
 }
 
 // A number the object holds itself (most reads of game code) is copied inline; the rest goes
@@ -1325,7 +1364,7 @@ KNL_HOT_INLINE Value Member::get() const
 {
     if (m_via == Via::Object && m_object != nullptr) {
         if (m_id >= k_FirstVariableId) {
-            if (const RValue* cell = own_cell(); cell != nullptr && detail::is_number_cell(*cell)) {
+            if (RValue* cell; find_own(cell) && detail::is_number_cell(*cell)) {
                 Value out;
                 out.raw() = *cell;
                 return out;
