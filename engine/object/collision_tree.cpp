@@ -243,8 +243,13 @@ void CollisionTree_UpdateEntry(CInstance* inst, const float old_box[4])
     if (!g_all_instances && !tracked(inst, def)) return;
     if ((f & k_IfManaged) != 0 && Collision_RollbackActive()) return;
     RTree& tree = CollisionTree_Ensure();
-    if ((f & k_IfInTree) != 0) remove_entry(inst, old_box);
-    tree.Insert(RTreeRect_FromBox(inst->m_bbox), inst);
+    // An indexed instance is taken out and filed again in one call when it is found under the box
+    // it was filed under (the usual case), else taken out by a search of the whole tree first.
+    const RTreeRect now = RTreeRect_FromBox(inst->m_bbox);
+    if ((f & k_IfInTree) == 0 || !tree.Refile(RTreeRect_FromBox(old_box), now, inst)) {
+        if ((f & k_IfInTree) != 0) tree.Remove(tree.RootCover(), inst);
+        tree.Insert(now, inst);
+    }
     inst->m_inst_flags |= k_IfInTree;
 }
 

@@ -42,23 +42,8 @@ RTreeRect cover(const RTree::Node* node)
     return r;
 }
 
-// The area of the entry's rectangle r and of r combined with the rectangle q, worked four lanes
-// at a time: the same single-precision operations as area(r) and area(combine(q, r)), to the
-// bit (min and max keep the first of two equal values as std::min and std::max do).
-[[gnu::always_inline]] inline void areas_with(__m128 q, const RTreeRect& r, float* own, float* combined)
-{
-    const __m128 e = _mm_loadu_ps(&r.min_x);
-    // std::min(q, e) answers e only when e < q, as _mm_min_ps(e, q) does; std::max likewise.
-    const __m128 lo = _mm_min_ps(e, q), hi = _mm_max_ps(e, q);
-    const __m128 c = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0));
-    // (r.max - r.min, c.max - c.min) for x and y, then each width times its height.
-    const __m128 d = _mm_sub_ps(_mm_movehl_ps(c, e), _mm_movelh_ps(e, c));
-    const __m128 p = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
-    *own = _mm_cvtss_f32(p);
-    *combined = _mm_cvtss_f32(_mm_movehl_ps(p, p));
-}
-
-// area(combine(a, b)), worked in lanes as areas_with works it.
+// area(combine(a, b)), worked four lanes at a time: the same single-precision operations, to the
+// bit (std::min(a, b) answers b only when b < a, as _mm_min_ps(b, a) does; std::max likewise).
 [[gnu::always_inline]] inline float combined_area(const RTreeRect& a, const RTreeRect& b)
 {
     const __m128 ea = _mm_loadu_ps(&a.min_x), eb = _mm_loadu_ps(&b.min_x);
@@ -68,17 +53,39 @@ RTreeRect cover(const RTree::Node* node)
     return _mm_cvtss_f32(_mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 2, 0, 1))));
 }
 
-// Least area enlargement; ties to the smaller area, then to the earlier entry.
+// For four entries from first on: the area of each entry's rectangle e, and of e combined with the
+// rectangle q, as area(e) and area(combine(q, e)) give them. The rectangles are laid out corner by
+// corner (four minimum x, four minimum y, ...) and worked in lanes with the same single-precision
+// operations, so every answer is the same to the bit. Lanes past the node's count repeat its first
+// entry and are not read.
+[[gnu::always_inline]] inline void areas_four(const RTree::Node* node, int32_t first, const RTreeRect& q, float* own,
+                                              float* combined)
+{
+    const int32_t n = node->count;
+    const auto rect_at = [&](int32_t i) { return _mm_loadu_ps(&node->entries[i < n ? i : 0].rect.min_x); };
+    __m128 min_x = rect_at(first), min_y = rect_at(first + 1), max_x = rect_at(first + 2), max_y = rect_at(first + 3);
+    _MM_TRANSPOSE4_PS(min_x, min_y, max_x, max_y);
+    // std::min(q, e) answers e only when e < q, as _mm_min_ps(e, q) does; std::max likewise.
+    const __m128 lo_x = _mm_min_ps(min_x, _mm_set1_ps(q.min_x)), lo_y = _mm_min_ps(min_y, _mm_set1_ps(q.min_y));
+    const __m128 hi_x = _mm_max_ps(max_x, _mm_set1_ps(q.max_x)), hi_y = _mm_max_ps(max_y, _mm_set1_ps(q.max_y));
+    _mm_storeu_ps(own, _mm_mul_ps(_mm_sub_ps(max_x, min_x), _mm_sub_ps(max_y, min_y)));
+    _mm_storeu_ps(combined, _mm_mul_ps(_mm_sub_ps(hi_x, lo_x), _mm_sub_ps(hi_y, lo_y)));
+}
+
+// Least area enlargement; ties to the smaller area, then to the earlier entry. Every refile goes
+// down the whole tree through here, so the entries' areas are worked four at a time.
 int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
 {
+    static_assert(RTree::k_MaxEntries <= 8, "pick_branch works at most two runs of four entries");
+    float own[8], whole[8];
+    areas_four(node, 0, rect, own, whole);
+    if (node->count > 4) areas_four(node, 4, rect, own + 4, whole + 4);
     int32_t best = 0;
-    float best_growth = 0.0f, best_area = 0.0f;
-    const __m128 q = _mm_loadu_ps(&rect.min_x);
-    for (int32_t i = 0; i < node->count; ++i) {
-        float a, whole;
-        areas_with(q, node->entries[i].rect, &a, &whole);
-        float growth = whole - a;
-        if (i == 0 || growth < best_growth || (growth == best_growth && a < best_area)) {
+    float best_growth = whole[0] - own[0], best_area = own[0];
+    for (int32_t i = 1; i < node->count; ++i) {
+        const float a = own[i];
+        const float growth = whole[i] - a;
+        if (growth < best_growth || (growth == best_growth && a < best_area)) {
             best = i;
             best_growth = growth;
             best_area = a;
@@ -359,10 +366,14 @@ bool RTree::Remove(const RTreeRect& rect, CInstance* item)
 
 namespace {
 
+// outer.min_x <= inner.min_x && outer.min_y <= inner.min_y && outer.max_x >= inner.max_x &&
+// outer.max_y >= inner.max_y, the four comparisons made at once (each false with a NaN, as the
+// scalar one is). A refile asks it at every level above the item's leaf.
 bool contains(const RTreeRect& outer, const RTreeRect& inner)
 {
-    return outer.min_x <= inner.min_x && outer.min_y <= inner.min_y && outer.max_x >= inner.max_x &&
-           outer.max_y >= inner.max_y;
+    const __m128 o = _mm_loadu_ps(&outer.min_x), i = _mm_loadu_ps(&inner.min_x);
+    const int below = _mm_movemask_ps(_mm_cmple_ps(o, i)), above = _mm_movemask_ps(_mm_cmpge_ps(o, i));
+    return ((below & 0x3) | (above & 0xC)) == 0xF;
 }
 
 } // namespace
@@ -372,7 +383,18 @@ bool contains(const RTreeRect& outer, const RTreeRect& inner)
 // node on the way up gets the cover of the node below, or, when that node fell under the minimum,
 // drops it and queues its entries for re-insertion (the higher node ahead of the lower). The
 // same is done here from the leaf upwards.
-bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
+bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item) { return take_out_filed(rect, item, true); }
+
+bool RTree::Refile(const RTreeRect& filed, const RTreeRect& rect, CInstance* item)
+{
+    // The item's slot in the leaf index is kept while it is out: the insertion gives it its leaf
+    // again at once, and nothing looks the item up in between.
+    if (!take_out_filed(filed, item, false)) return false;
+    insert_at(Entry{rect, nullptr, item}, 0);
+    return true;
+}
+
+bool RTree::take_out_filed(const RTreeRect& rect, CInstance* item, bool erase)
 {
     Node* const leaf = m_leaves.Find(item);
     if (leaf == nullptr) return false;
@@ -381,7 +403,7 @@ bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
     int32_t at = 0;
     while (leaf->entries[at].item != item) ++at;
     disconnect(leaf, at);
-    m_leaves.Erase(item);
+    if (erase) m_leaves.Erase(item);
     ++m_changes;
     Reinsert* list = nullptr;
     for (Node* node = leaf; node->parent != nullptr; node = node->parent) {

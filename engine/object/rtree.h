@@ -71,6 +71,10 @@ public:
     // False when the entry would not be reached (as may happen when it was filed under another
     // rectangle); the tree is then unchanged.
     bool RemoveFiled(const RTreeRect& rect, CInstance* item);
+    // RemoveFiled(filed, item) and then Insert(rect, item), leaving the same tree; false, with the
+    // tree unchanged and nothing inserted, when RemoveFiled would answer false. A moved instance
+    // is refiled so, and its leaf is looked up once rather than three times.
+    bool Refile(const RTreeRect& filed, const RTreeRect& rect, CInstance* item);
     // Visits every leaf entry overlapping the rectangle in tree order; returns how many were
     // handed to the callback.
     int32_t Search(const float min[2], const float max[2], Callback callback, void* context) const;
@@ -146,6 +150,8 @@ private:
     // Queues a node for re-insertion at the head of the list (from the spare records first).
     Reinsert* queue_reinsert(Reinsert* list, Node* node);
     bool remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list);
+    // RemoveFiled, with the item's slot in the leaf index dropped only when erase is set.
+    bool take_out_filed(const RTreeRect& rect, CInstance* item, bool erase);
     void remove_finish(Reinsert* list, bool found);
     int32_t search_rec(const Node* node, const RTreeRect& q, Callback cb, void* ctx, bool* stop) const;
     int32_t search_segment_rec(const Node* node, const float* seg, Callback cb, void* ctx, bool* stop) const;

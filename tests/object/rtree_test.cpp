@@ -206,22 +206,29 @@ TEST(RTree, ARunOfRefilesLeavesTheTreeItAlwaysHas)
         SCOPED_TRACE(c.seed);
         std::mt19937 rng(c.seed);
         std::uniform_real_distribution<float> place(0.0f, 2000.0f), step(-2.0f, 2.0f), coin(0.0f, 1.0f);
-        RTree tree(64);
+        // The same run on two trees: one takes each card out and files it again in two calls, the
+        // other refiles it in one (a card that is gone and replaced is taken out and filed anew in
+        // both). Both must come out as the tree the run has always left.
+        RTree tree(64), refiled(64);
         std::vector<Box> boxes;
         const auto card_at = [](float x, float y) { return RTreeRect{x, y, x + 100.0f, y + 140.0f}; };
         for (int i = 0; i < 400; ++i) {
             boxes.push_back(Box{card_at(std::floor(place(rng) * 0.3f), std::floor(place(rng) * 0.2f)), item(i)});
             tree.Insert(boxes.back().rect, boxes.back().who);
+            refiled.Insert(boxes.back().rect, boxes.back().who);
         }
         int next = 400;
         std::uniform_int_distribution<size_t> pick(0, boxes.size() - 1);
         for (int i = 0; i < 20000; ++i) {
             const size_t k = pick(rng);
             Box& b = boxes[k];
+            const RTreeRect filed = b.rect;
             ASSERT_TRUE(tree.RemoveFiled(b.rect, b.who));
             const float r = coin(rng);
-            if (r < 0.01f) {
+            const bool replaced = r < 0.01f;
+            if (replaced) {
                 // Gone, and a new card made in its place in the list.
+                ASSERT_TRUE(refiled.RemoveFiled(b.rect, b.who));
                 b = Box{card_at(place(rng), place(rng)), item(next++)};
             } else if (r < 0.05f) {
                 b.rect = card_at(place(rng), place(rng));
@@ -230,12 +237,52 @@ TEST(RTree, ARunOfRefilesLeavesTheTreeItAlwaysHas)
                 b.rect = RTreeRect{b.rect.min_x + dx, b.rect.min_y + dy, b.rect.max_x + dx, b.rect.max_y + dy};
             }
             tree.Insert(b.rect, b.who);
+            if (replaced) refiled.Insert(b.rect, b.who);
+            else ASSERT_TRUE(refiled.Refile(filed, b.rect, b.who));
         }
-        expect_valid(tree);
-        uint64_t h = 14695981039346656037ull;
-        fingerprint(tree.Root(), &h);
-        EXPECT_EQ(h, c.want);
+        for (const RTree* t : {&tree, &refiled}) {
+            expect_valid(*t);
+            uint64_t h = 14695981039346656037ull;
+            fingerprint(t->Root(), &h);
+            EXPECT_EQ(h, c.want);
+        }
+        EXPECT_EQ(refiled.Changes(), tree.Changes());
     }
+}
+
+// A refile under a rectangle the item was not filed under finds nothing, as RemoveFiled would:
+// the tree stays as it was and nothing is filed. A rectangle wider than the filed one reaches the
+// leaf by containment only when every cover on the way holds it.
+TEST(RTree, ARefileUnderAnotherRectangleLeavesTheTreeAlone)
+{
+    RTree tree(16);
+    for (int i = 0; i < 40; ++i) tree.Insert(RTreeRect{float(i * 30), 0, float(i * 30 + 20), 20}, item(i));
+    uint64_t before = 14695981039346656037ull;
+    fingerprint(tree.Root(), &before);
+    const uint64_t changes = tree.Changes();
+    const struct {
+        const char* what;
+        RTreeRect filed;
+        CInstance* who;
+    } cases[] = {
+        {"a box far from the filed one", RTreeRect{5000, 5000, 5020, 5020}, item(3)},
+        {"a box wider than every cover", RTreeRect{-10, -10, 2000, 40}, item(3)},
+        {"an item never filed", RTreeRect{90, 0, 110, 20}, item(99)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(tree.Refile(c.filed, RTreeRect{0, 100, 20, 120}, c.who));
+        uint64_t after = 14695981039346656037ull;
+        fingerprint(tree.Root(), &after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(tree.Changes(), changes);
+        expect_valid(tree);
+    }
+    // Under its own box the item moves, and a search finds it at its new place only.
+    EXPECT_TRUE(tree.Refile(RTreeRect{90, 0, 110, 20}, RTreeRect{0, 100, 20, 120}, item(3)));
+    expect_valid(tree);
+    EXPECT_EQ(search(tree, RTreeRect{5, 105, 6, 106}), std::set<CInstance*>{item(3)});
+    EXPECT_TRUE(search(tree, RTreeRect{95, 5, 96, 6}).empty());
 }
 
 TEST(RTree, TouchingRectanglesOverlapAndSearchCanStopEarly)
