@@ -319,6 +319,16 @@ struct KeptDraw {
     int32_t model_at[std::size(k_model_members)] = {};
     int32_t buffers_at = 0;
     int32_t buffer_at[k_most_structs][3] = {};
+    // What the walk that kept the draw worked out from the cells it kept, which equal cells
+    // leave as they were: the model, the page shown and the page's struct, and the page's index.
+    const QJObjectBase* model = nullptr;
+    const QJObjectBase* page_struct = nullptr;
+    int32_t shown = 0;
+    // The members' variable ids, as the keeping walk found them resolved.
+    int32_t element_ids[std::size(k_element_members)] = {};
+    int32_t model_ids[std::size(k_model_members)] = {};
+    int32_t page_id = 0;
+    int32_t buffer_ids[3] = {};
 };
 // By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
 // names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
@@ -472,6 +482,84 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
         if (quads[i] == nullptr || !texture_of(&cells[2], &textures[i])) return false;
     }
     *model_out = model;
+    if (visit.keeping) {
+        k.model = model;
+        k.page_struct = page;
+        k.shown = shown;
+        for (size_t i = 0; i < std::size(k_element_members); ++i) k.element_ids[i] = k_element_members[i]->id();
+        for (size_t i = 0; i < std::size(k_model_members); ++i) k.model_ids[i] = k_model_members[i]->id();
+        k.page_id = v_vertex_buffer_array.id();
+        k.buffer_ids[0] = v_shader.id(), k.buffer_ids[1] = v_vertex_buffer.id(), k.buffer_ids[2] = v_texture.id();
+    }
+    return true;
+}
+
+// Whether the members a struct holds at the places kept for them still hold the kept cells, bit
+// for bit. The member map's entries are read once for the struct, and each member is looked for
+// first where the walk last found it: an entry is the member's exactly when its hash is the
+// member's (see member_at), and only a member moved by a reshaped map is looked for afresh.
+[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const int32_t* ids, int32_t* at,
+                                               const RValue* kept, size_t count)
+{
+    const CHashMap* map = o->m_members;
+    if (map == nullptr) return false;
+    const CHashMap::Entry* entries = map->m_entries;
+    const int32_t mask = map->m_mask;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t id = ids[i];
+        const CHashMap::Entry* e = &entries[at[i] & mask];
+        if (e->hash != CHashMap::HashOf(id)) [[unlikely]] {
+            const int32_t found = map->FindPosition(id);
+            if (found < 0) return false;
+            at[i] = found;
+            e = &entries[found];
+        }
+        if (e->value == nullptr) return false;
+        uint64_t now[2], then[2];
+        std::memcpy(now, e->value, sizeof now);
+        std::memcpy(then, &kept[i], sizeof then);
+        if (((now[0] ^ then[0]) | (now[1] ^ then[1])) != 0) return false;
+    }
+    return true;
+}
+
+// Whether count array items equal the kept cells bit for bit.
+bool same_items(const RValue* items, const RValue* kept, size_t count)
+{
+    return std::memcmp(items, kept, count * sizeof(RValue)) == 0;
+}
+
+// The walk of a kept draw made again, comparing: every member the draw reads still holds what it
+// held when the draw was kept, so that each answer the keeping walk worked out from them holds
+// too, and what depends on more than the members (the structs' classes, the quads kept for the
+// vertex buffers and the textures as the pages stand) is asked again. False when anything
+// differs; quads and textures are then left unset.
+bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures)
+{
+    if (!same_cells(element, k.element_ids, k.element_at, k.element_cells, std::size(k_element_members)))
+        return false;
+    // The cells hold the same arrays and structs: their items are read through them.
+    const RefArray* curve = k.element_cells[k_e_curve].arr;
+    if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
+    const QJObjectBase* model = k.model;
+    if (!folio_draw::ModelClassDraws(Value::View(k.element_cells[k_e_model])) ||
+        !same_cells(model, k.model_ids, k.model_at, k.model_cells, std::size(k_model_members)))
+        return false;
+    const RefArray* pages = k.model_cells[k_m_pages].arr;
+    if (uint32_t(k.shown) >= uint32_t(pages->m_length) || !same_items(&pages->m_items[k.shown], &k.page, 1) ||
+        !same_cells(k.page_struct, &k.page_id, &k.buffers_at, &k.buffers, 1))
+        return false;
+    const RefArray* buffers = k.buffers.arr;
+    if (buffers->m_length != k.buffer_count || !same_items(buffers->m_items, k.buffer_items, size_t(k.buffer_count)))
+        return false;
+    for (int32_t i = 0; i < k.buffer_count; ++i) {
+        const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
+        if (!folio_draw::VertexBufferByClass(Value::View(k.buffer_items[i])) ||
+            !same_cells(buffer, k.buffer_ids, k.buffer_at[i], k.buffer_cells[i], 3))
+            return false;
+        quads[i] = kept_for(&k.buffer_cells[i][1]);
+        if (quads[i] == nullptr || !texture_of(&k.buffer_cells[i][2], &textures[i])) return false;
+    }
     return true;
 }
 
@@ -521,8 +609,7 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     if (!(frame_ms >= 0) || !BatchDrawsPlainText()) return false;
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
-    const QJObjectBase* model = nullptr;
-    if (!walk(k, e, Visit{false}, quads, textures, &model)) return false;
+    if (!same_as_kept(k, e, quads, textures)) return false;
     // What the draw does besides: the model stamped with the time of its draw, the page moved to
     // its place, and the clean-up asked as the draw asks it, at most once a frame.
     Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, CurrentTime());
