@@ -206,10 +206,12 @@ void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int3
             const TexVertex* c = from.data() + size_t(done) * 4;
             const size_t corners = size_t(n) * 4;
             if (moved_only) {
+                // The corners go over whole, and only their places are moved.
+                std::memcpy(out, c, corners * sizeof(TexVertex));
+                const float dx = w[12], dy = w[13];
                 for (size_t v = 0; v < corners; ++v) {
-                    out[v] = c[v];
-                    out[v].x = c[v].x + w[12];
-                    out[v].y = c[v].y + w[13];
+                    out[v].x = c[v].x + dx;
+                    out[v].y = c[v].y + dy;
                 }
             } else {
                 // The placement as the vertex stage applies it to (x, y, 0, 1).
@@ -523,10 +525,28 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     return true;
 }
 
-// Whether count array items equal the kept cells bit for bit.
-bool same_items(const RValue* items, const RValue* kept, size_t count)
+// Whether count array items equal the kept cells bit for bit (a handful each, compared inline).
+[[gnu::always_inline]] inline bool same_items(const RValue* items, const RValue* kept, size_t count)
 {
-    return std::memcmp(items, kept, count * sizeof(RValue)) == 0;
+    uint64_t differ = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t now[2], then[2];
+        std::memcpy(now, &items[i], sizeof now);
+        std::memcpy(then, &kept[i], sizeof then);
+        differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
+    }
+    return differ == 0;
+}
+
+// ClassMethod for a struct known to be one: of the class whose prototype is statics, without a
+// member of its own under the method's id.
+[[gnu::always_inline]] inline bool of_class(const QJObjectBase* o, const QJObjectBase* statics, int32_t method)
+{
+    if (statics == nullptr || o->m_prototype != statics) return false;
+    const CHashMap* map = o->m_members;
+    if (map == nullptr) return true;
+    const int32_t at = map->FindPosition(method);
+    return at < 0 || map->m_entries[at].value == nullptr;
 }
 
 // The walk of a kept draw made again, comparing: every member the draw reads still holds what it
@@ -542,7 +562,7 @@ bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** qu
     const RefArray* curve = k.element_cells[k_e_curve].arr;
     if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
     const QJObjectBase* model = k.model;
-    if (!folio_draw::ModelClassDraws(Value::View(k.element_cells[k_e_model])) ||
+    if (!of_class(model, folio_draw::ModelStatics(), folio_draw::ModelDrawId()) ||
         !same_cells(model, k.model_ids, k.model_at, k.model_cells, std::size(k_model_members)))
         return false;
     const RefArray* pages = k.model_cells[k_m_pages].arr;
@@ -552,9 +572,11 @@ bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** qu
     const RefArray* buffers = k.buffers.arr;
     if (buffers->m_length != k.buffer_count || !same_items(buffers->m_items, k.buffer_items, size_t(k.buffer_count)))
         return false;
+    const QJObjectBase* const buffer_statics = folio_draw::VertexBufferStatics();
+    const int32_t submit = folio_draw::VertexBufferSubmitId();
     for (int32_t i = 0; i < k.buffer_count; ++i) {
         const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
-        if (!folio_draw::VertexBufferByClass(Value::View(k.buffer_items[i])) ||
+        if (!of_class(buffer, buffer_statics, submit) ||
             !same_cells(buffer, k.buffer_ids, k.buffer_at[i], k.buffer_cells[i], 3))
             return false;
         quads[i] = kept_for(&k.buffer_cells[i][1]);
