@@ -189,12 +189,19 @@ bool placed_out_of_view(const KeptQuads& q, const float* w, bool moved_only)
            !Draw_IsVisible(cx, cy, cz, reach);
 }
 
-// Appends the kept quads of a page's vertex buffers, moved by the placement, to the open batch.
-void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int32_t buffers, const gfx::Matrix& m)
+// Whether a placement is a move alone: most texts are placed so, and x * 1 + y * 0 + dx is
+// x + dx exactly.
+bool moves_only(const gfx::Matrix& m)
 {
     const float* w = m.m;
-    // Most texts are placed by a move alone: x * 1 + y * 0 + dx is x + dx exactly.
-    const bool moved_only = w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
+    return w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
+}
+
+// Appends the kept quads of a page's vertex buffers, moved by the placement, to the open batch;
+// moved_only says the placement is a move alone (see moves_only).
+void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int32_t buffers, const float* w,
+                 bool moved_only)
+{
     for (int32_t i = 0; i < buffers; ++i) {
         if (placed_out_of_view(*quads[i], w, moved_only)) continue;
         const std::vector<TexVertex>& from = quads[i]->corners;
@@ -262,7 +269,7 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
         quads[i] = kept_for(Own(view, v_vertex_buffer));
         if (quads[i] == nullptr || !texture_of(Own(view, v_texture), &textures[i])) return false;
     }
-    append_page(quads, textures, items->m_length, m);
+    append_page(quads, textures, items->m_length, m.m, moves_only(m));
     return true;
 }
 
@@ -635,7 +642,17 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     // What the draw does besides: the model stamped with the time of its draw, the page moved to
     // its place, and the clean-up asked as the draw asks it, at most once a frame.
     Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, CurrentTime());
-    append_page(quads, textures, k.buffer_count, PlacementAt(k.placement, x.raw().real, y.raw().real));
+    const Placement& p = k.placement;
+    if (p.moved_only) {
+        // The matrix PlacementAt makes of a move alone is the identity moved by it, each entry
+        // of its linear part 1 or a zero: only the move is made here.
+        const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(p.x_move + x.raw().real),
+                                float(p.y_move + y.raw().real), 0, 1};
+        append_page(quads, textures, k.buffer_count, move, true);
+    } else {
+        const gfx::Matrix m = PlacementAt(p, x.raw().real, y.raw().real);
+        append_page(quads, textures, k.buffer_count, m.m, moves_only(m));
+    }
     const RValue* checked = OwnIn(g_GlobalObject, v_cache_check_time);
     const double since = checked != nullptr && checked->Is(RValueKind::Number) ? now.raw().real - checked->real
                                                                                 : (now - global[v_cache_check_time].get()).real();
