@@ -333,11 +333,12 @@ struct KeptDraw {
     const QJObjectBase* model = nullptr;
     const QJObjectBase* page_struct = nullptr;
     int32_t shown = 0;
-    // The members' variable ids, as the keeping walk found them resolved.
-    int32_t element_ids[std::size(k_element_members)] = {};
-    int32_t model_ids[std::size(k_model_members)] = {};
-    int32_t page_id = 0;
-    int32_t buffer_ids[3] = {};
+    // The hashes of the members' variable ids in their member maps (see same_cells), as the
+    // keeping walk found the ids resolved.
+    int32_t element_hashes[std::size(k_element_members)] = {};
+    int32_t model_hashes[std::size(k_model_members)] = {};
+    int32_t page_hash = 0;
+    int32_t buffer_hashes[3] = {};
 };
 // By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
 // names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
@@ -495,10 +496,12 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
         k.model = model;
         k.page_struct = page;
         k.shown = shown;
-        for (size_t i = 0; i < std::size(k_element_members); ++i) k.element_ids[i] = k_element_members[i]->id();
-        for (size_t i = 0; i < std::size(k_model_members); ++i) k.model_ids[i] = k_model_members[i]->id();
-        k.page_id = v_vertex_buffer_array.id();
-        k.buffer_ids[0] = v_shader.id(), k.buffer_ids[1] = v_vertex_buffer.id(), k.buffer_ids[2] = v_texture.id();
+        const auto hash = [](const Var& v) { return CHashMap::HashOf(v.id()); };
+        for (size_t i = 0; i < std::size(k_element_members); ++i) k.element_hashes[i] = hash(*k_element_members[i]);
+        for (size_t i = 0; i < std::size(k_model_members); ++i) k.model_hashes[i] = hash(*k_model_members[i]);
+        k.page_hash = hash(v_vertex_buffer_array);
+        k.buffer_hashes[0] = hash(v_shader), k.buffer_hashes[1] = hash(v_vertex_buffer);
+        k.buffer_hashes[2] = hash(v_texture);
     }
     return true;
 }
@@ -507,7 +510,7 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
 // for bit. The member map's entries are read once for the struct, and each member is looked for
 // first where the walk last found it: an entry is the member's exactly when its hash is the
 // member's (see member_at), and only a member moved by a reshaped map is looked for afresh.
-[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const int32_t* ids, int32_t* at,
+[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const int32_t* hashes, int32_t* at,
                                                const RValue* kept, size_t count)
 {
     const CHashMap* map = o->m_members;
@@ -515,10 +518,10 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     const CHashMap::Entry* entries = map->m_entries;
     const int32_t mask = map->m_mask;
     for (size_t i = 0; i < count; ++i) {
-        const int32_t id = ids[i];
         const CHashMap::Entry* e = &entries[at[i] & mask];
-        if (e->hash != CHashMap::HashOf(id)) [[unlikely]] {
-            const int32_t found = map->FindPosition(id);
+        if (e->hash != hashes[i]) [[unlikely]] {
+            // A variable id is at least zero and far below the largest, so its hash is id + 1.
+            const int32_t found = map->FindPosition(hashes[i] - 1);
             if (found < 0) return false;
             at[i] = found;
             e = &entries[found];
@@ -563,18 +566,18 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
 // differs; quads and textures are then left unset.
 bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures)
 {
-    if (!same_cells(element, k.element_ids, k.element_at, k.element_cells, std::size(k_element_members)))
+    if (!same_cells(element, k.element_hashes, k.element_at, k.element_cells, std::size(k_element_members)))
         return false;
     // The cells hold the same arrays and structs: their items are read through them.
     const RefArray* curve = k.element_cells[k_e_curve].arr;
     if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
     const QJObjectBase* model = k.model;
     if (!of_class(model, folio_draw::ModelStatics(), folio_draw::ModelDrawId()) ||
-        !same_cells(model, k.model_ids, k.model_at, k.model_cells, std::size(k_model_members)))
+        !same_cells(model, k.model_hashes, k.model_at, k.model_cells, std::size(k_model_members)))
         return false;
     const RefArray* pages = k.model_cells[k_m_pages].arr;
     if (uint32_t(k.shown) >= uint32_t(pages->m_length) || !same_items(&pages->m_items[k.shown], &k.page, 1) ||
-        !same_cells(k.page_struct, &k.page_id, &k.buffers_at, &k.buffers, 1))
+        !same_cells(k.page_struct, &k.page_hash, &k.buffers_at, &k.buffers, 1))
         return false;
     const RefArray* buffers = k.buffers.arr;
     if (buffers->m_length != k.buffer_count || !same_items(buffers->m_items, k.buffer_items, size_t(k.buffer_count)))
@@ -584,7 +587,7 @@ bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** qu
     for (int32_t i = 0; i < k.buffer_count; ++i) {
         const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
         if (!of_class(buffer, buffer_statics, submit) ||
-            !same_cells(buffer, k.buffer_ids, k.buffer_at[i], k.buffer_cells[i], 3))
+            !same_cells(buffer, k.buffer_hashes, k.buffer_at[i], k.buffer_cells[i], 3))
             return false;
         quads[i] = kept_for(&k.buffer_cells[i][1]);
         if (quads[i] == nullptr || !texture_of(&k.buffer_cells[i][2], &textures[i])) return false;
