@@ -522,6 +522,82 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
     });
 }
 
+// Every cell a kept draw is checked against, changed alone through the general writes (a member
+// of the element, of its model, of the page shown or of one of the page's vertex buffers, an item
+// of the element's curve, of the model's pages or of the page's buffers), makes the next draw of
+// the text a fresh one, and put back lets it be drawn again: the recheck reads each of them.
+TEST_F(CardDrawing, AChangeOfAnyCellAKeptDrawReadsMakesTheTextDrawAfresh)
+{
+    start(true);
+    const Value card = make("cCrystal", cx, cy);
+    game->step(5);
+    const Value name = var(card, "nameString");
+    ASSERT_TRUE(name.is_struct());
+    const auto get = [&](const Value& s, const char* member) {
+        return Call(*game, "variable_struct_get", {s, Value(member)});
+    };
+    const Value model = get(name, "model");
+    ASSERT_TRUE(model.is_struct());
+    const Value pages = get(model, "pages_array");
+    const int shown = get(name, "__page").to_int();
+    const Value page = Call(*game, "array_get", {pages, Value(shown)});
+    const Value buffers = get(page, "vertex_buffer_array");
+    ASSERT_TRUE(page.is_struct());
+    ASSERT_GE(Call(*game, "array_length", {buffers}).real(), 1);
+    const Value buffer = Call(*game, "array_get", {buffers, Value(0)});
+    const Value curve = get(name, "bezier_array");
+
+    // A cell as the table names it: a member of a struct, or an item of an array.
+    struct Cell {
+        std::string what;
+        Value on;
+        std::string member;
+        int item;
+    };
+    std::vector<Cell> cells;
+    for (const char* m : {"flushed", "text", "model_cache_name_dirty", "model", "last_drawn",
+                          "animation_blink_on_duration", "animation_blink_off_duration", "animation_time",
+                          "animation_blink_time_offset", "animation_blink_state", "tw_do", "blend_colour", "blend_alpha",
+                          "fog_alpha", "bezier_array", "__page", "origin_x", "origin_y", "xscale", "yscale", "angle"})
+        cells.push_back({std::string("the element's ") + m, name, m, -1});
+    for (const char* m : {"flushed", "__generation", "uses_standard_font", "uses_msdf_font", "pages_array", "height",
+                          "fit_scale", "valign"})
+        cells.push_back({std::string("the model's ") + m, model, m, -1});
+    cells.push_back({"the page's vertex_buffer_array", page, "vertex_buffer_array", -1});
+    for (const char* m : {"shader", "vertex_buffer", "texture"})
+        cells.push_back({std::string("the vertex buffer's ") + m, buffer, m, -1});
+    for (int i = 0; i < 6; ++i) cells.push_back({"curve item " + std::to_string(i), curve, "", i});
+    cells.push_back({"the model's page shown", pages, "", shown});
+    cells.push_back({"the page's first buffer", buffers, "", 0});
+
+    const auto read = [&](const Cell& c) {
+        return c.item < 0 ? get(c.on, c.member.c_str()) : Call(*game, "array_get", {c.on, Value(c.item)});
+    };
+    const auto write = [&](const Cell& c, const Value& v) {
+        if (c.item < 0)
+            Call(*game, "variable_struct_set", {c.on, Value(c.member), v});
+        else
+            Call(*game, "array_set", {c.on, Value(c.item), v});
+    };
+    surface_pixels::DrawOnSurface(*game, 64, 64, "texts_every_cell.bin", [&] {
+        for (const Cell& c : cells) {
+            SCOPED_TRACE(c.what);
+            folio_draw::ForgetDraws();
+            folio_draw::Element(name, Value(30), Value(30));
+            folio_draw::Element(name, Value(30), Value(30));
+            ASSERT_TRUE(folio_draw::DrawAgain(name, Value(31), Value(30))) << "the text was not kept";
+            const Value was = read(c);
+            // A value none of the cells holds: a number where a reference or a truth value lies,
+            // a string where a number lies.
+            write(c, was.is_number() ? Value("changed") : Value(12345.5));
+            EXPECT_FALSE(folio_draw::DrawAgain(name, Value(32), Value(30)));
+            write(c, was);
+            EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "not kept again once put back";
+        }
+        Batch_Flush();
+    });
+}
+
 // Texts drawn in turn are each drawn again, whatever their addresses: the kept draws are found by
 // the element's address, and two texts that fell into one place of that table once put each
 // other out at every draw, so that a board of two kinds of card drew both names afresh for

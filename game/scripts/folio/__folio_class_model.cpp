@@ -368,6 +368,8 @@ const QJObjectBase* g_statics = nullptr;
 } // namespace
 
 bool folio_draw::ModelClassDraws(const Value& model) { return ClassMethod(model, g_statics, m_draw); }
+const QJObjectBase* folio_draw::ModelStatics() { return g_statics; }
+int32_t folio_draw::ModelDrawId() { return m_draw.id(); }
 
 void folio_draw::Model(const Value& model, const Value& x, const Value& y, const Value& element)
 {

@@ -106,6 +106,8 @@ void folio_draw::VertexBuffer(const Value& buffer)
 }
 
 bool folio_draw::VertexBufferByClass(const Value& buffer) { return ClassMethod(buffer, g_statics, m_submit); }
+const QJObjectBase* folio_draw::VertexBufferStatics() { return g_statics; }
+int32_t folio_draw::VertexBufferSubmitId() { return m_submit.id(); }
 
 void folio_draw::VertexBufferOfClass(const Value& buffer) { submit(buffer); }
 

@@ -189,12 +189,19 @@ bool placed_out_of_view(const KeptQuads& q, const float* w, bool moved_only)
            !Draw_IsVisible(cx, cy, cz, reach);
 }
 
-// Appends the kept quads of a page's vertex buffers, moved by the placement, to the open batch.
-void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int32_t buffers, const gfx::Matrix& m)
+// Whether a placement is a move alone: most texts are placed so, and x * 1 + y * 0 + dx is
+// x + dx exactly.
+bool moves_only(const gfx::Matrix& m)
 {
     const float* w = m.m;
-    // Most texts are placed by a move alone: x * 1 + y * 0 + dx is x + dx exactly.
-    const bool moved_only = w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
+    return w[0] == 1 && w[1] == 0 && w[2] == 0 && w[4] == 0 && w[5] == 1 && w[6] == 0 && w[14] == 0;
+}
+
+// Appends the kept quads of a page's vertex buffers, moved by the placement, to the open batch;
+// moved_only says the placement is a move alone (see moves_only).
+void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int32_t buffers, const float* w,
+                 bool moved_only)
+{
     for (int32_t i = 0; i < buffers; ++i) {
         if (placed_out_of_view(*quads[i], w, moved_only)) continue;
         const std::vector<TexVertex>& from = quads[i]->corners;
@@ -206,10 +213,12 @@ void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int3
             const TexVertex* c = from.data() + size_t(done) * 4;
             const size_t corners = size_t(n) * 4;
             if (moved_only) {
+                // The corners go over whole, and only their places are moved.
+                std::memcpy(out, c, corners * sizeof(TexVertex));
+                const float dx = w[12], dy = w[13];
                 for (size_t v = 0; v < corners; ++v) {
-                    out[v] = c[v];
-                    out[v].x = c[v].x + w[12];
-                    out[v].y = c[v].y + w[13];
+                    out[v].x = c[v].x + dx;
+                    out[v].y = c[v].y + dy;
                 }
             } else {
                 // The placement as the vertex stage applies it to (x, y, 0, 1).
@@ -260,7 +269,7 @@ bool folio_draw::PageInBatch(const Value& page, const gfx::Matrix& m)
         quads[i] = kept_for(Own(view, v_vertex_buffer));
         if (quads[i] == nullptr || !texture_of(Own(view, v_texture), &textures[i])) return false;
     }
-    append_page(quads, textures, items->m_length, m);
+    append_page(quads, textures, items->m_length, m.m, moves_only(m));
     return true;
 }
 
@@ -319,6 +328,17 @@ struct KeptDraw {
     int32_t model_at[std::size(k_model_members)] = {};
     int32_t buffers_at = 0;
     int32_t buffer_at[k_most_structs][3] = {};
+    // What the walk that kept the draw worked out from the cells it kept, which equal cells
+    // leave as they were: the model, the page shown and the page's struct, and the page's index.
+    const QJObjectBase* model = nullptr;
+    const QJObjectBase* page_struct = nullptr;
+    int32_t shown = 0;
+    // The hashes of the members' variable ids in their member maps (see same_cells), as the
+    // keeping walk found the ids resolved.
+    int32_t element_hashes[std::size(k_element_members)] = {};
+    int32_t model_hashes[std::size(k_model_members)] = {};
+    int32_t page_hash = 0;
+    int32_t buffer_hashes[3] = {};
 };
 // By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
 // names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
@@ -472,6 +492,106 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
         if (quads[i] == nullptr || !texture_of(&cells[2], &textures[i])) return false;
     }
     *model_out = model;
+    if (visit.keeping) {
+        k.model = model;
+        k.page_struct = page;
+        k.shown = shown;
+        const auto hash = [](const Var& v) { return CHashMap::HashOf(v.id()); };
+        for (size_t i = 0; i < std::size(k_element_members); ++i) k.element_hashes[i] = hash(*k_element_members[i]);
+        for (size_t i = 0; i < std::size(k_model_members); ++i) k.model_hashes[i] = hash(*k_model_members[i]);
+        k.page_hash = hash(v_vertex_buffer_array);
+        k.buffer_hashes[0] = hash(v_shader), k.buffer_hashes[1] = hash(v_vertex_buffer);
+        k.buffer_hashes[2] = hash(v_texture);
+    }
+    return true;
+}
+
+// Whether the members a struct holds at the places kept for them still hold the kept cells, bit
+// for bit. The member map's entries are read once for the struct, and each member is looked for
+// first where the walk last found it: an entry is the member's exactly when its hash is the
+// member's (see member_at), and only a member moved by a reshaped map is looked for afresh.
+[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const int32_t* hashes, int32_t* at,
+                                               const RValue* kept, size_t count)
+{
+    const CHashMap* map = o->m_members;
+    if (map == nullptr) return false;
+    const CHashMap::Entry* entries = map->m_entries;
+    const int32_t mask = map->m_mask;
+    for (size_t i = 0; i < count; ++i) {
+        const CHashMap::Entry* e = &entries[at[i] & mask];
+        if (e->hash != hashes[i]) [[unlikely]] {
+            // A variable id is at least zero and far below the largest, so its hash is id + 1.
+            const int32_t found = map->FindPosition(hashes[i] - 1);
+            if (found < 0) return false;
+            at[i] = found;
+            e = &entries[found];
+        }
+        if (e->value == nullptr) return false;
+        uint64_t now[2], then[2];
+        std::memcpy(now, e->value, sizeof now);
+        std::memcpy(then, &kept[i], sizeof then);
+        if (((now[0] ^ then[0]) | (now[1] ^ then[1])) != 0) return false;
+    }
+    return true;
+}
+
+// Whether count array items equal the kept cells bit for bit (a handful each, compared inline).
+[[gnu::always_inline]] inline bool same_items(const RValue* items, const RValue* kept, size_t count)
+{
+    uint64_t differ = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t now[2], then[2];
+        std::memcpy(now, &items[i], sizeof now);
+        std::memcpy(then, &kept[i], sizeof then);
+        differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
+    }
+    return differ == 0;
+}
+
+// ClassMethod for a struct known to be one: of the class whose prototype is statics, without a
+// member of its own under the method's id.
+[[gnu::always_inline]] inline bool of_class(const QJObjectBase* o, const QJObjectBase* statics, int32_t method)
+{
+    if (statics == nullptr || o->m_prototype != statics) return false;
+    const CHashMap* map = o->m_members;
+    if (map == nullptr) return true;
+    const int32_t at = map->FindPosition(method);
+    return at < 0 || map->m_entries[at].value == nullptr;
+}
+
+// The walk of a kept draw made again, comparing: every member the draw reads still holds what it
+// held when the draw was kept, so that each answer the keeping walk worked out from them holds
+// too, and what depends on more than the members (the structs' classes, the quads kept for the
+// vertex buffers and the textures as the pages stand) is asked again. False when anything
+// differs; quads and textures are then left unset.
+bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures)
+{
+    if (!same_cells(element, k.element_hashes, k.element_at, k.element_cells, std::size(k_element_members)))
+        return false;
+    // The cells hold the same arrays and structs: their items are read through them.
+    const RefArray* curve = k.element_cells[k_e_curve].arr;
+    if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
+    const QJObjectBase* model = k.model;
+    if (!of_class(model, folio_draw::ModelStatics(), folio_draw::ModelDrawId()) ||
+        !same_cells(model, k.model_hashes, k.model_at, k.model_cells, std::size(k_model_members)))
+        return false;
+    const RefArray* pages = k.model_cells[k_m_pages].arr;
+    if (uint32_t(k.shown) >= uint32_t(pages->m_length) || !same_items(&pages->m_items[k.shown], &k.page, 1) ||
+        !same_cells(k.page_struct, &k.page_hash, &k.buffers_at, &k.buffers, 1))
+        return false;
+    const RefArray* buffers = k.buffers.arr;
+    if (buffers->m_length != k.buffer_count || !same_items(buffers->m_items, k.buffer_items, size_t(k.buffer_count)))
+        return false;
+    const QJObjectBase* const buffer_statics = folio_draw::VertexBufferStatics();
+    const int32_t submit = folio_draw::VertexBufferSubmitId();
+    for (int32_t i = 0; i < k.buffer_count; ++i) {
+        const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
+        if (!of_class(buffer, buffer_statics, submit) ||
+            !same_cells(buffer, k.buffer_hashes, k.buffer_at[i], k.buffer_cells[i], 3))
+            return false;
+        quads[i] = kept_for(&k.buffer_cells[i][1]);
+        if (quads[i] == nullptr || !texture_of(&k.buffer_cells[i][2], &textures[i])) return false;
+    }
     return true;
 }
 
@@ -521,12 +641,21 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     if (!(frame_ms >= 0) || !BatchDrawsPlainText()) return false;
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
-    const QJObjectBase* model = nullptr;
-    if (!walk(k, e, Visit{false}, quads, textures, &model)) return false;
+    if (!same_as_kept(k, e, quads, textures)) return false;
     // What the draw does besides: the model stamped with the time of its draw, the page moved to
     // its place, and the clean-up asked as the draw asks it, at most once a frame.
     Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, CurrentTime());
-    append_page(quads, textures, k.buffer_count, PlacementAt(k.placement, x.raw().real, y.raw().real));
+    const Placement& p = k.placement;
+    if (p.moved_only) {
+        // The matrix PlacementAt makes of a move alone is the identity moved by it, each entry
+        // of its linear part 1 or a zero: only the move is made here.
+        const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(p.x_move + x.raw().real),
+                                float(p.y_move + y.raw().real), 0, 1};
+        append_page(quads, textures, k.buffer_count, move, true);
+    } else {
+        const gfx::Matrix m = PlacementAt(p, x.raw().real, y.raw().real);
+        append_page(quads, textures, k.buffer_count, m.m, moves_only(m));
+    }
     const RValue* checked = OwnIn(g_GlobalObject, v_cache_check_time);
     const double since = checked != nullptr && checked->Is(RValueKind::Number) ? now.raw().real - checked->real
                                                                                 : (now - global[v_cache_check_time].get()).real();

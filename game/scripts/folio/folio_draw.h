@@ -51,6 +51,13 @@ void VertexBuffer(const knl::Value& buffer);
 // struct it has answered true for.
 bool VertexBufferByClass(const knl::Value& buffer);
 void VertexBufferOfClass(const knl::Value& buffer);
+// The class prototypes ModelClassDraws and VertexBufferByClass test a struct's prototype
+// against (null before the class's first struct), and the ids of the methods whose absence
+// from the struct itself they test.
+const QJObjectBase* ModelStatics();
+const QJObjectBase* VertexBufferStatics();
+int32_t ModelDrawId();
+int32_t VertexBufferSubmitId();
 
 // Plain texts in the sprite batch. KeepQuads keeps the glyph quads of an engine vertex buffer
 // the library has just built from its bytes (nothing when a glyph of it has an effect);
