@@ -138,6 +138,20 @@ std::string SaveLoadSaveFaults(Player& p)
     // frames; saved mid-glide it would be seated on the slot by the load, which is where it was
     // going. The board is let come to rest first.
     p.s().step(20);
+    // A craft that ends within the frames the save takes, or within the loaded board's first
+    // frames (before its seats are read there), seats or frees its card on one board only: a
+    // village upgrade saved on its last frame is spent in the loaded board's first frame and its
+    // slot is empty there while it was full before the save. So the save waits, as a player would
+    // a moment, until no craft is that near its end (a timer counts down by the day's speed each
+    // frame of play; after a load, by 1).
+    const double speed = std::max(1.0, p.global("daySpeed").real());
+    p.until([&] {
+        for (const scenario_player::Card& c : p.cards()) {
+            const double left = p.var(c.id, "timer").real();
+            if (left >= 0 && left <= 4 * speed + 6) return false;
+        }
+        return true;
+    }, 120);
     // The slots are not in the slot file (the load sits each card down again in the slot it lies
     // on), so the seats are compared on the live boards before the save and after the load.
     const std::multiset<std::string> seats = Seats(p);

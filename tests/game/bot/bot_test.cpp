@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,38 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
     EXPECT_EQ(p.count_of("cWitch"), 1);
     RecordProperty("frames", std::to_string(p.s().frame()));
+}
+
+// Seed 1's day-32 board, cut to the witch, the forest village (five of its six slots) and a
+// village upgrade seated in its second slot; the run's round trip saved it on the last frame of
+// the upgrade's craft, which then ended in the loaded board's first frame: the upgrade was spent
+// and its slot empty on the loaded board only, and the check called the board broken. Here the
+// upgrade's timer is moved back so that its craft ends within the frames of the check's own save
+// and load (26 and 27 did before the check waited for crafts near their end), and the check finds
+// the board the same, after which the craft does end: the village has its sixth slot.
+TEST(BotChecks, ACraftEndingAtTheSaveLeavesTheSeatsAsTheLoadFindsThem)
+{
+    for (const int left : {26, 27}) {
+        SCOPED_TRACE("the upgrade's timer at " + std::to_string(left));
+        std::map<std::string, std::string> files = CommittedFiles("bot/boards/seed1_day32_upgrade");
+        std::string& slot = files["Kilnary/savedgame1.save"];
+        const size_t upgrade = slot.find("\"key\":\"cVillageUpgrade\"");
+        ASSERT_NE(upgrade, std::string::npos);
+        const size_t at = slot.find("\"timer\":0.0,", slot.rfind('{', upgrade));
+        ASSERT_NE(at, std::string::npos);
+        slot.replace(at, 11, "\"timer\":" + std::to_string(left) + ".0");
+        auto game = Boot(1, files);
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        p.s().set_drawing(false);
+        LoadTheFirstSlot(p);
+        ASSERT_EQ(p.count_of("cVillageUpgrade"), 1);
+        EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cForestVillage"), 1);
+        EXPECT_EQ(p.var(p.cards_of("cForestVillage").at(0).id, "villageSlots").real(), 6) << "the upgrade's craft ended";
+        EXPECT_EQ(p.count_of("cVillageUpgrade"), 0) << "the upgrade is spent";
+    }
 }
 
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
