@@ -141,13 +141,16 @@ void Player::press(int key)
     m_s.step(1);
 }
 
-std::vector<Card> Player::cards()
+std::vector<Card> Player::cards() { return board(); }
+
+const std::vector<Card>& Player::board()
 {
     if (cards_current()) return m_cards;
-    std::vector<Card> out;
     const int n = count(object::oCard);
+    m_cards.clear();
+    m_cards.reserve(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
-        Card c;
+        Card& c = m_cards.emplace_back();
         c.id = call("instance_find", {Value(object::oCard), Value(i)}).real();
         c.key = var(c.id, "key").text();
         c.type = var(c.id, "type").text();
@@ -155,12 +158,10 @@ std::vector<Card> Player::cards()
         c.x = var(c.id, "x").real();
         c.y = var(c.id, "y").real();
         c.top = var(c.id, "cardTop").real();
-        out.push_back(c);
     }
-    m_cards = out;
     m_cards_read = true;
     m_cards_at = m_s.changes();
-    return out;
+    return m_cards;
 }
 
 int Player::count_of(const std::string& key)
@@ -176,17 +177,19 @@ int Player::count_of(const std::string& key)
     return found;
 }
 
+// The two lookups below only read the cards already read: nothing is called while they walk the
+// list, so the list they walk stays as it is.
 std::vector<Card> Player::cards_of(const std::string& key)
 {
     std::vector<Card> out;
-    for (const Card& c : cards())
+    for (const Card& c : board())
         if (c.key == key) out.push_back(c);
     return out;
 }
 
 Card Player::card(double id)
 {
-    for (const Card& c : cards())
+    for (const Card& c : board())
         if (c.id == id) return c;
     ADD_FAILURE() << "no card " << id;
     return {};

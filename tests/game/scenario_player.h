@@ -195,6 +195,9 @@ private:
     bool m_cards_read = false;
     uint64_t m_cards_at = 0;
     bool cards_current() const { return m_cards_read && m_s.changes() == m_cards_at; }
+    // The board as cards() reads it, read again only when it may have changed; the reference
+    // holds until the next reading of the board.
+    const std::vector<Card>& board();
     bool m_careful = false;
     bool m_lift = false;
     bool m_measure = false;

@@ -571,13 +571,24 @@ Answer Scenario::call(const std::string& name, const std::vector<knl::Value>& ar
     CompiledGameHooks& hooks = CompiledGame_Hooks();
     CInstance* self = hooks.global_self ? hooks.global_self() : nullptr;
     return guarded([&] {
-        // Calls take copies, as compiled calls pass them.
-        std::vector<knl::Value> copies(arguments);
-        std::vector<RValue*> pointers;
-        for (knl::Value& v : copies) pointers.push_back(&v.raw());
+        // Calls take copies, as compiled calls pass them. A player's reads pass a few arguments
+        // many times a frame, so those copies live on the stack.
+        constexpr size_t k_few = 8;
+        const size_t n = arguments.size();
+        knl::Value few[k_few];
+        RValue* few_pointers[k_few];
+        std::vector<knl::Value> many;
+        std::vector<RValue*> many_pointers;
+        RValue** pointers = few_pointers;
+        if (n <= k_few) {
+            for (size_t i = 0; i < n; ++i) few[i] = arguments[i], few_pointers[i] = &few[i].raw();
+        } else {
+            many = arguments;
+            for (knl::Value& v : many) many_pointers.push_back(&v.raw());
+            pointers = many_pointers.data();
+        }
         knl::Value result;
-        Code_CallFunctionId(self, self, result.raw(), int(pointers.size()), id,
-                            pointers.empty() ? nullptr : pointers.data());
+        Code_CallFunctionId(self, self, result.raw(), int(n), id, n == 0 ? nullptr : pointers);
         return result;
     });
 }
