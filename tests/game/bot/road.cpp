@@ -279,6 +279,24 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     return out;
 }
 
+namespace {
+
+// The fireballs the south's first days ask for beyond the herald's own (SouthReady).
+constexpr int k_south_fireballs = 6;
+
+// The fireballs lying by beyond those the herald still takes. Those already thrown at it count
+// as spent: counted as they lay, the first one thrown made the board unready again and the fight
+// stopped a fireball in.
+int fireballs_past_the_herald(Player& p)
+{
+    int balls = 0;
+    for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
+    for (const Card& c : p.cards_of("cVoidHerald")) balls -= BurningOn(p, c.id);
+    return balls - HeraldsFireballs(p);
+}
+
+} // namespace
+
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
@@ -300,6 +318,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
         (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
+        return false;
+    // While the herald waits for the south to be ready, a fireball past those its fight asks for
+    // takes no reagent the heal in store still wants (SouthReady): the hub sells a reagent a few
+    // nights apart, and on seed 16's board of day 128 the fireballs had taken every one (ten
+    // fireballs, fourteen silversage, no reagent), so the board was never ready.
+    if (product == "cFireball" && takes("cReagents") > 0 && p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) &&
+        fireballs_past_the_herald(p) >= k_south_fireballs && p.count_of("cReagents") - takes("cReagents") < 1)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
@@ -973,10 +998,27 @@ bool BurnTheHerald(Player& p, Hands& h)
 {
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    if (!SouthReady(p)) return false;
+    if (!SouthReady(p) && !HeraldFightBegun(p)) return false;
     for (const Card& c : p.cards_of("cVoidHerald"))
         if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     return false;
+}
+
+bool HeraldFightBegun(Player& p)
+{
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (hp_of(p, c.id) < p.var(c.id, "hp").real() || BurningOn(p, c.id) > 0) return true;
+    return false;
+}
+
+int HeraldsFireballs(Player& p)
+{
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : blow_of(p, w);
+    int n = 0;
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (p.var(c.id, "stackable").truthy()) n += int(std::ceil(std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id) - blow) / 4));
+    return n;
 }
 
 int Keep(Player& p, const std::string& key)
@@ -1425,17 +1467,26 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    const int balls = p.count_of("cFireball");
-    const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
-    // The chaos witch's swords make the south's lesser enemies fall to a blow each; without them
-    // more fireballs go in their place.
-    return heals && balls >= 12 && (!chaos_witch(p) || blow_of(p, w) >= 6 || balls >= 16);
+    // Three heals in store, or one while the witch stands within a hit point of her whole: the
+    // hub sells a reagent a few nights apart, the fireballs take them too, and on seed 16's board
+    // of days 120 to 129 the chaos witch stood at 9 of 10 every morning (her nightly armour took
+    // the herald's blows) while ten fireballs and fourteen silversage waited on a third reagent.
+    const double sage = p.count_of("cSilversage"), reagents = p.count_of("cReagents");
+    const bool whole = hp_of(p, w) >= p.var(w, "hp").real() - 1;
+    const bool heals = (sage >= 6 && reagents >= 3) || (whole && sage >= 2 && reagents >= 1);
+    // Beyond the herald's own: the south's first days ask fireballs of the icicle (two) and the
+    // void lord (some four past the witch's blows), and the king's dozen are made while the hives
+    // are razed, the chaos witch's kills there bringing the skulls of her flameblood. Asked for
+    // with the herald's in one count (sixteen for the chaos witch), they never lay ready on seed
+    // 16's board: it made a fireball a day at best (the hub sells one reagent a night), and the
+    // herald, come on day 117, stood untouched on days 120 to 126 while nine fireballs lay by.
+    return heals && fireballs_past_the_herald(p) >= k_south_fireballs;
 }
 
 bool NoBlow(Player& p, const Card& enemy)
 {
     if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
-    if (enemy.key == "cVoidHerald" && !SouthReady(p)) return true;
+    if (enemy.key == "cVoidHerald" && !SouthReady(p) && !HeraldFightBegun(p)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
     if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
