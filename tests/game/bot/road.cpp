@@ -320,11 +320,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
     // While the herald waits for the south to be ready, a fireball past those its fight asks for
-    // takes no reagent the heal in store still wants (SouthReady): the hub sells a reagent a few
-    // nights apart, and on seed 16's board of day 128 the fireballs had taken every one (ten
+    // takes no reagent the three heals in store still want (SouthReady): the hub sells a reagent
+    // a few nights apart, and on seed 16's board of day 128 the fireballs had taken every one (ten
     // fireballs, fourteen silversage, no reagent), so the board was never ready.
     if (product == "cFireball" && takes("cReagents") > 0 && p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) &&
-        fireballs_past_the_herald(p) >= k_south_fireballs && p.count_of("cReagents") - takes("cReagents") < 1)
+        fireballs_past_the_herald(p) >= k_south_fireballs && p.count_of("cReagents") - takes("cReagents") < 3)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
@@ -1467,13 +1467,13 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    // Three heals in store, or one while the witch stands within a hit point of her whole: the
-    // hub sells a reagent a few nights apart, the fireballs take them too, and on seed 16's board
-    // of days 120 to 129 the chaos witch stood at 9 of 10 every morning (her nightly armour took
-    // the herald's blows) while ten fireballs and fourteen silversage waited on a third reagent.
-    const double sage = p.count_of("cSilversage"), reagents = p.count_of("cReagents");
-    const bool whole = hp_of(p, w) >= p.var(w, "hp").real() - 1;
-    const bool heals = (sage >= 6 && reagents >= 3) || (whole && sage >= 2 && reagents >= 1);
+    // Three heals in store: every enemy standing strikes the witch for one at night, whatever its
+    // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
+    // shieldlings, the icicle and the void lord). Opened with no reagent in store, seed 16's
+    // chaos witch went into the south's first night at 8 hit points and 2 armour with a dozen
+    // enemies standing, and fell; the herald's nights cost her nothing meanwhile, her nightly
+    // armour taking its blow.
+    const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
     // Beyond the herald's own: the south's first days ask fireballs of the icicle (two) and the
     // void lord (some four past the witch's blows), and the king's dozen are made while the hives
     // are razed, the chaos witch's kills there bringing the skulls of her flameblood. Asked for
@@ -1521,6 +1521,26 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
+    if (w >= 0 && p.count_of("cVoidHerald") == 0) {
+        // Every enemy standing strikes the witch for one at night, whatever its attack: while the
+        // night's blows would fell her, healed as far as the heals in store go, the enemy that
+        // the fewest fireballs fell is burnt first. The south came with a dozen enemies to seed
+        // 16's witch of 10 hit points and 2 armour, and she fell on its first night with seven
+        // fireballs by and two of them thrown.
+        int blows = 0;
+        double cheapest = -1, fewest = 1e9;
+        for (const Card& c : p.cards()) {
+            if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) continue;
+            if (p.var(c.id, "attack").real() <= 0) continue;
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (left <= 0) continue;
+            ++blows;
+            if (c.key == "cVoidIcicle" || std::ceil(left / 4) < fewest) cheapest = c.id, fewest = c.key == "cVoidIcicle" ? 0 : std::ceil(left / 4);
+        }
+        const int heals = std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
+        const double healed = std::min(p.var(w, "hp").real(), hp_of(p, w) + 2 * heals);
+        if (cheapest >= 0 && blows >= healed + p.var(w, "armor").real()) return throw_at(p, h, cheapest);
+    }
     for (const Card& c : p.cards_of("cVoidIcicle"))
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.

@@ -269,8 +269,7 @@ int BurningOn(scenario_player::Player& p, double enemy);
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for
-// three heals in store (one while the witch is all but whole) and a few fireballs beyond those
-// the herald takes (the icicle's and the
+// three heals in store and a few fireballs beyond those the herald takes (the icicle's and the
 // void lord's). The herald strikes every night meanwhile, a blow her armour and the moon altars
 // make up for.
 bool SouthReady(scenario_player::Player& p);
