@@ -1496,6 +1496,27 @@ bool NoBlow(Player& p, const Card& enemy)
     return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
 }
 
+namespace {
+
+// An enemy that strikes the witch tonight: standing, not frozen, with an attack, and not about to
+// fall to the fireballs burning on it.
+bool strikes_at_night(Player& p, const Card& c)
+{
+    if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) return false;
+    return p.var(c.id, "attack").real() > 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
+}
+
+} // namespace
+
+bool NightFells(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    int blows = 0;
+    for (const Card& c : p.cards()) blows += strikes_at_night(p, c);
+    return blows >= hp_of(p, w) + p.var(w, "armor").real();
+}
+
 bool BurnTheSouth(Player& p, Hands& h)
 {
     // While the king's day has not come the left arm (which falls to fireballs alone) is worn
@@ -1521,25 +1542,17 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    if (w >= 0 && p.count_of("cVoidHerald") == 0) {
-        // Every enemy standing strikes the witch for one at night, whatever its attack: while the
-        // night's blows would fell her, healed as far as the heals in store go, the enemy that
-        // the fewest fireballs fell is burnt first. The south came with a dozen enemies to seed
-        // 16's witch of 10 hit points and 2 armour, and she fell on its first night with seven
-        // fireballs by and two of them thrown.
-        int blows = 0;
+    if (w >= 0 && p.count_of("cVoidHerald") == 0 && NightFells(p)) {
+        // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
+        // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
+        // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
         double cheapest = -1, fewest = 1e9;
         for (const Card& c : p.cards()) {
-            if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) continue;
-            if (p.var(c.id, "attack").real() <= 0) continue;
-            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
-            if (left <= 0) continue;
-            ++blows;
-            if (c.key == "cVoidIcicle" || std::ceil(left / 4) < fewest) cheapest = c.id, fewest = c.key == "cVoidIcicle" ? 0 : std::ceil(left / 4);
+            if (!strikes_at_night(p, c)) continue;
+            const double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            if (balls < fewest) cheapest = c.id, fewest = balls;
         }
-        const int heals = std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
-        const double healed = std::min(p.var(w, "hp").real(), hp_of(p, w) + 2 * heals);
-        if (cheapest >= 0 && blows >= healed + p.var(w, "armor").real()) return throw_at(p, h, cheapest);
+        if (cheapest >= 0) return throw_at(p, h, cheapest);
     }
     for (const Card& c : p.cards_of("cVoidIcicle"))
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);

@@ -295,7 +295,12 @@ bool BuildsLate(scenario_player::Player& p, const std::string& product);
 // First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
-// The south's fireballs: the icicle first, then the void lord while he has more hit points than a
+// Whether the night's blows would fell the witch as she stands: every enemy standing strikes her
+// for one at night, whatever its attack, armour first.
+bool NightFells(scenario_player::Player& p);
+
+// The south's fireballs: while the night would fell the witch (NightFells), the enemy that the
+// fewest fall to; then the icicle first, then the void lord while he has more hit points than a
 // blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the
 // hive it leaves.
 bool BurnTheSouth(scenario_player::Player& p, Hands& h);
