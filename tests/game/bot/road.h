@@ -295,8 +295,8 @@ bool BuildsLate(scenario_player::Player& p, const std::string& product);
 // First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
-// Whether the night's blows would fell the witch as she stands: every enemy standing strikes her
-// for one at night, whatever its attack, armour first.
+// Whether the night's blows would fell the witch as she stands, or leave her a single hit point:
+// every enemy standing strikes her for one at night, whatever its attack, armour first.
 bool NightFells(scenario_player::Player& p);
 
 // The south's fireballs: while the night would fell the witch (NightFells), the enemy that the
