@@ -281,8 +281,8 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
 
 namespace {
 
-// The fireballs the south's first days ask for beyond the herald's own (SouthReady).
-constexpr int k_south_fireballs = 6;
+// The fireballs the south's first two nights ask for beyond the herald's own (SouthReady).
+constexpr int k_south_fireballs = 12;
 
 // The fireballs lying by beyond those the herald still takes. Those already thrown at it count
 // as spent: counted as they lay, the first one thrown made the board unready again and the fight
@@ -1426,7 +1426,8 @@ bool BuildsLate(Player& p, const std::string& product)
 
 int Wanted(Player& p, const std::string& product)
 {
-    if (product == "cFireball" && Late(p)) return 16;
+    // At least what the herald and the south after it ask for (SouthReady).
+    if (product == "cFireball" && Late(p)) return std::max(16, HeraldsFireballs(p) + k_south_fireballs);
     // The waypoints are built ahead of the horns and hearts that join them: with two standing the
     // bot's own count built no more, and a board of day ninety held its mana, its crystals and two
     // First Waypoints for forty days while the Second Waypoint waited for a capri. The two Third
@@ -1469,17 +1470,14 @@ bool SouthReady(Player& p)
     if (w < 0) return false;
     // Three heals in store: every enemy standing strikes the witch for one at night, whatever its
     // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
-    // shieldlings, the icicle and the void lord). Opened with no reagent in store, seed 16's
-    // chaos witch went into the south's first night at 8 hit points and 2 armour with a dozen
-    // enemies standing, and fell; the herald's nights cost her nothing meanwhile, her nightly
-    // armour taking its blow.
+    // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
+    // her nightly armour taking its blow.
     const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
-    // Beyond the herald's own: the south's first days ask fireballs of the icicle (two) and the
-    // void lord (some four past the witch's blows), and the king's dozen are made while the hives
-    // are razed, the chaos witch's kills there bringing the skulls of her flameblood. Asked for
-    // with the herald's in one count (sixteen for the chaos witch), they never lay ready on seed
-    // 16's board: it made a fireball a day at best (the hub sells one reagent a night), and the
-    // herald, come on day 117, stood untouched on days 120 to 126 while nine fireballs lay by.
+    // A dozen fireballs beyond the herald's own. Opened with six past the herald's and three heals,
+    // seed 16's chaos witch burnt the icicle and two ogres to live through the first night at 1 hit
+    // point, and fell on the second with one fireball left (days 131 to 133), so the bot waits for
+    // two nights' worth. The herald's fireballs are counted apart: counted with them and asked for
+    // in one figure (sixteen for the chaos witch), those thrown at the herald stopped its fight.
     return heals && fireballs_past_the_herald(p) >= k_south_fireballs;
 }
 

@@ -269,8 +269,8 @@ int BurningOn(scenario_player::Player& p, double enemy);
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for
-// three heals in store and a few fireballs beyond those the herald takes (the icicle's and the
-// void lord's). The herald strikes every night meanwhile, a blow her armour and the moon altars
+// three heals in store and a dozen fireballs beyond those the herald takes (the south's first two
+// nights bring a dozen enemies each, and each strikes the witch for one). The herald strikes every night meanwhile, a blow her armour and the moon altars
 // make up for.
 bool SouthReady(scenario_player::Player& p);
 
