@@ -1364,7 +1364,8 @@ bool Bot::heal()
     const bool king = king_stands();
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
-    if (hp >= most - 1 || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
+    // A hit point short of her whole is healed too where the night's blows would fell her.
+    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p))) || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
     // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
     // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
     // week, losing a hit point a night with silversage and reagents at hand.

@@ -279,6 +279,24 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     return out;
 }
 
+namespace {
+
+// The fireballs the south's first two nights ask for beyond the herald's own (SouthReady).
+constexpr int k_south_fireballs = 12;
+
+// The fireballs lying by beyond those the herald still takes. Those already thrown at it count
+// as spent: counted as they lay, the first one thrown made the board unready again and the fight
+// stopped a fireball in.
+int fireballs_past_the_herald(Player& p)
+{
+    int balls = 0;
+    for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
+    for (const Card& c : p.cards_of("cVoidHerald")) balls -= BurningOn(p, c.id);
+    return balls - HeraldsFireballs(p);
+}
+
+} // namespace
+
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
@@ -300,6 +318,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
         (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
+        return false;
+    // While the herald waits for the south to be ready, a fireball past those its fight asks for
+    // takes no reagent the three heals in store still want (SouthReady): the hub sells a reagent
+    // a few nights apart, and on seed 16's board of day 128 the fireballs had taken every one (ten
+    // fireballs, fourteen silversage, no reagent), so the board was never ready.
+    if (product == "cFireball" && takes("cReagents") > 0 && p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) &&
+        fireballs_past_the_herald(p) >= k_south_fireballs && p.count_of("cReagents") - takes("cReagents") < 3)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
@@ -973,10 +998,27 @@ bool BurnTheHerald(Player& p, Hands& h)
 {
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    if (!SouthReady(p)) return false;
+    if (!SouthReady(p) && !HeraldFightBegun(p)) return false;
     for (const Card& c : p.cards_of("cVoidHerald"))
         if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     return false;
+}
+
+bool HeraldFightBegun(Player& p)
+{
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (hp_of(p, c.id) < p.var(c.id, "hp").real() || BurningOn(p, c.id) > 0) return true;
+    return false;
+}
+
+int HeraldsFireballs(Player& p)
+{
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : blow_of(p, w);
+    int n = 0;
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (p.var(c.id, "stackable").truthy()) n += int(std::ceil(std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id) - blow) / 4));
+    return n;
 }
 
 int Keep(Player& p, const std::string& key)
@@ -1384,7 +1426,8 @@ bool BuildsLate(Player& p, const std::string& product)
 
 int Wanted(Player& p, const std::string& product)
 {
-    if (product == "cFireball" && Late(p)) return 16;
+    // At least what the herald and the south after it ask for (SouthReady).
+    if (product == "cFireball" && Late(p)) return std::max(16, HeraldsFireballs(p) + k_south_fireballs);
     // The waypoints are built ahead of the horns and hearts that join them: with two standing the
     // bot's own count built no more, and a board of day ninety held its mana, its crystals and two
     // First Waypoints for forty days while the Second Waypoint waited for a capri. The two Third
@@ -1425,17 +1468,23 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    const int balls = p.count_of("cFireball");
+    // Three heals in store: every enemy standing strikes the witch for one at night, whatever its
+    // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
+    // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
+    // her nightly armour taking its blow.
     const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
-    // The chaos witch's swords make the south's lesser enemies fall to a blow each; without them
-    // more fireballs go in their place.
-    return heals && balls >= 12 && (!chaos_witch(p) || blow_of(p, w) >= 6 || balls >= 16);
+    // A dozen fireballs beyond the herald's own. Opened with six past the herald's and three heals,
+    // seed 16's chaos witch burnt the icicle and two ogres to live through the first night at 1 hit
+    // point, and fell on the second with one fireball left (days 131 to 133), so the bot waits for
+    // two nights' worth. The herald's fireballs are counted apart: counted with them and asked for
+    // in one figure (sixteen for the chaos witch), those thrown at the herald stopped its fight.
+    return heals && fireballs_past_the_herald(p) >= k_south_fireballs;
 }
 
 bool NoBlow(Player& p, const Card& enemy)
 {
     if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
-    if (enemy.key == "cVoidHerald" && !SouthReady(p)) return true;
+    if (enemy.key == "cVoidHerald" && !SouthReady(p) && !HeraldFightBegun(p)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
     if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
@@ -1443,6 +1492,29 @@ bool NoBlow(Player& p, const Card& enemy)
     // one blow fells it (the king's arms have their own day).
     const double w = witch_of(p);
     return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
+}
+
+namespace {
+
+// An enemy that strikes the witch tonight: standing, not frozen, with an attack, and not about to
+// fall to the fireballs burning on it.
+bool strikes_at_night(Player& p, const Card& c)
+{
+    if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) return false;
+    return p.var(c.id, "attack").real() > 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
+}
+
+} // namespace
+
+bool NightFells(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    int blows = 0;
+    for (const Card& c : p.cards()) blows += strikes_at_night(p, c);
+    // A blow to spare: on the south's first night of seed 16 the witch (8 hit points and 2 armour)
+    // fell with nine enemies counted standing at dusk.
+    return blows + 1 >= hp_of(p, w) + p.var(w, "armor").real();
 }
 
 bool BurnTheSouth(Player& p, Hands& h)
@@ -1470,6 +1542,18 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
+    if (w >= 0 && p.count_of("cVoidHerald") == 0 && NightFells(p)) {
+        // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
+        // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
+        // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
+        double cheapest = -1, fewest = 1e9;
+        for (const Card& c : p.cards()) {
+            if (!strikes_at_night(p, c)) continue;
+            const double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            if (balls < fewest) cheapest = c.id, fewest = balls;
+        }
+        if (cheapest >= 0) return throw_at(p, h, cheapest);
+    }
     for (const Card& c : p.cards_of("cVoidIcicle"))
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.

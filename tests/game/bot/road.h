@@ -197,8 +197,18 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
 // The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
-// witch's takes: the south opens only once it has fallen.
+// witch's takes: the south opens only once it has fallen. A fight begun goes on to its end (the
+// witch's last blow included) whatever the board holds meanwhile: the herald keeps its wounds, and
+// every night it stands it strikes.
 bool BurnTheHerald(scenario_player::Player& p, Hands& h);
+
+// Whether the herald has been struck or burns: a fireball on its stack, or fewer hit points than
+// it came with.
+bool HeraldFightBegun(scenario_player::Player& p);
+
+// The fireballs the standing herald still takes before one blow of the witch's fells it (those
+// burning on it counted as struck).
+int HeraldsFireballs(scenario_player::Player& p);
 
 // A pile of blueprints (the small board's idle ones laid on each other) sold whole, when every
 // blueprint in it can be taken out of the spellbook again: a blueprint in a pile is built from by
@@ -258,14 +268,15 @@ int BurningOn(scenario_player::Player& p, double enemy);
 // south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
-// Whether the south may be opened: the herald's fall opens it, and its first nights ask for a
-// dozen fireballs and three heals in store (and the chaos witch's swords, or more fireballs). The
-// herald strikes every night meanwhile, a blow her armour and the moon altars make up for.
+// Whether the south may be opened: the herald's fall opens it, and its first nights ask for
+// three heals in store and a dozen fireballs beyond those the herald takes (the south's first two
+// nights bring a dozen enemies each, and each strikes the witch for one). The herald strikes every night meanwhile, a blow her armour and the moon altars
+// make up for.
 bool SouthReady(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
 // the king's right arm is struck only on the day the king falls, the herald not before the south
-// is ready for, a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
+// is ready for (or its fight has begun), a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
 // does not fell.
 bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
@@ -284,7 +295,12 @@ bool BuildsLate(scenario_player::Player& p, const std::string& product);
 // First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
-// The south's fireballs: the icicle first, then the void lord while he has more hit points than a
+// Whether the night's blows would fell the witch as she stands, or leave her a single hit point:
+// every enemy standing strikes her for one at night, whatever its attack, armour first.
+bool NightFells(scenario_player::Player& p);
+
+// The south's fireballs: while the night would fell the witch (NightFells), the enemy that the
+// fewest fall to; then the icicle first, then the void lord while he has more hit points than a
 // blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the
 // hive it leaves.
 bool BurnTheSouth(scenario_player::Player& p, Hands& h);

@@ -404,4 +404,39 @@ TEST_F(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
+// The same board, the herald come and the south not ready: a fireball dropped on the herald by
+// hand begins the fight, and the bot carries it to its end with the fireballs that lie by (four
+// more, and the witch's last blow) on that same day, though the board is no readier than it was;
+// the herald's fall opens the south that night.
+TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
+{
+    Player& p = Load("victory_run/chapter59");
+    if (HasFatalFailure()) return;
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = 88;
+    o.round_trip_every = 0;
+    ASSERT_EQ(bot::OutcomeName(bot::PlayOn(p, o, 60000).outcome), std::string("survived"));
+    ASSERT_EQ(p.count_of("cVoidHerald"), 1) << Describe(p.cards());
+    ASSERT_FALSE(bot::road::SouthReady(p));
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    ASSERT_FALSE(bot::road::HeraldFightBegun(p));
+    double ball = -1;
+    for (const Card& c : p.cards_of("cFireball"))
+        if (c.state == "placed" && c.top == c.id) ball = c.id;
+    ASSERT_GE(ball, 0) << "no fireball lies loose\n" << Describe(p.cards());
+    const int balls = p.count_of("cFireball");
+    p.drop_onto(ball, herald);
+    p.s().step(10);
+    ASSERT_TRUE(bot::road::HeraldFightBegun(p)) << "the fireball did not go onto the herald";
+    ASSERT_LE(bot::road::HeraldsFireballs(p), balls - 1) << "the fireballs that lie by fell the herald with the witch's blow";
+    o.last_day = 89;
+    const bot::Result r = bot::PlayOn(p, o, 30000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(p.count_of("cVoidHerald"), 0) << "the herald stands at " << (p.exists(herald) ? p.var(herald, "currentHP").real() : 0)
+                                            << "\n" << Describe(p.cards());
+    EXPECT_EQ(p.global("southExpansionsPerformed").real(), 1) << "the south did not open";
+    RecordProperty("frames", std::to_string(p.s().frame()));
+}
+
 } // namespace
