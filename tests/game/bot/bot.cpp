@@ -2066,7 +2066,9 @@ bool Bot::tidy()
         if (bottom == nullptr || (bottom->type != "Building" && bottom->type != "Resource")) continue;
         const std::string what = "tidy " + std::to_string(c.id);
         if (resting(what)) continue;
-        return move(what, [&] { return m_p.put_apart(c.id); });
+        // Put down anywhere there is room: on seed 19's board of day 92 a sorcerers' school on a
+        // pile found no spot in the view round it, a failed move every time it was tried.
+        return move(what, [&] { return road::SetAside(m_p, m_hands, c.id, false) && m_p.card(c.id).state == "placed"; });
     }
     return false;
 }
