@@ -544,6 +544,22 @@ bool Player::uncover(double id)
         const double over = taken_at(c.x, c.y);
         if (over < 0 || over == id || card(over).top == c.top) return false;
         if (var(over, "buildingSlotID").real() != -1) return false;  // a slotted building stays
+        if (m_aside && !m_aside_busy) {
+            // Beside the card when a spot lies there, else wherever the player's own put-aside
+            // finds room: on a full board the view round the card has none, and every sale of a
+            // covered card went through here.
+            const Card o = card(over);
+            into_view(o.x, o.y);
+            double x = 0, y = 0;
+            if (!free_spot(o.x, o.y, &x, &y, reach_below(o))) {
+                m_aside_busy = true;
+                const bool off = m_aside(over);
+                m_aside_busy = false;
+                if (!off) return false;
+                m_s.step(10);
+                continue;
+            }
+        }
         if (!put_apart(over)) return false;
         m_s.step(10);
     }

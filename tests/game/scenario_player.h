@@ -68,6 +68,11 @@ public:
     // played, and their save areas kept, without it.
     void uncover_buried_cards() { m_uncover = true; }
     bool uncovers_buried_cards() const { return m_uncover; }
+    // From here on a stack that uncover takes off a card goes where `aside` puts it (its id
+    // given; whether it came off) whenever no free spot lies beside it: on a crowded board the
+    // room may lie anywhere, or on a pile of the stack's own kind. Cleared with an empty
+    // function. What `aside` itself uncovers is put apart beside it, as before.
+    void put_aside_with(std::function<bool(double)> aside) { m_aside = std::move(aside); }
     // The card uncovered now when another stack lies squarely over it, by putting that stack
     // apart (a building in its slot is never moved); whether a press can take the card now.
     bool uncover(double id);
@@ -202,6 +207,8 @@ private:
     bool m_lift = false;
     bool m_measure = false;
     bool m_uncover = false;
+    std::function<bool(double)> m_aside;
+    bool m_aside_busy = false;  // within m_aside: its own uncovering puts apart beside the card
 };
 
 // Play on the title's menu and the first slot of the save slots, clicked with the pointer.

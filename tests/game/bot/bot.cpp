@@ -2067,7 +2067,9 @@ bool Bot::tidy()
         if (bottom == nullptr || (bottom->type != "Building" && bottom->type != "Resource")) continue;
         const std::string what = "tidy " + std::to_string(c.id);
         if (resting(what)) continue;
-        return move(what, [&] { return m_p.put_apart(c.id); });
+        // Put down anywhere there is room: on seed 19's board of day 92 a sorcerers' school on a
+        // pile found no spot in the view round it, a failed move every time it was tried.
+        return move(what, [&] { return road::SetAside(m_p, m_hands, c.id, false) && m_p.card(c.id).state == "placed"; });
     }
     return false;
 }
@@ -2431,6 +2433,13 @@ Result Bot::run(uint64_t frame_limit)
     m_p.lift_slotted_buildings();
     m_p.measure_each_card();
     m_p.uncover_buried_cards();
+    // A stack lifted off a card the pointer is to take (a sale's, most often) goes where the
+    // bot's own put-aside finds room: beside the card, on a pile of its kind, or anywhere.
+    m_p.put_aside_with([this](double id) { return road::SetAside(m_p, m_hands, id, false); });
+    struct Unhook {
+        scenario_player::Player& p;
+        ~Unhook() { p.put_aside_with({}); }
+    } unhook{m_p};
     m_r.witch = m_p.global("currentWitch").text();
     m_day_began = frame();
     while (!ended) {
@@ -2469,7 +2478,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
+                               prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }

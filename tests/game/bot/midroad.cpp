@@ -2,6 +2,7 @@
 #include "tests/game/bot/midroad.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -169,6 +170,40 @@ bool daylight_left(Player& p, double frames)
 {
     const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
     return left > frames * std::max(1.0, p.global("daySpeed").real());
+}
+
+// Whether a card let go over the card comes down on its stack: the game puts a dropped card on
+// the nearest card it touches, so no card of another stack (other than `from`'s) may lie within
+// half the card's size of it. Piles pushed against a wall lie over each other there, and a
+// drop onto one of them can come down on its neighbour: seed 19's board of day 104 held horns and
+// crystals piled with embers.
+bool lands_clear(Player& p, const std::vector<Card>& all, double onto, double from)
+{
+    const Card t = p.card(onto);
+    const double from_top = p.card(from).top;
+    const double w = p.var(onto, "bbox_right").real() - p.var(onto, "bbox_left").real();
+    const double h = p.var(onto, "bbox_bottom").real() - p.var(onto, "bbox_top").real();
+    for (const Card& o : all)
+        if (o.top != t.top && o.top != from_top && std::abs(o.x - t.x) < w * 0.5 && std::abs(o.y - t.y) < h * 0.5) return false;
+    return true;
+}
+
+// The cards of the stack whose top is `top`.
+int stack_size(const std::vector<Card>& all, double top)
+{
+    int n = 0;
+    for (const Card& c : all) n += c.top == top;
+    return n;
+}
+
+// Whether the card lies in a stack of its own kind alone (or alone).
+bool in_a_pure_pile(Player& p, double id)
+{
+    if (!p.exists(id)) return false;
+    const Card c = p.card(id);
+    for (const Card& o : p.cards())
+        if (o.top == c.top && o.key != c.key) return false;
+    return true;
 }
 
 // The spell choice's pool: the prerequisite records, the keys learned, and what the witch may be
@@ -351,13 +386,70 @@ bool GatherPiles(Player& p, Hands& h)
             for (const auto& big : piles) {
                 if (big.second.id == small->second.id || big.first + small->first > most) continue;
                 const double onto = big.second.id;
+                if (!lands_clear(p, all, onto, from)) continue;
                 return h.move(what, [&] {
                     const Card at = p.card(onto);
                     p.into_view(at.x, at.y);
-                    return p.drop_onto(from, onto) && p.card(from).top == p.card(onto).top;
+                    if (p.drop_onto(from, onto) && p.card(from).top == p.card(onto).top) return true;
+                    // Come down on another stack after all: taken off again, onto a pile of
+                    // its own kind or apart, rather than left mixing that stack.
+                    if (p.exists(from) && !in_a_pure_pile(p, from)) road::SetAside(p, h, from, false);
+                    return false;
                 });
             }
         }
+    }
+    return false;
+}
+
+bool SortMixedPiles(Player& p, Hands& h)
+{
+    // On a board of any size: a mixed pile hides its cards from every count, and sorting one is
+    // a move or two.
+    if (!daylight_left(p, 300)) return false;
+    const std::vector<Card> all = p.cards();
+    // Stardrops on top go into a storage chest where one stands (StoreSurplus).
+    const bool chest = p.count_of("cStorageChest") > 0;
+    for (const Card& bottom : all) {
+        if (bottom.state != "placed" || bottom.top == bottom.id || bottom.type != "Resource") continue;
+        // Resources alone and lying still: what lies on a land, a blueprint, a building or a
+        // witch is other moves' to sort (the stardrops on a land go into a chest).
+        std::vector<Card> stack;
+        bool still = true;
+        for (const Card& c : all) {
+            if (c.top != bottom.top) continue;
+            stack.push_back(c);
+            still = still && c.type == "Resource" && (c.state == "placed" || c.state == "stacked");
+        }
+        if (!still) continue;
+        // From the bottom up (each card lies lower on the board than the one under it); the run
+        // of one key on top is what comes off.
+        std::sort(stack.begin(), stack.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        size_t first = stack.size() - 1;
+        while (first > 0 && stack[first - 1].key == stack.back().key) --first;
+        if (first == 0 || (chest && stack.back().key == "cStardrop")) continue;
+        const double cut = stack[first].id;
+        const std::string key = stack[first].key;
+        const int run = int(stack.size() - first);
+        const std::string what = "sort " + std::to_string(cut);
+        if (h.resting(what) || !p.grippable(cut)) continue;
+        return h.move(what, [&, cut, key, run] {
+            const Card at = p.card(cut);
+            p.into_view(at.x, at.y);
+            const double under = stack[first - 1].id;
+            const auto off = [&] { return p.exists(cut) && p.exists(under) && p.card(cut).top != p.card(under).top; };
+            // Onto a pile of its own kind with room for the run, where the drop cannot land
+            // elsewhere; else apart, near or anywhere.
+            const std::vector<Card> now = p.cards();
+            const int most = p.var(cut, "maxStackSize").to_int();
+            for (const Card& pile : h.loose(key)) {
+                if (pile.top == at.top || stack_size(now, pile.id) + run > most || !lands_clear(p, now, pile.id, cut)) continue;
+                if (p.drop_onto(cut, pile.id) && p.card(cut).top == p.card(pile.id).top) return true;
+                break;
+            }
+            if (off() && in_a_pure_pile(p, cut)) return true;
+            return road::SetAside(p, h, cut, false) && off() && in_a_pure_pile(p, cut);
+        });
     }
     return false;
 }

@@ -76,6 +76,13 @@ double FreeSlot(scenario_player::Player& p, double village, bool walled = false)
 // 120 cards on: on a smaller board the moves it takes go before the witch's work of the day.
 bool GatherPiles(scenario_player::Player& p, Hands& h);
 
+// A pile of resources of more than one kind (a quarry's crystals come down
+// on the nearest pile, a sale's stardrops too) is sorted a run at a time: the run of one kind on
+// top goes onto a pile of its own kind with room, else apart. Seed 19's board of day 104 held
+// horns and crystals piled on embers, where no count of a kind's surplus saw them and no recipe's
+// move found them.
+bool SortMixedPiles(scenario_player::Player& p, Hands& h);
+
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
 // keys drawn from every blueprint whose prerequisites are learned, so each key learned that opens
 // no new one leaves the road's next blueprint a better chance in the next offer, and each that

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
@@ -199,6 +200,43 @@ TEST_F(BotMidroad, TheRoadsSpellIsBoughtAPriceAtATimeWithPotionsDugOutOfAMixedPi
     EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
     EXPECT_LE(p.count_of("cPotion"), 12 - price) << "the price is paid in potions";
     EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
+}
+
+// Seed 19's board of day 76 (the phoenix witch), cut to the witch and one pile its road left
+// mixed: a crystal and a reagents lying on an ember (new resources come down on the nearest
+// pile). On the bot's road before, no move sorted such a pile on a board this small, and on a
+// full one only the surplus counts' kinds were gathered: seed 19's board of day 104 held horns
+// and crystals piled with embers, which no count saw. Played on for the morning, each kind lies
+// in a pile of its own, and none is spent or sold.
+TEST_F(BotMidroad, AMixedPileOfResourcesIsSortedIntoPilesOfOneKind)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed19_day76_mixed", 19);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 76);
+    const char* const kinds[] = {"cEmber", "cCrystal", "cReagents"};
+    std::vector<double> ids;
+    for (const char* k : kinds) {
+        const std::vector<Card> of = p.cards_of(k);
+        ASSERT_EQ(of.size(), 1u) << k;
+        ids.push_back(of[0].id);
+    }
+    ASSERT_EQ(p.card(ids[0]).top, p.card(ids[1]).top) << Describe(p.cards());
+    ASSERT_EQ(p.card(ids[0]).top, p.card(ids[2]).top) << "one pile at the start";
+
+    bot::Options o;
+    o.seed = 19;
+    o.last_day = 77;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 3000);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    const std::vector<Card> all = p.cards();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(p.exists(ids[i])) << kinds[i] << " is kept";
+        const double top = p.card(ids[i]).top;
+        for (const Card& c : all)
+            EXPECT_FALSE(c.top == top && c.key != kinds[i]) << kinds[i] << " lies with " << c.key << "\n" << Describe(all);
+    }
 }
 
 } // namespace

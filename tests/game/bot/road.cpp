@@ -1108,6 +1108,11 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
     std::map<std::string, int>& sold_on = h.records.sold_on;
     for (const Card& c : all) {
         if (c.type != "Blueprint" || c.state != "placed" || c.top != c.id || k_kept.count(c.key)) continue;
+        // The Ancient Waypoint's blueprint is kept until the waypoint stands: it waits for the
+        // road's last materials, and sold it is taken from the book again (seed 16 sold it on
+        // days 106 and 110, seed 19 on day 88, each costing the moves of taking it out anew).
+        if (c.key == "cAncientWaypointBlueprint" && !p.global("ancientWaypointActivated").truthy() && p.count_of("cAncientWaypoint") == 0)
+            continue;
         if (auto it = sold_on.find(c.key); it != sold_on.end() && it->second >= today - 1 && it->second <= today) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.id);
