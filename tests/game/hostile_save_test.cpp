@@ -73,9 +73,16 @@ bool Logged(Player& p, const std::string& part) { return p.log_text().find(part)
 TEST(DamagedSlot, TheTitleLoadsTheBackupOfASlotFileCutShortAndSaysSo)
 {
     std::map<std::string, std::string> files = scenario_player::CommittedFiles("victory_run/chapter10");
-    ASSERT_TRUE(files.count("Kilnary/savedgame1BACKUP.save"));
+    // The backup is the slot's run a day earlier, as the save before the last one left it (the
+    // slot file with its day moved back one), so the day shown tells which of the two was read.
+    std::string backup = files["Kilnary/savedgame1.save"];
+    const int day = DayIn(backup);
+    ASSERT_GT(day, 1);
+    const size_t at = backup.find("\"currentDay\":");
+    backup.replace(at, backup.find(',', at) - at, "\"currentDay\":" + std::to_string(day - 1) + ".0");
+    files["Kilnary/savedgame1BACKUP.save"] = backup;
     const int backup_day = DayIn(files["Kilnary/savedgame1BACKUP.save"]);
-    ASSERT_GT(backup_day, 0);
+    ASSERT_EQ(backup_day, day - 1);
     // A save cut short in the middle of its records, as a full disk leaves it.
     std::string& slot = files["Kilnary/savedgame1.save"];
     slot.resize(slot.size() / 2);
