@@ -35,6 +35,17 @@ protected:
         if (!HasFatalFailure()) [&] { ASSERT_EQ(p.global("currentDay").real(), 63); }();
         return p;
     }
+    // The bot playing on from the loaded board to the morning of `day`, within `frames` frames.
+    bot::Result PlayTo(Player& p, int seed, int day, uint64_t frames)
+    {
+        bot::Options o;
+        o.seed = seed;
+        o.last_day = day;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(p, o, frames);
+        RecordProperty("frames", std::to_string(p.s().frame()));
+        return r;
+    }
 };
 
 // The bot's own day-63 board of seed 16 (chaos): its first capri found the day before, the capri
@@ -56,13 +67,8 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     for (const Card& w : p.cards_of("cFirstWaypoint")) in_the_forest += village_of(p, w.id) == "cForestVillage";
     ASSERT_EQ(in_the_forest, 1);
 
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 64;
-    o.round_trip_every = 0;
     // A fifth of the day's frames at its fast speed is more than the moves take.
-    const bot::Result r = bot::PlayOn(p, o, 2500);
-    RecordProperty("frames", std::to_string(p.s().frame()));
+    const bot::Result r = PlayTo(p, 16, 64, 2500);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
 
     EXPECT_EQ(village_of(p, pen), "cForestVillage") << Describe(p.cards());
@@ -190,12 +196,7 @@ TEST_F(BotMidroad, TheRoadsSpellIsBoughtAPriceAtATimeWithPotionsDugOutOfAMixedPi
     EXPECT_TRUE(bot::midroad::SpellDue(p)) << "one price's worth of potions buys the road's spell";
     EXPECT_GT(bot::road::GoldenRank(p, "cMoondrop", 0), bot::road::GoldenRank(p, "cSword", 0));
 
-    bot::Options o;
-    o.seed = 19;
-    o.last_day = 101;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 4000);
-    RecordProperty("frames", std::to_string(p.s().frame()));
+    const bot::Result r = PlayTo(p, 19, 101, 4000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
     EXPECT_LE(p.count_of("cPotion"), 12 - price) << "the price is paid in potions";
@@ -223,12 +224,7 @@ TEST_F(BotMidroad, AMixedPileOfResourcesIsSortedIntoPilesOfOneKind)
     ASSERT_EQ(p.card(ids[0]).top, p.card(ids[1]).top) << Describe(p.cards());
     ASSERT_EQ(p.card(ids[0]).top, p.card(ids[2]).top) << "one pile at the start";
 
-    bot::Options o;
-    o.seed = 19;
-    o.last_day = 77;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 3000);
-    RecordProperty("frames", std::to_string(p.s().frame()));
+    const bot::Result r = PlayTo(p, 19, 77, 3000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     const std::vector<Card> all = p.cards();
     for (size_t i = 0; i < ids.size(); ++i) {
