@@ -1600,9 +1600,13 @@ bool Bot::put_the_witch_to_work()
     // A sword or a shield lying loose is taken up first: a point of attack or of armour. Only the
     // chaos witch takes them herself (the game turns any other witch away from them).
     const bool arms = m_p.global("currentWitch").text() == "chaos";
+    // Her first sword is taken up at once in the first two months, though the Ancient Waypoint
+    // asks for one: at one blow a day every enemy outlasts her, and the waypoint's sword comes
+    // from a later choice or find (seed 4's witch, at one blow, kept hers lying from day 18).
+    const bool first_sword = m_p.var(w, "attackBonus").real() <= 0 && m_p.global("currentDay").to_int() < 60;
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
-            if (arms && road::ArmsSpare(m_p, k) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
+            if (arms && (road::ArmsSpare(m_p, k) || (first_sword && std::string(k) == "cSword")) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
