@@ -1087,7 +1087,13 @@ bool Bot::strike()
         // hit points it spends: seed 1's celestial witch, at one blow a strike, spent her five
         // reagents on days 63 to 64 healing to strike a city's fighter of eleven hit points
         // down, and fell on day 70 to the next fighter the city sent, with nothing to heal.
-        const bool even_trade = blow <= std::max(0.0, counter - armor);
+        // Her armour does not soak that counter every day: a counter-strike spends it, and while
+        // any enemy strikes at night the night's blow spends what is left, so each day's blow
+        // costs her its whole counter. Seed 4's chaos witch (one blow, one armour) struck a
+        // voidling of twelve hit points with a counter of one on days 14 to 19, lost a hit point
+        // each day with nothing to heal, and fell on day 26 at five to a city's fighter.
+        const double soaked = night_blows() > 0 ? 0.0 : armor;
+        const bool even_trade = blow <= std::max(0.0, counter - soaked);
         if (!pays && !king && hp + armor - counter >= std::max(5.0, hp_floor(night_blows()) + 1) && (!even_trade || heals_at_hand() >= 6))
             pays = hp_of(c.id) - burnt - familiar_blows(c.id) - 4 * fireballs_to_come() > 0;
         if (!pays) continue;
@@ -1594,9 +1600,13 @@ bool Bot::put_the_witch_to_work()
     // A sword or a shield lying loose is taken up first: a point of attack or of armour. Only the
     // chaos witch takes them herself (the game turns any other witch away from them).
     const bool arms = m_p.global("currentWitch").text() == "chaos";
+    // Her first sword is taken up at once in the first two months, though the Ancient Waypoint
+    // asks for one: at one blow a day every enemy outlasts her, and the waypoint's sword comes
+    // from a later choice or find (seed 4's witch, at one blow, kept hers lying from day 18).
+    const bool first_sword = m_p.var(w, "attackBonus").real() <= 0 && m_p.global("currentDay").to_int() < 60;
     for (const char* k : {"cSword", "cShield"})
         for (const Card& c : loose(k))
-            if (arms && road::ArmsSpare(m_p, k) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
+            if (arms && (road::ArmsSpare(m_p, k) || (first_sword && std::string(k) == "cSword")) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
@@ -2160,6 +2170,12 @@ bool Bot::choose_spell()
             // familiar), then more skulls from every kill.
             if (k == "cCultOfChaos") rank = 1000;
             if (k == "cLuckySkull") rank = 500;
+            // The chaos witch takes up swords herself, and her first is her blow doubled: it comes
+            // before the road's blueprints while she holds none (seed 4's witch took a moondrop
+            // over it on days 9 and 18 and wore a voidling down one blow a day).
+            if (k == "cSword" && m_p.global("currentWitch").text() == "chaos" && witch() >= 0 &&
+                m_p.var(witch(), "attackBonus").real() <= 0 && m_p.count_of("cSword") == 0)
+                rank = 985;
             rank = phoenix::SpellRank(m_p, k, rank);
             rank = midroad::SpellRank(m_p, k, rank);
             rank = road::GoldenRank(m_p, k, rank);

@@ -440,3 +440,49 @@ TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
 }
 
 } // namespace
+
+// A counter-strike spends the witch's armour, and an enemy standing at nightfall then strikes
+// her past it: a blow of hers that is no bigger than its counter costs her a hit point a day
+// for one of its, a trade she loses against an enemy that outlasts her when nothing heals her
+// (seed 4's chaos witch struck a voidling of twelve hit points so from day 14 to 19 and fell on
+// day 26). Seed 16's board of day 133 (the chaos witch, no enemy, no heal) with a voidling laid
+// beside her: at one blow she leaves it standing whole; at three, a trade that pays, she fights.
+TEST_F(BotRoad, AnEvenTradeWithAnEnemyThatOutlastsTheWitchWaitsForHeals)
+{
+    struct Case {
+        double attack_bonus;
+        bool struck;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.attack_bonus);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentWitch").text(), "chaos");
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(1.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        ASSERT_EQ(p.count_of("cHealBlueprint") + p.count_of("cHoneyedTreat") + p.count_of("cFireball"), 0);
+        const Card wc = p.card(w);
+        double x = 0, y = 0;
+        p.into_view(wc.x, wc.y);
+        ASSERT_TRUE(p.free_spot(wc.x, wc.y, &x, &y));
+        p.call("create_card", {knl::Value("cVoidling"), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.cards_of("cVoidling").size(), 1u) << Describe(p.cards());
+        const double voidling = p.cards_of("cVoidling")[0].id;
+        ASSERT_EQ(p.var(voidling, "attack").real(), 1);
+        const double full = p.var(voidling, "currentHP").real();
+        ASSERT_GE(full, 10);
+        PlayBriefly(p, 1500);
+        if (c.struck) {
+            EXPECT_TRUE(!p.exists(voidling) || p.var(voidling, "currentHP").real() < full) << "a trade that pays was not fought\n"
+                                                                                            << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(voidling));
+            EXPECT_EQ(p.var(voidling, "currentHP").real(), full) << "the witch wore the voidling down blow for blow\n" << Describe(p.cards());
+        }
+    }
+}
