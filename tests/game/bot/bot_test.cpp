@@ -415,14 +415,9 @@ TEST_F(BotHeals, APileThatCameDownOnAnEnemyIsTakenOffIt)
     // The fighter made too strong for the day's blows, so that it stands when the play ends and
     // what lies on it shows (the envoy's blows would fell it as it stands).
     ASSERT_TRUE(p.s().set_var(fighter, "currentHP", knl::Value(60.0)).ok);
-    const Card f = p.card(fighter);
-    double x = 0, y = 0;
-    p.into_view(f.x, f.y);
-    ASSERT_TRUE(p.free_spot(f.x, f.y, &x, &y));
-    p.call("create_card", {knl::Value("cFireball"), knl::Value(x), knl::Value(y), knl::Value(false)});
-    p.s().step(30);
-    ASSERT_EQ(p.cards_of("cFireball").size(), 1u) << Describe(p.cards());
-    const double ball = p.cards_of("cFireball")[0].id;
+    double ball = -1;
+    bot::MakeCardBeside(p, "cFireball", fighter, &ball);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(p.drop_onto(ball, fighter)) << Describe(p.cards());
     // The envoy is taken off the pile (the bot's rescue would take it off the fighter with the
     // pile under it), and the pile is let go on the fireball, where it is no fighter's.

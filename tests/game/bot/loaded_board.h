@@ -11,6 +11,22 @@
 
 namespace bot {
 
+// A card of `key` made with the game's own create_card at a free spot beside the card `beside`,
+// with the view brought over it first, and let land; its id in *made. A test's set-up, for a board
+// that shows a fault only with one more card on it: the failures are fatal to the caller
+// (HasFatalFailure()). The board must hold no other card of the key.
+inline void MakeCardBeside(scenario_player::Player& p, const std::string& key, double beside, double* made)
+{
+    const scenario_player::Card b = p.card(beside);
+    double x = 0, y = 0;
+    p.into_view(b.x, b.y);
+    ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+    p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+    p.s().step(30);
+    ASSERT_EQ(p.cards_of(key).size(), 1u) << scenario_player::Describe(p.cards());
+    *made = p.cards_of(key)[0].id;
+}
+
 class LoadedBoardTest : public ::testing::Test {
 protected:
     // The save area under tests/game/<folder> (or an absolute folder) booted with the seed, drawing

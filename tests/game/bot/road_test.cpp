@@ -465,14 +465,9 @@ TEST_F(BotRoad, AnEvenTradeWithAnEnemyThatOutlastsTheWitchWaitsForHeals)
         ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(1.0)).ok);
         ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
         ASSERT_EQ(p.count_of("cHealBlueprint") + p.count_of("cHoneyedTreat") + p.count_of("cFireball"), 0);
-        const Card wc = p.card(w);
-        double x = 0, y = 0;
-        p.into_view(wc.x, wc.y);
-        ASSERT_TRUE(p.free_spot(wc.x, wc.y, &x, &y));
-        p.call("create_card", {knl::Value("cVoidling"), knl::Value(x), knl::Value(y), knl::Value(false)});
-        p.s().step(30);
-        ASSERT_EQ(p.cards_of("cVoidling").size(), 1u) << Describe(p.cards());
-        const double voidling = p.cards_of("cVoidling")[0].id;
+        double voidling = -1;
+        bot::MakeCardBeside(p, "cVoidling", w, &voidling);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(p.var(voidling, "attack").real(), 1);
         const double full = p.var(voidling, "currentHP").real();
         ASSERT_GE(full, 10);
