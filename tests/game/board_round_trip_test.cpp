@@ -837,3 +837,70 @@ TEST_F(BoardLoadedFromTheTitle, ACardWhoseCardBelowWasJustUsedUpIsSavedOnItsNewC
     }
     EXPECT_EQ(stacked, 1);
 }
+
+// The slot that holds the card, or -1 when none does (a card's own slot link, as the slot keeps it).
+double SlotHolding(scenario_player::Player& p, double card)
+{
+    const int n = p.count(knl_asset::object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double slot = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(slot, "slottedBuildingID").real() == card) return slot;
+    }
+    return -1;
+}
+
+// The player bot's board of seed 7, day 57, cut to the cards that show it: a Phoenix Tamer lying
+// on three silversage on the Herbalist in the second slot of a Forest Village, its chest in the
+// tamer's one slot. The tamer's outline lies on the forest village's, and every frame it pushes
+// the forest village away after that village's outline has followed it, so the forest village
+// slides on across the board with its row, the herbalist's stack and the tamer on it. Saved in
+// that slide, the chest is written on the place its slot takes in the load, as every slotted card
+// is, and sits in that slot again after the load. (It was saved by the forest slot's place of a
+// moment ago, a few units off, and came back loose beside the tamer.)
+TEST_F(BoardLoadedFromTheTitle, AChestInTheSlotOfAVillageOnAStackInASlidingVillagesSlotLoadsInItsSlot)
+{
+    using saved_board::SavedCard;
+    const auto stacked = [](int depth, const char* below, std::map<std::string, std::string> more = {}) {
+        more["state"] = "\"stacked\"";
+        more["depth"] = std::to_string(depth);
+        more["savedCardBelowKey"] = std::string("\"") + below + "\"";
+        return more;
+    };
+    // Each card a stack's spacing (41) below the one it lies on; the herbalist in slot 2 of the
+    // forest village's six, the chest in the tamer's slot.
+    LoadFromTheTitle({{"cPhoenixTamerChest", 4134, 2948, {{"depth", "-1"}, {"storageChestContains", "\"cEmber\""}}},
+                      {"cPhoenixTamer", 4134, 2706, stacked(-5, "cSilversage", {{"villageSlots", "1"}})},
+                      {"cSilversage", 4134, 2665, stacked(-4, "cSilversage")},
+                      {"cSilversage", 4134, 2624, stacked(-3, "cSilversage")},
+                      {"cSilversage", 4134, 2583, stacked(-2, "cHerbalist")},
+                      {"cHerbalist", 4134, 2542, {{"depth", "-1"}}},
+                      {"cForestVillage", 4389, 2300, {{"villageSlots", "6"}}}});
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    const double chest = CardOf(p, "cPhoenixTamerChest"), tamer = CardOf(p, "cPhoenixTamer");
+    const double forest = CardOf(p, "cForestVillage");
+    ASSERT_NE(chest, 0);
+    ASSERT_NE(tamer, 0);
+    ASSERT_NE(forest, 0);
+    ASSERT_EQ(p.var(tamer, "state").text(), "stacked") << scenario_player::Describe(p.cards());
+    const double slot = SlotHolding(p, chest);
+    ASSERT_NE(slot, -1) << "the chest sits in a slot when the board is first loaded";
+    ASSERT_EQ(p.var(slot, "originVillage").real(), tamer);
+    // Well into the slide, short of the right wall.
+    p.s().step(60);
+    const double outline = p.var(forest, "villageOutlineID").real();
+    ASSERT_NE(p.var(forest, "x").real(), p.var(outline, "x").real())
+        << "the forest village is pushed away after its outline has followed it";
+    ASSERT_EQ(SlotHolding(p, chest), slot) << "the chest keeps its slot in play";
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+    const double chest_after = CardOf(p, "cPhoenixTamerChest"), tamer_after = CardOf(p, "cPhoenixTamer");
+    ASSERT_NE(chest_after, 0);
+    const double slot_after = SlotHolding(p, chest_after);
+    ASSERT_NE(slot_after, -1) << "the chest lies loose after the load\n" << scenario_player::Describe(p.cards());
+    EXPECT_EQ(p.var(slot_after, "originVillage").real(), tamer_after);
+    EXPECT_EQ(p.var(chest_after, "buildingSlotID").real(), slot_after);
+}

@@ -8,6 +8,9 @@
 // old file is first copied to the backup name (never moved away), so a failed write still
 // leaves the current file where the game reads it. A current file that does not even parse is
 // not copied, so it never replaces a good backup.
+#include <algorithm>
+#include <vector>
+
 #include "engine/script/knl/knl.h"
 #include "game/scripts/run/slot_file.h"
 #include "game/scripts/save/saved_names.h"
@@ -120,24 +123,42 @@ Place saved_place(Frame& f);
 
 // How far below its village card an outline hangs (it goes there in its own step).
 constexpr double k_outline_below_village = 80;
-// Set while a village's own place is worked out for its slots, so that a village lying on a
-// building in one of its own slots does not send the question round again.
-bool g_placing_village = false;
+// The villages whose own places are being worked out for their slots, innermost last. A village
+// lying on a building in one of its own slots asks for its own place again through that slot;
+// the question is not sent round a second time.
+std::vector<Value> g_placing_villages;
+
+bool placing(const Value& village)
+{
+    return std::find(g_placing_villages.begin(), g_placing_villages.end(), village) != g_placing_villages.end();
+}
 
 // Where a building slot stands once the board is loaded: beside its outline as now, with the
 // outline hung below its village's saved place. In a frame in which the village moved after its
-// outline's step (a stack still settling), the slot stands where the village was a moment ago;
-// a building saved there would be seated on the loaded slot, a little off the saved place.
+// outline's step (a stack still settling, a village pushed by another's outline), the slot stands
+// where the village was a moment ago; a building saved there would be seated on the loaded slot,
+// a little off the saved place.
+//
+// A village's own saved place may hang on another village's slot in turn: a village laid on a
+// stack whose bottom card sits in another village's slot is saved on that stack, at that slot's
+// place in the load. Each village of such a chain is asked for its saved place, not only the
+// first: the player bot's Phoenix Tamer lay on a herbalist's silversage in a Forest Village's
+// slot, the Forest Village was pushed three units in the save's frame after its outline's step,
+// and the chest in the tamer's slot was saved by the forest slot's place of a moment ago, three
+// units off the slot the load gave the tamer, and came back loose.
 void loaded_slot_place(Frame& f, const Value& slot, Value* sx, Value* sy)
 {
     *sx = slot[v_x];
     *sy = slot[v_y];
     const Value outline = slot[origin], village = slot[originVillage];
-    if (g_placing_village || !instance_exists(outline).truthy() || !instance_exists(village).truthy()) return;
+    if (!instance_exists(outline).truthy() || !instance_exists(village).truthy() || placing(village)) return;
     Place at;
-    g_placing_village = true;
+    g_placing_villages.push_back(village);
+    // Taken off again however the question ends (a script error raised in it included).
+    struct Done {
+        ~Done() { g_placing_villages.pop_back(); }
+    } done;
     With(village, [&] { at = saved_place(f); });
-    g_placing_village = false;
     *sx = *sx + (at.x - outline[v_x]);
     *sy = *sy + (at.y + k_outline_below_village - outline[v_y]);
 }
