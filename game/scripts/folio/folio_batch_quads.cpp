@@ -213,14 +213,12 @@ void append_page(const KeptQuads* const* quads, GRTexture* const* textures, int3
             const TexVertex* c = from.data() + size_t(done) * 4;
             const size_t corners = size_t(n) * 4;
             if (moved_only) {
-                // The corners go over whole, and only their places are moved, in one pass: a
-                // label is a glyph or two, and a copy of them ahead of the pass cost as much as it.
+                // The corners go over whole, and only their places are moved.
+                std::memcpy(out, c, corners * sizeof(TexVertex));
                 const float dx = w[12], dy = w[13];
                 for (size_t v = 0; v < corners; ++v) {
-                    TexVertex t = c[v];
-                    t.x = c[v].x + dx;
-                    t.y = c[v].y + dy;
-                    out[v] = t;
+                    out[v].x = c[v].x + dx;
+                    out[v].y = c[v].y + dy;
                 }
             } else {
                 // The placement as the vertex stage applies it to (x, y, 0, 1).
