@@ -111,8 +111,25 @@ struct Real {
     Real(double d) : v(float(d)) {}
     Real(int i) : v(float(double(i))) {}
 };
-int32_t whole(const Value& x) { return QJGI32(const_cast<RValue*>(&x.raw()), 0); }
-uint32_t colour_of(const Value& x) { return QJGU32(const_cast<RValue*>(&x.raw()), 0); }
+// A number within the range each conversion keeps is converted here as the converter converts
+// it (truncated toward zero), the rest by the converter: the card's sprites and colours are
+// such numbers, some forty thousand a frame of a large pile.
+int32_t whole(const Value& x)
+{
+    if (x.is_number()) {
+        const double d = x.raw().real;
+        if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+    }
+    return QJGI32(const_cast<RValue*>(&x.raw()), 0);
+}
+uint32_t colour_of(const Value& x)
+{
+    if (x.is_number()) {
+        const double d = x.raw().real;
+        if (d >= 0 && d < 4294967296.0) return uint32_t(int64_t(d));
+    }
+    return QJGU32(const_cast<RValue*>(&x.raw()), 0);
+}
 CInstance* drawing_self()
 {
     const Frame* running = Frame::Current();
