@@ -312,32 +312,39 @@ size_t g_answers_at[64];
 // The answers kept for a table as it is now in this pass. Asked only for a card whose key was
 // numbered in this pass (which dropped what earlier passes kept): a card's draw runs within
 // one pass.
-TableAnswers* answers_for(int32_t list, const RefArray* array)
+// The table's entry found anew (first asked in this pass, or another table in its place).
+[[gnu::noinline]] TableAnswers* find_answers(int32_t list, const RefArray* array, int32_t length)
+{
+    size_t& at = g_answers_at[uint32_t(list) % 64];
+    at = 0;
+    while (at < g_answers.size() && g_answers[at].list != list) ++at;
+    if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
+    return &g_answers[at];
+}
+
+// Inline: a card asks half a dozen tables, and the answers are nearly always where they were.
+[[gnu::always_inline]] inline TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
     const int32_t length = array != nullptr ? array->m_length : -1;
-    size_t& at = g_answers_at[uint32_t(list) % 64];
-    if (at >= g_answers.size() || g_answers[at].list != list) {
-        at = 0;
-        while (at < g_answers.size() && g_answers[at].list != list) ++at;
-        if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
+    const size_t at = g_answers_at[uint32_t(list) % 64];
+    TableAnswers* a = at < g_answers.size() && g_answers[at].list == list ? &g_answers[at]
+                                                                          : find_answers(list, array, length);
+    if (a->array != array || a->length != length) [[unlikely]] {
+        a->array = array;
+        a->length = length;
+        a->by_key.clear();
     }
-    TableAnswers& a = g_answers[at];
-    if (a.array != array || a.length != length) {
-        a.array = array;
-        a.length = length;
-        a.by_key.clear();
-    }
-    return &a;
+    return a;
 }
 
 // Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
 template <class Ask>
-bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
+[[gnu::always_inline]] inline bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 {
     TableAnswers* kept = c.key_number >= 0 ? answers_for(list, array) : nullptr;
     if (kept == nullptr) return ask();
     const size_t at = size_t(c.key_number);
-    if (at < kept->by_key.size() && kept->by_key[at] >= 0) return kept->by_key[at] == 1;
+    if (at < kept->by_key.size() && kept->by_key[at] >= 0) [[likely]] return kept->by_key[at] == 1;
     const bool in = ask();
     if (at >= kept->by_key.size()) kept->by_key.resize(at + 1, -1);
     kept->by_key[at] = in ? 1 : 0;
