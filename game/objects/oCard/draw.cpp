@@ -154,7 +154,7 @@ const Value k_camera = object::oCamera;
 bool flag(const Value& v) { return v.truthy(); }
 // flag(f[var]) for a variable of the card's own, its cell looked at inline (card_cells.h): the
 // draw asks a dozen flags of every card.
-bool flag(Frame& f, const Var& var) { return card_step::own_flag(f, var); }
+[[gnu::always_inline]] inline bool flag(Frame& f, const Var& var) { return card_step::own_flag(f, var); }
 
 // clamp(x, low, high) as the built-in computes it, its argument converted as it converts one.
 Value clamp(const Value& x, double low, double high)
@@ -207,9 +207,9 @@ struct Card {
         Var& var;
         bool read = false;
         Borrowed value;
-        const Value& operator()(Frame& f)
+        [[gnu::always_inline]] const Value& operator()(Frame& f)
         {
-            if (!read) value.read(f, var), read = true;
+            if (!read) [[unlikely]] value.read(f, var), read = true;
             return value;
         }
     };
