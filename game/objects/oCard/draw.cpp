@@ -354,11 +354,17 @@ template <class Ask>
 // The lists are the game's global tables: each is looked at where it lies (first where its
 // variable was found last), without a copy of the array value; a global never set takes the
 // general read and its error.
-bool in_global(const Card& c, Var& list)
+[[gnu::noinline]] bool in_global_general(const Card& c, Var& list)
+{
+    return contains_text(Value(global[list]).raw(), c.key);
+}
+[[gnu::noinline]] bool in_global_asked(const Card& c, const RValue& cell) { return contains_text(cell, c.key); }
+// Inline: some seventy thousand a frame of a large pile, nearly all answered from what was kept.
+[[gnu::always_inline]] inline bool in_global(const Card& c, Var& list)
 {
     const RValue* cell = folio_draw::OwnIn(g_GlobalObject, list);
-    if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
-    return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
+    if (cell == nullptr || !cell->Is(RValueKind::Array)) [[unlikely]] return in_global_general(c, list);
+    return kept_answer(c, list.id(), cell->arr, [&] { return in_global_asked(c, *cell); });
 }
 
 Card read_card(Frame& f)
