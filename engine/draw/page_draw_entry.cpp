@@ -161,9 +161,13 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
 bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
               uint32_t colour, float alpha)
 {
-    // Only a large untinted quad at full strength is worth the look.
+    // Only a large untinted quad at full strength is worth the look, and only of an entry small
+    // enough in texels for its colour to be asked (a larger one is never laid as a clear): the
+    // card faces and frames of a board, thousands a frame, are drawn large from larger entries,
+    // and each went through the view's corner test for nothing.
     if (angle == 0.0f && alpha >= 1.0f && (colour & 0xFFFFFF) == 0xFFFFFF && entry && entry->width > 0 &&
-        entry->height > 0 && std::fabs(float(entry->targetWidth) * xscale) >= 64.0f &&
+        entry->height > 0 && entry->width * entry->height <= k_uniform_most_texels &&
+        std::fabs(float(entry->targetWidth) * xscale) >= 64.0f &&
         std::fabs(float(entry->targetHeight) * yscale) >= 64.0f && !Batch_DrawsDropped()) {
         if (TexturePage* p = EntryPage(entry); p && !p->borrowed) {
             repair_target(entry);

@@ -253,7 +253,9 @@ TEST_F(PageDrawTest, TransparentQuadsAreLeftOutOnlyWhereTheyChangeNothing) {
 // vertex reaches the batch and every pixel, what was drawn before included, takes the colour the
 // quad would leave. A tint, a fade, blending that keeps the target, a texel of another colour, or
 // a view that reaches the quad's outermost texels (where filtering would read past the entry)
-// draws the quad as before.
+// draws the quad as before. So does an entry of one colour in more texels than its colour is
+// asked for (64 by 64 at most), at the same place and size: the draw of such an entry skips the
+// view test at once.
 TEST_F(PageDrawTest, AnEntryOfOneOpaqueColourOverTheWholeViewIsLaidAsAClear) {
     using namespace gfx;
     constexpr uint32_t k_purple = 0xFF481860u, k_grey = 0xFF808080u;
@@ -261,29 +263,34 @@ TEST_F(PageDrawTest, AnEntryOfOneOpaqueColourOverTheWholeViewIsLaidAsAClear) {
     std::vector<uint32_t> spotted(16, k_purple);
     spotted[0] = k_white;
     const int32_t spotted_page = MakePage(4, 4, spotted);
+    const int32_t most = MakePage(64, 64, std::vector<uint32_t>(64 * 64, k_purple));
+    const int32_t more = MakePage(65, 64, std::vector<uint32_t>(65 * 64, k_purple));
     const struct {
         const char* name;
         int32_t page;
-        float x;  // the quad's left and top: 4 texels of 40 pixels each from here
+        int16_t texels_w, texels_h;  // the entry's size on its page (4 by 4 unless said)
+        float x;  // the quad's left and top: 4 target pixels of 40 pixels each from here
         uint32_t colour;
         float alpha;
         int blend;
         bool cleared;
         uint32_t centre;  // the pixel the draw leaves at (32, 24), over grey
     } cases[] = {
-        {"untinted over the view", plain, -50, 0xFFFFFF, 1, 0, true, k_purple},
-        {"tinted", plain, -50, 0x00FFFF, 1, 0, false, 0xFF001860u},
-        {"faded", plain, -50, 0xFFFFFF, 0.5f, 0, false, 0xBF644C70u},
-        {"added to the target", plain, -50, 0xFFFFFF, 1, 1, false, 0xFFC898E0u},
-        {"a texel of another colour", spotted_page, -50, 0xFFFFFF, 1, 0, false, k_purple},
-        {"the view on the outermost texels", plain, -20, 0xFFFFFF, 1, 0, false, k_purple},
+        {"untinted over the view", plain, 4, 4, -50, 0xFFFFFF, 1, 0, true, k_purple},
+        {"tinted", plain, 4, 4, -50, 0x00FFFF, 1, 0, false, 0xFF001860u},
+        {"faded", plain, 4, 4, -50, 0xFFFFFF, 0.5f, 0, false, 0xBF644C70u},
+        {"added to the target", plain, 4, 4, -50, 0xFFFFFF, 1, 1, false, 0xFFC898E0u},
+        {"a texel of another colour", spotted_page, 4, 4, -50, 0xFFFFFF, 1, 0, false, k_purple},
+        {"the view on the outermost texels", plain, 4, 4, -20, 0xFFFFFF, 1, 0, false, k_purple},
+        {"one colour in 64 by 64 texels", most, 64, 64, -50, 0xFFFFFF, 1, 0, true, k_purple},
+        {"one colour in 65 by 64 texels", more, 65, 64, -50, 0xFFFFFF, 1, 0, false, k_purple},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Graphics_Clear(k_grey, 1.0f, 3);
         Draw_Rectangle(0, 0, 8, 8, false);  // white under the corner
         Batch_Flush();
-        TPE e{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(c.page)};
+        TPE e{0, 0, c.texels_w, c.texels_h, 0, 0, 4, 4, 4, 4, int16_t(c.page)};
         RenderStates().PushState();
         GpuState_SetBlendMode(c.blend);
         const auto drawn = Count([&] { EXPECT_TRUE(TPE_Draw(&e, 0, 0, c.x, c.x, 40, 40, 0, c.colour, c.alpha)); });

@@ -111,8 +111,25 @@ struct Real {
     Real(double d) : v(float(d)) {}
     Real(int i) : v(float(double(i))) {}
 };
-int32_t whole(const Value& x) { return QJGI32(const_cast<RValue*>(&x.raw()), 0); }
-uint32_t colour_of(const Value& x) { return QJGU32(const_cast<RValue*>(&x.raw()), 0); }
+// A number within the range each conversion keeps is converted here as the converter converts
+// it (truncated toward zero), the rest by the converter: the card's sprites and colours are
+// such numbers, some forty thousand a frame of a large pile.
+int32_t whole(const Value& x)
+{
+    if (x.is_number()) {
+        const double d = x.raw().real;
+        if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+    }
+    return QJGI32(const_cast<RValue*>(&x.raw()), 0);
+}
+uint32_t colour_of(const Value& x)
+{
+    if (x.is_number()) {
+        const double d = x.raw().real;
+        if (d >= 0 && d < 4294967296.0) return uint32_t(int64_t(d));
+    }
+    return QJGU32(const_cast<RValue*>(&x.raw()), 0);
+}
 CInstance* drawing_self()
 {
     const Frame* running = Frame::Current();
@@ -137,7 +154,7 @@ const Value k_camera = object::oCamera;
 bool flag(const Value& v) { return v.truthy(); }
 // flag(f[var]) for a variable of the card's own, its cell looked at inline (card_cells.h): the
 // draw asks a dozen flags of every card.
-bool flag(Frame& f, const Var& var) { return card_step::own_flag(f, var); }
+[[gnu::always_inline]] inline bool flag(Frame& f, const Var& var) { return card_step::own_flag(f, var); }
 
 // clamp(x, low, high) as the built-in computes it, its argument converted as it converts one.
 Value clamp(const Value& x, double low, double high)
@@ -190,9 +207,9 @@ struct Card {
         Var& var;
         bool read = false;
         Borrowed value;
-        const Value& operator()(Frame& f)
+        [[gnu::always_inline]] const Value& operator()(Frame& f)
         {
-            if (!read) value.read(f, var), read = true;
+            if (!read) [[unlikely]] value.read(f, var), read = true;
             return value;
         }
     };
@@ -295,32 +312,39 @@ size_t g_answers_at[64];
 // The answers kept for a table as it is now in this pass. Asked only for a card whose key was
 // numbered in this pass (which dropped what earlier passes kept): a card's draw runs within
 // one pass.
-TableAnswers* answers_for(int32_t list, const RefArray* array)
+// The table's entry found anew (first asked in this pass, or another table in its place).
+[[gnu::noinline]] TableAnswers* find_answers(int32_t list, const RefArray* array, int32_t length)
+{
+    size_t& at = g_answers_at[uint32_t(list) % 64];
+    at = 0;
+    while (at < g_answers.size() && g_answers[at].list != list) ++at;
+    if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
+    return &g_answers[at];
+}
+
+// Inline: a card asks half a dozen tables, and the answers are nearly always where they were.
+[[gnu::always_inline]] inline TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
     const int32_t length = array != nullptr ? array->m_length : -1;
-    size_t& at = g_answers_at[uint32_t(list) % 64];
-    if (at >= g_answers.size() || g_answers[at].list != list) {
-        at = 0;
-        while (at < g_answers.size() && g_answers[at].list != list) ++at;
-        if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
+    const size_t at = g_answers_at[uint32_t(list) % 64];
+    TableAnswers* a = at < g_answers.size() && g_answers[at].list == list ? &g_answers[at]
+                                                                          : find_answers(list, array, length);
+    if (a->array != array || a->length != length) [[unlikely]] {
+        a->array = array;
+        a->length = length;
+        a->by_key.clear();
     }
-    TableAnswers& a = g_answers[at];
-    if (a.array != array || a.length != length) {
-        a.array = array;
-        a.length = length;
-        a.by_key.clear();
-    }
-    return &a;
+    return a;
 }
 
 // Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
 template <class Ask>
-bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
+[[gnu::always_inline]] inline bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 {
     TableAnswers* kept = c.key_number >= 0 ? answers_for(list, array) : nullptr;
     if (kept == nullptr) return ask();
     const size_t at = size_t(c.key_number);
-    if (at < kept->by_key.size() && kept->by_key[at] >= 0) return kept->by_key[at] == 1;
+    if (at < kept->by_key.size() && kept->by_key[at] >= 0) [[likely]] return kept->by_key[at] == 1;
     const bool in = ask();
     if (at >= kept->by_key.size()) kept->by_key.resize(at + 1, -1);
     kept->by_key[at] = in ? 1 : 0;
@@ -330,11 +354,17 @@ bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 // The lists are the game's global tables: each is looked at where it lies (first where its
 // variable was found last), without a copy of the array value; a global never set takes the
 // general read and its error.
-bool in_global(const Card& c, Var& list)
+[[gnu::noinline]] bool in_global_general(const Card& c, Var& list)
+{
+    return contains_text(Value(global[list]).raw(), c.key);
+}
+[[gnu::noinline]] bool in_global_asked(const Card& c, const RValue& cell) { return contains_text(cell, c.key); }
+// Inline: some seventy thousand a frame of a large pile, nearly all answered from what was kept.
+[[gnu::always_inline]] inline bool in_global(const Card& c, Var& list)
 {
     const RValue* cell = folio_draw::OwnIn(g_GlobalObject, list);
-    if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
-    return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
+    if (cell == nullptr || !cell->Is(RValueKind::Array)) [[unlikely]] return in_global_general(c, list);
+    return kept_answer(c, list.id(), cell->arr, [&] { return in_global_asked(c, *cell); });
 }
 
 Card read_card(Frame& f)

@@ -10,6 +10,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/conversion.h"
 #include "engine/core/gc.h"
 #include "engine/core/reference.h"
@@ -506,6 +510,34 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     return true;
 }
 
+// Two cells' sixteen bytes compared, the answers gathered: a text drawn again compares some
+// forty cells, and a running mask of equal bytes costs a load, a compare and an and a cell where
+// two words each side and their differences cost twice that. Cells differ seldom, so nothing is
+// asked until the last of a struct's cells (or an array's items) has been compared.
+struct SameBytes {
+#if defined(__SSE2__)
+    __m128i equal = _mm_set1_epi8(-1);
+    [[gnu::always_inline]] void add(const RValue* now, const RValue* then)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then));
+        equal = _mm_and_si128(equal, _mm_cmpeq_epi8(a, b));
+    }
+    [[gnu::always_inline]] bool all() const { return _mm_movemask_epi8(equal) == 0xFFFF; }
+#else
+    uint64_t differ = 0;
+    [[gnu::always_inline]] void add(const RValue* now, const RValue* then)
+    {
+        uint64_t a[2], b[2];
+        std::memcpy(a, now, sizeof a);
+        std::memcpy(b, then, sizeof b);
+        differ |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+    }
+    [[gnu::always_inline]] bool all() const { return differ == 0; }
+#endif
+};
+static_assert(sizeof(RValue) == 16, "a cell is compared as sixteen bytes");
+
 // Whether the members a struct holds at the places kept for them still hold the kept cells, bit
 // for bit. The member map's entries are read once for the struct, and each member is looked for
 // first where the walk last found it: an entry is the member's exactly when its hash is the
@@ -517,6 +549,7 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     if (map == nullptr) return false;
     const CHashMap::Entry* entries = map->m_entries;
     const int32_t mask = map->m_mask;
+    SameBytes same;
     for (size_t i = 0; i < count; ++i) {
         const CHashMap::Entry* e = &entries[at[i] & mask];
         if (e->hash != hashes[i]) [[unlikely]] {
@@ -527,25 +560,17 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
             e = &entries[found];
         }
         if (e->value == nullptr) return false;
-        uint64_t now[2], then[2];
-        std::memcpy(now, e->value, sizeof now);
-        std::memcpy(then, &kept[i], sizeof then);
-        if (((now[0] ^ then[0]) | (now[1] ^ then[1])) != 0) return false;
+        same.add(e->value, &kept[i]);
     }
-    return true;
+    return same.all();
 }
 
 // Whether count array items equal the kept cells bit for bit (a handful each, compared inline).
 [[gnu::always_inline]] inline bool same_items(const RValue* items, const RValue* kept, size_t count)
 {
-    uint64_t differ = 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint64_t now[2], then[2];
-        std::memcpy(now, &items[i], sizeof now);
-        std::memcpy(then, &kept[i], sizeof then);
-        differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
-    }
-    return differ == 0;
+    SameBytes same;
+    for (size_t i = 0; i < count; ++i) same.add(&items[i], &kept[i]);
+    return same.all();
 }
 
 // ClassMethod for a struct known to be one: of the class whose prototype is statics, without a
