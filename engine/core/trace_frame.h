@@ -25,19 +25,17 @@ void Trace_RaiseStackOverflow(const char* name);
 // Whether the calling thread's native stack is near its end.
 bool Trace_NativeStackLow();
 
-// The list head the frames are linked to. It starts as the runtime's own head; start-up points
-// it at the compiled scripts' head (the compiled-game record's last field) when they have one.
-TraceFrame** Trace_HeadSlot();
-void Trace_SetHeadSlot(TraceFrame** head);
-inline TraceFrame* Trace_Head() { return *Trace_HeadSlot(); }
-
-// The head slot itself (every script call pushes and pops a frame, so these are inline).
-extern TraceFrame** g_TraceHeadSlot;
+// The list head the frames are linked to: one global the compiled scripts link their frames
+// to directly, since every call pushes and pops one (no slot to read first). The engine reaches
+// it through Trace_HeadSlot().
+extern TraceFrame* g_TraceHead;
+inline TraceFrame** Trace_HeadSlot() { return &g_TraceHead; }
+inline TraceFrame* Trace_Head() { return g_TraceHead; }
 
 // frame.previous = head; head = frame. Returns frame. A call too deep raises the
 // stack-overflow error before the frame is linked.
 inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
-    TraceFrame* previous = *g_TraceHeadSlot;
+    TraceFrame* previous = g_TraceHead;
     const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
     // One test on the common path: the limit is a multiple of 16, so the first depth past it
     // has (depth & 15) == 1, and looking only at such depths still stops the first call too
@@ -51,8 +49,8 @@ inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t
     frame->depth = depth;
     frame->name = name;
     frame->line = line;
-    *g_TraceHeadSlot = frame;
+    g_TraceHead = frame;
     return frame;
 }
 // head = frame.previous.
-inline void pop_trace_frame(TraceFrame* frame) { *g_TraceHeadSlot = frame->previous; }
+inline void pop_trace_frame(TraceFrame* frame) { g_TraceHead = frame->previous; }
