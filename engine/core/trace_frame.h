@@ -7,11 +7,21 @@
 
 #include <cstdint>
 
+class CInstance;
+
 struct TraceFrame {
     TraceFrame* previous;
     const char* name;  // the script's name
     int32_t line;      // the current source line; below 0 means no line
     int32_t depth;     // frames on the list, this one included
+    // The self and other that calls made under this frame run with: a compiled function's own
+    // (a with block switches them in place), or, for a frame the runtime pushes around a call of
+    // its own, those of the frame beneath. The innermost frame is thus all a call needs to find
+    // them, and a script call links one frame, not one here and another for its self and other.
+    CInstance* self;
+    CInstance* other;
+    // Whether a compiled function's frame (the game-script layer's), rather than the runtime's.
+    bool compiled;
 };
 
 // The deepest script calls may nest. A call past it raises the runtime's stack-overflow error
@@ -32,10 +42,9 @@ extern TraceFrame* g_TraceHead;
 inline TraceFrame** Trace_HeadSlot() { return &g_TraceHead; }
 inline TraceFrame* Trace_Head() { return g_TraceHead; }
 
-// frame.previous = head; head = frame. Returns frame. A call too deep raises the
-// stack-overflow error before the frame is linked.
-inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
-    TraceFrame* previous = g_TraceHead;
+// The depth of a frame pushed on top of previous. A call too deep raises the stack-overflow
+// error (before the frame is linked).
+inline int32_t trace_depth_above(const TraceFrame* previous, const char* name) {
     const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
     // One test on the common path: the limit is a multiple of 16, so the first depth past it
     // has (depth & 15) == 1, and looking only at such depths still stops the first call too
@@ -45,12 +54,31 @@ inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t
     static_assert((k_TraceMaxDepth & 15) == 0);
     if ((depth & 15) == 1 && depth > 1 && (depth > k_TraceMaxDepth || Trace_NativeStackLow())) [[unlikely]]
         Trace_RaiseStackOverflow(name);
+    return depth;
+}
+// A compiled function's frame, running with self and other: frame.previous = head;
+// head = frame. Returns frame.
+inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line, CInstance* self,
+                                    CInstance* other, bool compiled = true) {
+    // Filled before the depth is tested, so that nothing the frame holds has to be kept in a
+    // register across the test's rare call.
+    TraceFrame* previous = g_TraceHead;
     frame->previous = previous;
-    frame->depth = depth;
     frame->name = name;
     frame->line = line;
+    frame->self = self;
+    frame->other = other;
+    frame->compiled = compiled;
+    frame->depth = trace_depth_above(previous, name);
     g_TraceHead = frame;
     return frame;
+}
+// The same for a frame of the runtime's, whose calls run with the self and other of the frame
+// beneath (none on an empty list).
+inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
+    const TraceFrame* previous = g_TraceHead;
+    return push_trace_frame(frame, name, line, previous != nullptr ? previous->self : nullptr,
+                            previous != nullptr ? previous->other : nullptr, false);
 }
 // head = frame.previous.
 inline void pop_trace_frame(TraceFrame* frame) { g_TraceHead = frame->previous; }
