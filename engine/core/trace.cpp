@@ -48,6 +48,10 @@ void Trace_RaiseStackOverflow(const char* name) {
     RaiseError("Stack overflow detected - %s", name != nullptr ? name : "<script>");
 }
 
+void Trace_CheckDeepFrame(const TraceFrame* frame) {
+    if (frame->depth > k_TraceMaxDepth || Trace_NativeStackLow()) Trace_RaiseStackOverflow(frame->name);
+}
+
 int32_t Trace_Depth() {
     int32_t depth = 0;
     for (TraceFrame* f = Trace_Head(); f != nullptr; f = f->previous) ++depth;

@@ -32,6 +32,10 @@ struct TraceFrame {
 constexpr int32_t k_TraceMaxDepth = 4096;
 // Raises that error for a call to name (main thread; see above).
 void Trace_RaiseStackOverflow(const char* name);
+// The rare half of the depth test, for a frame filled but not linked yet whose depth is one of
+// those looked at: raises the error when the frame is too deep or the native stack near its end.
+// It takes nothing but the frame, so that a call's own values need no registers kept across it.
+void Trace_CheckDeepFrame(const TraceFrame* frame);
 // Whether the calling thread's native stack is near its end.
 bool Trace_NativeStackLow();
 
@@ -42,20 +46,6 @@ extern TraceFrame* g_TraceHead;
 inline TraceFrame** Trace_HeadSlot() { return &g_TraceHead; }
 inline TraceFrame* Trace_Head() { return g_TraceHead; }
 
-// The depth of a frame pushed on top of previous. A call too deep raises the stack-overflow
-// error (before the frame is linked).
-inline int32_t trace_depth_above(const TraceFrame* previous, const char* name) {
-    const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
-    // One test on the common path: the limit is a multiple of 16, so the first depth past it
-    // has (depth & 15) == 1, and looking only at such depths still stops the first call too
-    // deep; the native stack's headroom is looked at there too, from depth 17 on. A first
-    // frame (each event an instance runs) has no script frames beneath it, so no script's
-    // recursion can have brought the stack near its end there, and it is not asked.
-    static_assert((k_TraceMaxDepth & 15) == 0);
-    if ((depth & 15) == 1 && depth > 1 && (depth > k_TraceMaxDepth || Trace_NativeStackLow())) [[unlikely]]
-        Trace_RaiseStackOverflow(name);
-    return depth;
-}
 // A compiled function's frame, running with self and other: frame.previous = head;
 // head = frame. Returns frame.
 inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line, CInstance* self,
@@ -69,7 +59,16 @@ inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t
     frame->self = self;
     frame->other = other;
     frame->compiled = compiled;
-    frame->depth = trace_depth_above(previous, name);
+    const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
+    frame->depth = depth;
+    // One test on the common path: the limit is a multiple of 16, so the first depth past it
+    // has (depth & 15) == 1, and looking only at such depths still stops the first call too
+    // deep; the native stack's headroom is looked at there too, from depth 17 on. A first
+    // frame (each event an instance runs) has no script frames beneath it, so no script's
+    // recursion can have brought the stack near its end there, and it is not asked.
+    static_assert((k_TraceMaxDepth & 15) == 0);
+    if ((depth & 15) == 1 && depth > 1) [[unlikely]]
+        Trace_CheckDeepFrame(frame);
     g_TraceHead = frame;
     return frame;
 }

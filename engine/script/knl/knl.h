@@ -838,13 +838,15 @@ public:
     // The source line the body is at, counted from 0 (error messages and the call stack
     // print it; the call stack as n + 1).
     void line(int32_t n);
-    int argc() const { return m_argc; }
+    int argc() const { return m_argc > 0 ? m_argc : 0; }
     // Argument i, undefined past the ones given: the caller's value itself, read where it
     // lies (`Value a = f.arg(0);` copies it, as a script's parameter is a copy).
     const Value& arg(int i) const
     {
-        if (uint32_t(i) >= uint32_t(m_argc) || m_argv[i] == nullptr) return Value::View(detail::k_undefined_cell);
-        return Value::View(*m_argv[i]);
+        // A signed test, which a negative count given by the caller fails too.
+        if (i >= 0 && i < m_argc && m_argv[i] != nullptr) [[likely]]
+            return Value::View(*m_argv[i]);
+        return Value::View(detail::k_undefined_cell);
     }
     Value self() const;
     Value other() const;
@@ -900,7 +902,7 @@ private:
     // them there): calls made inside find them in the innermost frame.
     TraceFrame m_trace;
     RValue* m_result;
-    int m_argc;
+    int m_argc;         // as given (none without argv); arg() and argc() read a negative one as 0
     RValue** m_argv;
 };
 
@@ -1271,7 +1273,7 @@ KNL_HOT_INLINE bool operator!=(const InstanceFloatMember<F, S, Nm>& l, N r)
 
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv)
+    : m_result(result), m_argc(argv != nullptr ? argc : 0), m_argv(argv)
 {
     push_trace_frame(&m_trace, name, -1, self, other);
 }
@@ -1534,7 +1536,7 @@ KNL_HOT_INLINE Value Fn::operator()(const A&... args) const
     if constexpr ((std::is_same_v<A, Value> && ...)) {
         if constexpr (sizeof...(A) <= 2) {
             RValue a0 = detail::nth_cell<0>(args...), a1 = detail::nth_cell<1>(args...);
-            RValue* argv[3] = {&a0, &a1, nullptr};
+            RValue* argv[2] = {&a0, &a1};
             return call_argv(argv, int(sizeof...(A)));
         } else {
             RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
