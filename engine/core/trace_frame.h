@@ -59,16 +59,21 @@ inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t
     frame->self = self;
     frame->other = other;
     frame->compiled = compiled;
-    const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
-    frame->depth = depth;
     // One test on the common path: the limit is a multiple of 16, so the first depth past it
     // has (depth & 15) == 1, and looking only at such depths still stops the first call too
     // deep; the native stack's headroom is looked at there too, from depth 17 on. A first
     // frame (each event an instance runs) has no script frames beneath it, so no script's
-    // recursion can have brought the stack near its end there, and it is not asked.
+    // recursion can have brought the stack near its end there, and it is not asked. The test
+    // is made on the depth beneath, which is at least 1: (below & 15) == 0 is depth 17, 33 ...
     static_assert((k_TraceMaxDepth & 15) == 0);
-    if ((depth & 15) == 1 && depth > 1) [[unlikely]]
-        Trace_CheckDeepFrame(frame);
+    if (previous != nullptr) {
+        const int32_t below = previous->depth;
+        frame->depth = below + 1;
+        if ((below & 15) == 0) [[unlikely]]
+            Trace_CheckDeepFrame(frame);
+    } else {
+        frame->depth = 1;
+    }
     g_TraceHead = frame;
     return frame;
 }
