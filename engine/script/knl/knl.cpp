@@ -251,6 +251,11 @@ RValue assign(RValue dst, RValue src)
     release(dst);
     return src;
 }
+RValue replace(RValue dst, RValue src)
+{
+    release(dst);
+    return src;
+}
 int32_t to_int(RValue v) { return RValue_ToInt32(&v); }
 bool truthy(RValue v) { return RValue_ToBool(&v); }
 double real(RValue v) { return RValue_ToReal(&v); }

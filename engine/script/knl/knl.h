@@ -284,6 +284,8 @@ void release(RValue v);
 // dst = src over the counted kinds: the new reference is taken before the old one is dropped,
 // so assigning a value to itself (or a text to a value holding its last reference) is safe.
 RValue assign(RValue dst, RValue src);
+// dst = src, src's reference taken over: the old reference is dropped, nothing new is taken.
+RValue replace(RValue dst, RValue src);
 int32_t to_int(RValue v);
 bool truthy(RValue v);
 double real(RValue v);
@@ -876,6 +878,18 @@ public:
             RValue_StoreWords(m_result, &v.raw());
         } else {
             *m_result = detail::assign(*m_result, v.raw());
+        }
+        return Ret{m_result};
+    }
+    // A value made for the return (return f.ret(a + b);) is moved into the result: its
+    // reference is taken over, so nothing is counted, and nothing is left to let go after.
+    Ret ret(Value&& v)
+    {
+        RValue cell = v.release_cell();
+        if (!RValue_IsCounted(*m_result)) [[likely]] {
+            RValue_StoreWords(m_result, &cell);
+        } else {
+            *m_result = detail::replace(*m_result, cell);
         }
         return Ret{m_result};
     }
