@@ -856,7 +856,7 @@ TEST(GameScriptValues, AReturnedValueMadeForTheReturnIsMovedIntoTheResult)
 {
     auto count = [](const RValue& v) { return std::atomic_ref<int32_t>(v.str->m_count).load(); };
     Value old = std::string("old text");
-    RValue result{};
+    RValue result = old.raw();
     copy_value_ref(&result, &old.raw());  // the result holds a reference of its own
     ASSERT_EQ(count(old.raw()), 2);
     const Value left = std::string("made ");
