@@ -12,14 +12,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 
-namespace {
-TraceFrame* g_own_head = nullptr;
-}  // namespace
-
-TraceFrame** g_TraceHeadSlot = &g_own_head;
-
-TraceFrame** Trace_HeadSlot() { return g_TraceHeadSlot; }
-void Trace_SetHeadSlot(TraceFrame** head) { g_TraceHeadSlot = head != nullptr ? head : &g_own_head; }
+TraceFrame* g_TraceHead = nullptr;
 
 namespace {
 // The lowest address the native stack may reach before a call counts as too deep: the thread's
@@ -53,6 +46,10 @@ bool Trace_NativeStackLow() {
 
 void Trace_RaiseStackOverflow(const char* name) {
     RaiseError("Stack overflow detected - %s", name != nullptr ? name : "<script>");
+}
+
+void Trace_CheckDeepFrame(const TraceFrame* frame) {
+    if (frame->depth > k_TraceMaxDepth || Trace_NativeStackLow()) Trace_RaiseStackOverflow(frame->name);
 }
 
 int32_t Trace_Depth() {

@@ -40,6 +40,14 @@ void builtin_show_debug_message(RValue&, CInstance*, CInstance*, int argc, RValu
     g_debug_lines.push_back(argc > 0 ? RValue_TextOf(&args[0]) : "");
 }
 void builtin_card_value(RValue& result, CInstance*, CInstance*, int, RValue*) { value_from_real(&result, -1); }
+// The self and other a call arrives with.
+CInstance* g_called_self = nullptr;
+CInstance* g_called_other = nullptr;
+void builtin_note_self(RValue&, CInstance* self, CInstance* other, int, RValue*)
+{
+    g_called_self = self;
+    g_called_other = other;
+}
 
 class CardScripts : public ICompiledScripts {
 public:
@@ -65,6 +73,7 @@ protected:
         Builtin_Register("show_debug_message", builtin_show_debug_message, 1);
         Builtin_Register("debug_get_callstack", debug_get_callstack, -1);
         Builtin_Register("card_value", builtin_card_value, 1);
+        Builtin_Register("note_self", builtin_note_self, 0);
         load_card_scripts();
     }
 
@@ -96,6 +105,7 @@ knl::Fn safe_draw{"safe_draw"};
 knl::Fn try_call{"try_call"};
 knl::Fn deal{"deal"};
 knl::Fn array_length{"array_length"};
+knl::Fn note_self{"note_self"};
 knl::Var rank{"rank"};
 knl::Var describe{"describe"};
 knl::Var purse{"purse"};
@@ -197,6 +207,51 @@ TEST_F(GameScripts, ARuntimeErrorIsCaughtAsAValue)
     Value caught = try_call(Value(99.5));
     EXPECT_EQ(caught.text(), "attempting to call invalid function with script index 99");
     EXPECT_EQ(try_call(make_card.method()).text(), "called");
+    EXPECT_EQ(Trace_Depth(), 0);
+}
+
+// A script frame keeps its self and other in its place on the script stack; a frame the runtime
+// pushes above it (a bytecode run, a built-in's own) keeps the ones beneath, so calls made
+// under either run with the script's, the script's frame is still the current one, and a with
+// block switches the innermost frame's self for the calls in its body and puts it back.
+TEST_F(GameScripts, CallsUnderAFrameOfTheRuntimeRunWithTheSelfOfTheScriptBeneath)
+{
+    CInstance* a = world.Add(100001, 0);
+    CInstance* b = world.Add(100002, 1);
+    EXPECT_EQ(knl::Frame::Current(), nullptr);
+    note_self();
+    EXPECT_EQ(g_called_self, nullptr) << "outside every script";
+    Value result;
+    {
+        knl::Frame script("script", a, b, result.raw(), 0, nullptr);
+        EXPECT_EQ(knl::Frame::Current(), &script);
+        {
+            ScopedTraceFrame runtime("runtime_call");
+            EXPECT_EQ(Trace_Depth(), 2);
+            EXPECT_EQ(knl::Frame::Current(), &script) << "the innermost script frame, not the runtime's";
+            note_self();
+            EXPECT_EQ(g_called_self, a);
+            EXPECT_EQ(g_called_other, b);
+            knl::With(Value(100002.0), [&] {  // b, by its id
+                note_self();
+                EXPECT_EQ(g_called_self, b);
+                EXPECT_EQ(g_called_other, a) << "other is the self the block started from";
+            });
+            note_self();
+            EXPECT_EQ(g_called_self, a);
+            {
+                knl::Frame inner("inner", b, nullptr, result.raw(), 0, nullptr);
+                EXPECT_EQ(knl::Frame::Current(), &inner);
+                note_self();
+                EXPECT_EQ(g_called_self, b);
+                EXPECT_EQ(g_called_other, nullptr);
+            }
+            EXPECT_EQ(knl::Frame::Current(), &script);
+        }
+        EXPECT_EQ(script.self_instance(), a);
+        EXPECT_EQ(script.other_instance(), b);
+    }
+    EXPECT_EQ(knl::Frame::Current(), nullptr);
     EXPECT_EQ(Trace_Depth(), 0);
 }
 
@@ -785,7 +840,45 @@ TEST(GameScriptValues, FrameArgumentsPastTheGivenOnesReadUndefined)
         EXPECT_EQ(f.argc(), 0);
         EXPECT_TRUE(f.arg(0).is_undefined());
     }
+    {
+        // A count below zero is no arguments, even with a list beside it.
+        knl::Frame f("negative count", nullptr, nullptr, result, -1, argv);
+        EXPECT_EQ(f.argc(), 0);
+        EXPECT_TRUE(f.arg(0).is_undefined());
+        EXPECT_TRUE(f.arg(-1).is_undefined());
+    }
     free_value(&third);
+}
+
+// A value made for the return is moved into the result: the result holds its one reference,
+// and a counted value the result held before is let go; a value kept by the script is copied.
+TEST(GameScriptValues, AReturnedValueMadeForTheReturnIsMovedIntoTheResult)
+{
+    auto count = [](const RValue& v) { return std::atomic_ref<int32_t>(v.str->m_count).load(); };
+    Value old = std::string("old text");
+    RValue result = old.raw();
+    copy_value_ref(&result, &old.raw());  // the result holds a reference of its own
+    ASSERT_EQ(count(old.raw()), 2);
+    const Value left = std::string("made ");
+    {
+        knl::Frame f("ret", nullptr, nullptr, result, 0, nullptr);
+        f.ret(left + Value(std::string("here")));
+    }
+    EXPECT_EQ(count(old.raw()), 1) << "the result's old text let go";
+    ASSERT_TRUE(result.Is(RValueKind::String));
+    EXPECT_EQ(RValue_TextOf(&result), "made here");
+    EXPECT_EQ(count(result), 1) << "the made text moved, not copied";
+    {
+        // The same over a result that holds a number, and a kept value, which is copied.
+        knl::Frame f("ret", nullptr, nullptr, result, 0, nullptr);
+        f.ret(Value(2) + Value(3));
+        EXPECT_EQ(result.real, 5);
+        f.ret(left);
+    }
+    EXPECT_EQ(RValue_TextOf(&result), "made ");
+    EXPECT_EQ(count(left.raw()), 2) << "the script's value and the result";
+    free_value(&result);
+    EXPECT_EQ(count(left.raw()), 1);
 }
 
 namespace {

@@ -38,7 +38,6 @@ namespace knl {
 static_assert(Member::k_NoElement == k_NoArrayIndex, "the layer's no-element index is the runtime's");
 static_assert(Member::k_FirstVariableId == k_VariableIdBase, "the layer's first variable id is the runtime's");
 
-Frame* detail::g_current_frame = nullptr;
 const detail::InstanceAccessors* detail::g_instance_accessor_table = nullptr;
 uint32_t detail::g_instance_accessor_count = 0;
 
@@ -46,8 +45,8 @@ namespace {
 
 Var* g_vars = nullptr;
 Fn* g_fns = nullptr;
-CInstance* current_self() { return detail::g_current_frame ? detail::g_current_frame->self_instance() : nullptr; }
-CInstance* current_other() { return detail::g_current_frame ? detail::g_current_frame->other_instance() : nullptr; }
+CInstance* current_self() { return g_TraceHead != nullptr ? g_TraceHead->self : nullptr; }
+CInstance* current_other() { return g_TraceHead != nullptr ? g_TraceHead->other : nullptr; }
 
 // A method value with a native body or a function id, bound to self.
 Value bound_copy(const Value& method, QJObjectBase* self)
@@ -121,9 +120,9 @@ Value Fn::call(const Value* args, int argc) const
 void Fn::call_by_id(RValue& result, RValue** argv, int argc) const
 {
     const int32_t function_id = id();
-    const Frame* frame = detail::g_current_frame;
-    CInstance* self = frame ? frame->self_instance() : nullptr;
-    CInstance* other = frame ? frame->other_instance() : nullptr;
+    const TraceFrame* frame = g_TraceHead;
+    CInstance* self = frame ? frame->self : nullptr;
+    CInstance* other = frame ? frame->other : nullptr;
     if (function_id < k_ScriptIdBase) {
         // A built-in's id is its index: straight to the built-in call.
         Builtin_Call(self, other, result, argc, function_id, argv);
@@ -249,6 +248,11 @@ void release(RValue v) { release_value_ref(&v); }
 RValue assign(RValue dst, RValue src)
 {
     add_ref(src);
+    release(dst);
+    return src;
+}
+RValue replace(RValue dst, RValue src)
+{
     release(dst);
     return src;
 }
@@ -764,8 +768,8 @@ QJObjectBase* MethodBoundObject(const Value& method)
 
 void Frame::line(int32_t n) { m_trace.line = n; }
 
-Value Frame::self() const { return Value::Object(m_self); }
-Value Frame::other() const { return Value::Object(m_other); }
+Value Frame::self() const { return Value::Object(m_trace.self); }
+Value Frame::other() const { return Value::Object(m_trace.other); }
 
 
 

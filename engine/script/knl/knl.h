@@ -18,6 +18,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <new>
@@ -122,8 +123,6 @@ class Element;
 class Frame;
 
 namespace detail {
-// The innermost frame running now (Frame::Current).
-extern Frame* g_current_frame;
 // The getter and setter of each of an instance's own built-in variables (x, y, speed ...) by
 // id, found when the slots are resolved (engine state such as async_load has none): a member
 // access of one on an instance calls them straight, as the general path ends up doing, and
@@ -285,6 +284,8 @@ void release(RValue v);
 // dst = src over the counted kinds: the new reference is taken before the old one is dropped,
 // so assigning a value to itself (or a text to a value holding its last reference) is safe.
 RValue assign(RValue dst, RValue src);
+// dst = src, src's reference taken over: the old reference is dropped, nothing new is taken.
+RValue replace(RValue dst, RValue src);
 int32_t to_int(RValue v);
 bool truthy(RValue v);
 double real(RValue v);
@@ -839,24 +840,26 @@ public:
     // The source line the body is at, counted from 0 (error messages and the call stack
     // print it; the call stack as n + 1).
     void line(int32_t n);
-    int argc() const { return m_argc; }
+    int argc() const { return m_argc > 0 ? m_argc : 0; }
     // Argument i, undefined past the ones given: the caller's value itself, read where it
     // lies (`Value a = f.arg(0);` copies it, as a script's parameter is a copy).
     const Value& arg(int i) const
     {
-        if (uint32_t(i) >= uint32_t(m_argc) || m_argv[i] == nullptr) return Value::View(detail::k_undefined_cell);
-        return Value::View(*m_argv[i]);
+        // A signed test, which a negative count given by the caller fails too.
+        if (i >= 0 && i < m_argc && m_argv[i] != nullptr) [[likely]]
+            return Value::View(*m_argv[i]);
+        return Value::View(detail::k_undefined_cell);
     }
     Value self() const;
     Value other() const;
-    CInstance* self_instance() const { return m_self; }
-    CInstance* other_instance() const { return m_other; }
+    CInstance* self_instance() const { return m_trace.self; }
+    CInstance* other_instance() const { return m_trace.other; }
     // A variable of self: f[v_hp] stands for `hp`.
     Member operator[](const Var& var) const;
     template <float CInstance::*F, void (*S)(CInstance*, float), const char* N>
     InstanceFloatMember<F, S, N> operator[](const InstanceFloatVar<F, S, N>& var) const
     {
-        return InstanceFloatMember<F, S, N>(m_self, var);
+        return InstanceFloatMember<F, S, N>(m_trace.self, var);
     }
 
     // Stores the result; `return f.ret(x);` ends a script or a method.
@@ -878,10 +881,23 @@ public:
         }
         return Ret{m_result};
     }
+    // A value made for the return (return f.ret(a + b);) is moved into the result: its
+    // reference is taken over, so nothing is counted, and nothing is left to let go after.
+    Ret ret(Value&& v)
+    {
+        RValue cell = v.release_cell();
+        if (!RValue_IsCounted(*m_result)) [[likely]] {
+            RValue_StoreWords(m_result, &cell);
+        } else {
+            *m_result = detail::replace(*m_result, cell);
+        }
+        return Ret{m_result};
+    }
     Ret ret() { return Ret{m_result}; }
 
-    // The innermost frame running now, or null outside every script.
-    static Frame* Current() { return detail::g_current_frame; }
+    // The innermost compiled function's frame, or null outside every script. Its self and
+    // other are the ones calls run with (frames the runtime pushes in between keep them).
+    static Frame* Current();
 
     // A constructor's statics struct: `static` members live there, and what `new` makes
     // with the constructor has it as prototype. statics_once() is true on the first run of
@@ -896,14 +912,12 @@ public:
     void inherit_with(const Fn& parent, const Value* args, int argc);
 
 private:
-    friend class WithBlock;
+    // The frame on the script stack, which holds self and other too (a with block switches
+    // them there): calls made inside find them in the innermost frame.
     TraceFrame m_trace;
-    CInstance* m_self;
-    CInstance* m_other;
     RValue* m_result;
-    int m_argc;
+    int m_argc;         // as given (none without argv); arg() and argc() read a negative one as 0
     RValue** m_argv;
-    Frame* m_previous;
 };
 
 // ---- thrown values ----
@@ -1273,23 +1287,20 @@ KNL_HOT_INLINE bool operator!=(const InstanceFloatMember<F, S, Nm>& l, N r)
 
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv)
+    : m_result(result), m_argc(argv != nullptr ? argc : 0), m_argv(argv)
 {
-    // The caller's frame is taken into a register of its own. Left to itself, the compiler
-    // loads it straight into a vector register beside argv and stores the two as one 16-byte
-    // word; the body's first read of argv, 8 bytes of that word, then cannot be forwarded
-    // from the store and waits for it to reach the cache, on every call.
-    Frame* previous = detail::g_current_frame;
-    asm("" : "+r"(previous));
-    m_previous = previous;
-    push_trace_frame(&m_trace, name, -1);
-    detail::g_current_frame = this;
+    push_trace_frame(&m_trace, name, -1, self, other);
 }
 
-inline Frame::~Frame()
+inline Frame::~Frame() { pop_trace_frame(&m_trace); }
+
+inline Frame* Frame::Current()
 {
-    detail::g_current_frame = m_previous;
-    pop_trace_frame(&m_trace);
+    TraceFrame* at = g_TraceHead;
+    while (at != nullptr && !at->compiled) at = at->previous;
+    // A compiled frame is always a Frame's first member.
+    static_assert(std::is_standard_layout_v<Frame> && offsetof(Frame, m_trace) == 0);
+    return reinterpret_cast<Frame*>(at);
 }
 
 // A compiled script is called straight, with the current frame's self and other; its result
@@ -1300,15 +1311,13 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
 {
     Value result;
     if (m_script != nullptr && !ProfilerActive) {
-        const Frame* frame = detail::g_current_frame;
-        m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
-                 argv);
+        const TraceFrame* frame = g_TraceHead;
+        m_script(frame ? frame->self : nullptr, frame ? frame->other : nullptr, result.raw(), argc, argv);
     } else if (uint32_t(m_id) < uint32_t(k_ScriptIdBase)) {
         // A built-in's id is its index (it opens its own profiler section).
         if (BuiltinFastPath fast = fast_path(); fast != nullptr && fast(result.raw(), argc, argv)) return result;
-        const Frame* frame = detail::g_current_frame;
-        Builtin_Call(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(),
-                     argc, m_id, argv);
+        const TraceFrame* frame = g_TraceHead;
+        Builtin_Call(frame ? frame->self : nullptr, frame ? frame->other : nullptr, result.raw(), argc, m_id, argv);
     } else {
         call_by_id(result.raw(), argv, argc);
     }
@@ -1420,7 +1429,7 @@ KNL_HOT_INLINE Member& Member::operator=(const Value& v)
     return *this;
 }
 
-KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_self, var); }
+KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_trace.self, var); }
 
 // The built-in's field as its getter gives it, and its store as its setter makes it from a
 // number (managed instances under the rollback guard take the general path, which checks).
@@ -1541,7 +1550,7 @@ KNL_HOT_INLINE Value Fn::operator()(const A&... args) const
     if constexpr ((std::is_same_v<A, Value> && ...)) {
         if constexpr (sizeof...(A) <= 2) {
             RValue a0 = detail::nth_cell<0>(args...), a1 = detail::nth_cell<1>(args...);
-            RValue* argv[3] = {&a0, &a1, nullptr};
+            RValue* argv[2] = {&a0, &a1};
             return call_argv(argv, int(sizeof...(A)));
         } else {
             RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};

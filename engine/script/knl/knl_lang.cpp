@@ -17,17 +17,9 @@ namespace knl {
 
 namespace {
 
-CInstance* current_self()
-{
-    Frame* f = Frame::Current();
-    return f ? f->self_instance() : nullptr;
-}
+CInstance* current_self() { return g_TraceHead != nullptr ? g_TraceHead->self : nullptr; }
 
-CInstance* current_other()
-{
-    Frame* f = Frame::Current();
-    return f ? f->other_instance() : nullptr;
-}
+CInstance* current_other() { return g_TraceHead != nullptr ? g_TraceHead->other : nullptr; }
 
 // Raw images of the values, side by side, as built-ins receive them.
 class RawValues : public SmallArray<RValue> {
@@ -60,9 +52,11 @@ static_assert(sizeof(WithIterator) <= 4 * sizeof(void*), "the with iterator fits
 
 WithBlock::WithBlock(const Value& target)
 {
-    Frame* f = Frame::Current();
-    m_self_slot = f ? &f->m_self : &m_self;
-    m_other_slot = f ? &f->m_other : &m_other;
+    // The innermost frame's self and other are switched where they lie, so that calls made in
+    // the body run with the new self.
+    TraceFrame* f = g_TraceHead;
+    m_self_slot = f ? &f->self : &m_self;
+    m_other_slot = f ? &f->other : &m_other;
     auto* it = reinterpret_cast<WithIterator*>(m_iterator);
     m_count = WithIterator_Begin(it, m_self_slot, m_other_slot, &target.raw());
 }
@@ -115,7 +109,7 @@ void Frame::inherit_with(const Fn& parent, const Value* args, int argc)
     RValue scratch;
     value_from_undefined(&scratch);
     scratch.flags = 0;
-    Code_CallFunctionId(m_self, m_other, scratch, argc, parent.id(), pointers.data());
+    Code_CallFunctionId(m_trace.self, m_trace.other, scratch, argc, parent.id(), pointers.data());
     free_value(&scratch);
 }
 
