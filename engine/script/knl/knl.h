@@ -625,6 +625,9 @@ private:
     // Written as a test that sets cell, so that the caller need not test the cell's address
     // as well (which the compiler cannot know is not null).
     bool number_cell_for_write(RValue*& cell) const;
+    // The cell of a number the object holds itself in a game variable, as get() reads it
+    // inline (no guard: a read).
+    bool number_cell_for_read(RValue*& cell) const;
     // The object's own cell of the variable, or null; the object is not null.
     RValue* own_cell() const
     {
@@ -697,6 +700,12 @@ public:
     [[gnu::always_inline]] InstanceFloatMember& operator+=(const Value& r) { return compound(r, Member::Compound::Add); }
     [[gnu::always_inline]] InstanceFloatMember& operator-=(const Value& r) { return compound(r, Member::Compound::Sub); }
     [[gnu::always_inline]] InstanceFloatMember& operator*=(const Value& r) { return compound(r, Member::Compound::Mul); }
+    // x += vx with a member on the right: a number the object holds itself is taken from its
+    // cell, with no value made of it (whose kind, unknown once the general read joins the
+    // inline one, would be tested again and released).
+    [[gnu::always_inline]] InstanceFloatMember& operator+=(const Member& r) { return compound(r, Member::Compound::Add); }
+    [[gnu::always_inline]] InstanceFloatMember& operator-=(const Member& r) { return compound(r, Member::Compound::Sub); }
+    [[gnu::always_inline]] InstanceFloatMember& operator*=(const Member& r) { return compound(r, Member::Compound::Mul); }
     // x > 768: the field compared where it lies with a number written in the code, as its
     // value would compare.
     bool compare(double r, detail::Order order) const;
@@ -709,6 +718,10 @@ private:
     }
     Member member() const { return Member(m_object, m_slot); }
     InstanceFloatMember& compound(const Value& r, Member::Compound op);
+    InstanceFloatMember& compound(const Member& r, Member::Compound op);
+    // Every other case of the member on the right: read as a value, then as compound(Value).
+    // It takes a copy of the proxy, whose address then stays off the fast path.
+    [[gnu::noinline]] void compound_member_slow(Member r, Member::Compound op) { compound(r.get(), op); }
     // The general paths, out of line so that the fast ones stay small where they are written.
     // They take a copy of the operand's cell, so that the operand's own address reaches no
     // call: a value read for the write (x += vx) then stays in registers.
@@ -1358,6 +1371,12 @@ KNL_HOT_INLINE bool Member::number_cell_for_write(RValue*& cell) const
     return find_own(cell) && detail::is_number_cell(*cell);
 }
 
+KNL_HOT_INLINE bool Member::number_cell_for_read(RValue*& cell) const
+{
+    return m_via == Via::Object && m_object != nullptr && m_id >= k_FirstVariableId && find_own(cell) &&
+           detail::is_number_cell(*cell);
+}
+
 // A number the object holds itself (most reads of game code) is copied inline; the rest goes
 // out of line.
 KNL_HOT_INLINE Value Member::get() const
@@ -1456,6 +1475,25 @@ InstanceFloatMember<Field, Store, Name>::compound(const Value& r, Member::Compou
         return *this;
     }
     compound_slow(r.raw(), op);
+    return *this;
+}
+
+// The same with a member on the right, read first, as the value would be: a number of its
+// object's own, read where it lies, is the operand.
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE InstanceFloatMember<Field, Store, Name>&
+InstanceFloatMember<Field, Store, Name>::compound(const Member& r, Member::Compound op)
+{
+    if (RValue* cell; r.number_cell_for_read(cell)) {
+        if (CInstance* inst = instance(); inst != nullptr && !managed_guard_on()) {
+            const double current = double(inst->*Field), right = cell->real;
+            Store(inst, float(op == Member::Compound::Add   ? current + right
+                              : op == Member::Compound::Sub ? current - right
+                                                            : current * right));
+            return *this;
+        }
+    }
+    compound_member_slow(r.detached(), op);
     return *this;
 }
 
