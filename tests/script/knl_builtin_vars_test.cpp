@@ -308,11 +308,12 @@ TEST_F(LayerBuiltinVars, ThePositionSlotsKnownAtCompileTimeActAsTheVariablesOfTh
 }
 
 // x += v, -=, *= with v a member of self: whatever v holds (a number, a bool, a text, an
-// undefined, nothing at all), the slot known at compile time leaves x and the errors as the slot
-// of the name does, which reads v as a value first. Each case runs on two instances whose
-// member maps hold v at different places, so that the slot's hint, left where the first one
-// holds it, is wrong for the second.
-TEST_F(LayerBuiltinVars, APositionSlotCompoundWithAMemberOnTheRightActsAsWithItsValue)
+// undefined, nothing at all), the member on the right leaves the left one and the errors as
+// its value would, whether the left is the slot known at compile time, the slot of the name
+// x or a game variable. Each case runs on two instances whose member maps hold v at
+// different places, so that the slot's hint, left where the first one holds it, is wrong for
+// the second.
+TEST_F(LayerBuiltinVars, ACompoundWithAMemberOnTheRightActsAsWithItsValue)
 {
     CInstance* reshaped = world.Add(100002, 0);
     {
@@ -331,34 +332,57 @@ TEST_F(LayerBuiltinVars, APositionSlotCompoundWithAMemberOnTheRightActsAsWithIts
         {"int64", Value(int64_t(3)), true}, {"undefined", Value(), true}, {"never set", Value(), false},
     };
     struct Outcome {
-        float x;
+        Value left;
         std::vector<std::string> errors;
     };
     for (const Case& c : cases) {
         for (CInstance* inst : {self_, reshaped}) {
             SCOPED_TRACE(std::string(c.name) + (inst == self_ ? " on the first" : " on the reshaped one"));
-            const auto run = [&](const auto& px) {
+            // as_value: the member on the right made a value first, as the code before the
+            // member operand read it.
+            const auto run = [&](const auto& left, bool as_value) {
                 Errors().clear();
                 inst->m_x = 10;
                 knl::Frame f("probe", inst, inst, nullptr, 0, nullptr);
+                f[hp] = 10;
                 const knl::Var& right = c.set ? speed_bonus : never_set;
                 if (c.set) f[speed_bonus] = c.bonus;
-                f[px] += f[right];
-                f[px] *= f[right];
-                f[px] -= f[right];
-                return Outcome{inst->m_x, Errors()};
+                if (as_value) {
+                    f[left] += Value(f[right]);
+                    f[left] *= Value(f[right]);
+                    f[left] -= Value(f[right]);
+                } else {
+                    f[left] += f[right];
+                    f[left] *= f[right];
+                    f[left] -= f[right];
+                }
+                return Outcome{Value(f[left]), Errors()};
             };
-            const Outcome by_name = run(x), known = run(x_slot);
-            EXPECT_TRUE(known.x == by_name.x || (known.x != known.x && by_name.x != by_name.x))
-                << known.x << " against " << by_name.x;
-            EXPECT_EQ(known.errors, by_name.errors);
+            const auto same = [](const Outcome& a, const Outcome& b) {
+                EXPECT_EQ(a.left.kind(), b.left.kind());
+                EXPECT_TRUE(a.left == b.left || (a.left.real() != a.left.real() && b.left.real() != b.left.real()))
+                    << a.left.text() << " against " << b.left.text();
+                EXPECT_EQ(a.errors, b.errors);
+            };
+            const Outcome reference = run(x, true);
+            same(run(x_slot, false), reference);
+            same(run(x, false), reference);
+            same(run(hp, false), run(hp, true));
             if (std::string(c.name) == "number") {
-                EXPECT_FLOAT_EQ(known.x, (10 + 2.5) * 2.5 - 2.5);
-                EXPECT_TRUE(known.errors.empty());
+                EXPECT_EQ(reference.left.real(), double(float((10 + 2.5) * 2.5 - 2.5)));
+                EXPECT_EQ(run(hp, false).left.real(), (10 + 2.5) * 2.5 - 2.5);
+                EXPECT_TRUE(reference.errors.empty());
             }
         }
     }
     EXPECT_EQ(reshaped->FindMemberById(never_set.id()), nullptr);
+
+    // The member on both sides is one cell: read before it is written.
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    f[hp] = 3;
+    f[hp] += f[hp];
+    f[hp] *= f[hp];
+    EXPECT_EQ(Value(f[hp]).real(), 36);
 }
 
 // A comparison of a position slot with a number written in the code answers what the same
@@ -432,6 +456,10 @@ TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)
         [](knl::Frame& f) {
             f[x_slot] += f[hp];
             f[x_slot] = 3;
+        },
+        [](knl::Frame& f) {
+            f[x] += f[hp];
+            f[x] = 3;
         },
     };
     for (const auto& write : writes) {

@@ -605,6 +605,12 @@ public:
         if (!builtin_field_compound(Compound::Mul, r)) compound_out_of_line(Compound::Mul, r);
         return *this;
     }
+    // hp -= f[damage]: with a member on the right, a number its object holds itself is taken
+    // from its cell (a value made of it would have its kind tested again and be released);
+    // everything else is read as a value first and assigned as above.
+    [[gnu::always_inline]] Member& operator+=(const Member& r) { return compound_member(Compound::Add, r); }
+    [[gnu::always_inline]] Member& operator-=(const Member& r) { return compound_member(Compound::Sub, r); }
+    [[gnu::always_inline]] Member& operator*=(const Member& r) { return compound_member(Compound::Mul, r); }
     Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const;
@@ -671,6 +677,9 @@ private:
     {
     }
     void compound_slow(Compound op, const Value& r);
+    Member& compound_member(Compound op, const Member& r);
+    // Every case compound_member does not finish inline, on copies of both proxies.
+    [[gnu::noinline]] static void compound_member_slow(Member l, Compound op, Member r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
     // Via::Number and Via::Global: the target number. A member of an object has none, so
@@ -1369,6 +1378,20 @@ KNL_HOT_INLINE bool Member::number_cell_for_write(RValue*& cell) const
     if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return false;
     if (managed_guard_on() && m_object->Kind() == ObjectKind::Instance) return false;
     return find_own(cell) && detail::is_number_cell(*cell);
+}
+
+KNL_HOT_INLINE Member& Member::compound_member(Compound op, const Member& r)
+{
+    if (RValue* right; r.number_cell_for_read(right)) {
+        if (RValue* cell; number_cell_for_write(cell)) {
+            // Read before the write: the two may be the one cell (hp += f[hp]).
+            const double v = right->real;
+            cell->real = op == Compound::Add ? cell->real + v : op == Compound::Sub ? cell->real - v : cell->real * v;
+            return *this;
+        }
+    }
+    compound_member_slow(detached(), op, r.detached());
+    return *this;
 }
 
 KNL_HOT_INLINE bool Member::number_cell_for_read(RValue*& cell) const
