@@ -30,6 +30,11 @@ knl::Var y{"y"};
 knl::Var image_angle{"image_angle"};
 knl::XVar x_slot;
 knl::YVar y_slot;
+knl::Var speed_bonus{"speed_bonus"};
+knl::Var never_set{"never_set"};
+knl::Var filler_a{"filler_a"};
+knl::Var filler_b{"filler_b"};
+knl::Var filler_c{"filler_c"};
 
 int32_t g_room = 3;
 int32_t g_room_asked = -1;
@@ -243,6 +248,11 @@ void move_about(knl::Frame& f, const X& px, const Y& py)
     f[px] *= -1;
     f[py] -= 0.5;
     if (f[px] < 0) f[py] += f[px];
+    // A member of self on the right.
+    f[hp] = 1.5;
+    f[px] += f[hp];
+    f[py] *= f[hp];
+    f[px] -= f[hp];
     f[px] = Value(true);  // a bool is no number: the setter converts it
 }
 
@@ -268,7 +278,7 @@ TEST_F(LayerBuiltinVars, ThePositionSlotsKnownAtCompileTimeActAsTheVariablesOfTh
     const Seen by_name = on_instance([](knl::Frame& f) { move_about(f, x, y); });
     const Seen known = on_instance([](knl::Frame& f) { move_about(f, x_slot, y_slot); });
     EXPECT_FLOAT_EQ(by_name.x, 1);
-    EXPECT_FLOAT_EQ(by_name.y, -0.5f);
+    EXPECT_FLOAT_EQ(by_name.y, -0.75f);
     EXPECT_EQ(known.x, by_name.x);
     EXPECT_EQ(known.y, by_name.y);
     EXPECT_TRUE(by_name.stale);
@@ -292,9 +302,87 @@ TEST_F(LayerBuiltinVars, ThePositionSlotsKnownAtCompileTimeActAsTheVariablesOfTh
         EXPECT_TRUE(f[x_slot].get().truthy());
     }
     EXPECT_TRUE(card[x].get().truthy());
-    EXPECT_EQ(card[y].get().real(), -0.5);
+    EXPECT_EQ(card[y].get().real(), -0.75);
     EXPECT_EQ(known.x, self_->m_x);  // the instance is left alone
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+// x += v, -=, *= with v a member of self: whatever v holds (a number, a bool, a text, an
+// undefined, nothing at all), the member on the right leaves the left one and the errors as
+// its value would, whether the left is the slot known at compile time, the slot of the name
+// x or a game variable. Each case runs on two instances whose member maps hold v at
+// different places, so that the slot's hint, left where the first one holds it, is wrong for
+// the second.
+TEST_F(LayerBuiltinVars, ACompoundWithAMemberOnTheRightActsAsWithItsValue)
+{
+    CInstance* reshaped = world.Add(100002, 0);
+    {
+        knl::Frame f("probe", reshaped, reshaped, nullptr, 0, nullptr);
+        f[filler_a] = 1;
+        f[filler_b] = 2;
+        f[filler_c] = 3;
+    }
+    struct Case {
+        const char* name;
+        Value bonus;
+        bool set;
+    };
+    const Case cases[] = {
+        {"number", Value(2.5), true},   {"bool", Value(true), true},       {"text", Value("fast"), true},
+        {"int64", Value(int64_t(3)), true}, {"undefined", Value(), true}, {"never set", Value(), false},
+    };
+    struct Outcome {
+        Value left;
+        std::vector<std::string> errors;
+    };
+    for (const Case& c : cases) {
+        for (CInstance* inst : {self_, reshaped}) {
+            SCOPED_TRACE(std::string(c.name) + (inst == self_ ? " on the first" : " on the reshaped one"));
+            // as_value: the member on the right made a value first, as the code before the
+            // member operand read it.
+            const auto run = [&](const auto& left, bool as_value) {
+                Errors().clear();
+                inst->m_x = 10;
+                knl::Frame f("probe", inst, inst, nullptr, 0, nullptr);
+                f[hp] = 10;
+                const knl::Var& right = c.set ? speed_bonus : never_set;
+                if (c.set) f[speed_bonus] = c.bonus;
+                if (as_value) {
+                    f[left] += Value(f[right]);
+                    f[left] *= Value(f[right]);
+                    f[left] -= Value(f[right]);
+                } else {
+                    f[left] += f[right];
+                    f[left] *= f[right];
+                    f[left] -= f[right];
+                }
+                return Outcome{Value(f[left]), Errors()};
+            };
+            const auto same = [](const Outcome& a, const Outcome& b) {
+                EXPECT_EQ(a.left.kind(), b.left.kind());
+                EXPECT_TRUE(a.left == b.left || (a.left.real() != a.left.real() && b.left.real() != b.left.real()))
+                    << a.left.text() << " against " << b.left.text();
+                EXPECT_EQ(a.errors, b.errors);
+            };
+            const Outcome reference = run(x, true);
+            same(run(x_slot, false), reference);
+            same(run(x, false), reference);
+            same(run(hp, false), run(hp, true));
+            if (std::string(c.name) == "number") {
+                EXPECT_EQ(reference.left.real(), double(float((10 + 2.5) * 2.5 - 2.5)));
+                EXPECT_EQ(run(hp, false).left.real(), (10 + 2.5) * 2.5 - 2.5);
+                EXPECT_TRUE(reference.errors.empty());
+            }
+        }
+    }
+    EXPECT_EQ(reshaped->FindMemberById(never_set.id()), nullptr);
+
+    // The member on both sides is one cell: read before it is written.
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    f[hp] = 3;
+    f[hp] += f[hp];
+    f[hp] *= f[hp];
+    EXPECT_EQ(Value(f[hp]).real(), 36);
 }
 
 // A comparison of a position slot with a number written in the code answers what the same
@@ -364,10 +452,20 @@ TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)
             f[x_slot] += 4;
             f[x_slot] = 3;
         },
+        // A member on the right: read, then refused as the write of its value would be.
+        [](knl::Frame& f) {
+            f[x_slot] += f[hp];
+            f[x_slot] = 3;
+        },
+        [](knl::Frame& f) {
+            f[x] += f[hp];
+            f[x] = 3;
+        },
     };
     for (const auto& write : writes) {
         Errors().clear();
         knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+        f[hp] = 4;
         guard.mode = true;
         guard.read_only_depth = 1;
         guard.reason = "During rollback.";

@@ -567,6 +567,16 @@ void Member::set_at(int32_t index, const Value& v) const
     }
 }
 
+void Member::compound_member_slow(Member l, Compound op, Member r)
+{
+    const Value right = r.get();
+    switch (op) {
+    case Compound::Add: l += right; return;
+    case Compound::Sub: l -= right; return;
+    case Compound::Mul: l *= right; return;
+    }
+}
+
 void Member::compound_slow(Compound op, const Value& r)
 {
     // A number in an instance's own built-in variable (x += 4) is read through its getter and

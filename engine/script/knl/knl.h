@@ -606,6 +606,12 @@ public:
         if (!builtin_field_compound(Compound::Mul, r)) compound_out_of_line(Compound::Mul, r);
         return *this;
     }
+    // hp -= f[damage]: with a member on the right, a number its object holds itself is taken
+    // from its cell (a value made of it would have its kind tested again and be released);
+    // everything else is read as a value first and assigned as above.
+    [[gnu::always_inline]] Member& operator+=(const Member& r) { return compound_member(Compound::Add, r); }
+    [[gnu::always_inline]] Member& operator-=(const Member& r) { return compound_member(Compound::Sub, r); }
+    [[gnu::always_inline]] Member& operator*=(const Member& r) { return compound_member(Compound::Mul, r); }
     Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const;
@@ -626,6 +632,9 @@ private:
     // Written as a test that sets cell, so that the caller need not test the cell's address
     // as well (which the compiler cannot know is not null).
     bool number_cell_for_write(RValue*& cell) const;
+    // The cell of a number the object holds itself in a game variable, as get() reads it
+    // inline (no guard: a read).
+    bool number_cell_for_read(RValue*& cell) const;
     // The object's own cell of the variable, or null; the object is not null.
     RValue* own_cell() const
     {
@@ -669,6 +678,9 @@ private:
     {
     }
     void compound_slow(Compound op, const Value& r);
+    Member& compound_member(Compound op, const Member& r);
+    // Every case compound_member does not finish inline, on copies of both proxies.
+    [[gnu::noinline]] static void compound_member_slow(Member l, Compound op, Member r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
     // Via::Number and Via::Global: the target number. A member of an object has none, so
@@ -698,6 +710,12 @@ public:
     [[gnu::always_inline]] InstanceFloatMember& operator+=(const Value& r) { return compound(r, Member::Compound::Add); }
     [[gnu::always_inline]] InstanceFloatMember& operator-=(const Value& r) { return compound(r, Member::Compound::Sub); }
     [[gnu::always_inline]] InstanceFloatMember& operator*=(const Value& r) { return compound(r, Member::Compound::Mul); }
+    // x += vx with a member on the right: a number the object holds itself is taken from its
+    // cell, with no value made of it (whose kind, unknown once the general read joins the
+    // inline one, would be tested again and released).
+    [[gnu::always_inline]] InstanceFloatMember& operator+=(const Member& r) { return compound(r, Member::Compound::Add); }
+    [[gnu::always_inline]] InstanceFloatMember& operator-=(const Member& r) { return compound(r, Member::Compound::Sub); }
+    [[gnu::always_inline]] InstanceFloatMember& operator*=(const Member& r) { return compound(r, Member::Compound::Mul); }
     // x > 768: the field compared where it lies with a number written in the code, as its
     // value would compare.
     bool compare(double r, detail::Order order) const;
@@ -710,6 +728,10 @@ private:
     }
     Member member() const { return Member(m_object, m_slot); }
     InstanceFloatMember& compound(const Value& r, Member::Compound op);
+    InstanceFloatMember& compound(const Member& r, Member::Compound op);
+    // Every other case of the member on the right: read as a value, then as compound(Value).
+    // It takes a copy of the proxy, whose address then stays off the fast path.
+    [[gnu::noinline]] void compound_member_slow(Member r, Member::Compound op) { compound(r.get(), op); }
     // The general paths, out of line so that the fast ones stay small where they are written.
     // They take a copy of the operand's cell, so that the operand's own address reaches no
     // call: a value read for the write (x += vx) then stays in registers.
@@ -1367,6 +1389,26 @@ KNL_HOT_INLINE bool Member::number_cell_for_write(RValue*& cell) const
     return find_own(cell) && detail::is_number_cell(*cell);
 }
 
+KNL_HOT_INLINE Member& Member::compound_member(Compound op, const Member& r)
+{
+    if (RValue* right; r.number_cell_for_read(right)) {
+        if (RValue* cell; number_cell_for_write(cell)) {
+            // Read before the write: the two may be the one cell (hp += f[hp]).
+            const double v = right->real;
+            cell->real = op == Compound::Add ? cell->real + v : op == Compound::Sub ? cell->real - v : cell->real * v;
+            return *this;
+        }
+    }
+    compound_member_slow(detached(), op, r.detached());
+    return *this;
+}
+
+KNL_HOT_INLINE bool Member::number_cell_for_read(RValue*& cell) const
+{
+    return m_via == Via::Object && m_object != nullptr && m_id >= k_FirstVariableId && find_own(cell) &&
+           detail::is_number_cell(*cell);
+}
+
 // A number the object holds itself (most reads of game code) is copied inline; the rest goes
 // out of line.
 KNL_HOT_INLINE Value Member::get() const
@@ -1465,6 +1507,25 @@ InstanceFloatMember<Field, Store, Name>::compound(const Value& r, Member::Compou
         return *this;
     }
     compound_slow(r.raw(), op);
+    return *this;
+}
+
+// The same with a member on the right, read first, as the value would be: a number of its
+// object's own, read where it lies, is the operand.
+template <float CInstance::*Field, void (*Store)(CInstance*, float), const char* Name>
+KNL_HOT_INLINE InstanceFloatMember<Field, Store, Name>&
+InstanceFloatMember<Field, Store, Name>::compound(const Member& r, Member::Compound op)
+{
+    if (RValue* cell; r.number_cell_for_read(cell)) {
+        if (CInstance* inst = instance(); inst != nullptr && !managed_guard_on()) {
+            const double current = double(inst->*Field), right = cell->real;
+            Store(inst, float(op == Member::Compound::Add   ? current + right
+                              : op == Member::Compound::Sub ? current - right
+                                                            : current * right));
+            return *this;
+        }
+    }
+    compound_member_slow(r.detached(), op);
     return *this;
 }
 
