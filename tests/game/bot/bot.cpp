@@ -202,17 +202,18 @@ bool never_builds(const std::string& blueprint)
     return k_never.count(blueprint) > 0;
 }
 
-// The day clock put to its fast speed with its own button on the heads-up display, clicked again
+// The day clock put to a speed (its fast one, or 1, the normal one) with its own button on the
+// heads-up display, which steps it from normal to fast to stopped and round again; clicked again
 // while the display does not yet take clicks (just after the opening or a load).
-bool speed_up(Player& p)
+bool set_clock(Player& p, double speed)
 {
-    const double fast = p.global("daySpeedFast").real();
-    for (int i = 0; i < 20 && p.global("daySpeed").real() != fast; ++i) {
+    for (int i = 0; i < 20 && p.global("daySpeed").real() != speed; ++i) {
         p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
         p.s().step(15);
     }
-    return p.global("daySpeed").real() == fast;
+    return p.global("daySpeed").real() == speed;
 }
+bool speed_up(Player& p) { return set_clock(p, p.global("daySpeedFast").real()); }
 
 // ---- the bot ----
 
@@ -664,6 +665,16 @@ bool Bot::open_packs()
 // takes no click before the starting pack is open).
 bool Bot::fast_clock()
 {
+    // The new moon's summons opens its rift when its craft ends, and the craft runs with the day's
+    // clock: at the fast speed it ends four times sooner. While one lies on the board the clock is
+    // kept at (or put back to) its normal speed, so that the sale has the summons' whole time. Seed
+    // 20's chaos witch found the day-29 summons under a pile of stardrops, sped the clock up before
+    // the pile was moved, and the rift opened under the sale: three voidlings of twelve hit points
+    // came out beside the city's fighter, spent every heal she had, and she fell on day 36.
+    if (m_p.count_of("cSummonVoid") > 0) {
+        if (m_p.global("daySpeed").real() == 1 || resting("slow clock")) return false;
+        return move("slow clock", [&] { return set_clock(m_p, 1); });
+    }
     // From the herald on (and while the void king stands) the day is kept at its normal speed: the
     // fights of the south and the king ask for many moves before nightfall.
     if (king_stands() || road::Late(m_p) || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))

@@ -448,3 +448,33 @@ TEST_F(BotHeals, APileThatCameDownOnAnEnemyIsTakenOffIt)
     bot::PlayOn(p, o, 900);
     EXPECT_TRUE(on_the_fighter().empty()) << Describe(p.cards());
 }
+
+// The new moon's summons opens a rift of void creatures when its craft ends, and the craft runs
+// with the day's clock, four times faster at its fast speed: seed 20's chaos witch sped the clock
+// up on day 29 with the summons under a pile of stardrops, and its three voidlings came out under
+// the sale. Seed 16's day-133 board (the chaos witch, no enemy) with a summons laid beside the
+// witch, its rift 150 frames of the normal clock away, the clock at its normal speed as a load
+// leaves it: the bot sells the summons before it speeds the clock up, no rift opens, and the clock
+// is sped up once the summons is gone.
+TEST_F(BotHeals, TheNewMoonsSummonsIsSoldWithTheClockAtItsNormalSpeed)
+{
+    load("seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "chaos");
+    ASSERT_EQ(p.global("daySpeed").real(), 1);
+    double summons = -1;
+    bot::MakeCardBeside(p, "cSummonVoid", p.cards_of("cWitch").at(0).id, &summons);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(p.var(summons, "timer").real(), 150) << "the summons' craft does not run";
+    ASSERT_TRUE(p.s().set_var(summons, "timer", knl::Value(150.0)).ok);
+    const double rifts = p.global("lunarVoidRiftsOpened").real();
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 600);
+    EXPECT_FALSE(p.exists(summons)) << Describe(p.cards());
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), rifts) << "the rift opened\n" << Describe(p.cards());
+    EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the clock was not sped up after the sale";
+}
