@@ -99,6 +99,26 @@ PathRecord& Instance_EnsurePathRecord(CInstance* inst)
 
 // ---- setters ----
 
+void Instance_SetXThenY(CInstance* inst, float x, float y)
+{
+    // With every number finite neither write starts motion, and each takes effect unless its
+    // coordinate is unchanged on an instance without a skeleton. What the writes leave in the
+    // collision tree's lists is the instance at the head of each it belongs to, whether it is
+    // put there once or twice: it is put there once. Any other case, or another tree's update,
+    // makes the two writes.
+    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(inst->m_x) && std::isfinite(inst->m_y);
+    if (!finite || g_tree.update != CollisionTree_UpdateInstance) {
+        Instance_SetX(inst, x);
+        Instance_SetY(inst, y);
+        return;
+    }
+    const bool skeleton = inst->m_skeleton != nullptr;
+    const bool x_moves = !(x == inst->m_x && !skeleton), y_moves = !(y == inst->m_y && !skeleton);
+    if (x_moves) inst->m_x = x;
+    if (y_moves) inst->m_y = y;
+    if (x_moves || y_moves) moved(inst);
+}
+
 void Instance_SetPosition(CInstance* inst, float x, float y)
 {
     // Skeleton instances are the sprite subsystem's; without one an unchanged position is

@@ -72,6 +72,9 @@ void Instance_SetPosition(CInstance* inst, float x, float y);
 // nothing done for the coordinate that stays (a write of x or y alone, as scripts make them).
 void Instance_SetX(CInstance* inst, float x);
 void Instance_SetY(CInstance* inst, float y);
+// Instance_SetX(inst, x) and then Instance_SetY(inst, y), with the move recorded once: a walk that
+// has moved its instance both ways places it so.
+void Instance_SetXThenY(CInstance* inst, float x, float y);
 void Instance_SetImageAngle(CInstance* inst, float a);
 void Instance_SetImageXScale(CInstance* inst, float s);
 void Instance_SetImageYScale(CInstance* inst, float s);

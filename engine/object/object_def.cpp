@@ -12,8 +12,15 @@ namespace {
 constexpr int32_t k_buckets = 512;
 constexpr const char* k_internal_prefix = "__QJInternalObject__";
 
+// Objects are found by index far more often than they are added (the collision queries look up
+// their target and its family every time): beside the buckets, the first object inserted under
+// each index below k_direct is kept at that index, which is the one a walk of its bucket finds
+// first. An index past the array that is below k_direct was never inserted.
+constexpr int32_t k_direct = 1 << 16;
+
 struct ObjectTable {
     std::vector<ObjectDef*> buckets[k_buckets];
+    std::vector<ObjectDef*> by_index;
     int32_t count = 0;
     int32_t internal_index = -1;
 };
@@ -281,12 +288,22 @@ void Object_Insert(ObjectDef* def)
     if (g_table == nullptr) Object_InitTable();
     Object_Register(def);
     g_table->buckets[def->m_index & (k_buckets - 1)].push_back(def);
+    const int32_t index = def->m_index;
+    if (index >= 0 && index < k_direct) {
+        std::vector<ObjectDef*>& direct = g_table->by_index;
+        if (size_t(index) >= direct.size()) direct.resize(size_t(index) + 1, nullptr);
+        if (direct[size_t(index)] == nullptr) direct[size_t(index)] = def;
+    }
     ++g_table->count;
 }
 
 ObjectDef* ObjectDef_Find(int32_t index)
 {
     if (g_table == nullptr) return nullptr;
+    if (index >= 0 && index < k_direct) {
+        const std::vector<ObjectDef*>& direct = g_table->by_index;
+        return size_t(index) < direct.size() ? direct[size_t(index)] : nullptr;
+    }
     for (ObjectDef* d : g_table->buckets[index & (k_buckets - 1)])
         if (d->m_index == index) return d;
     return nullptr;

@@ -53,13 +53,13 @@ RTreeRect cover(const RTree::Node* node)
     return _mm_cvtss_f32(_mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 2, 0, 1))));
 }
 
-// For four entries from first on: the area of each entry's rectangle e, and of e combined with the
-// rectangle q, as area(e) and area(combine(q, e)) give them. The rectangles are laid out corner by
-// corner (four minimum x, four minimum y, ...) and worked in lanes with the same single-precision
-// operations, so every answer is the same to the bit. Lanes past the node's count repeat its first
-// entry and are not read.
+// For four entries from first on: the area of each entry's rectangle e, and how much combining e
+// with the rectangle q grows it, as area(e) and area(combine(q, e)) - area(e) give them. The
+// rectangles are laid out corner by corner (four minimum x, four minimum y, ...) and worked in
+// lanes with the same single-precision operations, so every answer is the same to the bit. Lanes
+// past the node's count repeat its first entry and are not read.
 [[gnu::always_inline]] inline void areas_four(const RTree::Node* node, int32_t first, const RTreeRect& q, float* own,
-                                              float* combined)
+                                              float* growth)
 {
     const int32_t n = node->count;
     const auto rect_at = [&](int32_t i) { return _mm_loadu_ps(&node->entries[i < n ? i : 0].rect.min_x); };
@@ -68,8 +68,9 @@ RTreeRect cover(const RTree::Node* node)
     // std::min(q, e) answers e only when e < q, as _mm_min_ps(e, q) does; std::max likewise.
     const __m128 lo_x = _mm_min_ps(min_x, _mm_set1_ps(q.min_x)), lo_y = _mm_min_ps(min_y, _mm_set1_ps(q.min_y));
     const __m128 hi_x = _mm_max_ps(max_x, _mm_set1_ps(q.max_x)), hi_y = _mm_max_ps(max_y, _mm_set1_ps(q.max_y));
-    _mm_storeu_ps(own, _mm_mul_ps(_mm_sub_ps(max_x, min_x), _mm_sub_ps(max_y, min_y)));
-    _mm_storeu_ps(combined, _mm_mul_ps(_mm_sub_ps(hi_x, lo_x), _mm_sub_ps(hi_y, lo_y)));
+    const __m128 area = _mm_mul_ps(_mm_sub_ps(max_x, min_x), _mm_sub_ps(max_y, min_y));
+    _mm_storeu_ps(own, area);
+    _mm_storeu_ps(growth, _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(hi_x, lo_x), _mm_sub_ps(hi_y, lo_y)), area));
 }
 
 // Least area enlargement; ties to the smaller area, then to the earlier entry. Every refile goes
@@ -77,14 +78,14 @@ RTreeRect cover(const RTree::Node* node)
 int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
 {
     static_assert(RTree::k_MaxEntries <= 8, "pick_branch works at most two runs of four entries");
-    float own[8], whole[8];
-    areas_four(node, 0, rect, own, whole);
-    if (node->count > 4) areas_four(node, 4, rect, own + 4, whole + 4);
+    float own[8], growths[8];
+    areas_four(node, 0, rect, own, growths);
+    if (node->count > 4) areas_four(node, 4, rect, own + 4, growths + 4);
     int32_t best = 0;
-    float best_growth = whole[0] - own[0], best_area = own[0];
+    float best_growth = growths[0], best_area = own[0];
     for (int32_t i = 1; i < node->count; ++i) {
         const float a = own[i];
-        const float growth = whole[i] - a;
+        const float growth = growths[i];
         if (growth < best_growth || (growth == best_growth && a < best_area)) {
             best = i;
             best_growth = growth;
@@ -255,18 +256,55 @@ bool RTree::add_entry(const Entry& e, Node* node, Node** split_out)
 
 // The quadratic split of a full node and one more entry over the node (group 0) and a new
 // node of its level (group 1).
+//
+// The seven rectangles are also laid out corner by corner (seven minimum x, ..., the eighth lane
+// a copy of the first), so the areas the split weighs are worked eight lanes at a time: each
+// entry's own, each pair's combined (the seeds), and each entry combined with either group's
+// cover (the choice of the next entry). The operations are the scalar ones, lane by lane, in the
+// same single precision (std::min(a, b) answers b only when b < a, as _mm_min_ps(b, a) does;
+// std::max likewise), so every area comes out the same to the bit; the comparisons that choose
+// are still made one entry after another, in the order they always were. A split works some
+// three hundred areas, and a pushed card's refile splits a node about one time in seven.
 void RTree::split(Node* node, const Entry& extra, Node** split_out)
 {
     constexpr int32_t n = k_MaxEntries + 1;
     constexpr int32_t fill_limit = n - k_MinEntries;
+    static_assert(n <= 8, "the split works its entries in two runs of four lanes");
     Entry all[n];
     for (int32_t i = 0; i < k_MaxEntries; ++i) all[i] = node->entries[i];
     all[k_MaxEntries] = extra;
 
+    // Corner by corner: lanes 0-3 and 4-7 of each corner.
+    __m128 min_x[2], min_y[2], max_x[2], max_y[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        const auto rect_at = [&](int32_t i) { return _mm_loadu_ps(&all[i < n ? i : 0].rect.min_x); };
+        __m128 a = rect_at(4 * h), b = rect_at(4 * h + 1), c = rect_at(4 * h + 2), d = rect_at(4 * h + 3);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        min_x[h] = a, min_y[h] = b, max_x[h] = c, max_y[h] = d;
+    }
+    // For every lane's rectangle e, combined_area(q, e) (q_first) or combined_area(e, q), with the
+    // operands of each minimum and maximum in the order combined_area puts them.
+    const auto combined_with = [&](const RTreeRect& q, bool q_first, float* out) {
+        const __m128 qx0 = _mm_set1_ps(q.min_x), qy0 = _mm_set1_ps(q.min_y);
+        const __m128 qx1 = _mm_set1_ps(q.max_x), qy1 = _mm_set1_ps(q.max_y);
+        for (int32_t h = 0; h < 2; ++h) {
+            __m128 lo_x, lo_y, hi_x, hi_y;
+            if (q_first) {
+                lo_x = _mm_min_ps(min_x[h], qx0), lo_y = _mm_min_ps(min_y[h], qy0);
+                hi_x = _mm_max_ps(max_x[h], qx1), hi_y = _mm_max_ps(max_y[h], qy1);
+            } else {
+                lo_x = _mm_min_ps(qx0, min_x[h]), lo_y = _mm_min_ps(qy0, min_y[h]);
+                hi_x = _mm_max_ps(qx1, max_x[h]), hi_y = _mm_max_ps(qy1, max_y[h]);
+            }
+            _mm_storeu_ps(out + 4 * h, _mm_mul_ps(_mm_sub_ps(hi_x, lo_x), _mm_sub_ps(hi_y, lo_y)));
+        }
+    };
+
     RTreeRect whole = all[0].rect;
     for (int32_t i = 1; i < n; ++i) whole = combine(whole, all[i].rect);
-    float areas[n];
-    for (int32_t i = 0; i < n; ++i) areas[i] = area(all[i].rect);
+    float areas[8];
+    for (int32_t h = 0; h < 2; ++h)
+        _mm_storeu_ps(areas + 4 * h, _mm_mul_ps(_mm_sub_ps(max_x[h], min_x[h]), _mm_sub_ps(max_y[h], min_y[h])));
 
     int32_t group[n];
     bool taken[n] = {};
@@ -286,10 +324,16 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
     int32_t seed0 = 0, seed1 = 1;
     bool chosen = false;
     for (int32_t i = 0; i < n - 1; ++i) {
+        // combined_area(all[i], all[j]) for every j at once, less areas[i] and then areas[j].
+        float waste[8];
+        combined_with(all[i].rect, true, waste);
+        const __m128 own_i = _mm_set1_ps(areas[i]);
+        for (int32_t h = 0; h < 2; ++h)
+            _mm_storeu_ps(waste + 4 * h,
+                          _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(waste + 4 * h), own_i), _mm_loadu_ps(areas + 4 * h)));
         for (int32_t j = i + 1; j < n; ++j) {
-            float waste = combined_area(all[i].rect, all[j].rect) - areas[i] - areas[j];
-            if (waste > worst || (waste == worst && !chosen)) {
-                worst = waste;
+            if (waste[j] > worst || (waste[j] == worst && !chosen)) {
+                worst = waste[j];
                 seed0 = i;
                 seed1 = j;
                 chosen = true;
@@ -300,13 +344,20 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
     classify(seed1, 1);
 
     while (count[0] + count[1] < n && count[0] < fill_limit && count[1] < fill_limit) {
+        // combined_area(all[i].rect, gcover[g]) - garea[g] for every entry and both groups.
+        float growth0[8], growth1[8];
+        combined_with(gcover[0], false, growth0);
+        combined_with(gcover[1], false, growth1);
+        const __m128 area0 = _mm_set1_ps(garea[0]), area1 = _mm_set1_ps(garea[1]);
+        for (int32_t h = 0; h < 2; ++h) {
+            _mm_storeu_ps(growth0 + 4 * h, _mm_sub_ps(_mm_loadu_ps(growth0 + 4 * h), area0));
+            _mm_storeu_ps(growth1 + 4 * h, _mm_sub_ps(_mm_loadu_ps(growth1 + 4 * h), area1));
+        }
         float biggest = -1.0f;
         int32_t pick = -1, pick_group = 0;
         for (int32_t i = 0; i < n; ++i) {
             if (taken[i]) continue;
-            float growth0 = combined_area(all[i].rect, gcover[0]) - garea[0];
-            float growth1 = combined_area(all[i].rect, gcover[1]) - garea[1];
-            float diff = growth1 - growth0;
+            float diff = growth1[i] - growth0[i];
             int32_t g = 0;
             if (diff < 0.0f) {
                 g = 1;
@@ -334,7 +385,8 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
     node->count = 0;
     for (int32_t i = 0; i < n; ++i) {
         Node* to = group[i] == 0 ? node : sibling;
-        adopt(all[i], to, to->count);
+        // An item of the leaf that stays in it is filed under that leaf already.
+        if (to != node || i == k_MaxEntries || node->level > 0) adopt(all[i], to, to->count);
         to->entries[to->count++] = all[i];
     }
     *split_out = sibling;

@@ -1,6 +1,7 @@
 // The collision tree kept in step with instances (entry, moves, removal, rebuilds) and the
 // collision event pass: pairs once each way per step, the stamp, solid put-back, instances
 // destroyed by an earlier pair.
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -239,6 +240,97 @@ TEST_F(TreeTest, AWriteOfOneCoordinateIsTheWholePositionsWrite)
     Instance_SetY(plain, nan);
     EXPECT_TRUE(g_InstanceMotionPossible);
     plain->m_y = 20;
+    CollisionTree_FlushMoved();
+}
+
+// A walk that moved its instance both ways places it with one call, which must leave what the
+// write of x and then the write of y leave: the same bits in both fields (a zero keeps its sign
+// when the write only changes it), the same box mark, the same word to the motion stage and the
+// same instances queued, in the same order, for the tree and for the collision pass.
+TEST_F(TreeTest, WritingXThenYInOneCallIsTheTwoWrites)
+{
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB"), obj("oN")});
+    CInstance* colliding = add(0, 10, 20);
+    CInstance* partner = add(1, 60, 20);
+    CInstance* plain = add(2, 10, 20);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Outcome {
+        uint32_t x, y;
+        bool dirty, motion;
+        std::vector<CInstance*> moved, checked;
+    };
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        CInstance* inst;
+        float x, y;          // where the instance is before the writes
+        float to_x, to_y;    // what is written
+    };
+    const Case cases[] = {
+        {"followed, both move", colliding, 10, 20, 17, 24},
+        {"followed, x stays", colliding, 10, 20, 10, 24},
+        {"followed, y stays", colliding, 10, 20, 17, 20},
+        {"followed, neither moves", colliding, 10, 20, 10, 20},
+        {"followed, a zero written over the other zero", colliding, 0.0f, 20, -0.0f, 21},
+        {"unfollowed, both move", plain, 10, 20, -4, 3},
+        {"unfollowed, neither moves", plain, 10, 20, 10, 20},
+        {"x becomes no number", colliding, 10, 20, nan, 24},
+        {"y becomes no number", colliding, 10, 20, 17, nan},
+        {"x was no number", colliding, nan, 20, 17, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&](bool one_call) {
+            CollisionTree_FlushMoved();
+            c.inst->m_x = c.x;
+            c.inst->m_y = c.y;
+            c.inst->m_inst_flags &= ~k_IfBoxDirty;
+            // Another instance heads the check list, so that the order of what is queued shows.
+            CollisionTree_QueueCheck(partner);
+            g_InstanceMotionPossible = false;
+            if (one_call) {
+                Instance_SetXThenY(c.inst, c.to_x, c.to_y);
+            } else {
+                Instance_SetX(c.inst, c.to_x);
+                Instance_SetY(c.inst, c.to_y);
+            }
+            Outcome out{bits(c.inst->m_x), bits(c.inst->m_y), (c.inst->m_inst_flags & k_IfBoxDirty) != 0,
+                        g_InstanceMotionPossible, {}, {}};
+            CollisionTree_MovedList(out.moved);
+            CollisionTree_CheckList(out.checked);
+            return out;
+        };
+        const Outcome two = run(false), one = run(true);
+        EXPECT_EQ(one.x, two.x);
+        EXPECT_EQ(one.y, two.y);
+        EXPECT_EQ(one.dirty, two.dirty);
+        EXPECT_EQ(one.motion, two.motion);
+        EXPECT_EQ(one.moved, two.moved);
+        EXPECT_EQ(one.checked, two.checked);
+        c.inst->m_x = 10;
+        c.inst->m_y = 20;
+    }
+    // The cases do differ where they should: a followed move is queued ahead of the partner for
+    // the pass, and an instance that stays is queued for nothing.
+    CollisionTree_FlushMoved();
+    CollisionTree_QueueCheck(partner);
+    Instance_SetXThenY(colliding, 12, 22);
+    std::vector<CInstance*> moved, checked;
+    CollisionTree_MovedList(moved);
+    CollisionTree_CheckList(checked);
+    EXPECT_EQ(moved, std::vector<CInstance*>{colliding});
+    ASSERT_FALSE(checked.empty());
+    EXPECT_EQ(checked.front(), colliding);
+    CollisionTree_FlushMoved();
+    Instance_SetXThenY(colliding, 12, 22);
+    CollisionTree_MovedList(moved);
+    EXPECT_TRUE(moved.empty());
+    colliding->m_x = 10;
+    colliding->m_y = 20;
     CollisionTree_FlushMoved();
 }
 

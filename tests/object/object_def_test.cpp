@@ -90,17 +90,28 @@ TEST_F(ObjectDefTest, GapsNamesAndTheInternalObject)
     EXPECT_EQ(Object_FindByIndex(2), ObjectDef_Find(2));
 }
 
+// Small indices are found through an array beside the buckets, and large ones by their bucket:
+// both give the first object inserted under the index, and nothing for an index never inserted.
 TEST_F(ObjectDefTest, IndicesSharingABucketAreBothFound)
 {
     auto* a = new ObjectDef(188);
     auto* b = new ObjectDef(700);
+    auto* again = new ObjectDef(188);
+    auto* far = new ObjectDef(70000);
     a->SetName("a188");
     b->SetName("b700");
-    Object_Insert(a);
-    Object_Insert(b);
-    EXPECT_EQ(ObjectDef_Find(188), a);
-    EXPECT_EQ(ObjectDef_Find(700), b);
-    EXPECT_EQ(ObjectDef_Find(700 + 512), nullptr);
+    again->SetName("again188");
+    far->SetName("far70000");
+    for (ObjectDef* d : {a, b, again, far}) Object_Insert(d);
+    const struct {
+        int32_t index;
+        ObjectDef* want;
+    } cases[] = {{188, a}, {700, b}, {700 + 512, nullptr}, {70000, far}, {70000 + 512, nullptr},
+                 {69999, nullptr}, {1000, nullptr}, {-5, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(ObjectDef_Find(c.index), c.want);
+    }
 }
 
 TEST_F(ObjectDefTest, ALaterEntryWithTheSameKeyWins)

@@ -12,11 +12,14 @@
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/object/collision_queries.h"
+#include "engine/object/instance_state.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_vars_services.h"
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
 #include "engine/script/maths_group.h"
+#include "engine/script/variable_access.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
@@ -629,11 +632,8 @@ void walk_free(FreeWalk& w)
     }
 }
 
-// What a free walk leaves behind, in the order the full step leaves it: againstWall cleared,
-// the owner placed (x, then y), the remainders kept. The owner's x and y hold single-precision
-// numbers, and the walk kept its place in single precision, so what is stored reads back as the
-// same number. place ends as where the owner stands.
-void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& w, Value* place)
+// The owner placed as the walk left it, x and then y, each as a number written to it.
+void store_walk_units(CInstance* self, const FreeWalk& w, Value* place)
 {
     if (w.moved_x) {
         OwnerX(self, x) = Value(w.at_x);
@@ -643,6 +643,10 @@ void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& 
         OwnerY(self, y) = Value(w.at_y);
         place[1] = w.at_y;
     }
+}
+
+void store_remainders(QJObjectBase* controller, const FreeWalk& w)
+{
     // A remainder held as a plain number is overwritten where it lies, as a number written over
     // a number is.
     RValue* x_cell = card_step::cell_of(controller, __iXSpdLeft);
@@ -654,6 +658,25 @@ void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& 
     }
     Member(controller, __iXSpdLeft.id()) = w.x_left;
     Member(controller, __iYSpdLeft.id()) = w.y_left;
+}
+
+// What a free walk leaves behind, in the order the full step leaves it: againstWall cleared,
+// the owner placed (x, then y), the remainders kept. The owner's x and y hold single-precision
+// numbers, and the walk kept its place in single precision, so what is stored reads back as the
+// same number. place ends as where the owner stands.
+void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& w, Value* place)
+{
+    // A walk that moved both ways makes the two writes as one, while each would be the engine's
+    // own store of the coordinate (as a number written to x on an instance makes it).
+    if (w.moved_x && w.moved_y && self->Kind() == ObjectKind::Instance && !Variable_ManagedGuard().mode &&
+        g_InstanceVarHooks.set_x == Instance_SetX && g_InstanceVarHooks.set_y == Instance_SetY) {
+        Instance_SetXThenY(self, float(w.at_x), float(w.at_y));
+        place[0] = w.at_x;
+        place[1] = w.at_y;
+    } else {
+        store_walk_units(self, w, place);
+    }
+    store_remainders(controller, w);
 }
 
 // Whether the cell holds exactly what writing the number 0 would leave there.
