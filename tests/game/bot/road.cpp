@@ -197,6 +197,9 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 {
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
+    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
+    // 16's lay loose beside full villages from the herald to the south, where she fell.
+    if (key == "cSunAltar") return Late(p);
     // A capri on the board is a Second Waypoint's horn once the pen works it.
     // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
     if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
@@ -370,9 +373,16 @@ bool ShardsWanted(Player& p)
 
 bool NoExploring(Player& p)
 {
-    if (Late(p)) return true;
     const double w = witch_of(p);
     if (w < 0) return true;
+    if (Late(p)) {
+        // While the herald waits for the south's stock, the finds go on where the reagents fall
+        // short: their lands are the terrain recycler's reagents, and the heals and fireballs
+        // each take one. Seed 16's board of day 130 sat at the herald with no reagent and no
+        // land, the hub offering none, its recycler idle in its slot.
+        const bool waiting = p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) && p.global("southExpansionsPerformed").real() == 0;
+        return !(waiting && p.count_of("cReagents") < 3 && p.count_of("cTerrainRecycler") > 0 && hp_of(p, w) >= p.var(w, "hp").real() - 1);
+    }
     // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
     // or two left in her does not go looking for one (a heal at hand is cast before this is
     // asked, so one still hurt has none).
@@ -912,6 +922,22 @@ bool MakeRoom(Player& p, Hands& h)
             if (c.key == "cAlchemist" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1)
                 waiting = c.id;
     if (waiting < 0) return false;
+    // The sun altar makes nothing, so any free slot does, a bottle village's too: a slot is taken
+    // from another building only when none stands free (seed 16's board of day 131 sold its
+    // terrain recycler, the heals' reagents, for an altar while the bottle village had room).
+    if (p.card(waiting).key == "cSunAltar")
+        for (const Card& v : all) {
+            if (v.type != "Village" || v.state != "placed") continue;
+            const double slot = h.free_slot(v.id);
+            const std::string what = "altar " + std::to_string(slot);
+            if (slot < 0 || h.resting(what)) continue;
+            return h.move(what, [&] {
+                p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+                p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
+                p.s().step(30);
+                return p.var(waiting, "buildingSlotID").real() != -1;
+            });
+        }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
     std::vector<double> villages;
     for (const Card& v : all)
@@ -1499,26 +1525,24 @@ bool NoBlow(Player& p, const Card& enemy)
     return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
 }
 
-namespace {
-
-// An enemy that strikes the witch tonight: standing, not frozen, with an attack, and not about to
-// fall to the fireballs burning on it.
-bool strikes_at_night(Player& p, const Card& c)
+bool StrikesAtNight(Player& p, const Card& c)
 {
-    if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) return false;
-    return p.var(c.id, "attack").real() > 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
+    if (c.type != "Enemy" || p.var(c.id, "frozen").truthy() || p.var(c.id, "attack").real() <= 0) return false;
+    if (p.var(c.id, "color").real() == 16777215) return false;
+    const bool arm = c.key == "cVoidKing1" || c.key == "cVoidKing3" || c.key == "cSuperVoidKing1" || c.key == "cSuperVoidKing3";
+    if (arm && !p.var(c.id, "stackable").truthy()) return false;
+    return hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
 }
-
-} // namespace
 
 bool NightFells(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
     int blows = 0;
-    for (const Card& c : p.cards()) blows += strikes_at_night(p, c);
+    for (const Card& c : p.cards()) blows += StrikesAtNight(p, c);
     // A blow to spare: on the south's first night of seed 16 the witch (8 hit points and 2 armour)
-    // fell with nine enemies counted standing at dusk.
+    // fell with nine enemies counted standing at dusk. (Counted with the stackable ones alone,
+    // that count left out the void lord, who strikes every night his shieldlings stand.)
     return blows + 1 >= hp_of(p, w) + p.var(w, "armor").real();
 }
 
@@ -1553,7 +1577,8 @@ bool BurnTheSouth(Player& p, Hands& h)
         // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
         double cheapest = -1, fewest = 1e9;
         for (const Card& c : p.cards()) {
-            if (!strikes_at_night(p, c)) continue;
+            // The void lord takes no card while his shieldlings stand.
+            if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
             const double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
