@@ -1579,7 +1579,10 @@ bool BurnTheSouth(Player& p, Hands& h)
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
-            const double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
+            // morning and a beast besides (RazeHives takes it with its hive).
+            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) balls += 100;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
         if (cheapest >= 0) return throw_at(p, h, cheapest);
@@ -1603,29 +1606,32 @@ bool BurnTheSouth(Player& p, Hands& h)
     return false;
 }
 
-// How long a hive takes to fall to the witch in its slot, in frames at the day's normal speed
-// (some fourteen hundred, half that at the fast one).
-constexpr double k_raze_frames = 1600;
+// How long a strike of the witch's at a hive takes, in frames at the day's normal speed (some
+// sixteen hundred), and how long the hive takes to fall: a strike for each of her blows its hit
+// points ask for. A hive of 21 to seed 16's chaos witch's blow of eight takes three; waited for
+// as one, each raze of the south's first day gave up after two strikes, the hive at 5.
+constexpr double k_strike_frames = 1700;
+double raze_frames(Player& p, double hive)
+{
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : std::max(1.0, blow_of(p, w));
+    return k_strike_frames * std::max(1.0, std::ceil(hp_of(p, hive) / blow));
+}
 
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
-    // A hive takes most of a day to raze: the south's lesser enemies, which fall to a blow each,
-    // and the icicle and the void lord, which the fireballs take, go first, or they all strike
-    // her that night.
-    // (Each only while she can still deal with it: the lesser ones while she has the hit points
-    // for their blows back, the others while fireballs lie ready.)
-    const double wh = witch_of(p) < 0 ? 0 : hp_of(p, witch_of(p));
-    const bool balls = !h.loose("cFireball").empty();
-    const std::pair<const char*, bool> first[] = {{"cVoidBeast", true}, {"cVoidShieldling", true}, {"cVoidIcicle", false}, {"cVoidBoss", false}};
-    for (const auto& [k, lesser] : first) {
-        if (lesser ? wh <= 3 : !balls) continue;
-        for (const Card& c : p.cards_of(k))
-            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return false;
-    }
+    // The hives go first, while the day has light for one: a hive razed takes both its ogres
+    // with it for good, where an ogre beaten alone is bred anew in the morning with a beast
+    // beside it. The south's lesser enemies do not fall to a blow each (a beast has eleven hit
+    // points to the chaos witch's blow of eight), so waiting for them first left every hive
+    // standing: seed 16's witch spent the south's first day making fireballs and met its twelve
+    // enemies at dusk.
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
-    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {
+    double quickest = 1e9;
+    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_frames(p, hive.id));
+    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, quickest) && !h.resting("off to the hive")) {
         double bottom = w;
         for (const Card& c : p.cards())
             if (c.top == p.card(w).top && c.state == "placed") bottom = c.id;
@@ -1646,7 +1652,7 @@ bool RazeHives(Player& p, Hands& h)
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
-        if (slot < 0 || !daylight_left(p, k_raze_frames)) continue;
+        if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
         if (held >= 0 && p.exists(held)) {
             if (empty_slot || empty_hive_slot(p)) continue;
             // The ogre struck by the witch, when she outlives its blow with a hit point to spare
@@ -1669,7 +1675,8 @@ bool RazeHives(Player& p, Hands& h)
             p.s().step(10);
             if (p.var(w, "buildingSlotID").real() != slot) return false;
             const double id = hive.id;
-            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(2 * k_raze_frames * std::max(1.0, p.global("daySpeed").real())));
+            const double frames = 1.5 * raze_frames(p, id) * std::max(1.0, p.global("daySpeed").real());
+            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(frames));
             p.s().step(30);
             return !p.exists(id);
         });
