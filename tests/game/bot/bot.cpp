@@ -1009,11 +1009,9 @@ bool Bot::defend()
 int Bot::night_blows(double spared)
 {
     int n = 0;
-    for (const Card& c : m_p.cards()) {
-        if (c.id == spared || !standing(c) || m_p.var(c.id, "frozen").truthy() || counter_of(c.id) <= 0) continue;
-        if (hp_of(c.id) - 4 * road::BurningOn(m_p, c.id) <= 0) continue;
-        ++n;
-    }
+    // Counted as the night counts them (the void lord, who takes no card while his shieldlings
+    // stand, strikes too).
+    for (const Card& c : m_p.cards()) n += c.id != spared && road::StrikesAtNight(m_p, c);
     return n;
 }
 

@@ -197,6 +197,9 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 {
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
+    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
+    // 16's lay loose beside full villages from the herald to the south, where she fell.
+    if (key == "cSunAltar") return Late(p);
     // A capri on the board is a Second Waypoint's horn once the pen works it.
     // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
     if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
@@ -370,9 +373,16 @@ bool ShardsWanted(Player& p)
 
 bool NoExploring(Player& p)
 {
-    if (Late(p)) return true;
     const double w = witch_of(p);
     if (w < 0) return true;
+    if (Late(p)) {
+        // While the herald waits for the south's stock, the finds go on where the reagents fall
+        // short: their lands are the terrain recycler's reagents, and the heals and fireballs
+        // each take one. Seed 16's board of day 130 sat at the herald with no reagent and no
+        // land, the hub offering none, its recycler idle in its slot.
+        const bool waiting = p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) && p.global("southExpansionsPerformed").real() == 0;
+        return !(waiting && p.count_of("cReagents") < 3 && p.count_of("cTerrainRecycler") > 0 && hp_of(p, w) >= p.var(w, "hp").real() - 1);
+    }
     // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
     // or two left in her does not go looking for one (a heal at hand is cast before this is
     // asked, so one still hurt has none).
@@ -912,6 +922,22 @@ bool MakeRoom(Player& p, Hands& h)
             if (c.key == "cAlchemist" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1)
                 waiting = c.id;
     if (waiting < 0) return false;
+    // The sun altar makes nothing, so any free slot does, a bottle village's too: a slot is taken
+    // from another building only when none stands free (seed 16's board of day 131 sold its
+    // terrain recycler, the heals' reagents, for an altar while the bottle village had room).
+    if (p.card(waiting).key == "cSunAltar")
+        for (const Card& v : all) {
+            if (v.type != "Village" || v.state != "placed") continue;
+            const double slot = h.free_slot(v.id);
+            const std::string what = "altar " + std::to_string(slot);
+            if (slot < 0 || h.resting(what)) continue;
+            return h.move(what, [&] {
+                p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+                p.carry_to(waiting, p.var(slot, "x").real(), p.var(slot, "y").real());
+                p.s().step(30);
+                return p.var(waiting, "buildingSlotID").real() != -1;
+            });
+        }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
     std::vector<double> villages;
     for (const Card& v : all)
@@ -1499,26 +1525,24 @@ bool NoBlow(Player& p, const Card& enemy)
     return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
 }
 
-namespace {
-
-// An enemy that strikes the witch tonight: standing, not frozen, with an attack, and not about to
-// fall to the fireballs burning on it.
-bool strikes_at_night(Player& p, const Card& c)
+bool StrikesAtNight(Player& p, const Card& c)
 {
-    if (c.type != "Enemy" || !p.var(c.id, "stackable").truthy() || p.var(c.id, "frozen").truthy()) return false;
-    return p.var(c.id, "attack").real() > 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
+    if (c.type != "Enemy" || p.var(c.id, "frozen").truthy() || p.var(c.id, "attack").real() <= 0) return false;
+    if (p.var(c.id, "color").real() == 16777215) return false;
+    const bool arm = c.key == "cVoidKing1" || c.key == "cVoidKing3" || c.key == "cSuperVoidKing1" || c.key == "cSuperVoidKing3";
+    if (arm && !p.var(c.id, "stackable").truthy()) return false;
+    return hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
 }
-
-} // namespace
 
 bool NightFells(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
     int blows = 0;
-    for (const Card& c : p.cards()) blows += strikes_at_night(p, c);
+    for (const Card& c : p.cards()) blows += StrikesAtNight(p, c);
     // A blow to spare: on the south's first night of seed 16 the witch (8 hit points and 2 armour)
-    // fell with nine enemies counted standing at dusk.
+    // fell with nine enemies counted standing at dusk. (Counted with the stackable ones alone,
+    // that count left out the void lord, who strikes every night his shieldlings stand.)
     return blows + 1 >= hp_of(p, w) + p.var(w, "armor").real();
 }
 
@@ -1553,8 +1577,12 @@ bool BurnTheSouth(Player& p, Hands& h)
         // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
         double cheapest = -1, fewest = 1e9;
         for (const Card& c : p.cards()) {
-            if (!strikes_at_night(p, c)) continue;
-            const double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            // The void lord takes no card while his shieldlings stand.
+            if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
+            double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
+            // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
+            // morning and a beast besides (RazeHives takes it with its hive).
+            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) balls += 100;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
         if (cheapest >= 0) return throw_at(p, h, cheapest);
@@ -1578,29 +1606,32 @@ bool BurnTheSouth(Player& p, Hands& h)
     return false;
 }
 
-// How long a hive takes to fall to the witch in its slot, in frames at the day's normal speed
-// (some fourteen hundred, half that at the fast one).
-constexpr double k_raze_frames = 1600;
+// How long a strike of the witch's at a hive takes, in frames at the day's normal speed (some
+// sixteen hundred), and how long the hive takes to fall: a strike for each of her blows its hit
+// points ask for. A hive of 21 to seed 16's chaos witch's blow of eight takes three; waited for
+// as one, each raze of the south's first day gave up after two strikes, the hive at 5.
+constexpr double k_strike_frames = 1700;
+double raze_frames(Player& p, double hive)
+{
+    const double w = witch_of(p);
+    const double blow = w < 0 ? 1 : std::max(1.0, blow_of(p, w));
+    return k_strike_frames * std::max(1.0, std::ceil(hp_of(p, hive) / blow));
+}
 
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
-    // A hive takes most of a day to raze: the south's lesser enemies, which fall to a blow each,
-    // and the icicle and the void lord, which the fireballs take, go first, or they all strike
-    // her that night.
-    // (Each only while she can still deal with it: the lesser ones while she has the hit points
-    // for their blows back, the others while fireballs lie ready.)
-    const double wh = witch_of(p) < 0 ? 0 : hp_of(p, witch_of(p));
-    const bool balls = !h.loose("cFireball").empty();
-    const std::pair<const char*, bool> first[] = {{"cVoidBeast", true}, {"cVoidShieldling", true}, {"cVoidIcicle", false}, {"cVoidBoss", false}};
-    for (const auto& [k, lesser] : first) {
-        if (lesser ? wh <= 3 : !balls) continue;
-        for (const Card& c : p.cards_of(k))
-            if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return false;
-    }
+    // The hives go first, while the day has light for one: a hive razed takes both its ogres
+    // with it for good, where an ogre beaten alone is bred anew in the morning with a beast
+    // beside it. The south's lesser enemies do not fall to a blow each (a beast has eleven hit
+    // points to the chaos witch's blow of eight), so waiting for them first left every hive
+    // standing: seed 16's witch spent the south's first day making fireballs and met its twelve
+    // enemies at dusk.
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
-    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, k_raze_frames) && !h.resting("off to the hive")) {
+    double quickest = 1e9;
+    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_frames(p, hive.id));
+    if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, quickest) && !h.resting("off to the hive")) {
         double bottom = w;
         for (const Card& c : p.cards())
             if (c.top == p.card(w).top && c.state == "placed") bottom = c.id;
@@ -1621,7 +1652,7 @@ bool RazeHives(Player& p, Hands& h)
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
-        if (slot < 0 || !daylight_left(p, k_raze_frames)) continue;
+        if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
         if (held >= 0 && p.exists(held)) {
             if (empty_slot || empty_hive_slot(p)) continue;
             // The ogre struck by the witch, when she outlives its blow with a hit point to spare
@@ -1644,7 +1675,8 @@ bool RazeHives(Player& p, Hands& h)
             p.s().step(10);
             if (p.var(w, "buildingSlotID").real() != slot) return false;
             const double id = hive.id;
-            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(2 * k_raze_frames * std::max(1.0, p.global("daySpeed").real())));
+            const double frames = 1.5 * raze_frames(p, id) * std::max(1.0, p.global("daySpeed").real());
+            p.until([&] { return !p.exists(id) || p.var(w, "buildingSlotID").real() != slot || p.count(object::oEndOfDay) > 0; }, int(frames));
             p.s().step(30);
             return !p.exists(id);
         });

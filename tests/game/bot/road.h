@@ -295,6 +295,12 @@ bool BuildsLate(scenario_player::Player& p, const std::string& product);
 // First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
+// Whether the enemy strikes the witch tonight, as the night counts its blows: any enemy with an
+// attack that is not frozen, nor white (the empire's sentinels at peace), nor a beaten arm of the
+// void king's, and not about to fall to the fireballs burning on it. An enemy that takes no card
+// strikes too: the void lord is unstackable while his shieldlings stand.
+bool StrikesAtNight(scenario_player::Player& p, const scenario_player::Card& c);
+
 // Whether the night's blows would fell the witch as she stands, or leave her a single hit point:
 // every enemy standing strikes her for one at night, whatever its attack, armour first.
 bool NightFells(scenario_player::Player& p);

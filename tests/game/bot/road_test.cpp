@@ -481,3 +481,31 @@ TEST_F(BotRoad, AnEvenTradeWithAnEnemyThatOutlastsTheWitchWaitsForHeals)
         }
     }
 }
+
+// The night strikes the witch once for every enemy with an attack that is not frozen, white or a
+// beaten arm of the king's, stackable or not; the void lord takes no card while his shieldlings
+// stand, and the bot, counting the stackable ones alone, found a blow short at the south's dusk
+// (seed 16's witch fell there with more hit points than its count). Seed 16's board of day 133
+// (no enemy) with a shieldling and the void lord laid beside the witch: the bot's count of the
+// night's blows is the night's own.
+TEST_F(BotRoad, TheNightsBlowsAreCountedAsTheNightCountsThem)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+    double shieldling = -1, lord = -1;
+    bot::MakeCardBeside(p, "cVoidShieldling", w, &shieldling);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cVoidBoss", shieldling, &lord);
+    if (HasFatalFailure()) return;
+    p.s().step(10);
+    ASSERT_FALSE(p.var(lord, "stackable").truthy()) << "the void lord is unstackable while a shieldling stands";
+    int counted = 0;
+    for (const Card& c : p.cards()) counted += bot::road::StrikesAtNight(p, c);
+    EXPECT_TRUE(bot::road::StrikesAtNight(p, p.card(lord)));
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(p.global("dayTimerMax").real() - 3)).ok);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 120)) << "no night came";
+    EXPECT_EQ(p.num("oEndOfDay", "hitsStart"), counted) << Describe(p.cards());
+    EXPECT_EQ(counted, 2);
+}
