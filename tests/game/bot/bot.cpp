@@ -372,9 +372,12 @@ private:
         const double slot = m_p.var(id, "buildingSlotID").real();
         return slot != -1 && m_p.exists(slot) && m_p.var(slot, "slottedBuildingID").real() == id;
     }
-    // Whether an envoy is on the board (or in a city's slot): the city's fighter is then worth
-    // beating, since its slot is wanted.
+    // Whether an envoy is on the board (or in a city's slot) with a city to befriend: the city's
+    // fighter is then worth beating, since its slot is wanted.
     bool befriending();
+    // The envoy in the slot of a city that it befriends no further (not hostile, its friendship
+    // at the most), while a hostile city stands, or -1.
+    double envoy_done();
     bool befriend();
     uint64_t m_fell_at = 0;  // when the city's beaten fighter was first seen still in its slot
     // Whether a blow of `blow` may be struck at the enemy. A hostile city's fighter, once an envoy
@@ -805,7 +808,24 @@ bool Bot::city_at_hand()
     return m_p.global("tutorialExploreStep").to_int() >= k_first_city_find - 4;
 }
 
-bool Bot::befriending() { return m_p.count_of("cFamiliarEnvoy") > 0 && hostile_city() >= 0; }
+bool Bot::befriending()
+{
+    if (hostile_city() < 0) return false;
+    const std::vector<Card> e = m_p.cards_of("cFamiliarEnvoy");
+    return e.size() > 1 || (e.size() == 1 && envoy_done() != e[0].id);
+}
+
+double Bot::envoy_done()
+{
+    if (hostile_city() < 0) return -1;
+    for (const Card& e : m_p.cards_of("cFamiliarEnvoy")) {
+        if (!in_a_slot(e.id)) continue;
+        const double city = m_p.var(m_p.var(e.id, "buildingSlotID").real(), "originVillage").real();
+        if (city == -1 || !m_p.exists(city) || m_p.var(city, "friendshipState").text() == "Hostile") continue;
+        if (m_p.var(city, "friendship").real() >= m_p.var(city, "friendshipMax").real()) return e.id;
+    }
+    return -1;
+}
 
 bool Bot::befriend()
 {
@@ -816,6 +836,21 @@ bool Bot::befriend()
             if (e.top == e.id && !resting("sell " + std::to_string(e.id))) return sell(e.id);
     const double city = hostile_city();
     if (city < 0) return false;
+    // An envoy left in the slot of a city it has befriended to the full adds nothing there: it is
+    // taken out for the hostile city. Seed 18's chef had hers in such a slot from day 90 on and,
+    // counting on it for the hostile city's slot, wore down that city's fighter, sent anew each
+    // morning, with her hit points and last reagent until she fell on day 105.
+    if (const double done = envoy_done(); done >= 0 && !resting("free the envoy")) {
+        return move("free the envoy", [&, done] {
+            const Card at = m_p.card(done);
+            m_p.into_view(at.x, at.y + 300);
+            double x = 0, y = 0;
+            if (!m_p.free_spot(at.x, at.y + 300, &x, &y)) return carry_off(done) && !in_a_slot(done);
+            m_p.carry_to(done, x, y);
+            s().step(30);
+            return !in_a_slot(done);
+        });
+    }
     double slot = -1, taken_by = -1;
     bool falling = false;  // the slot's fighter beaten, its loot still to come
     const int n = m_p.count(object::oVillageSlot);

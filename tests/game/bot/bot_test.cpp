@@ -273,6 +273,43 @@ TEST_F(BotHeals, TheEnvoyLeftOnAPileComesOffAndFightsForTheCitysSlot)
     EXPECT_TRUE(struck) << "the fighter stands at " << fighter_hp << "; " << Describe(p.cards());
 }
 
+// The same day-45 board of seed 10 with a second faerie city made beside the witch, its
+// friendship raised to the most, and the envoy carried off its pile into that city's slot: an
+// envoy there adds nothing, while the first city, hostile, sends its fighter anew each morning
+// (seed 18's chef fell on day 105 with her envoy so, wearing down that fighter). Played on for a
+// day, the envoy is taken out of the befriended city's slot.
+TEST_F(BotHeals, TheEnvoyLeavesTheSlotOfACityBefriendedToTheFull)
+{
+    load("seed10_day45_envoy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const std::vector<Card> envoys = p.cards_of("cFamiliarEnvoy");
+    ASSERT_EQ(envoys.size(), 1u) << Describe(p.cards());
+    const double envoy = envoys[0].id;
+    const std::vector<Card> witches = p.cards_of("cWitch");
+    ASSERT_EQ(witches.size(), 1u);
+    double befriended = -1;
+    bot::MakeCardBeside(p, "cFaerieCity1", witches[0].id, &befriended);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_var(befriended, "friendship", p.var(befriended, "friendshipMax")).ok);
+    p.s().step(10);
+    ASSERT_NE(p.var(befriended, "friendshipState").text(), "Hostile");
+    double slot = -1;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n && slot < 0; ++i) {
+        const double sl = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(sl, "originVillage").real() == befriended) slot = sl;
+    }
+    ASSERT_GE(slot, 0) << "the new city has no slot";
+    p.carry_to(envoy, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), envoy) << "the board holds the fault: the envoy in the befriended city's slot";
+    const bot::Result r = play_to(46);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    ASSERT_TRUE(p.exists(envoy)) << Describe(p.cards());
+    EXPECT_NE(p.var(slot, "slottedBuildingID").real(), envoy) << Describe(p.cards());
+}
+
 // The bot's own day-40 board of seed 10 (the chef witch), cut to the witch, the first faerie city
 // (hostile) and its fighter, a familiar and a mana, the embassy lying beside the forest village,
 // and the village's six slots held by one each of a crystal quarry, the mana extractor, the
