@@ -589,9 +589,7 @@ void Member::compound_slow(Compound op, const Value& r)
         value_init_unset(&current);
         if (a->get(inst, k_NoElement, &current) && detail::is_number(current)) {
             const double right = r.raw().real;
-            current.real = op == Compound::Add ? current.real + right
-                           : op == Compound::Sub ? current.real - right
-                                                 : current.real * right;
+            current.real = applied(op, current.real, right);
             a->set(inst, k_NoElement, &current);
             return;
         }

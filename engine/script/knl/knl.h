@@ -659,6 +659,12 @@ private:
     template <float CInstance::*F, void (*S)(CInstance*, float), const char* N>
     friend class InstanceFloatMember;
     enum class Compound { Add, Sub, Mul };
+    // What each compound assignment makes of the current value and the right side, in double
+    // precision, on every path that does the sum itself.
+    static constexpr double applied(Compound op, double current, double right)
+    {
+        return op == Compound::Add ? current + right : op == Compound::Sub ? current - right : current * right;
+    }
     // x += 4 on an instance's own built-in that is a plain float field with a setter: the
     // field is read where it lies and the sum written through the setter, as the general
     // path does with the getter's value; false (nothing done) for every other member.
@@ -1395,7 +1401,7 @@ KNL_HOT_INLINE Member& Member::compound_member(Compound op, const Member& r)
         if (RValue* cell; number_cell_for_write(cell)) {
             // Read before the write: the two may be the one cell (hp += f[hp]).
             const double v = right->real;
-            cell->real = op == Compound::Add ? cell->real + v : op == Compound::Sub ? cell->real - v : cell->real * v;
+            cell->real = applied(op, cell->real, v);
             return *this;
         }
     }
@@ -1440,9 +1446,7 @@ KNL_HOT_INLINE bool Member::builtin_field_compound(Compound op, const Value& r) 
     auto* inst = static_cast<CInstance*>(m_object);
     const double current = double(inst->*a->field), right = r.raw().real;
     RValue sum;
-    value_from_real(&sum, op == Compound::Add   ? current + right
-                          : op == Compound::Sub ? current - right
-                                                : current * right);
+    value_from_real(&sum, applied(op, current, right));
     sum.flags = 0;
     a->set(inst, k_NoElement, &sum);
     return true;
@@ -1501,9 +1505,7 @@ InstanceFloatMember<Field, Store, Name>::compound(const Value& r, Member::Compou
 {
     if (CInstance* inst = instance(); inst != nullptr && detail::is_number(r.raw()) && !managed_guard_on()) {
         const double current = double(inst->*Field), right = r.raw().real;
-        Store(inst, float(op == Member::Compound::Add   ? current + right
-                          : op == Member::Compound::Sub ? current - right
-                                                        : current * right));
+        Store(inst, float(Member::applied(op, current, right)));
         return *this;
     }
     compound_slow(r.raw(), op);
@@ -1519,9 +1521,7 @@ InstanceFloatMember<Field, Store, Name>::compound(const Member& r, Member::Compo
     if (RValue* cell; r.number_cell_for_read(cell)) {
         if (CInstance* inst = instance(); inst != nullptr && !managed_guard_on()) {
             const double current = double(inst->*Field), right = cell->real;
-            Store(inst, float(op == Member::Compound::Add   ? current + right
-                              : op == Member::Compound::Sub ? current - right
-                                                            : current * right));
+            Store(inst, float(Member::applied(op, current, right)));
             return *this;
         }
     }
