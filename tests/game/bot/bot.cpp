@@ -2038,6 +2038,8 @@ bool Bot::slot_buildings()
                 double aside = -1;
                 int aside_rank = 3;
                 const bool embassy = b.key == "cEmbassy";
+                const bool reagents_first = b.key == "cTerrainRecycler" && heals_short() &&
+                                            (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint"));
                 std::map<std::string, int> slotted;
                 const std::vector<Card> all = m_p.cards();
                 for (const Card& o : all) {
@@ -2061,6 +2063,22 @@ bool Bot::slot_buildings()
                         if (o.key == "cManaExtractor") continue;
                         const int rank = o.key.find("Waypoint") != std::string::npos ? 0 : o.key == "cAlchemist" ? 1 : 2;
                         if (aside < 0 || rank < aside_rank) aside = o.id, aside_rank = rank;
+                        continue;
+                    }
+                    // Once the witch lives on heals, the recycler's reagents come before a
+                    // village's idle buildings, a waypoint that stands twice and even its only
+                    // alchemist (a potion takes five times a reagent's frames). Held to the
+                    // herbalist's rule, seed 18's recycler lay beside a village of a capri pen,
+                    // a herbalist, an alchemist, a quarry and an extractor from day 90; from day
+                    // 102 no reagents came, every heal failed and the witch wore down to 2 HP.
+                    if (reagents_first) {
+                        static const char* const k_lesser[] = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites",
+                                                               "cAutosorter", "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower"};
+                        const int rank = std::find(std::begin(k_lesser), std::end(k_lesser), o.key) != std::end(k_lesser) ? 0
+                                         : o.key.find("Waypoint") != std::string::npos && slotted[o.key] >= 2   ? 1
+                                         : o.key == "cAlchemist"                                                ? 2
+                                                                                                                : 3;
+                        if (rank < aside_rank) aside = o.id, aside_rank = rank;
                         continue;
                     }
                     // Nor of an alchemist but one of two or more: a village full of potion

@@ -939,6 +939,8 @@ bool MakeRoom(Player& p, Hands& h)
             });
         }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
+    const bool heals_leaned_on = (p.count_of("cHealBlueprint") > 0 || in_book(p, "cHealBlueprint")) &&
+                                 p.global("tutorialExploreStep").to_int() >= 30;
     std::vector<double> villages;
     for (const Card& v : all)
         if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
@@ -971,7 +973,10 @@ bool MakeRoom(Player& p, Hands& h)
         // for an alchemist laid aside, it came back from three crystals a day later and was sold
         // again (six times in ten days on seed 2's board of day 90, eighteen crystals, three
         // First Waypoints' mana).
-        if (c.key == "cTerrainRecycler" && alchemist_waits) rank = 99;
+        // Nor is it taken once the witch lives on heals: on seed 18's board of day 90 a waiting
+        // building of the road's took its slot the moment it was slotted and it was sold, twice
+        // in three days; from day 102 on no reagents came and every heal failed.
+        if (c.key == "cTerrainRecycler" && (alchemist_waits || heals_leaned_on)) rank = 99;
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
