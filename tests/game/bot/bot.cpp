@@ -2038,8 +2038,7 @@ bool Bot::slot_buildings()
                 double aside = -1;
                 int aside_rank = 3;
                 const bool embassy = b.key == "cEmbassy";
-                const bool reagents_first = b.key == "cTerrainRecycler" && heals_short() &&
-                                            (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint"));
+                const bool reagents_first = b.key == "cTerrainRecycler" && road::LivesOnHeals(m_p);
                 std::map<std::string, int> slotted;
                 const std::vector<Card> all = m_p.cards();
                 for (const Card& o : all) {

@@ -899,6 +899,12 @@ bool DismissTheJudge(Player& p, Hands& h)
     });
 }
 
+bool LivesOnHeals(Player& p)
+{
+    return (p.count_of("cHealBlueprint") > 0 || in_book(p, "cHealBlueprint")) &&
+           p.global("tutorialExploreStep").to_int() >= 30;
+}
+
 bool MakeRoom(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
@@ -939,8 +945,7 @@ bool MakeRoom(Player& p, Hands& h)
             });
         }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
-    const bool heals_leaned_on = (p.count_of("cHealBlueprint") > 0 || in_book(p, "cHealBlueprint")) &&
-                                 p.global("tutorialExploreStep").to_int() >= 30;
+    const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
     for (const Card& v : all)
         if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {

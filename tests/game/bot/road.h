@@ -301,6 +301,11 @@ int Wanted(scenario_player::Player& p, const std::string& product);
 // strikes too: the void lord is unstackable while his shieldlings stand.
 bool StrikesAtNight(scenario_player::Player& p, const scenario_player::Card& c);
 
+// Whether the witch lives on heals: a heal is known (its blueprint on the board or in the
+// spellbook) and the run is past its first weeks, when her blows and the nights' cost more than
+// she mends by rest. The terrain recycler's reagents then come before other buildings' slots.
+bool LivesOnHeals(scenario_player::Player& p);
+
 // Whether the night's blows would fell the witch as she stands, or leave her a single hit point:
 // every enemy standing strikes her for one at night, whatever its attack, armour first.
 bool NightFells(scenario_player::Player& p);
