@@ -126,7 +126,9 @@ TEST_F(BotMidroad, ABuildingIsSlottedInsideTheWallsAndNotInTheSlotBeyondThem)
     p.s().step(30);
     EXPECT_NE(p.var(pen, "buildingSlotID").real(), wall_slot) << "a building let go in the slot beyond the wall is pushed out";
     EXPECT_EQ(p.var(wall_slot, "slottedBuildingID").real(), -1);
-    if (p.card(pen).state == "stacked") ASSERT_TRUE(p.put_apart(pen));
+    if (p.card(pen).state == "stacked") {
+        ASSERT_TRUE(p.put_apart(pen));
+    }
     p.carry_to(pen, p.var(chosen, "x").real(), p.var(chosen, "y").real());
     p.s().step(30);
     EXPECT_EQ(p.var(pen, "buildingSlotID").real(), chosen);
