@@ -621,6 +621,40 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
     }
 }
 
+// ++ on a whole number from 1 up to 2^53 is made on the number's bits; it gives the bits the
+// runtime's increment gives, across the edges of that path: each power of two and the whole
+// number below it, fractions above one (whose sum may round), 2^53 (whose sum rounds back to
+// it), numbers below one, negative ones, and numbers too large or not finite. The flags stay.
+TEST(GameScriptValues, IncrementOfAWholeNumberMatchesTheRuntime)
+{
+    std::vector<double> numbers = {0.0, -0.0, 0.5, 0.999999, 1.5, 2.25, 3.75, 1000.5, 4503599627370495.5,
+                                   -1.0, -2.0, -0.5, -9007199254740992.0, 1e300,
+                                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (int power = 0; power <= 54; ++power) {
+        const double p = std::ldexp(1.0, power);
+        numbers.insert(numbers.end(), {p, p - 1, p + 1, p - 0.5, p + 0.5});
+    }
+    for (const double d : numbers) {
+        SCOPED_TRACE(d);
+        RValue expected{};
+        value_from_real(&expected, d);
+        expected.flags = 7;
+        Value got(expected);
+        ++got;
+        value_increment(&expected);
+        EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0) << got.real() << " " << expected.real;
+        EXPECT_EQ(got.raw().kind, expected.kind);
+        EXPECT_EQ(got.raw().flags, expected.flags);
+    }
+    // A counter stepped through its first binades lands on every whole number in turn.
+    Value counter = 0;
+    for (int n = 1; n <= 70000; ++n) {
+        ++counter;
+        if (counter.raw().real != double(n)) FAIL() << "after " << n << " steps the counter reads " << counter.real();
+    }
+}
+
 // A comparison with a text literal, which skips making a string value, answers what the
 // runtime's comparison with that text answers, for strings and for every other kind.
 TEST_F(GameScripts, ComparisonsWithATextLiteralMatchTheRuntime)

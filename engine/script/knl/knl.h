@@ -1090,10 +1090,38 @@ inline Value& Value::operator*=(const Value& r)
     else m_v = detail::mul_assign(m_v, r.m_v);
     return *this;
 }
+// ++i on a whole number from 1 up to 2^53 (a loop's counter) is an integer addition to the
+// number's bits. There one is a whole number of units in the last place, so the sum is the
+// old mantissa plus that many units; where that carries into the exponent, the whole number
+// just below a power of two becomes the power. The sum is exact, so these are the bits the
+// floating-point addition gives too. A counter lives in an integer register (see number_of):
+// made there, its addition is four short steps on the path from one turn of the loop to the
+// next, where the floating-point one adds two moves between register files, each slower than
+// the addition itself, which the loop waits for on every turn. Every other number takes the
+// floating-point addition.
+namespace detail {
+KNL_HOT_INLINE bool increment_whole(RValue& v)
+{
+    const uint64_t bits = uint64_t(v.v64);
+    // The power of two the number lies above (0 for [1, 2), 52 for [2^52, 2^53)); a
+    // negative number, a number below one, an infinity or NaN lies outside 0 ... 52.
+    const uint64_t power = (bits >> 52) - 1023;
+    if (power > 52) return false;
+    const uint64_t one = (uint64_t(1) << 52) >> power;
+    // A fraction has bits below the unit of one: its sum may need rounding.
+    if ((bits & (one - 1)) != 0) return false;
+    v.v64 = int64_t(bits + one);
+    return true;
+}
+} // namespace detail
+
 inline Value& Value::operator++()
 {
-    if (detail::is_number(m_v)) detail::set_number(m_v, detail::number_of(m_v) + 1.0);
-    else m_v = detail::increment(m_v);
+    if (detail::is_number(m_v)) {
+        if (!detail::increment_whole(m_v)) detail::set_number(m_v, detail::number_of(m_v) + 1.0);
+    } else {
+        m_v = detail::increment(m_v);
+    }
     return *this;
 }
 inline Value& Value::operator--()
