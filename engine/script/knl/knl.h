@@ -1047,9 +1047,8 @@ inline Value number_like(double d, const RValue& left)
 
 namespace detail {
 // A number truncated to 32 bits, the processor's way: out of range and NaN give INT32_MIN,
-// which is also the truncation of the numbers in (-2^31 - 1, -2^31]. Every other answer is
-// the exact truncation of a number inside +-2^31, which is the runtime's too; INT32_MIN is
-// left to the runtime, which decides those. One conversion and one compare with a constant.
+// as the runtime's truncation gives them, and every number inside +-2^31 its exact
+// truncation, which is the runtime's too. One conversion.
 inline int32_t truncate_to_int32(double d)
 {
 #if defined(__x86_64__)
@@ -1066,9 +1065,9 @@ inline int32_t truncate_to_int32(double d)
 
 inline int32_t Value::to_int() const
 {
-    if (detail::is_number(m_v)) {
-        if (const int32_t t = detail::truncate_to_int32(detail::number_of(m_v)); t != INT32_MIN) return t;
-    }
+    // An index (a[i]) is read here on every access: a number's is its truncation, with
+    // nothing more to test; the other kinds take the runtime's conversion and its errors.
+    if (detail::is_number(m_v)) return detail::truncate_to_int32(detail::number_of(m_v));
     return detail::to_int(m_v);
 }
 
