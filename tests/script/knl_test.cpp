@@ -726,6 +726,88 @@ TEST_F(GameScripts, LocalArrayElementsFollowTheArrayRules)
     EXPECT_TRUE(Errors().empty());
 }
 
+// A text made for a store (a[i] = "k" + s) is moved into the element where the inline store
+// may write, and stored as a copy everywhere else; either way the array ends as the store of
+// a named text (a copy) leaves it, the element holds the text with one reference, and what
+// the element held before is let go. The cases: an element holding a number, one holding a
+// text (whose reference is dropped), the room just past the end, a write far past it (the
+// array grows), an array another value holds too (copied before the write), and a value that
+// is no array.
+TEST_F(GameScripts, ATextMadeForAStoreIsMovedIntoTheElement)
+{
+    auto count = [](const Value& v) { return std::atomic_ref<int32_t>(v.raw().str->m_count).load(); };
+    struct Case {
+        const char* name;
+        int index;
+        void (*setup)(Value& a, Value& other, const Value& old_text);
+    };
+    const Case cases[] = {
+        {"over a number", 1, [](Value&, Value&, const Value&) {}},
+        {"over a text", 1, [](Value& a, Value&, const Value& old_text) { a[1] = old_text; }},
+        {"just past the end", 3,
+         [](Value& a, Value&, const Value&) {
+             RefArray_EnsureLength(a.raw().arr, 8);
+             RefArray_Shrink(a.raw().arr, 3);
+         }},
+        {"far past the end", 40, [](Value&, Value&, const Value&) {}},
+        {"in a shared array", 0, [](Value& a, Value& other, const Value&) { other = a; }},
+        {"in a number", 0, [](Value& a, Value&, const Value&) { a = 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            RValueKind kind;
+            double length = -1;
+            std::string text;
+            size_t errors;
+        };
+        auto store = [&](bool moved) {
+            const Value old_text = std::string("old");
+            Value a = knl::Array({Value(1), Value(2), Value(3)});
+            Value other;
+            c.setup(a, other, old_text);
+            const uint64_t saved = g_ArrayCurrentOwner;
+            if (other.is_array()) {
+                // Stamped by another owner: the write must copy the array first.
+                a.raw().arr->m_owner = 11;
+                g_ArrayCurrentOwner = 12;
+            }
+            const std::string text = "k" + std::to_string(c.index);
+            const Value named = text;
+            if (moved) {
+                a[c.index] = Value(text);
+            } else {
+                a[c.index] = named;
+            }
+            g_ArrayCurrentOwner = saved;
+            Outcome out{a.kind(), -1, "", Errors().size()};
+            Errors().clear();
+            if (a.is_array()) {
+                out.length = array_length(a).real();
+                const Value stored = a[c.index];
+                out.text = stored.text();
+                if (moved) {
+                    EXPECT_EQ(count(stored), 2) << "the element's reference and this copy's";
+                }
+            }
+            EXPECT_EQ(count(old_text), 1) << "the old text is let go";
+            if (other.is_array()) {
+                EXPECT_EQ(other[0].get().real(), 1) << "the other holder keeps the old elements";
+                EXPECT_EQ(array_length(other).real(), 3);
+            }
+            return out;
+        };
+        const Outcome moved = store(true), copied = store(false);
+        EXPECT_EQ(moved.kind, copied.kind);
+        EXPECT_EQ(moved.length, copied.length);
+        EXPECT_EQ(moved.text, copied.text);
+        EXPECT_EQ(moved.errors, copied.errors);
+        if (copied.kind == RValueKind::Array) {
+            EXPECT_EQ(moved.text, "k" + std::to_string(c.index));
+        }
+    }
+}
+
 // A value's counted payload keeps the right number of references through copies, moves and
 // assignments, also when a value is assigned to itself or holds the last reference to what it
 // is given; texts append to themselves; an array stored into its own element ends as the

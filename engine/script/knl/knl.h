@@ -764,6 +764,9 @@ public:
     // general paths.
     Value get() const;
     Element& operator=(const Value& v);
+    // keys[i] = "k" + string(i): a text made for the store is moved into the element, whose
+    // reference it takes over, instead of counting a copy and letting the made one go.
+    Element& operator=(Value&& v);
     Element& operator=(const Element& e) { return *this = e.get(); }
     Element& operator+=(const Value& r) { return *this = get() + r; }
     // The element's own cell when this is an element of a local array inside its bounds (read
@@ -1610,6 +1613,22 @@ KNL_HOT_INLINE Element& Element::operator=(const Value& v)
         Element(*this).assign_slow(Value::View(cell));
     }
     return *this;
+}
+
+// A text moved into an element of a local array where the inline store may write (see
+// RefArray_ElementForInlineStore: an array this write need not copy, an element holding no
+// counted value, or the room just past the end): a text is nothing to the collector, so the
+// element takes the cell as it is. Every other store is the copying one.
+KNL_HOT_INLINE Element& Element::operator=(Value&& v)
+{
+    if (m_local != nullptr && v.raw().Is(RValueKind::String)) {
+        if (RValue* element; RefArray_ElementForInlineStore(&m_local->raw(), m_index, element)) {
+            const RValue cell = v.release_cell();
+            RValue_StoreWords(element, &cell);
+            return *this;
+        }
+    }
+    return *this = static_cast<const Value&>(v);
 }
 
 // ---- template bodies ----
