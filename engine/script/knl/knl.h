@@ -1151,16 +1151,17 @@ inline Value operator+(const Value& l, const Value& r)
 // "k" + s and s + "x": a string literal beside a string makes the joined text at once, without
 // first making a string of the literal. Only arrays of characters take these (a literal 0 is
 // no text); when the value is no string the pair adds as two values do, with the same error.
-Value join_literal(const char* literal, const Value& text, bool literal_first);
+// The literal's length is its text's (up to its first NUL), which the compiler works out.
+Value join_literal(const char* literal, size_t length, const Value& text, bool literal_first);
 template <size_t N>
 Value operator+(const char (&l)[N], const Value& r)
 {
-    return join_literal(l, r, true);
+    return join_literal(l, __builtin_strlen(l), r, true);
 }
 template <size_t N>
 Value operator+(const Value& l, const char (&r)[N])
 {
-    return join_literal(r, l, false);
+    return join_literal(r, __builtin_strlen(r), l, false);
 }
 inline Value operator-(const Value& l, const Value& r)
 {
