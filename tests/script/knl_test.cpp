@@ -621,6 +621,40 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
     }
 }
 
+// ++ on a whole number from 1 up to 2^53 is made on the number's bits; it gives the bits the
+// runtime's increment gives, across the edges of that path: each power of two and the whole
+// number below it, fractions above one (whose sum may round), 2^53 (whose sum rounds back to
+// it), numbers below one, negative ones, and numbers too large or not finite. The flags stay.
+TEST(GameScriptValues, IncrementOfAWholeNumberMatchesTheRuntime)
+{
+    std::vector<double> numbers = {0.0, -0.0, 0.5, 0.999999, 1.5, 2.25, 3.75, 1000.5, 4503599627370495.5,
+                                   -1.0, -2.0, -0.5, -9007199254740992.0, 1e300,
+                                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (int power = 0; power <= 54; ++power) {
+        const double p = std::ldexp(1.0, power);
+        numbers.insert(numbers.end(), {p, p - 1, p + 1, p - 0.5, p + 0.5});
+    }
+    for (const double d : numbers) {
+        SCOPED_TRACE(d);
+        RValue expected{};
+        value_from_real(&expected, d);
+        expected.flags = 7;
+        Value got(expected);
+        ++got;
+        value_increment(&expected);
+        EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0) << got.real() << " " << expected.real;
+        EXPECT_EQ(got.raw().kind, expected.kind);
+        EXPECT_EQ(got.raw().flags, expected.flags);
+    }
+    // A counter stepped through its first binades lands on every whole number in turn.
+    Value counter = 0;
+    for (int n = 1; n <= 70000; ++n) {
+        ++counter;
+        if (counter.raw().real != double(n)) FAIL() << "after " << n << " steps the counter reads " << counter.real();
+    }
+}
+
 // A comparison with a text literal, which skips making a string value, answers what the
 // runtime's comparison with that text answers, for strings and for every other kind.
 TEST_F(GameScripts, ComparisonsWithATextLiteralMatchTheRuntime)
@@ -690,6 +724,88 @@ TEST_F(GameScripts, LocalArrayElementsFollowTheArrayRules)
     EXPECT_EQ(a[0].get().real(), -1);
     EXPECT_EQ(shared[0].get().real(), 0) << "the other holder keeps the old elements";
     EXPECT_TRUE(Errors().empty());
+}
+
+// A text made for a store (a[i] = "k" + s) is moved into the element where the inline store
+// may write, and stored as a copy everywhere else; either way the array ends as the store of
+// a named text (a copy) leaves it, the element holds the text with one reference, and what
+// the element held before is let go. The cases: an element holding a number, one holding a
+// text (whose reference is dropped), the room just past the end, a write far past it (the
+// array grows), an array another value holds too (copied before the write), and a value that
+// is no array.
+TEST_F(GameScripts, ATextMadeForAStoreIsMovedIntoTheElement)
+{
+    auto count = [](const Value& v) { return std::atomic_ref<int32_t>(v.raw().str->m_count).load(); };
+    struct Case {
+        const char* name;
+        int index;
+        void (*setup)(Value& a, Value& other, const Value& old_text);
+    };
+    const Case cases[] = {
+        {"over a number", 1, [](Value&, Value&, const Value&) {}},
+        {"over a text", 1, [](Value& a, Value&, const Value& old_text) { a[1] = old_text; }},
+        {"just past the end", 3,
+         [](Value& a, Value&, const Value&) {
+             RefArray_EnsureLength(a.raw().arr, 8);
+             RefArray_Shrink(a.raw().arr, 3);
+         }},
+        {"far past the end", 40, [](Value&, Value&, const Value&) {}},
+        {"in a shared array", 0, [](Value& a, Value& other, const Value&) { other = a; }},
+        {"in a number", 0, [](Value& a, Value&, const Value&) { a = 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            RValueKind kind;
+            double length = -1;
+            std::string text;
+            size_t errors;
+        };
+        auto store = [&](bool moved) {
+            const Value old_text = std::string("old");
+            Value a = knl::Array({Value(1), Value(2), Value(3)});
+            Value other;
+            c.setup(a, other, old_text);
+            const uint64_t saved = g_ArrayCurrentOwner;
+            if (other.is_array()) {
+                // Stamped by another owner: the write must copy the array first.
+                a.raw().arr->m_owner = 11;
+                g_ArrayCurrentOwner = 12;
+            }
+            const std::string text = "k" + std::to_string(c.index);
+            const Value named = text;
+            if (moved) {
+                a[c.index] = Value(text);
+            } else {
+                a[c.index] = named;
+            }
+            g_ArrayCurrentOwner = saved;
+            Outcome out{a.kind(), -1, "", Errors().size()};
+            Errors().clear();
+            if (a.is_array()) {
+                out.length = array_length(a).real();
+                const Value stored = a[c.index];
+                out.text = stored.text();
+                if (moved) {
+                    EXPECT_EQ(count(stored), 2) << "the element's reference and this copy's";
+                }
+            }
+            EXPECT_EQ(count(old_text), 1) << "the old text is let go";
+            if (other.is_array()) {
+                EXPECT_EQ(other[0].get().real(), 1) << "the other holder keeps the old elements";
+                EXPECT_EQ(array_length(other).real(), 3);
+            }
+            return out;
+        };
+        const Outcome moved = store(true), copied = store(false);
+        EXPECT_EQ(moved.kind, copied.kind);
+        EXPECT_EQ(moved.length, copied.length);
+        EXPECT_EQ(moved.text, copied.text);
+        EXPECT_EQ(moved.errors, copied.errors);
+        if (copied.kind == RValueKind::Array) {
+            EXPECT_EQ(moved.text, "k" + std::to_string(c.index));
+        }
+    }
 }
 
 // A value's counted payload keeps the right number of references through copies, moves and

@@ -314,10 +314,9 @@ RValue binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue 
     return out.release_cell();
 }
 
-Value join_literal(const char* literal, const Value& text, bool literal_first)
+Value join_literal(const char* literal, size_t n, const Value& text, bool literal_first)
 {
     const RValue& cell = text.raw();
-    const size_t n = std::strlen(literal);
     // Texts near the string size limit take the general addition, which reports it.
     if (cell.Is(RValueKind::String) && cell.str != nullptr && cell.str->m_text != nullptr && n < 0x10000 &&
         cell.str->Length() < 0x7FFE0000) {

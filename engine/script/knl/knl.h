@@ -764,6 +764,9 @@ public:
     // general paths.
     Value get() const;
     Element& operator=(const Value& v);
+    // keys[i] = "k" + string(i): a text made for the store is moved into the element, whose
+    // reference it takes over, instead of counting a copy and letting the made one go.
+    Element& operator=(Value&& v);
     Element& operator=(const Element& e) { return *this = e.get(); }
     Element& operator+=(const Value& r) { return *this = get() + r; }
     // The element's own cell when this is an element of a local array inside its bounds (read
@@ -1047,9 +1050,8 @@ inline Value number_like(double d, const RValue& left)
 
 namespace detail {
 // A number truncated to 32 bits, the processor's way: out of range and NaN give INT32_MIN,
-// which is also the truncation of the numbers in (-2^31 - 1, -2^31]. Every other answer is
-// the exact truncation of a number inside +-2^31, which is the runtime's too; INT32_MIN is
-// left to the runtime, which decides those. One conversion and one compare with a constant.
+// as the runtime's truncation gives them, and every number inside +-2^31 its exact
+// truncation, which is the runtime's too. One conversion.
 inline int32_t truncate_to_int32(double d)
 {
 #if defined(__x86_64__)
@@ -1066,9 +1068,9 @@ inline int32_t truncate_to_int32(double d)
 
 inline int32_t Value::to_int() const
 {
-    if (detail::is_number(m_v)) {
-        if (const int32_t t = detail::truncate_to_int32(detail::number_of(m_v)); t != INT32_MIN) return t;
-    }
+    // An index (a[i]) is read here on every access: a number's is its truncation, with
+    // nothing more to test; the other kinds take the runtime's conversion and its errors.
+    if (detail::is_number(m_v)) return detail::truncate_to_int32(detail::number_of(m_v));
     return detail::to_int(m_v);
 }
 
@@ -1090,10 +1092,38 @@ inline Value& Value::operator*=(const Value& r)
     else m_v = detail::mul_assign(m_v, r.m_v);
     return *this;
 }
+// ++i on a whole number from 1 up to 2^53 (a loop's counter) is an integer addition to the
+// number's bits. There one is a whole number of units in the last place, so the sum is the
+// old mantissa plus that many units; where that carries into the exponent, the whole number
+// just below a power of two becomes the power. The sum is exact, so these are the bits the
+// floating-point addition gives too. A counter lives in an integer register (see number_of):
+// made there, its addition is four short steps on the path from one turn of the loop to the
+// next, where the floating-point one adds two moves between register files, each slower than
+// the addition itself, which the loop waits for on every turn. Every other number takes the
+// floating-point addition.
+namespace detail {
+KNL_HOT_INLINE bool increment_whole(RValue& v)
+{
+    const uint64_t bits = uint64_t(v.v64);
+    // The power of two the number lies above (0 for [1, 2), 52 for [2^52, 2^53)); a
+    // negative number, a number below one, an infinity or NaN lies outside 0 ... 52.
+    const uint64_t power = (bits >> 52) - 1023;
+    if (power > 52) return false;
+    const uint64_t one = (uint64_t(1) << 52) >> power;
+    // A fraction has bits below the unit of one: its sum may need rounding.
+    if ((bits & (one - 1)) != 0) return false;
+    v.v64 = int64_t(bits + one);
+    return true;
+}
+} // namespace detail
+
 inline Value& Value::operator++()
 {
-    if (detail::is_number(m_v)) detail::set_number(m_v, detail::number_of(m_v) + 1.0);
-    else m_v = detail::increment(m_v);
+    if (detail::is_number(m_v)) {
+        if (!detail::increment_whole(m_v)) detail::set_number(m_v, detail::number_of(m_v) + 1.0);
+    } else {
+        m_v = detail::increment(m_v);
+    }
     return *this;
 }
 inline Value& Value::operator--()
@@ -1121,16 +1151,17 @@ inline Value operator+(const Value& l, const Value& r)
 // "k" + s and s + "x": a string literal beside a string makes the joined text at once, without
 // first making a string of the literal. Only arrays of characters take these (a literal 0 is
 // no text); when the value is no string the pair adds as two values do, with the same error.
-Value join_literal(const char* literal, const Value& text, bool literal_first);
+// The literal's length is its text's (up to its first NUL), which the compiler works out.
+Value join_literal(const char* literal, size_t length, const Value& text, bool literal_first);
 template <size_t N>
 Value operator+(const char (&l)[N], const Value& r)
 {
-    return join_literal(l, r, true);
+    return join_literal(l, __builtin_strlen(l), r, true);
 }
 template <size_t N>
 Value operator+(const Value& l, const char (&r)[N])
 {
-    return join_literal(r, l, false);
+    return join_literal(r, __builtin_strlen(r), l, false);
 }
 inline Value operator-(const Value& l, const Value& r)
 {
@@ -1583,6 +1614,22 @@ KNL_HOT_INLINE Element& Element::operator=(const Value& v)
         Element(*this).assign_slow(Value::View(cell));
     }
     return *this;
+}
+
+// A text moved into an element of a local array where the inline store may write (see
+// RefArray_ElementForInlineStore: an array this write need not copy, an element holding no
+// counted value, or the room just past the end): a text is nothing to the collector, so the
+// element takes the cell as it is. Every other store is the copying one.
+KNL_HOT_INLINE Element& Element::operator=(Value&& v)
+{
+    if (m_local != nullptr && v.raw().Is(RValueKind::String)) {
+        if (RValue* element; RefArray_ElementForInlineStore(&m_local->raw(), m_index, element)) {
+            const RValue cell = v.release_cell();
+            RValue_StoreWords(element, &cell);
+            return *this;
+        }
+    }
+    return *this = static_cast<const Value&>(v);
 }
 
 // ---- template bodies ----
