@@ -4,6 +4,7 @@
 // layer fading out) over the main menu, which takes the player's choices once the black layer
 // has gone: Play, Compendium (with a global progress file), Options, Exit and the More link.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
@@ -44,6 +45,7 @@ Fn keyboard_check_pressed{"keyboard_check_pressed"}, mouse_check_button_pressed{
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, surface_get_width{"surface_get_width"};
+Fn draw_sprite_part{"draw_sprite_part"}, sprite_get_xoffset{"sprite_get_xoffset"}, sprite_get_yoffset{"sprite_get_yoffset"};
 Fn surface_get_height{"surface_get_height"}, sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn point_in_rectangle{"point_in_rectangle"}, string_width{"string_width"}, random_range{"random_range"};
@@ -148,6 +150,43 @@ Value entry_action(Frame& f, Entry e)
     return Value();
 }
 
+// The two corner pieces are right triangles whose long side is the rectangle's diagonal, from
+// its top-right to its bottom-left corner: the half beyond the diagonal (below it for the
+// top-left piece, above it for the bottom-right one) is wholly see-through, yet a whole draw
+// shades every pixel of the rectangle. Each piece is drawn as a stair of row bands instead, each
+// as wide as the triangle's widest row in it and a few pixels more for the diagonal's soft
+// edge. The bands are parts of the one sprite laid where the whole sprite would put them, so
+// the pixels they draw are the whole draw's.
+constexpr int k_corner_bands = 6;
+constexpr double k_corner_edge = 3;
+
+void draw_corner(const Value& spr, double left, double top, bool top_left)
+{
+    const double sw = sprite_get_width(spr).real(), sh = sprite_get_height(spr).real();
+    for (int band = 0; band < k_corner_bands; ++band) {
+        const double y0 = std::floor(sh * band / k_corner_bands), y1 = std::floor(sh * (band + 1) / k_corner_bands);
+        // The triangle's widest row in the band: its first row for the top-left piece, its last
+        // for the bottom-right one.
+        const double reach = std::min(sw, std::ceil(sw * (top_left ? 1 - y0 / sh : y1 / sh)) + k_corner_edge);
+        const double x0 = top_left ? 0 : sw - reach;
+        draw_sprite_part(spr, 0, x0, y0, reach, y1 - y0, left + x0, top + y0);
+    }
+}
+
+// The logo's art (a glow under the name's plate, the hat and the star poking out of it) leaves a
+// see-through border round the rectangle: its rows above the hat's tip and below the glow, its
+// columns beyond the glow's ends. Only the box inside that border is drawn, with a margin; the
+// box is the art's, as fractions of the sprite's size, so it holds at any size the art is made.
+void draw_logo(double x, double y)
+{
+    const Value spr = sprite::sLogo;
+    const double sw = sprite_get_width(spr).real(), sh = sprite_get_height(spr).real();
+    const double left = std::floor(sw * 0.015), right = std::ceil(sw * 0.985);
+    const double top = std::floor(sh * 0.085), bottom = std::ceil(sh * 0.965);
+    const double ox = sprite_get_xoffset(spr).real(), oy = sprite_get_yoffset(spr).real();
+    draw_sprite_part(spr, 0, left, top, right - left, bottom - top, x - ox + left, y - oy + top);
+}
+
 // The menu block of the GUI draw: timers, backdrop, logo, version, input and the entries.
 void menu(Frame& f)
 {
@@ -156,10 +195,11 @@ void menu(Frame& f)
     if (f[highlightScale] > f[highlightScaleStart]) f[highlightScale] -= f[highlightScaleRate];
 
     const double w = gui_width(), h = gui_height();
-    draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
-    draw_sprite(sprite::sCornerBottomRight, 0, w, h);
+    draw_corner(sprite::sCornerTopLeft, 0, 0, true);
+    const Value br = sprite::sCornerBottomRight;
+    draw_corner(br, w - sprite_get_width(br).real(), h - sprite_get_height(br).real(), false);
     const Value logo_height = sprite_get_height(sprite::sLogo);
-    draw_sprite(sprite::sLogo, 0, f[menuOriginX], f[menuOriginY] - logo_height * 0.5);
+    draw_logo(Value(f[menuOriginX]).real(), (f[menuOriginY] - logo_height * 0.5).real());
 
     folio(Value("[") + set_font_string(font::fSmall) + "][fa_right][fa_middle]" + game::k_small_pink +
           string_get("ui_version") + " " + string(global[versionNumber]))[draw](w - 30, h - 30);
