@@ -4,10 +4,11 @@
 // layer fading out) over the main menu, which takes the player's choices once the black layer
 // has gone: Play, Compendium (with a global progress file), Options, Exit and the More link.
 #include <algorithm>
-#include <cmath>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/title_art_parts.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "game/text_colours.h"
 #include "knl_assets.h"
@@ -150,41 +151,26 @@ Value entry_action(Frame& f, Entry e)
     return Value();
 }
 
-// The two corner pieces are right triangles whose long side is the rectangle's diagonal, from
-// its top-right to its bottom-left corner: the half beyond the diagonal (below it for the
-// top-left piece, above it for the bottom-right one) is wholly see-through, yet a whole draw
-// shades every pixel of the rectangle. Each piece is drawn as a stair of row bands instead, each
-// as wide as the triangle's widest row in it and a few pixels more for the diagonal's soft
-// edge. The bands are parts of the one sprite laid where the whole sprite would put them, so
-// the pixels they draw are the whole draw's.
-constexpr int k_corner_bands = 6;
-constexpr double k_corner_edge = 3;
+// The corner pieces and the logo are mostly see-through, yet a whole draw shades every pixel of
+// their rectangles: only the parts their art shows through are drawn (see title_art_parts.h),
+// each laid where the whole sprite would put it, so the pixels drawn are the whole draw's.
+void draw_parts(const Value& spr, const std::vector<game::title::ArtPart>& parts, double left, double top)
+{
+    for (const game::title::ArtPart& p : parts)
+        draw_sprite_part(spr, 0, p.left, p.top, p.width, p.height, left + p.left, top + p.top);
+}
 
 void draw_corner(const Value& spr, double left, double top, bool top_left)
 {
-    const double sw = sprite_get_width(spr).real(), sh = sprite_get_height(spr).real();
-    for (int band = 0; band < k_corner_bands; ++band) {
-        const double y0 = std::floor(sh * band / k_corner_bands), y1 = std::floor(sh * (band + 1) / k_corner_bands);
-        // The triangle's widest row in the band: its first row for the top-left piece, its last
-        // for the bottom-right one.
-        const double reach = std::min(sw, std::ceil(sw * (top_left ? 1 - y0 / sh : y1 / sh)) + k_corner_edge);
-        const double x0 = top_left ? 0 : sw - reach;
-        draw_sprite_part(spr, 0, x0, y0, reach, y1 - y0, left + x0, top + y0);
-    }
+    draw_parts(spr, game::title::CornerParts(sprite_get_width(spr).real(), sprite_get_height(spr).real(), top_left),
+               left, top);
 }
 
-// The logo's art (a glow under the name's plate, the hat and the star poking out of it) leaves a
-// see-through border round the rectangle: its rows above the hat's tip and below the glow, its
-// columns beyond the glow's ends. Only the box inside that border is drawn, with a margin; the
-// box is the art's, as fractions of the sprite's size, so it holds at any size the art is made.
 void draw_logo(double x, double y)
 {
     const Value spr = sprite::sLogo;
-    const double sw = sprite_get_width(spr).real(), sh = sprite_get_height(spr).real();
-    const double left = std::floor(sw * 0.015), right = std::ceil(sw * 0.985);
-    const double top = std::floor(sh * 0.085), bottom = std::ceil(sh * 0.965);
-    const double ox = sprite_get_xoffset(spr).real(), oy = sprite_get_yoffset(spr).real();
-    draw_sprite_part(spr, 0, left, top, right - left, bottom - top, x - ox + left, y - oy + top);
+    const game::title::ArtPart box = game::title::LogoPart(sprite_get_width(spr).real(), sprite_get_height(spr).real());
+    draw_parts(spr, {box}, x - sprite_get_xoffset(spr).real(), y - sprite_get_yoffset(spr).real());
 }
 
 // The menu block of the GUI draw: timers, backdrop, logo, version, input and the entries.
