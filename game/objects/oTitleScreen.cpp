@@ -169,8 +169,8 @@ void draw_corner(const Value& spr, double left, double top, bool top_left)
 void draw_logo(double x, double y)
 {
     const Value spr = sprite::sLogo;
-    const game::title::ArtPart box = game::title::LogoPart(sprite_get_width(spr).real(), sprite_get_height(spr).real());
-    draw_parts(spr, {box}, x - sprite_get_xoffset(spr).real(), y - sprite_get_yoffset(spr).real());
+    draw_parts(spr, game::title::LogoParts(sprite_get_width(spr).real(), sprite_get_height(spr).real()),
+               x - sprite_get_xoffset(spr).real(), y - sprite_get_yoffset(spr).real());
 }
 
 // The menu block of the GUI draw: timers, backdrop, logo, version, input and the entries.

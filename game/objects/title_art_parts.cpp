@@ -7,9 +7,9 @@
 namespace game::title {
 
 namespace {
-// Six bands leave out all but a twelfth of each piece's see-through half; every band is one more
-// quad in the same batch.
-constexpr int k_corner_bands = 6;
+// Twelve bands leave out all but a twenty-fourth of each piece's see-through half; every band is
+// one more quad in the same batch.
+constexpr int k_corner_bands = 12;
 // The diagonal's soft edge reaches a pixel or so past it.
 constexpr double k_corner_edge = 3;
 } // namespace
@@ -29,15 +29,32 @@ std::vector<ArtPart> CornerParts(double width, double height, bool top_left)
     return parts;
 }
 
-ArtPart LogoPart(double width, double height)
+std::vector<ArtPart> LogoParts(double width, double height)
 {
-    // The art (a glow under the name's plate, the hat and the star poking out above it) leaves
-    // its rows above the hat's tip and below the glow, and its columns beyond the glow's ends,
-    // see-through; the box keeps a few pixels' margin inside that border, as fractions of the
-    // size so that it holds at any size the art is made.
-    const double left = std::floor(width * 0.015), right = std::ceil(width * 0.985);
-    const double top = std::floor(height * 0.085), bottom = std::ceil(height * 0.965);
-    return {left, top, right - left, bottom - top};
+    // The art: a glow (an ellipse from 0.02 to 0.98 across and 0.15 to 0.95 down, fading to
+    // nothing at its rim) under the name's plate, with the hat and the star poking out above
+    // the glow at its two ends. Its rows above the hat's tip and below the glow and its columns
+    // beyond the glow's ends show nothing; above the glow only the hat and the star show, and
+    // below the plate the glow narrows. The parts follow that outline with a few pixels'
+    // margin, as fractions of the size so that they hold at any size the art is made.
+    struct Box {
+        double left, top, right, bottom;
+    };
+    static constexpr Box k_boxes[] = {
+        {0.04, 0.085, 0.29, 0.15},    // the hat's tip
+        {0.72, 0.085, 0.955, 0.15},   // the star's tip
+        {0.015, 0.15, 0.985, 0.75},   // the glow's middle, the plate, the hat and the star
+        {0.07, 0.75, 0.93, 0.85},     // the glow below the plate
+        {0.17, 0.85, 0.83, 0.965},    // the glow's bottom
+    };
+    std::vector<ArtPart> parts;
+    for (const Box& b : k_boxes) {
+        // Rows meet where one box ends and the next begins, so no row is drawn twice.
+        const double left = std::floor(width * b.left), right = std::ceil(width * b.right);
+        const double top = std::floor(height * b.top), bottom = std::floor(height * b.bottom);
+        parts.push_back({left, top, right - left, bottom - top});
+    }
+    return parts;
 }
 
 } // namespace game::title

@@ -1,5 +1,5 @@
 // The parts of the title's big see-through sprites that the title draws: the corner pieces as
-// stairs of row bands and the logo as the box inside its see-through border. A content check
+// stairs of row bands and the logo as boxes that follow its outline. A content check
 // holds the art to them: every pixel the art does not leave see-through lies inside a part.
 #pragma once
 
@@ -17,7 +17,7 @@ struct ArtPart {
 // top-left piece lies above it, the bottom-right one below.
 std::vector<ArtPart> CornerParts(double width, double height, bool top_left);
 
-// The box of the logo that is drawn.
-ArtPart LogoPart(double width, double height);
+// The parts of the logo that are drawn: boxes that follow its outline, one below the other.
+std::vector<ArtPart> LogoParts(double width, double height);
 
 } // namespace game::title

@@ -219,7 +219,7 @@ TEST(DrawnContent, TheTitlesBigSpritesShowOnlyInsideThePartsTheTitleDraws)
     const Case cases[] = {
         {"sCornerTopLeft", [](double w, double h) { return game::title::CornerParts(w, h, true); }},
         {"sCornerBottomRight", [](double w, double h) { return game::title::CornerParts(w, h, false); }},
-        {"sLogo", [](double w, double h) { return std::vector<game::title::ArtPart>{game::title::LogoPart(w, h)}; }},
+        {"sLogo", game::title::LogoParts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sprite);
@@ -232,9 +232,19 @@ TEST(DrawnContent, TheTitlesBigSpritesShowOnlyInsideThePartsTheTitleDraws)
                 if (x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height) return true;
             return false;
         };
-        // The parts leave out a good share of the rectangle, or drawing them would buy nothing.
+        // The parts leave out a good share of the rectangle, or drawing them would buy nothing,
+        // and no two overlap: a see-through pixel drawn twice would show twice as strong.
         double drawn = 0;
-        for (const game::title::ArtPart& p : parts) drawn += p.width * p.height;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const game::title::ArtPart& p = parts[i];
+            drawn += p.width * p.height;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const game::title::ArtPart& q = parts[j];
+                const bool apart = p.left + p.width <= q.left || q.left + q.width <= p.left ||
+                                   p.top + p.height <= q.top || q.top + q.height <= p.top;
+                EXPECT_TRUE(apart) << "parts " << i << " and " << j << " overlap";
+            }
+        }
         EXPECT_LT(drawn, 0.9 * s.width * s.height);
         ASSERT_FALSE(s.frames.empty());
         for (int f : s.frames) {
