@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include <sys/prctl.h>
+
 namespace {
 // The base is written once at start-up and read without a lock afterwards.
 std::atomic<int64_t> g_base_nanos{0};
@@ -13,8 +15,20 @@ std::atomic<int32_t> g_sleep_margin_ms{10};
 std::atomic<TimingClockSource> g_clock_source{nullptr};
 
 // The stretch before the deadline that is spun instead of slept: a timed wait can wake this
-// late.
-constexpr int64_t k_spin_micros = 250;
+// late. The waiting thread's timer slack is cut to a microsecond first (the kernel's default
+// lets a timed wait end up to 50 us after it was asked to), so the nap ends near its time and
+// the spin can be short: a quarter millisecond spun every frame was a few hundredths of the
+// game thread's time on an idle screen.
+constexpr int64_t k_spin_micros = 60;
+constexpr unsigned long k_timer_slack_nanos = 1000;
+
+// Once per thread that sleeps accurately.
+void tighten_timer_slack() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    prctl(PR_SET_TIMERSLACK, k_timer_slack_nanos, 0, 0, 0);
+}
 
 int64_t monotonic_nanos() {
     timespec ts{};
@@ -57,6 +71,7 @@ void Timing_Sleep(int64_t micros, bool accurate) {
         wait_nanos(micros * 1000);
         return;
     }
+    tighten_timer_slack();
     int64_t start = Timing_MonotonicMicros();
     int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
     if (ms > 0) wait_nanos(ms * 1000000);

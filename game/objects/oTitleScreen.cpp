@@ -4,9 +4,11 @@
 // layer fading out) over the main menu, which takes the player's choices once the black layer
 // has gone: Play, Compendium (with a global progress file), Options, Exit and the More link.
 #include <algorithm>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/title_art_parts.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "game/text_colours.h"
 #include "knl_assets.h"
@@ -44,6 +46,7 @@ Fn keyboard_check_pressed{"keyboard_check_pressed"}, mouse_check_button_pressed{
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, surface_get_width{"surface_get_width"};
+Fn draw_sprite_part{"draw_sprite_part"}, sprite_get_xoffset{"sprite_get_xoffset"}, sprite_get_yoffset{"sprite_get_yoffset"};
 Fn surface_get_height{"surface_get_height"}, sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn point_in_rectangle{"point_in_rectangle"}, string_width{"string_width"}, random_range{"random_range"};
@@ -148,6 +151,28 @@ Value entry_action(Frame& f, Entry e)
     return Value();
 }
 
+// The corner pieces and the logo are mostly see-through, yet a whole draw shades every pixel of
+// their rectangles: only the parts their art shows through are drawn (see title_art_parts.h),
+// each laid where the whole sprite would put it, so the pixels drawn are the whole draw's.
+void draw_parts(const Value& spr, const std::vector<game::title::ArtPart>& parts, double left, double top)
+{
+    for (const game::title::ArtPart& p : parts)
+        draw_sprite_part(spr, 0, p.left, p.top, p.width, p.height, left + p.left, top + p.top);
+}
+
+void draw_corner(const Value& spr, double left, double top, bool top_left)
+{
+    draw_parts(spr, game::title::CornerParts(sprite_get_width(spr).real(), sprite_get_height(spr).real(), top_left),
+               left, top);
+}
+
+void draw_logo(double x, double y)
+{
+    const Value spr = sprite::sLogo;
+    draw_parts(spr, game::title::LogoParts(sprite_get_width(spr).real(), sprite_get_height(spr).real()),
+               x - sprite_get_xoffset(spr).real(), y - sprite_get_yoffset(spr).real());
+}
+
 // The menu block of the GUI draw: timers, backdrop, logo, version, input and the entries.
 void menu(Frame& f)
 {
@@ -156,10 +181,11 @@ void menu(Frame& f)
     if (f[highlightScale] > f[highlightScaleStart]) f[highlightScale] -= f[highlightScaleRate];
 
     const double w = gui_width(), h = gui_height();
-    draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
-    draw_sprite(sprite::sCornerBottomRight, 0, w, h);
+    draw_corner(sprite::sCornerTopLeft, 0, 0, true);
+    const Value br = sprite::sCornerBottomRight;
+    draw_corner(br, w - sprite_get_width(br).real(), h - sprite_get_height(br).real(), false);
     const Value logo_height = sprite_get_height(sprite::sLogo);
-    draw_sprite(sprite::sLogo, 0, f[menuOriginX], f[menuOriginY] - logo_height * 0.5);
+    draw_logo(Value(f[menuOriginX]).real(), (f[menuOriginY] - logo_height * 0.5).real());
 
     folio(Value("[") + set_font_string(font::fSmall) + "][fa_right][fa_middle]" + game::k_small_pink +
           string_get("ui_version") + " " + string(global[versionNumber]))[draw](w - 30, h - 30);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/objects/title_art_parts.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/scenario.h"
 #include "tests/support/scenario/shipped_game.h"
@@ -191,6 +192,76 @@ TEST(DrawnContent, TheMusicLastsWhatItsLoopPointsAndRotationImply)
     }
     // The five tracks with the longest silences between them fill well over a quarter of an hour.
     EXPECT_GE(rotation + 5 * 90, 15 * 60);
+}
+
+// The title draws its corner pieces and its logo only in the parts their art shows through (the
+// rest of each rectangle is left undrawn): every pixel of their frames that is not wholly
+// see-through lies inside one of those parts, at the size the art is drawn, so a change of the
+// art that reaches outside them fails here rather than losing pixels on the title.
+TEST(DrawnContent, TheTitlesBigSpritesShowOnlyInsideThePartsTheTitleDraws)
+{
+    datapack::Manifest m;
+    std::string error;
+    ASSERT_TRUE(datapack::load_manifest(content_dir() + "manifest.json", m, &error)) << error;
+    datapack::TextureSet set;
+    ASSERT_TRUE(datapack::texture_set_with_fonts(m, &set, &error)) << error;
+    std::vector<datapack::SpriteSpec> sprites;
+    ASSERT_TRUE(datapack::sprites_from_manifest(m, set, &sprites, &error)) << error;
+    const auto index_of = [&](const std::string& name) {
+        for (const datapack::ManifestAsset& a : m.list(datapack::ManifestKind::Sprite))
+            if (a.name == name) return a.index;
+        return -1;
+    };
+    struct Case {
+        const char* sprite;
+        std::vector<game::title::ArtPart> (*parts)(double, double);
+    };
+    const Case cases[] = {
+        {"sCornerTopLeft", [](double w, double h) { return game::title::CornerParts(w, h, true); }},
+        {"sCornerBottomRight", [](double w, double h) { return game::title::CornerParts(w, h, false); }},
+        {"sLogo", game::title::LogoParts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        const int index = index_of(c.sprite);
+        ASSERT_GE(index, 0);
+        const datapack::SpriteSpec& s = sprites.at(size_t(index));
+        const std::vector<game::title::ArtPart> parts = c.parts(s.width, s.height);
+        const auto inside = [&](int x, int y) {
+            for (const game::title::ArtPart& p : parts)
+                if (x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height) return true;
+            return false;
+        };
+        // The parts leave out a good share of the rectangle, or drawing them would buy nothing,
+        // and no two overlap: a see-through pixel drawn twice would show twice as strong.
+        double drawn = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const game::title::ArtPart& p = parts[i];
+            drawn += p.width * p.height;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const game::title::ArtPart& q = parts[j];
+                const bool apart = p.left + p.width <= q.left || q.left + q.width <= p.left ||
+                                   p.top + p.height <= q.top || q.top + q.height <= p.top;
+                EXPECT_TRUE(apart) << "parts " << i << " and " << j << " overlap";
+            }
+        }
+        EXPECT_LT(drawn, 0.9 * s.width * s.height);
+        ASSERT_FALSE(s.frames.empty());
+        for (int f : s.frames) {
+            const datapack::TextureEntrySpec& e = set.entries.at(size_t(f));
+            const datapack::TexturePageSpec& page = set.pages.at(size_t(e.page));
+            const std::vector<uint8_t>& rgba = page.pixels();
+            int shown = 0, outside = 0;
+            for (int y = 0; y < e.height; ++y)
+                for (int x = 0; x < e.width; ++x) {
+                    if (rgba.at((size_t(e.y + y) * size_t(page.width) + size_t(e.x + x)) * 4 + 3) == 0) continue;
+                    ++shown;
+                    if (!inside(x + e.xoffset, y + e.yoffset)) ++outside;
+                }
+            EXPECT_GT(shown, 0);
+            EXPECT_EQ(outside, 0) << "of " << shown << " pixels that show";
+        }
+    }
 }
 
 }  // namespace
