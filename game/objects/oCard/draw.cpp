@@ -514,6 +514,20 @@ const Value& small_font()
 
 // A stored text element, drawn at a point.
 void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
+// The text element the card keeps in one of its variables, drawn at a point. The element is read
+// as f[var] reads it: a struct the card holds itself, and no accessor property, is copied from its
+// cell inline, as the general read ends up copying it; anything else is read the general way. A
+// card's name is drawn so every frame, and the general read cost a tenth of the name's draw.
+void draw_element(const Frame& f, const Var& var, const Value& px, const Value& py)
+{
+    const RValue* cell = card_step::own_cell(f, var);
+    if (cell != nullptr && cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) {
+        const Value element(*cell);
+        folio_draw::Element(element, px, py);
+        return;
+    }
+    folio_draw::Element(Value(f[var]), px, py);
+}
 
 // ---- the timer bar and production switch ----
 
@@ -885,17 +899,17 @@ void statistics(Frame& f, const Card& c)
     if (shows_value) with_card(c, sprite::sBadgeValue, c.colour);
     if (named) {
         set_draw_font(small_font());
-        if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
+        if (!flag(f, folioCacheName)) draw_element(f, nameString, c.x, n);
     }
     if (shows_stats) {
         const bool kingly = !void_king || flag(c.stackable_(f));
         const bool boss_ok = !is_key(c, "cVoidBoss") || flag(c.stackable_(f));
-        if (shows_value) draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
+        if (shows_value) draw_element(f, valueString, c.x - 50, c.y + 74.5 - c.z);
         const Value health = f[hp];
         if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, c.colour);
-            if (still && !flag(f, folioCacheHP)) draw_element(f[hpString], h + 50, r + 74.5);
+            if (still && !flag(f, folioCacheHP)) draw_element(f, hpString, h + 50, r + 74.5);
         }
         const Value shield = f[armor];
         if (shield > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
@@ -943,13 +957,13 @@ void statistics(Frame& f, const Card& c)
             at(c, left, c.x - 51, c.y + 74.5 - c.z, c_white);
             at(c, right, c.x + 12, c.y + 74.5 - c.z, c_white);
             with_card(c, sprite::sCityBadge, c_white);
-            if (!flag(f, folioCacheFaerieSellValue)) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
+            if (!flag(f, folioCacheFaerieSellValue)) draw_element(f, faerieSellValueString, c.x + 50, c.y + 74.5 - c.z);
         }
         if (f[storageChestContainsCount] > 0) {
             at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, c.colour);
             if (still && !flag(f, folioCacheChestCount)) {
-                draw_element(f[chestCountShadowString], c.x + 50, c.y + 74.5 + 2 - c.z);
-                draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
+                draw_element(f, chestCountShadowString, c.x + 50, c.y + 74.5 + 2 - c.z);
+                draw_element(f, chestCountString, c.x + 50, c.y + 74.5 - c.z);
             }
         }
         if ((is_key(c, "cVoidBoss") ||
