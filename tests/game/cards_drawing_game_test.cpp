@@ -609,8 +609,8 @@ TEST_F(CardDrawing, AChangeOfAnyCellAKeptDrawReadsMakesTheTextDrawAfresh)
 // assignment and compound assignment, the bytecode machine, the variable built-ins, the array
 // built-ins, an array item assigned in game code and a cell written where it is held. And a kept
 // draw reads each member where the struct holds it now: a member taken away and given back holds
-// its value in another cell, and a change of that cell is seen; a member of the model's own under
-// the name of its class's draw makes the model draw otherwise, and so the text is drawn afresh.
+// its value in another cell, and a change of that cell is seen; a member of the element's or the
+// model's own under the name of its class's draw makes it draw otherwise, and so afresh.
 TEST_F(CardDrawing, AWriteThroughEveryWritePathMakesTheNextDrawFresh)
 {
     start(true);
@@ -683,6 +683,9 @@ TEST_F(CardDrawing, AWriteThroughEveryWritePathMakesTheNextDrawFresh)
         {"a held cell of the element", [&] { held(name, "xscale")->real = 2.5; }, put_back},
         {"a held cell of the model", [&] { held(model, "fit_scale")->real *= 0.5; },
          [&, fit = get(model, "fit_scale")] { Call(*game, "variable_struct_set", {model, Value("fit_scale"), fit}); }},
+        {"a draw of the element's own",
+         [&] { Call(*game, "variable_struct_set", {name, Value("draw"), Value(1)}); },
+         [&] { Call(*game, "variable_struct_remove", {name, Value("draw")}); }},
         {"a draw of the model's own",
          [&] { Call(*game, "variable_struct_set", {model, Value("draw"), Value(1)}); },
          [&] { Call(*game, "variable_struct_remove", {model, Value("draw")}); }},

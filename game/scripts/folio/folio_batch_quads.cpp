@@ -455,7 +455,11 @@ void keep(const RValue& cell, RValue& kept) { std::memcpy(&kept, &cell, sizeof k
 bool walk(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures,
           const QJObjectBase** model_out)
 {
-    if (!find_cells(element, k_element_members, k.element_at, -1)) return false;
+    // The element takes its draw from its class, as the model and the vertex buffers do theirs.
+    const QJObjectBase* const element_statics = folio_draw::ElementStatics();
+    if (element_statics == nullptr || element->m_prototype != element_statics ||
+        !find_cells(element, k_element_members, k.element_at, folio_draw::ElementDrawId()))
+        return false;
     keep_cells(k.element_at, k.element_cells);
     // A plain text's draw took its model as it was and found it drawn at this time, with some
     // text: a new model, a typewriter or a flush makes the draw take another way.
@@ -567,7 +571,10 @@ template <size_t N>
 // differs; quads and textures are then left unset.
 bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures)
 {
-    if (!same_cells(element, k_element_members, k.element_at, k.element_cells, -1)) return false;
+    const QJObjectBase* const element_statics = folio_draw::ElementStatics();
+    if (element_statics == nullptr || element->m_prototype != element_statics ||
+        !same_cells(element, k_element_members, k.element_at, k.element_cells, folio_draw::ElementDrawId()))
+        return false;
     // The cells hold the same arrays and structs: their items are read through them.
     const RefArray* curve = k.element_cells[k_e_curve].arr;
     if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
