@@ -1,11 +1,16 @@
 // The member map and the pointer set: Robin Hood open addressing over power-of-two tables.
 #include "engine/core/hash_map.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/memory_manager.h"
 
 namespace {
+// The last number a map's holding was given: maps are made on more than one thread (the
+// collector's and the jobs' too), so it is taken atomically.
+std::atomic<uint64_t> g_holdings{0};
+
 template <typename Entry>
 Entry* new_entries(int32_t capacity) {
     return static_cast<Entry*>(KNL_ALLOC(static_cast<uint64_t>(capacity) * sizeof(Entry), true));
@@ -22,8 +27,11 @@ CHashMap* CHashMap::Create() {
     map->m_mask = 7;
     map->m_threshold = static_cast<int32_t>(8 * 0.6);
     map->m_entries = new_entries<Entry>(8);
+    map->m_holding = NewHolding();
     return map;
 }
+
+uint64_t CHashMap::NewHolding() { return g_holdings.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void CHashMap::Destroy(CHashMap* map) {
     if (map == nullptr) return;
@@ -85,12 +93,30 @@ void CHashMap::InsertAbsent(int32_t id, RValue* cell) {
     grow_when_full(*this);
     ++m_used;
     place_entry<false>(*this, Entry{cell, id, HashOf(id)});
+    m_holding = NewHolding();
 }
 
 void CHashMap::InsertValue(int32_t id, RValue* cell) {
     grow_when_full(*this);
     ++m_used;
     if (!place_entry<true>(*this, Entry{cell, id, HashOf(id)})) --m_used;
+    m_holding = NewHolding();
+}
+
+bool CHashMap::Remove(int32_t id, RValue** cell) {
+    int32_t at = FindPosition(id);
+    if (at < 0) return false;
+    *cell = m_entries[at].value;
+    // Backward shift: each following entry away from its home moves back one place.
+    for (int32_t next = (at + 1) & m_mask; m_entries[next].hash != 0 && DistanceFromHome(next) > 0;
+         next = (next + 1) & m_mask) {
+        m_entries[at] = m_entries[next];
+        at = next;
+    }
+    m_entries[at] = Entry{nullptr, 0, 0};
+    --m_used;
+    m_holding = NewHolding();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

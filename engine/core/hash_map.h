@@ -9,6 +9,14 @@ struct RValue;
 
 // Members by variable id. The hash of id k is (k + 1) & 0x7FFFFFFF, so distinct ids never
 // share a hash and a lookup compares hashes only. The map owns its value cells.
+//
+// The map's holding is the set of (id, cell) pairs it holds. m_holding names it: a new map and
+// every change of what it holds (an id added, an id's cell replaced, an id removed) take a number
+// no map has had, from one counter of the process, while a write into a held cell changes
+// nothing. So a caller that remembered where some members' cells are, with the map's address
+// and m_holding, may read the cells there again, and take the ids it found absent as absent,
+// for as long as the object still has that map with that number: no other map can carry it.
+// Everything that changes the holding goes through InsertValue, InsertAbsent and Remove.
 struct CHashMap {
     struct Entry {
         RValue* value;
@@ -20,6 +28,7 @@ struct CHashMap {
     int32_t m_mask;
     int32_t m_threshold;
     Entry* m_entries;
+    uint64_t m_holding;
 
     // A new map of 8 slots, threshold 4.
     static CHashMap* Create();
@@ -53,6 +62,11 @@ struct CHashMap {
     // Inserts the cell of an id the map does not hold (its caller has just looked), placed
     // where InsertValue would place it without searching for the id on the way.
     void InsertAbsent(int32_t id, RValue* cell);
+    // Takes id's entry out (the entries after it shifted back) and gives its cell, which the
+    // caller now owns; false, with nothing changed, when the map does not hold id.
+    bool Remove(int32_t id, RValue** cell);
+    // A number no map's holding has had yet (see m_holding).
+    static uint64_t NewHolding();
     int32_t DistanceFromHome(int32_t position) const {
         return (m_capacity + position - (m_entries[position].hash & m_mask)) & m_mask;
     }

@@ -277,23 +277,8 @@ bool Variable_ObjectHas(QJObjectBase* object, int32_t id)
 bool Variable_RemoveMember(QJObjectBase* object, int32_t id)
 {
     CHashMap* map = object ? object->m_members : nullptr;
-    if (map == nullptr || map->m_used == 0) return false;
-    int32_t hash = CHashMap::HashOf(id);
-    int32_t at = hash & map->m_mask;
-    for (int32_t probes = 0;; ++probes) {
-        if (map->m_entries[at].hash == 0 || probes > map->m_capacity) return false;
-        if (map->m_entries[at].hash == hash) break;
-        at = (at + 1) & map->m_mask;
-    }
-    RValue* cell = map->m_entries[at].value;
-    // Backward shift: each following entry away from its home moves back one place.
-    for (int32_t next = (at + 1) & map->m_mask;
-         map->m_entries[next].hash != 0 && map->DistanceFromHome(next) > 0; next = (next + 1) & map->m_mask) {
-        map->m_entries[at] = map->m_entries[next];
-        at = next;
-    }
-    map->m_entries[at] = CHashMap::Entry{nullptr, 0, 0};
-    --map->m_used;
+    RValue* cell = nullptr;
+    if (map == nullptr || map->m_used == 0 || !map->Remove(id, &cell)) return false;
     if (cell) {
         free_value(cell);
         value_from_undefined(cell);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <unordered_map>
 
@@ -79,6 +80,64 @@ TEST_F(ObjectMembers, InsertingAnAbsentIdPlacesItAsTheGeneralInsertionDoes) {
     }
     CHashMap::Destroy(general);
     CHashMap::Destroy(absent);
+}
+
+// A map's holding is renamed by every change of which cells it holds, and by nothing else: a
+// caller that remembered where members lie trusts the name to tell it they still lie there. A
+// removal also keeps every other id findable (the entries after it shifted back), checked
+// against a reference map through removals and insertions at random.
+TEST_F(ObjectMembers, TheHoldingChangesWithTheCellsHeldAndRemovalKeepsTheRestFindable) {
+    CHashMap* map = CHashMap::Create();
+    CHashMap* other = CHashMap::Create();
+    EXPECT_NE(map->m_holding, other->m_holding) << "two new maps";
+    std::vector<RValue> cells(4);
+    struct Step {
+        const char* what;
+        bool renames;
+        std::function<void()> run;
+    };
+    RValue* taken = nullptr;
+    const Step steps[] = {
+        {"an id added", true, [&] { map->InsertAbsent(10, &cells[0]); }},
+        {"another id added", true, [&] { map->InsertValue(11, &cells[1]); }},
+        {"an id's cell replaced", true, [&] { map->InsertValue(10, &cells[2]); }},
+        {"a held cell written", false, [&] { cells[2] = Number(5); }},
+        {"a look-up", false, [&] { (void)map->Find(11); }},
+        {"an absent id not removed", false, [&] { EXPECT_FALSE(map->Remove(12, &taken)); }},
+        {"an id removed", true, [&] { EXPECT_TRUE(map->Remove(10, &taken)); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint64_t before = map->m_holding;
+        s.run();
+        EXPECT_EQ(map->m_holding != before, s.renames);
+        EXPECT_NE(map->m_holding, other->m_holding);
+    }
+    EXPECT_EQ(taken, &cells[2]);
+    EXPECT_EQ(map->Find(10), nullptr);
+    EXPECT_EQ(map->Find(11), &cells[1]);
+
+    std::unordered_map<int32_t, RValue*> expected;
+    std::mt19937 rng(5);
+    std::vector<RValue> many(4000);
+    for (int i = 0; i < 4000; ++i) {
+        const int32_t id = static_cast<int32_t>(300000 + rng() % 300);
+        if (rng() % 3 == 0) {
+            RValue* cell = nullptr;
+            const bool held = expected.count(id) != 0;
+            ASSERT_EQ(map->Remove(id, &cell), held) << id;
+            if (held) ASSERT_EQ(cell, expected[id]);
+            expected.erase(id);
+        } else {
+            map->InsertValue(id, &many[i]);
+            expected[id] = &many[i];
+        }
+        if (i % 97 == 0)
+            for (auto& [k, cell] : expected) ASSERT_EQ(map->Find(k), cell) << k << " after step " << i;
+    }
+    EXPECT_EQ(map->m_used, static_cast<int32_t>(expected.size()) + 1);
+    CHashMap::Destroy(map);
+    CHashMap::Destroy(other);
 }
 
 TEST_F(ObjectMembers, PointerSetInsertRemoveAgreesWithReference) {

@@ -7,17 +7,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/bytecode/vm_buffer.h"
+#include "engine/bytecode/vm_exec.h"
 #include "engine/gfx/batcher.h"
+#include "engine/script/variable_names.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/surface_pixels.h"
 #include "tests/support/source_tree.h"
+#include "tools/datapack/lib/bytecode_asm.h"
 
 namespace {
 
@@ -594,6 +600,125 @@ TEST_F(CardDrawing, AChangeOfAnyCellAKeptDrawReadsMakesTheTextDrawAfresh)
             write(c, was);
             EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "not kept again once put back";
         }
+        Batch_Flush();
+    });
+}
+
+// A write through each of the ways a script writes a struct's member or an array's item makes the
+// next draw of a kept text a fresh one, and the value put back lets it be drawn again: game code's
+// assignment and compound assignment, the bytecode machine, the variable built-ins, the array
+// built-ins, an array item assigned in game code and a cell written where it is held. And a kept
+// draw reads each member where the struct holds it now: a member taken away and given back holds
+// its value in another cell, and a change of that cell is seen; a member of the element's or the
+// model's own under the name of its class's draw makes it draw otherwise, and so afresh.
+TEST_F(CardDrawing, AWriteThroughEveryWritePathMakesTheNextDrawFresh)
+{
+    start(true);
+    const Value card = make("cCrystal", cx, cy);
+    game->step(5);
+    Value name = var(card, "nameString");
+    ASSERT_TRUE(name.is_struct());
+    const auto get = [&](const Value& s, const char* member) {
+        return Call(*game, "variable_struct_get", {s, Value(member)});
+    };
+    const Value model = get(name, "model");
+    Value curve = get(name, "bezier_array");
+    ASSERT_TRUE(model.is_struct());
+    ASSERT_TRUE(curve.is_array());
+    const Value scale = get(name, "xscale"), bend = Call(*game, "array_get", {curve, Value(0)});
+    ASSERT_TRUE(scale.is_number());
+    ASSERT_TRUE(bend.is_number());
+    // The element's xscale written in bytecode, the element the code's self.
+    const auto run_bytecode = [&](const std::string& listing) {
+        datapack::AssembledCode code;
+        std::string error;
+        ASSERT_TRUE(datapack::assemble_listing(listing, &code, &error)) << error;
+        for (const auto& use : code.variables) {
+            const int32_t id = Variable_FindOrAddInstanceSlot(use.name.c_str());
+            uint32_t word;
+            std::memcpy(&word, &code.bytes[use.offset + 4], 4);
+            word = (word & 0xF8000000u) | (uint32_t(id) & 0x07FFFFFFu);
+            std::memcpy(&code.bytes[use.offset + 4], &word, 4);
+        }
+        auto* bytes = new uint8_t[code.bytes.size()];
+        std::memcpy(bytes, code.bytes.data(), code.bytes.size());
+        VMBuffer buffer(bytes, int32_t(code.bytes.size()), true);
+        RValue result;
+        value_from_undefined(&result);
+        auto* self = reinterpret_cast<CInstance*>(name.object());
+        VM_ExecuteBuffer(&buffer, "a write in bytecode", self, self, &result, nullptr);
+        free_value(&result);
+    };
+    const auto held = [&](const Value& s, const char* member) {
+        RValue* cell = s.object()->FindMemberById(Variable_FindOrAddInstanceSlot(member));
+        EXPECT_NE(cell, nullptr) << member;
+        return cell;
+    };
+    const auto put_back = [&] {
+        Call(*game, "variable_struct_set", {name, Value("xscale"), scale});
+        Call(*game, "array_set", {curve, Value(0), bend});
+    };
+    struct Path {
+        const char* what;
+        std::function<void()> write;
+        std::function<void()> undo;
+    };
+    const Path paths[] = {
+        {"an assignment in game code", [&] { name[v_xscale] = Value(2.5); }, put_back},
+        {"a compound assignment in game code", [&] { name[v_xscale] += Value(1.5); }, put_back},
+        {"a write in bytecode", [&] { run_bytecode("push.d 2.500000\npop.v.d $xscale$ ;self\nexit.i\n"); },
+         put_back},
+        {"variable_struct_set", [&] { Call(*game, "variable_struct_set", {name, Value("xscale"), Value(2.5)}); },
+         put_back},
+        {"variable_struct_set_pre", [&] { Call(*game, "variable_struct_set_pre", {name, Value("xscale"), Value(2.5)}); },
+         put_back},
+        {"array_set on the curve", [&] { Call(*game, "array_set", {curve, Value(0), Value(0.25)}); }, put_back},
+        {"array_copy into the curve",
+         [&] {
+             const Value from = Call(*game, "array_create", {Value(1), Value(0.25)});
+             Call(*game, "array_copy", {curve, Value(0), from, Value(0), Value(1)});
+         },
+         put_back},
+        {"a curve item assigned in game code", [&] { curve[0] = Value(0.25); }, put_back},
+        {"a held cell of the element", [&] { held(name, "xscale")->real = 2.5; }, put_back},
+        {"a held cell of the model", [&] { held(model, "fit_scale")->real *= 0.5; },
+         [&, fit = get(model, "fit_scale")] { Call(*game, "variable_struct_set", {model, Value("fit_scale"), fit}); }},
+        {"a draw of the element's own",
+         [&] { Call(*game, "variable_struct_set", {name, Value("draw"), Value(1)}); },
+         [&] { Call(*game, "variable_struct_remove", {name, Value("draw")}); }},
+        {"a draw of the model's own",
+         [&] { Call(*game, "variable_struct_set", {model, Value("draw"), Value(1)}); },
+         [&] { Call(*game, "variable_struct_remove", {model, Value("draw")}); }},
+    };
+    surface_pixels::DrawOnSurface(*game, 64, 64, "texts_every_path.bin", [&] {
+        const auto kept = [&] {
+            folio_draw::ForgetDraws();
+            folio_draw::Element(name, Value(30), Value(30));
+            folio_draw::Element(name, Value(30), Value(30));
+            return folio_draw::DrawAgain(name, Value(31), Value(30));
+        };
+        for (const Path& p : paths) {
+            SCOPED_TRACE(p.what);
+            ASSERT_TRUE(kept()) << "the text was not kept";
+            p.write();
+            EXPECT_FALSE(folio_draw::DrawAgain(name, Value(32), Value(30))) << "a kept draw missed the write";
+            p.undo();
+            EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "not kept again once put back";
+        }
+        // The element's xscale taken away and given back as it was, in a new cell (another member
+        // made in between takes the cell it had, with the same value): drawn again as before, and
+        // a write into the member's new cell is seen.
+        ASSERT_TRUE(kept());
+        Call(*game, "variable_struct_remove", {name, Value("xscale")});
+        EXPECT_FALSE(folio_draw::DrawAgain(name, Value(32), Value(30))) << "a member taken away";
+        Call(*game, "variable_struct_set", {name, Value("in_the_old_cell"), scale});
+        Call(*game, "variable_struct_set", {name, Value("xscale"), scale});
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(33), Value(30))) << "the member given back as it was";
+        held(name, "xscale")->real = 2.5;
+        EXPECT_FALSE(folio_draw::DrawAgain(name, Value(34), Value(30))) << "a write into the new cell";
+        put_back();
+        Call(*game, "variable_struct_remove", {name, Value("in_the_old_cell")});
+        EXPECT_TRUE(folio_draw::DrawAgain(name, Value(35), Value(30)));
         Batch_Flush();
     });
 }

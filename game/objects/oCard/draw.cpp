@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -192,9 +193,11 @@ struct Card {
     Borrowed key, type;
     Value colour, id;
     bool collapsed = false;
-    // The key's and the type's texts while they are texts (the values above keep them alive).
+    // The key's and the type's texts while they are texts (the values above keep them alive),
+    // and their lengths.
     const char* key_text = nullptr;
     const char* type_text = nullptr;
+    size_t key_length = 0, type_length = 0;
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
     // The key text's number in the manager's pass (-1 outside one, or for a key that is no text).
@@ -232,15 +235,24 @@ struct Card {
     return a[0] == 0 || (a[1] == b[1] && std::strcmp(a + 1, b + 1) == 0);
 }
 
-// key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
-// The layers ask them some fifty times a card: they are made where they are asked.
-[[gnu::always_inline]] inline bool is_key(const Card& c, const char* k)
+// A text of a known length equal to a name, as strcmp answers: of the name's length and byte for
+// byte. The names the layers ask about are mostly of another length than the card's key, so most
+// answers are one compare of two lengths, the rest a compare of a few bytes made inline.
+[[gnu::always_inline]] inline bool same_text(const char* a, size_t a_length, std::string_view b)
 {
-    return c.key_text ? same_text(c.key_text, k) : EqualsText(c.key, k);
+    return a_length == b.size() && std::memcmp(a, b.data(), b.size()) == 0;
 }
-[[gnu::always_inline]] inline bool is_type(const Card& c, const char* t)
+
+// key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
+// The layers ask them some fifty times a card: they are made where they are asked. The name is a
+// literal (its text ends in a zero, for the general comparison).
+[[gnu::always_inline]] inline bool is_key(const Card& c, std::string_view k)
 {
-    return c.type_text ? same_text(c.type_text, t) : EqualsText(c.type, t);
+    return c.key_text ? same_text(c.key_text, c.key_length, k) : EqualsText(c.key, k.data());
+}
+[[gnu::always_inline]] inline bool is_type(const Card& c, std::string_view t)
+{
+    return c.type_text ? same_text(c.type_text, c.type_length, t) : EqualsText(c.type, t.data());
 }
 
 // array_contains(list, key) for a text key, compared as the built-in compares: a text element
@@ -372,8 +384,14 @@ Card read_card(Frame& f)
     Card c;
     c.key.read(f, key);
     c.type.read(f, type);
-    if (c.key.raw.Is(RValueKind::String)) c.key_text = RValue_GetTextOrEmpty(&c.key.raw);
-    if (c.type.raw.Is(RValueKind::String)) c.type_text = RValue_GetTextOrEmpty(&c.type.raw);
+    if (c.key.raw.Is(RValueKind::String)) {
+        c.key_text = RValue_GetTextOrEmpty(&c.key.raw);
+        c.key_length = std::strlen(c.key_text);
+    }
+    if (c.type.raw.Is(RValueKind::String)) {
+        c.type_text = RValue_GetTextOrEmpty(&c.type.raw);
+        c.type_length = std::strlen(c.type_text);
+    }
     c.key_number = key_number(c.key_text);
     // The instance's own drawing fields are read straight from it, as the built-in variables
     // read them.
@@ -514,6 +532,20 @@ const Value& small_font()
 
 // A stored text element, drawn at a point.
 void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
+// The text element the card keeps in one of its variables, drawn at a point. The element is read
+// as f[var] reads it: a struct the card holds itself, and no accessor property, is copied from its
+// cell inline, as the general read ends up copying it; anything else is read the general way. A
+// card's name is drawn so every frame, and the general read cost a tenth of the name's draw.
+void draw_element(const Frame& f, const Var& var, const Value& px, const Value& py)
+{
+    const RValue* cell = card_step::own_cell(f, var);
+    if (cell != nullptr && cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) {
+        const Value element(*cell);
+        folio_draw::Element(element, px, py);
+        return;
+    }
+    folio_draw::Element(Value(f[var]), px, py);
+}
 
 // ---- the timer bar and production switch ----
 
@@ -586,12 +618,12 @@ void bar_and_switch(Frame& f, const Card& c)
     }
 
     // The switch.
-    static const char* const k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
+    static constexpr std::string_view k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
                                                 "cVoidLantern3"};
     bool has_switch = c.slot_(f) != -1 && c.placed(f) &&
                       (is_type(c, "Building") || is_type(c, "Blueprint")) &&
                       !in_global(c, nonProductionBuildings) && !in_global(c, riteCards);
-    for (const char* k : k_switch_keys) has_switch = has_switch || is_key(c, k);
+    for (std::string_view k : k_switch_keys) has_switch = has_switch || is_key(c, k);
     has_switch = has_switch || (is_type(c, "Village") && !in_global(c, nonStandardVillages) &&
                                 !is_key(c, "cBottleVillage"));
     if (!has_switch) {
@@ -641,11 +673,11 @@ bool in_wonders(const Card& c)
 
 bool glow_condition(Frame& f, const Card& c, bool flat)
 {
-    static const char* const k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
+    static constexpr std::string_view k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
                                               "cSunAltar",      "cMoonAltar",      "cFamiliarAstrologian",
                                               "cAncientWaypoint", "cChaosAltar"};
     bool slot_key = is_key(c, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
-    for (const char* k : k_slot_glow) slot_key = slot_key || is_key(c, k);
+    for (std::string_view k : k_slot_glow) slot_key = slot_key || is_key(c, k);
     if (slot_key && flat && c.slot_(f) != -1 && c.placed(f)) {
         const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
@@ -842,7 +874,7 @@ void face(Frame& f, const Card& c)
 // ---- statistics, texts, icons and flash ----
 
 struct CityIcons {
-    const char* key;
+    std::string_view key;
     double left;
     double right;
 };
@@ -885,17 +917,17 @@ void statistics(Frame& f, const Card& c)
     if (shows_value) with_card(c, sprite::sBadgeValue, c.colour);
     if (named) {
         set_draw_font(small_font());
-        if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
+        if (!flag(f, folioCacheName)) draw_element(f, nameString, c.x, n);
     }
     if (shows_stats) {
         const bool kingly = !void_king || flag(c.stackable_(f));
         const bool boss_ok = !is_key(c, "cVoidBoss") || flag(c.stackable_(f));
-        if (shows_value) draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
+        if (shows_value) draw_element(f, valueString, c.x - 50, c.y + 74.5 - c.z);
         const Value health = f[hp];
         if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, c.colour);
-            if (still && !flag(f, folioCacheHP)) draw_element(f[hpString], h + 50, r + 74.5);
+            if (still && !flag(f, folioCacheHP)) draw_element(f, hpString, h + 50, r + 74.5);
         }
         const Value shield = f[armor];
         if (shield > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
@@ -926,12 +958,12 @@ void statistics(Frame& f, const Card& c)
                                  c.x + sprite_get_width(sprite::sCardFrame) * 0.5 * c.scale - 16, n + 67, c.xs, c.ys,
                                  c.colour, c.alpha);
         }
-        static const char* const k_sanctums[] = {"cWitchsSanctumArmor",  "cWitchsSanctumAttack",
+        static constexpr std::string_view k_sanctums[] = {"cWitchsSanctumArmor",  "cWitchsSanctumAttack",
                                                  "cChefSanctumArmor",    "cChefSanctumAttack",
                                                  "cChaosSanctumArmor",   "cChaosSanctumAttack",
                                                  "cPhoenixSanctumArmor", "cPhoenixSanctumAttack"};
         bool sanctum = false;
-        for (const char* k : k_sanctums) sanctum = sanctum || is_key(c, k);
+        for (std::string_view k : k_sanctums) sanctum = sanctum || is_key(c, k);
         if (is_type(c, "Building") && !sanctum && !in_global(c, gatewayCards) && !in_global(c, recordCards))
             with_card(c, sprite::sCardGemHeart, c.colour);
         if (is_type(c, "Quest")) draw_quest_icons();
@@ -943,13 +975,13 @@ void statistics(Frame& f, const Card& c)
             at(c, left, c.x - 51, c.y + 74.5 - c.z, c_white);
             at(c, right, c.x + 12, c.y + 74.5 - c.z, c_white);
             with_card(c, sprite::sCityBadge, c_white);
-            if (!flag(f, folioCacheFaerieSellValue)) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
+            if (!flag(f, folioCacheFaerieSellValue)) draw_element(f, faerieSellValueString, c.x + 50, c.y + 74.5 - c.z);
         }
         if (f[storageChestContainsCount] > 0) {
             at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, c.colour);
             if (still && !flag(f, folioCacheChestCount)) {
-                draw_element(f[chestCountShadowString], c.x + 50, c.y + 74.5 + 2 - c.z);
-                draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
+                draw_element(f, chestCountShadowString, c.x + 50, c.y + 74.5 + 2 - c.z);
+                draw_element(f, chestCountString, c.x + 50, c.y + 74.5 - c.z);
             }
         }
         if ((is_key(c, "cVoidBoss") ||

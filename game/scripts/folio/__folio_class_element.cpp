@@ -791,13 +791,17 @@ namespace {
 const QJObjectBase* g_statics = nullptr;
 } // namespace
 
+const QJObjectBase* folio_draw::ElementStatics() { return g_statics; }
+int32_t folio_draw::ElementDrawId() { return m_draw.id(); }
+
 void folio_draw::Element(const Value& element, const Value& x, const Value& y)
 {
+    // A text drawn again has been found of the class, with no draw of its own, by DrawAgain.
+    if (DrawAgain(element, x, y)) return;
     if (!ClassMethod(element, g_statics, m_draw)) {
         element[m_draw](x, y);
         return;
     }
-    if (DrawAgain(element, x, y)) return;
     RValue* argv[2] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw())};
     RunOn(element_draw, element, argv, 2);
 }

@@ -307,7 +307,22 @@ enum ElementCell { k_e_flushed, k_e_text, k_e_dirty, k_e_model, k_e_last_drawn, 
 const Var* const k_model_members[] = {&e_flushed, &m_generation, &m_standard, &m_msdf,
                                       &m_pages,   &m_height,     &m_fit,      &m_valign};
 enum ModelCell { k_m_flushed, k_m_generation, k_m_standard, k_m_msdf, k_m_pages };
+// And of the page, and of each of its vertex buffers.
+const Var* const k_page_members[] = {&v_vertex_buffer_array};
+const Var* const k_buffer_members[] = {&v_shader, &v_vertex_buffer, &v_texture};
+enum BufferCell { k_b_shader, k_b_vertex_buffer, k_b_texture };
 constexpr size_t k_curve_items = 6;
+
+// Where the cells of the members a draw reads of one struct lie: the struct's member map, the
+// map's holding when they were found in it, and the cells. While the struct has that map with
+// that holding the cells are the members' own, and any id found absent then is absent still
+// (see CHashMap::m_holding): a draw made again reads them there, without looking the ids up.
+template <size_t N>
+struct CellsAt {
+    const CHashMap* map = nullptr;
+    uint64_t holding = 0;
+    const RValue* cells[N] = {};
+};
 
 struct KeptDraw {
     // The element last drawn in full here and when: a text drawn once a frame (most of the
@@ -327,22 +342,16 @@ struct KeptDraw {
     RValue buffer_items[k_most_structs];
     RValue buffer_cells[k_most_structs][3];
     folio_draw::Placement placement;
-    // Where in its struct's member map each member was last found (see member_at).
-    int32_t element_at[std::size(k_element_members)] = {};
-    int32_t model_at[std::size(k_model_members)] = {};
-    int32_t buffers_at = 0;
-    int32_t buffer_at[k_most_structs][3] = {};
+    // Where the kept members' cells lie in their structs.
+    CellsAt<std::size(k_element_members)> element_at;
+    CellsAt<std::size(k_model_members)> model_at;
+    CellsAt<std::size(k_page_members)> page_at;
+    CellsAt<std::size(k_buffer_members)> buffer_at[k_most_structs];
     // What the walk that kept the draw worked out from the cells it kept, which equal cells
     // leave as they were: the model, the page shown and the page's struct, and the page's index.
     const QJObjectBase* model = nullptr;
     const QJObjectBase* page_struct = nullptr;
     int32_t shown = 0;
-    // The hashes of the members' variable ids in their member maps (see same_cells), as the
-    // keeping walk found the ids resolved.
-    int32_t element_hashes[std::size(k_element_members)] = {};
-    int32_t model_hashes[std::size(k_model_members)] = {};
-    int32_t page_hash = 0;
-    int32_t buffer_hashes[3] = {};
 };
 // By the element's address, in sets of a few: the texts drawn hundreds of times a frame (the
 // names of the kinds of card on the board) are a handful, and with one kept draw to a set two of
@@ -388,46 +397,44 @@ KeptDraw& keeping_draw(const QJObjectBase* element)
     return g_kept_draws[set][oldest];
 }
 
-// A member's cell kept as it is, or compared with what was kept, bit for bit: a missing member
-// neither keeps nor compares.
-struct Visit {
-    bool keeping;
-    bool operator()(const RValue* cell, RValue& kept) const
-    {
-        if (cell == nullptr) return false;
-        if (keeping) {
-            std::memcpy(&kept, cell, sizeof kept);
-            return true;
-        }
-        // Two words each, compared inline: a text's draw compares some forty cells.
-        uint64_t now[2], then[2];
-        std::memcpy(now, cell, sizeof now);
-        std::memcpy(then, &kept, sizeof then);
-        return now[0] == then[0] && now[1] == then[1];
-    }
-};
+// Whether a cell holds what was kept, bit for bit (two words each, compared inline).
+[[gnu::always_inline]] inline bool same_cell(const RValue& cell, const RValue& kept)
+{
+    uint64_t now[2], then[2];
+    std::memcpy(now, &cell, sizeof now);
+    std::memcpy(then, &kept, sizeof then);
+    return now[0] == then[0] && now[1] == then[1];
+}
 
-// The cell of a member the struct holds itself, as OwnIn finds it, looked for first at the entry
-// of the member map where this kept draw found it last. The variables' own hints serve every
-// struct that reads them, and the element's, model's, page's and buffers' maps are of different
-// shapes (the element and the model both hold "flushed"), so a draw walked through them missed
-// its hints at several members each time and probed the map afresh; the walk's own places hit
-// as long as the struct keeps its shape. An entry holds the member exactly when its hash is the
-// member's, so a stale place only costs the probe.
-[[gnu::always_inline]] inline const RValue* member_at(const QJObjectBase* o, const Var& var, int32_t& at)
+// Finds the cells of the members the struct holds itself, as OwnIn finds them, and notes where
+// they lie with its map's holding. False when the struct holds one of them not, or (for a
+// method id of zero or more) holds a member of its own under that id, which would take the
+// place of its class's method.
+template <size_t N>
+bool find_cells(const QJObjectBase* o, const Var* const (&vars)[N], CellsAt<N>& at, int32_t method)
 {
     const CHashMap* map = o != nullptr ? o->m_members : nullptr;
-    if (map == nullptr) return nullptr;
-    const int32_t id = var.id();
-    const CHashMap::Entry* e = &map->m_entries[at & map->m_mask];
-    if (e->hash != CHashMap::HashOf(id)) {
-        const int32_t found = map->FindPosition(id);
-        if (found < 0) return nullptr;
-        at = found;
-        e = &map->m_entries[found];
+    if (map == nullptr) return false;
+    for (size_t i = 0; i < N; ++i) {
+        const int32_t found = map->FindPosition(vars[i]->id());
+        const RValue* cell = found >= 0 ? map->m_entries[found].value : nullptr;
+        if (cell == nullptr || cell->Is(RValueKind::Unset)) return false;
+        at.cells[i] = cell;
     }
-    const RValue* cell = e->value;
-    return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
+    if (method >= 0) {
+        const int32_t own = map->FindPosition(method);
+        if (own >= 0 && map->m_entries[own].value != nullptr) return false;
+    }
+    at.map = map;
+    at.holding = map->m_holding;
+    return true;
+}
+
+// The keeping walk's copy of a struct's cells found by find_cells.
+template <size_t N>
+void keep_cells(const CellsAt<N>& at, RValue* kept)
+{
+    for (size_t i = 0; i < N; ++i) std::memcpy(&kept[i], at.cells[i], sizeof kept[i]);
 }
 
 const QJObjectBase* struct_in(const RValue& cell)
@@ -437,16 +444,23 @@ const QJObjectBase* struct_in(const RValue& cell)
 
 bool falsy(const RValue& cell) { return !Value::View(cell).truthy(); }
 
+// A cell copied into its keeping.
+void keep(const RValue& cell, RValue& kept) { std::memcpy(&kept, &cell, sizeof kept); }
+
 // Walks from the element to its model, the page it shows and the page's vertex buffers, keeping
-// or comparing every member the draw reads on the way, and finds the quads and textures the
+// every member the draw reads on the way and where it lies, and finds the quads and textures the
 // page draws with as the draw finds them. Only live structs are read: each is reached through
 // a member of the one before, never through what was kept. False when the way is not the one a
-// plain text in the batch takes, or (comparing) when a member differs.
-bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads** quads, GRTexture** textures,
+// plain text in the batch takes.
+bool walk(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures,
           const QJObjectBase** model_out)
 {
-    for (size_t i = 0; i < std::size(k_element_members); ++i)
-        if (!visit(member_at(element, *k_element_members[i], k.element_at[i]), k.element_cells[i])) return false;
+    // The element takes its draw from its class, as the model and the vertex buffers do theirs.
+    const QJObjectBase* const element_statics = folio_draw::ElementStatics();
+    if (element_statics == nullptr || element->m_prototype != element_statics ||
+        !find_cells(element, k_element_members, k.element_at, folio_draw::ElementDrawId()))
+        return false;
+    keep_cells(k.element_at, k.element_cells);
     // A plain text's draw took its model as it was and found it drawn at this time, with some
     // text: a new model, a typewriter or a flush makes the draw take another way.
     const RValue& text = k.element_cells[k_e_text];
@@ -456,57 +470,44 @@ bool walk(KeptDraw& k, const QJObjectBase* element, Visit visit, const KeptQuads
     const RValue& curve = k.element_cells[k_e_curve];
     if (!curve.Is(RValueKind::Array) || curve.arr == nullptr || curve.arr->m_length < int32_t(k_curve_items))
         return false;
-    if (visit.keeping) k.curve_length = curve.arr->m_length;
-    if (curve.arr->m_length != k.curve_length) return false;
-    for (size_t i = 0; i < k_curve_items; ++i)
-        if (!visit(&curve.arr->m_items[i], k.curve[i])) return false;
+    k.curve_length = curve.arr->m_length;
+    for (size_t i = 0; i < k_curve_items; ++i) keep(curve.arr->m_items[i], k.curve[i]);
 
     const QJObjectBase* model = struct_in(k.element_cells[k_e_model]);
     if (model == nullptr || !folio_draw::ModelClassDraws(Value::View(k.element_cells[k_e_model]))) return false;
-    for (size_t i = 0; i < std::size(k_model_members); ++i)
-        if (!visit(member_at(model, *k_model_members[i], k.model_at[i]), k.model_cells[i])) return false;
+    if (!find_cells(model, k_model_members, k.model_at, folio_draw::ModelDrawId())) return false;
+    keep_cells(k.model_at, k.model_cells);
     if (!falsy(k.model_cells[k_m_flushed]) || falsy(k.model_cells[k_m_standard]) ||
         !falsy(k.model_cells[k_m_msdf]))
         return false;
     const int shown = Value::View(k.element_cells[k_e_page]).to_int();
     const RValue& pages = k.model_cells[k_m_pages];
-    if (!pages.Is(RValueKind::Array) || pages.arr == nullptr || uint32_t(shown) >= uint32_t(pages.arr->m_length) ||
-        !visit(&pages.arr->m_items[shown], k.page))
+    if (!pages.Is(RValueKind::Array) || pages.arr == nullptr || uint32_t(shown) >= uint32_t(pages.arr->m_length))
         return false;
+    keep(pages.arr->m_items[shown], k.page);
     const QJObjectBase* page = struct_in(k.page);
-    if (page == nullptr || !visit(member_at(page, v_vertex_buffer_array, k.buffers_at), k.buffers)) return false;
+    if (page == nullptr || !find_cells(page, k_page_members, k.page_at, -1)) return false;
+    keep_cells(k.page_at, &k.buffers);
     const RValue& buffers = k.buffers;
     if (!buffers.Is(RValueKind::Array) || buffers.arr == nullptr || buffers.arr->m_length > k_most_structs)
         return false;
-    if (visit.keeping) k.buffer_count = buffers.arr->m_length;
-    if (buffers.arr->m_length != k.buffer_count) return false;
+    k.buffer_count = buffers.arr->m_length;
     constexpr double k_standard_shader = 2;
     for (int32_t i = 0; i < k.buffer_count; ++i) {
-        if (!visit(&buffers.arr->m_items[i], k.buffer_items[i])) return false;
+        keep(buffers.arr->m_items[i], k.buffer_items[i]);
         const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
         if (buffer == nullptr || !folio_draw::VertexBufferByClass(Value::View(k.buffer_items[i]))) return false;
         RValue* cells = k.buffer_cells[i];
-        int32_t* at = k.buffer_at[i];
-        if (!visit(member_at(buffer, v_shader, at[0]), cells[0]) ||
-            !visit(member_at(buffer, v_vertex_buffer, at[1]), cells[1]) ||
-            !visit(member_at(buffer, v_texture, at[2]), cells[2]))
-            return false;
-        if (!cells[0].Is(RValueKind::Number) || cells[0].real != k_standard_shader) return false;
-        quads[i] = kept_for(&cells[1]);
-        if (quads[i] == nullptr || !texture_of(&cells[2], &textures[i])) return false;
+        if (!find_cells(buffer, k_buffer_members, k.buffer_at[i], folio_draw::VertexBufferSubmitId())) return false;
+        keep_cells(k.buffer_at[i], cells);
+        if (!cells[k_b_shader].Is(RValueKind::Number) || cells[k_b_shader].real != k_standard_shader) return false;
+        quads[i] = kept_for(&cells[k_b_vertex_buffer]);
+        if (quads[i] == nullptr || !texture_of(&cells[k_b_texture], &textures[i])) return false;
     }
     *model_out = model;
-    if (visit.keeping) {
-        k.model = model;
-        k.page_struct = page;
-        k.shown = shown;
-        const auto hash = [](const Var& v) { return CHashMap::HashOf(v.id()); };
-        for (size_t i = 0; i < std::size(k_element_members); ++i) k.element_hashes[i] = hash(*k_element_members[i]);
-        for (size_t i = 0; i < std::size(k_model_members); ++i) k.model_hashes[i] = hash(*k_model_members[i]);
-        k.page_hash = hash(v_vertex_buffer_array);
-        k.buffer_hashes[0] = hash(v_shader), k.buffer_hashes[1] = hash(v_vertex_buffer);
-        k.buffer_hashes[2] = hash(v_texture);
-    }
+    k.model = model;
+    k.page_struct = page;
+    k.shown = shown;
     return true;
 }
 
@@ -538,30 +539,20 @@ struct SameBytes {
 };
 static_assert(sizeof(RValue) == 16, "a cell is compared as sixteen bytes");
 
-// Whether the members a struct holds at the places kept for them still hold the kept cells, bit
-// for bit. The member map's entries are read once for the struct, and each member is looked for
-// first where the walk last found it: an entry is the member's exactly when its hash is the
-// member's (see member_at), and only a member moved by a reshaped map is looked for afresh.
-[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const int32_t* hashes, int32_t* at,
-                                               const RValue* kept, size_t count)
+// Whether the members a struct holds still hold the kept cells, bit for bit. While the struct
+// has the map its cells were found in with the holding noted then, they are read where they
+// were found, the map itself not looked into; else they are found afresh (see find_cells,
+// which also asks again that no member of the struct's own hides its class's method).
+template <size_t N>
+[[gnu::always_inline]] inline bool same_cells(const QJObjectBase* o, const Var* const (&vars)[N], CellsAt<N>& at,
+                                               const RValue* kept, int32_t method)
 {
     const CHashMap* map = o->m_members;
-    if (map == nullptr) return false;
-    const CHashMap::Entry* entries = map->m_entries;
-    const int32_t mask = map->m_mask;
-    SameBytes same;
-    for (size_t i = 0; i < count; ++i) {
-        const CHashMap::Entry* e = &entries[at[i] & mask];
-        if (e->hash != hashes[i]) [[unlikely]] {
-            // A variable id is at least zero and far below the largest, so its hash is id + 1.
-            const int32_t found = map->FindPosition(hashes[i] - 1);
-            if (found < 0) return false;
-            at[i] = found;
-            e = &entries[found];
-        }
-        if (e->value == nullptr) return false;
-        same.add(e->value, &kept[i]);
+    if (map != at.map || map == nullptr || map->m_holding != at.holding) [[unlikely]] {
+        if (!find_cells(o, vars, at, method)) return false;
     }
+    SameBytes same;
+    for (size_t i = 0; i < N; ++i) same.add(at.cells[i], &kept[i]);
     return same.all();
 }
 
@@ -573,17 +564,6 @@ static_assert(sizeof(RValue) == 16, "a cell is compared as sixteen bytes");
     return same.all();
 }
 
-// ClassMethod for a struct known to be one: of the class whose prototype is statics, without a
-// member of its own under the method's id.
-[[gnu::always_inline]] inline bool of_class(const QJObjectBase* o, const QJObjectBase* statics, int32_t method)
-{
-    if (statics == nullptr || o->m_prototype != statics) return false;
-    const CHashMap* map = o->m_members;
-    if (map == nullptr) return true;
-    const int32_t at = map->FindPosition(method);
-    return at < 0 || map->m_entries[at].value == nullptr;
-}
-
 // The walk of a kept draw made again, comparing: every member the draw reads still holds what it
 // held when the draw was kept, so that each answer the keeping walk worked out from them holds
 // too, and what depends on more than the members (the structs' classes, the quads kept for the
@@ -591,18 +571,22 @@ static_assert(sizeof(RValue) == 16, "a cell is compared as sixteen bytes");
 // differs; quads and textures are then left unset.
 bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** quads, GRTexture** textures)
 {
-    if (!same_cells(element, k.element_hashes, k.element_at, k.element_cells, std::size(k_element_members)))
+    const QJObjectBase* const element_statics = folio_draw::ElementStatics();
+    if (element_statics == nullptr || element->m_prototype != element_statics ||
+        !same_cells(element, k_element_members, k.element_at, k.element_cells, folio_draw::ElementDrawId()))
         return false;
     // The cells hold the same arrays and structs: their items are read through them.
     const RefArray* curve = k.element_cells[k_e_curve].arr;
     if (curve->m_length != k.curve_length || !same_items(curve->m_items, k.curve, k_curve_items)) return false;
+    // Of the class still: the same prototype, and (asked by same_cells) no method of its own.
     const QJObjectBase* model = k.model;
-    if (!of_class(model, folio_draw::ModelStatics(), folio_draw::ModelDrawId()) ||
-        !same_cells(model, k.model_hashes, k.model_at, k.model_cells, std::size(k_model_members)))
+    const QJObjectBase* const model_statics = folio_draw::ModelStatics();
+    if (model_statics == nullptr || model->m_prototype != model_statics ||
+        !same_cells(model, k_model_members, k.model_at, k.model_cells, folio_draw::ModelDrawId()))
         return false;
     const RefArray* pages = k.model_cells[k_m_pages].arr;
     if (uint32_t(k.shown) >= uint32_t(pages->m_length) || !same_items(&pages->m_items[k.shown], &k.page, 1) ||
-        !same_cells(k.page_struct, &k.page_hash, &k.buffers_at, &k.buffers, 1))
+        !same_cells(k.page_struct, k_page_members, k.page_at, &k.buffers, -1))
         return false;
     const RefArray* buffers = k.buffers.arr;
     if (buffers->m_length != k.buffer_count || !same_items(buffers->m_items, k.buffer_items, size_t(k.buffer_count)))
@@ -611,11 +595,11 @@ bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** qu
     const int32_t submit = folio_draw::VertexBufferSubmitId();
     for (int32_t i = 0; i < k.buffer_count; ++i) {
         const QJObjectBase* buffer = struct_in(k.buffer_items[i]);
-        if (!of_class(buffer, buffer_statics, submit) ||
-            !same_cells(buffer, k.buffer_hashes, k.buffer_at[i], k.buffer_cells[i], 3))
+        if (buffer_statics == nullptr || buffer->m_prototype != buffer_statics ||
+            !same_cells(buffer, k_buffer_members, k.buffer_at[i], k.buffer_cells[i], submit))
             return false;
-        quads[i] = kept_for(&k.buffer_cells[i][1]);
-        if (quads[i] == nullptr || !texture_of(&k.buffer_cells[i][2], &textures[i])) return false;
+        quads[i] = kept_for(&k.buffer_cells[i][k_b_vertex_buffer]);
+        if (quads[i] == nullptr || !texture_of(&k.buffer_cells[i][k_b_texture], &textures[i])) return false;
     }
     return true;
 }
@@ -628,7 +612,7 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
     if (e == nullptr) return;
     KeptDraw& k = keeping_draw(e);
     k.element = nullptr;
-    if (k.seen != e || !Visit{false}(&now.raw(), k.seen_at)) {
+    if (k.seen != e || !same_cell(now.raw(), k.seen_at)) {
         k.seen = e;
         std::memcpy(&k.seen_at, &now.raw(), sizeof k.seen_at);
         return;
@@ -636,7 +620,7 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
     const QJObjectBase* model = nullptr;
-    if (!now.raw().Is(RValueKind::Number) || !walk(k, e, Visit{true}, quads, textures, &model)) return;
+    if (!now.raw().Is(RValueKind::Number) || !walk(k, e, quads, textures, &model)) return;
     // The draw stamped the element with its time; the placement is made of plain numbers.
     const RValue& made = k.model_cells[k_m_generation];
     if (!HoldsNumber(&k.element_cells[k_e_last_drawn], now) || !made.Is(RValueKind::Number) ||
@@ -658,7 +642,7 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     // At another time the draw would move the text's clock, and a new generation of the cache
     // makes every model the cache's no more.
     const Value now = CurrentTime();
-    if (!Visit{false}(&now.raw(), k.now) || folio_model_cache::Generation() != k.generation)
+    if (!same_cell(now.raw(), k.now) || folio_model_cache::Generation() != k.generation)
         return false;
     // The frame length below which a second draw counts as the same frame (a length below zero
     // would move the clock at every draw).
@@ -669,7 +653,9 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     if (!same_as_kept(k, e, quads, textures)) return false;
     // What the draw does besides: the model stamped with the time of its draw, the page moved to
     // its place, and the clean-up asked as the draw asks it, at most once a frame.
-    Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, CurrentTime());
+    // The time read above is the draw's: the same as the kept one, which the model was stamped
+    // with unless something wrote another time since.
+    Stamp(Value::View(k.element_cells[k_e_model]), e_last_drawn, now);
     const Placement& p = k.placement;
     if (p.moved_only) {
         // The matrix PlacementAt makes of a move alone is the identity moved by it, each entry

@@ -51,13 +51,15 @@ void VertexBuffer(const knl::Value& buffer);
 // struct it has answered true for.
 bool VertexBufferByClass(const knl::Value& buffer);
 void VertexBufferOfClass(const knl::Value& buffer);
-// The class prototypes ModelClassDraws and VertexBufferByClass test a struct's prototype
-// against (null before the class's first struct), and the ids of the methods whose absence
-// from the struct itself they test.
+// The class prototypes ModelClassDraws, VertexBufferByClass and Element test a struct's
+// prototype against (null before the class's first struct), and the ids of the methods whose
+// absence from the struct itself they test.
 const QJObjectBase* ModelStatics();
 const QJObjectBase* VertexBufferStatics();
+const QJObjectBase* ElementStatics();
 int32_t ModelDrawId();
 int32_t VertexBufferSubmitId();
+int32_t ElementDrawId();
 
 // Plain texts in the sprite batch. KeepQuads keeps the glyph quads of an engine vertex buffer
 // the library has just built from its bytes (nothing when a glyph of it has an effect);
@@ -93,10 +95,11 @@ gfx::Matrix PlacementAt(const Placement& p, double x, double y);
 // buffers) as the draw left them, with the time it was drawn at; the first such draw of an
 // element at a time is only noted, so that a text drawn once a frame pays nothing for it. DrawAgain draws the element at
 // (x, y) the way that draw did when the time and every kept member are still the same (so the
-// draw's own bookkeeping would change nothing): the model stamped, the page's quads moved to the
-// new place in the batch, and the library's clean-up asked as the draw asks it. It answers
-// false, with nothing done, when anything differs or the draw state no longer lets the text
-// join the batch; the caller then runs the draw itself.
+// draw's own bookkeeping would change nothing) and the element still takes its draw from its
+// class: the model stamped, the page's quads moved to the new place in the batch, and the
+// library's clean-up asked as the draw asks it. It answers false, with nothing done, when
+// anything differs or the draw state no longer lets the text join the batch; the caller then
+// draws the element itself, as Element does.
 void KeepDraw(const knl::Value& element, const knl::Value& now);
 bool DrawAgain(const knl::Value& element, const knl::Value& x, const knl::Value& y);
 // Forgets every kept draw (tests compare a draw kept with one made afresh).
