@@ -761,6 +761,23 @@ bool PlaceProbe::side_meets_box(const Side& side, const float box[4], bool* deci
     return false;
 }
 
+void PlaceProbe::side_meets_boxes(const Side& side, const float* boxes, int count, uint8_t* state) const
+{
+    // Box by box, side_meets_box tries the kept instances in order and stops at the first that
+    // meets the box or leaves it undecided; each box's answer is that first one's. Trying each
+    // instance over every box still open gives each box the same first one.
+    if (side.source != QuerySource::Nothing) {
+        const bool tree = side.source == QuerySource::Tree;
+        for (size_t i = 0; i < side.near.size(); ++i) {
+            CInstance* inst = side.near[i];
+            if (tree && (inst == m_self || inst->m_id == m_self->m_id)) continue;
+            Instance_BoxCollidesPending(m_self, boxes, count, m_self_shape, inst, side.shapes[i], tree, state);
+        }
+    }
+    for (int j = 0; j < count; ++j)
+        if (state[j] == k_BoxPending) state[j] = k_BoxNotMet;
+}
+
 bool PlaceProbe::unchanged_since_asked() const
 {
     if (!m_asked.valid || CollisionTree_Version() != m_asked.tree || CollisionTree_HasMoved() ||
@@ -857,19 +874,28 @@ int PlaceProbe::MeetsKept(const float* places, int count, bool* first, bool* sec
                     break;
                 }
         }
-        for (int j = 0; j < run; ++j, ++i) {
-            const float* box = boxes + 4 * j;
-            bool decided_a = false, decided_b = false;
-            const bool meets_a = side_meets_box(a, box, &decided_a);
-            if (!decided_a) return i;
-            first[i] = meets_a;
-            second[i] = false;
+        // Each target is tried over the whole run at once (the tests change nothing, so the
+        // answers past a place that stops the run are worked out for nothing, and no harm).
+        uint8_t state_a[k_run], state_b[k_run];
+        for (int j = 0; j < run; ++j) state_a[j] = k_BoxPending;
+        side_meets_boxes(a, boxes, run, state_a);
+        bool any_b = false;
+        for (int j = 0; j < run; ++j) {
             // The second target's answer, when the caller does not need it past a hit of the
             // first, is left false; otherwise it is worked out and must be decided too.
+            const bool wanted = state_a[j] == k_BoxNotMet || (state_a[j] == k_BoxMet && !second_if_first_misses);
+            state_b[j] = wanted ? k_BoxPending : k_BoxNotMet;
+            any_b = any_b || wanted;
+        }
+        if (any_b) side_meets_boxes(b, boxes, run, state_b);
+        for (int j = 0; j < run; ++j, ++i) {
+            if (state_a[j] == k_BoxUndecided) return i;
+            const bool meets_a = state_a[j] == k_BoxMet;
+            first[i] = meets_a;
+            second[i] = false;
             if (meets_a && second_if_first_misses) continue;
-            const bool meets_b = side_meets_box(b, box, &decided_b);
-            if (!decided_b) return i;
-            second[i] = meets_b;
+            if (state_b[j] == k_BoxUndecided) return i;
+            second[i] = state_b[j] == k_BoxMet;
         }
         // A run stopped short of its length before the last place at a place outside the
         // rectangle or with a box that is not finite, which Meets asks the general way.
