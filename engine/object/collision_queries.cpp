@@ -15,6 +15,7 @@
 #include "engine/object/instance_iterator.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
+#include "engine/object/object_index.h"
 #include "engine/object/object_world.h"
 #include "engine/object/rtree.h"
 #include "engine/object/sprite_shapes.h"
@@ -69,7 +70,7 @@ void walk_lists(int32_t target, Visit&& visit)
     } else if (target >= 100000) {
         if (CInstance* inst = FindInstanceByIdObject(target)) visit(inst);
     } else if (target >= 0) {
-        ObjectDef* def = ObjectDef_Find(target);
+        ObjectDef* def = ObjectDef_FindInline(target);
         if (def == nullptr) return;
         for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr;) {
             InstanceList::Node* next = n->next;
@@ -162,7 +163,7 @@ constexpr int32_t k_small_family = 8;
 bool family_answers(int32_t target)
 {
     if (target < 0 || target >= 100000) return false;
-    ObjectDef* def = ObjectDef_Find(target);
+    ObjectDef* def = ObjectDef_FindInline(target);
     if (def == nullptr || def->m_family_instances.count > k_small_family) return false;
     for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr; n = n->next) {
         const CInstance* inst = n->inst;
@@ -181,7 +182,7 @@ bool family_answers(int32_t target)
 bool family_any(const float* box, int32_t target, bool (*test)(CInstance*, void*), void* context)
 {
     const RTreeRect query = RTreeRect_FromBox(box);
-    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+    for (InstanceList::Node* n = ObjectDef_FindInline(target)->m_family_instances.head; n != nullptr; n = n->next) {
         CInstance* inst = n->inst;
         if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
         if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
@@ -202,7 +203,7 @@ bool family_decides(const float* box, int32_t target, bool (*test)(CInstance*, v
 {
     const RTreeRect query = RTreeRect_FromBox(box);
     CInstance* hit = nullptr;
-    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+    for (InstanceList::Node* n = ObjectDef_FindInline(target)->m_family_instances.head; n != nullptr; n = n->next) {
         CInstance* inst = n->inst;
         if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
         if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
@@ -382,7 +383,8 @@ CollisionListHooks& Collision_ListHooks() { return g_lists; }
 QuerySource Collision_PrepareTree(int32_t target)
 {
     if (target >= 100000) return QuerySource::Lists;
-    RTree& tree = CollisionTree_Ensure();
+    RTree* const now = CollisionTree_Now();
+    RTree& tree = now != nullptr ? *now : CollisionTree_Ensure();
     if (target == -3) {
         if (CollisionTree_AllInstances()) return QuerySource::Tree;
         Object_ForEach(
@@ -397,7 +399,7 @@ QuerySource Collision_PrepareTree(int32_t target)
         return QuerySource::Tree;
     }
     if (target < 0) return QuerySource::Nothing;
-    ObjectDef* def = ObjectDef_Find(target);
+    ObjectDef* def = ObjectDef_FindInline(target);
     if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
     if (def->Managed() && Collision_RollbackActive()) return QuerySource::Lists;
     if (def->m_family_instances.count < tree.RootLevel()) return QuerySource::Lists;
@@ -583,7 +585,7 @@ bool SweepProbe::keep()
     for (int i = 0; i < 2; ++i) {
         const int32_t target = m_targets[i];
         if (target < 0 || target >= 100000) return false;
-        ObjectDef* def = ObjectDef_Find(target);
+        ObjectDef* def = ObjectDef_FindInline(target);
         m_defs[i] = def;
         if (def == nullptr) continue;
         m_counts[i] = def->m_family_instances.count;
@@ -604,7 +606,7 @@ bool SweepProbe::keep()
     // decided as Collision_PrepareTree decides it, from the object kept, with nothing to do; a
     // target it would file for the first time, or any other, is handed to it.
     const int32_t target = m_targets[i];
-    const RTree* tree = CollisionTree_Get();
+    const RTree* tree = CollisionTree_Now();
     if (!m_kept || !m_usable || tree == nullptr || target < 0 || target >= 100000) return Collision_PrepareTree(target);
     const ObjectDef* def = m_defs[i];
     if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
@@ -698,8 +700,8 @@ void PlaceProbe::keep_near()
     m_kept = true;
     m_self_shape = Instance_BoxShape(m_self);
     m_self_box = Instance_KeepBoxShape(m_self);
-    m_defs[0] = ObjectDef_Find(m_sides[0].target);
-    m_defs[1] = ObjectDef_Find(m_sides[1].target);
+    m_defs[0] = ObjectDef_FindInline(m_sides[0].target);
+    m_defs[1] = ObjectDef_FindInline(m_sides[1].target);
     float box[4];
     swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
     for (Side& side : m_sides) {
