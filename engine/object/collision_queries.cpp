@@ -3,6 +3,7 @@
 #include "engine/object/collision_queries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -291,8 +292,8 @@ public:
         // frame (place_meeting(x, y, ...)), and their boxes are fresh after the flush before the
         // query. The box is then left as it is, which is what the computation would leave. (A box
         // with an edge that is not finite is worked out again, as the computation reports it.)
-        const bool same_place = std::memcmp(&x, &inst->m_x, sizeof x) == 0 &&
-                                std::memcmp(&y, &inst->m_y, sizeof y) == 0;
+        const bool same_place = std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(inst->m_x) &&
+                                std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(inst->m_y);
         const float* bb = inst->m_bbox;
         if (same_place && (inst->m_inst_flags & k_IfBoxDirty) == 0 && std::isfinite(bb[0]) && std::isfinite(bb[1]) &&
             std::isfinite(bb[2]) && std::isfinite(bb[3]))

@@ -3,6 +3,7 @@
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1183,7 +1184,8 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
     // into x and y is worked once for them (the same numbers, to the bit).
     static float last_s = 0, last_d = 0;
     static double last_x = double(Math_LengthdirX(0, 0)), last_y = double(Math_LengthdirY(0, 0));
-    if (std::memcmp(&s, &last_s, sizeof s) != 0 || std::memcmp(&d, &last_d, sizeof d) != 0) {
+    if (std::bit_cast<uint32_t>(s) != std::bit_cast<uint32_t>(last_s) ||
+        std::bit_cast<uint32_t>(d) != std::bit_cast<uint32_t>(last_d)) {
         last_s = s;
         last_d = d;
         last_x = double(Math_LengthdirX(s, d));
