@@ -9,6 +9,7 @@
 #include "engine/core/instance.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
+#include "engine/object/rtree.h"
 #include "engine/object/sprite_shapes.h"
 #include "engine/script/profile_sections.h"
 
@@ -510,6 +511,33 @@ bool Instance_BoxCollides(const CInstance* a, const float a_box[4], BoxShape sa,
     if (!sa.box_only || !sb.box_only) return false;
     *decided = true;
     return boxes_meet(ab, bb);
+}
+
+void Instance_BoxCollidesPending(const CInstance* a, const float* a_boxes, int count, BoxShape sa, const CInstance* b,
+                                 BoxShape sb, bool tree_overlap, uint8_t* state)
+{
+    // Instance_BoxCollides place by place, its steps in its order; the first of them answers no at
+    // every place alike.
+    if (a == b || refused(a) || refused(b)) return;
+    const bool dirty = (b->m_inst_flags & k_IfBoxDirty) != 0;
+    const float* bb = b->m_bbox;
+    const RTreeRect b_rect = RTreeRect_FromBox(bb);
+    for (int j = 0; j < count; ++j) {
+        if (state[j] != k_BoxPending) continue;
+        const float* ab = a_boxes + 4 * j;
+        if (tree_overlap && !b_rect.Overlaps(RTreeRect_FromBox(ab))) continue;
+        if (dirty) {
+            state[j] = k_BoxUndecided;
+            continue;
+        }
+        if (boxes_apart(ab, bb)) continue;
+        if (!sa.exists || !sb.exists) continue;
+        if (!sa.box_only || !sb.box_only) {
+            state[j] = k_BoxUndecided;
+            continue;
+        }
+        if (boxes_meet(ab, bb)) state[j] = k_BoxMet;
+    }
 }
 
 bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)

@@ -75,3 +75,12 @@ BoxShape Instance_BoxShape(const CInstance* inst);
 // placed there and asked the general way.
 bool Instance_BoxCollides(const CInstance* a, const float a_box[4], BoxShape sa, const CInstance* b, BoxShape sb,
                           bool* decided);
+// Instance_BoxCollides of b at many places of a at once (a_boxes holds four edges for each of
+// count places), for the places whose state is k_BoxPending only: a place b is met at becomes
+// k_BoxMet, one the test leaves undecided k_BoxUndecided, and one it answers no stays pending.
+// With tree_overlap, a place whose box the box of b does not overlap (closed intervals, as the
+// collision tree compares them) is passed over first, as a search of the tree passes b over.
+// What does not change from place to place (the two instances' flags) is looked at once.
+constexpr uint8_t k_BoxNotMet = 0, k_BoxMet = 1, k_BoxUndecided = 2, k_BoxPending = 3;
+void Instance_BoxCollidesPending(const CInstance* a, const float* a_boxes, int count, BoxShape sa, const CInstance* b,
+                                 BoxShape sb, bool tree_overlap, uint8_t* state);

@@ -3,6 +3,7 @@
 #include "engine/object/collision_queries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "engine/object/instance_iterator.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
+#include "engine/object/object_index.h"
 #include "engine/object/object_world.h"
 #include "engine/object/rtree.h"
 #include "engine/object/sprite_shapes.h"
@@ -69,7 +71,7 @@ void walk_lists(int32_t target, Visit&& visit)
     } else if (target >= 100000) {
         if (CInstance* inst = FindInstanceByIdObject(target)) visit(inst);
     } else if (target >= 0) {
-        ObjectDef* def = ObjectDef_Find(target);
+        ObjectDef* def = ObjectDef_FindInline(target);
         if (def == nullptr) return;
         for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr;) {
             InstanceList::Node* next = n->next;
@@ -162,7 +164,7 @@ constexpr int32_t k_small_family = 8;
 bool family_answers(int32_t target)
 {
     if (target < 0 || target >= 100000) return false;
-    ObjectDef* def = ObjectDef_Find(target);
+    ObjectDef* def = ObjectDef_FindInline(target);
     if (def == nullptr || def->m_family_instances.count > k_small_family) return false;
     for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr; n = n->next) {
         const CInstance* inst = n->inst;
@@ -181,7 +183,7 @@ bool family_answers(int32_t target)
 bool family_any(const float* box, int32_t target, bool (*test)(CInstance*, void*), void* context)
 {
     const RTreeRect query = RTreeRect_FromBox(box);
-    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+    for (InstanceList::Node* n = ObjectDef_FindInline(target)->m_family_instances.head; n != nullptr; n = n->next) {
         CInstance* inst = n->inst;
         if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
         if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
@@ -202,7 +204,7 @@ bool family_decides(const float* box, int32_t target, bool (*test)(CInstance*, v
 {
     const RTreeRect query = RTreeRect_FromBox(box);
     CInstance* hit = nullptr;
-    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+    for (InstanceList::Node* n = ObjectDef_FindInline(target)->m_family_instances.head; n != nullptr; n = n->next) {
         CInstance* inst = n->inst;
         if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
         if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
@@ -290,8 +292,8 @@ public:
         // frame (place_meeting(x, y, ...)), and their boxes are fresh after the flush before the
         // query. The box is then left as it is, which is what the computation would leave. (A box
         // with an edge that is not finite is worked out again, as the computation reports it.)
-        const bool same_place = std::memcmp(&x, &inst->m_x, sizeof x) == 0 &&
-                                std::memcmp(&y, &inst->m_y, sizeof y) == 0;
+        const bool same_place = std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(inst->m_x) &&
+                                std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(inst->m_y);
         const float* bb = inst->m_bbox;
         if (same_place && (inst->m_inst_flags & k_IfBoxDirty) == 0 && std::isfinite(bb[0]) && std::isfinite(bb[1]) &&
             std::isfinite(bb[2]) && std::isfinite(bb[3]))
@@ -382,7 +384,8 @@ CollisionListHooks& Collision_ListHooks() { return g_lists; }
 QuerySource Collision_PrepareTree(int32_t target)
 {
     if (target >= 100000) return QuerySource::Lists;
-    RTree& tree = CollisionTree_Ensure();
+    RTree* const now = CollisionTree_Now();
+    RTree& tree = now != nullptr ? *now : CollisionTree_Ensure();
     if (target == -3) {
         if (CollisionTree_AllInstances()) return QuerySource::Tree;
         Object_ForEach(
@@ -397,7 +400,7 @@ QuerySource Collision_PrepareTree(int32_t target)
         return QuerySource::Tree;
     }
     if (target < 0) return QuerySource::Nothing;
-    ObjectDef* def = ObjectDef_Find(target);
+    ObjectDef* def = ObjectDef_FindInline(target);
     if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
     if (def->Managed() && Collision_RollbackActive()) return QuerySource::Lists;
     if (def->m_family_instances.count < tree.RootLevel()) return QuerySource::Lists;
@@ -583,7 +586,7 @@ bool SweepProbe::keep()
     for (int i = 0; i < 2; ++i) {
         const int32_t target = m_targets[i];
         if (target < 0 || target >= 100000) return false;
-        ObjectDef* def = ObjectDef_Find(target);
+        ObjectDef* def = ObjectDef_FindInline(target);
         m_defs[i] = def;
         if (def == nullptr) continue;
         m_counts[i] = def->m_family_instances.count;
@@ -604,7 +607,7 @@ bool SweepProbe::keep()
     // decided as Collision_PrepareTree decides it, from the object kept, with nothing to do; a
     // target it would file for the first time, or any other, is handed to it.
     const int32_t target = m_targets[i];
-    const RTree* tree = CollisionTree_Get();
+    const RTree* tree = CollisionTree_Now();
     if (!m_kept || !m_usable || tree == nullptr || target < 0 || target >= 100000) return Collision_PrepareTree(target);
     const ObjectDef* def = m_defs[i];
     if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
@@ -698,8 +701,8 @@ void PlaceProbe::keep_near()
     m_kept = true;
     m_self_shape = Instance_BoxShape(m_self);
     m_self_box = Instance_KeepBoxShape(m_self);
-    m_defs[0] = ObjectDef_Find(m_sides[0].target);
-    m_defs[1] = ObjectDef_Find(m_sides[1].target);
+    m_defs[0] = ObjectDef_FindInline(m_sides[0].target);
+    m_defs[1] = ObjectDef_FindInline(m_sides[1].target);
     float box[4];
     swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
     for (Side& side : m_sides) {
@@ -759,6 +762,23 @@ bool PlaceProbe::side_meets_box(const Side& side, const float box[4], bool* deci
         if (hit) return true;
     }
     return false;
+}
+
+void PlaceProbe::side_meets_boxes(const Side& side, const float* boxes, int count, uint8_t* state) const
+{
+    // Box by box, side_meets_box tries the kept instances in order and stops at the first that
+    // meets the box or leaves it undecided; each box's answer is that first one's. Trying each
+    // instance over every box still open gives each box the same first one.
+    if (side.source != QuerySource::Nothing) {
+        const bool tree = side.source == QuerySource::Tree;
+        for (size_t i = 0; i < side.near.size(); ++i) {
+            CInstance* inst = side.near[i];
+            if (tree && (inst == m_self || inst->m_id == m_self->m_id)) continue;
+            Instance_BoxCollidesPending(m_self, boxes, count, m_self_shape, inst, side.shapes[i], tree, state);
+        }
+    }
+    for (int j = 0; j < count; ++j)
+        if (state[j] == k_BoxPending) state[j] = k_BoxNotMet;
 }
 
 bool PlaceProbe::unchanged_since_asked() const
@@ -857,19 +877,28 @@ int PlaceProbe::MeetsKept(const float* places, int count, bool* first, bool* sec
                     break;
                 }
         }
-        for (int j = 0; j < run; ++j, ++i) {
-            const float* box = boxes + 4 * j;
-            bool decided_a = false, decided_b = false;
-            const bool meets_a = side_meets_box(a, box, &decided_a);
-            if (!decided_a) return i;
-            first[i] = meets_a;
-            second[i] = false;
+        // Each target is tried over the whole run at once (the tests change nothing, so the
+        // answers past a place that stops the run are worked out for nothing, and no harm).
+        uint8_t state_a[k_run], state_b[k_run];
+        for (int j = 0; j < run; ++j) state_a[j] = k_BoxPending;
+        side_meets_boxes(a, boxes, run, state_a);
+        bool any_b = false;
+        for (int j = 0; j < run; ++j) {
             // The second target's answer, when the caller does not need it past a hit of the
             // first, is left false; otherwise it is worked out and must be decided too.
+            const bool wanted = state_a[j] == k_BoxNotMet || (state_a[j] == k_BoxMet && !second_if_first_misses);
+            state_b[j] = wanted ? k_BoxPending : k_BoxNotMet;
+            any_b = any_b || wanted;
+        }
+        if (any_b) side_meets_boxes(b, boxes, run, state_b);
+        for (int j = 0; j < run; ++j, ++i) {
+            if (state_a[j] == k_BoxUndecided) return i;
+            const bool meets_a = state_a[j] == k_BoxMet;
+            first[i] = meets_a;
+            second[i] = false;
             if (meets_a && second_if_first_misses) continue;
-            const bool meets_b = side_meets_box(b, box, &decided_b);
-            if (!decided_b) return i;
-            second[i] = meets_b;
+            if (state_b[j] == k_BoxUndecided) return i;
+            second[i] = state_b[j] == k_BoxMet;
         }
         // A run stopped short of its length before the last place at a place outside the
         // rectangle or with a box that is not finite, which Meets asks the general way.

@@ -128,6 +128,10 @@ private:
     // side_meets for the caller's box at the trial place given, without placing it there; false
     // in *decided when the place must be tried the general way.
     bool side_meets_box(const Side& side, const float box[4], bool* decided) const;
+    // side_meets_box for each of count boxes (four edges each) whose state is k_BoxPending, the
+    // kept instances tried one after another over all the boxes: a box met ends k_BoxMet, one
+    // undecided k_BoxUndecided, and one nothing meets k_BoxNotMet.
+    void side_meets_boxes(const Side& side, const float* boxes, int count, uint8_t* state) const;
     // Whether asking both targets how they are searched, and flushing the tree for them, would
     // change nothing and answer as at the last place asked: nothing filed or refiled since,
     // nothing waiting to be, and the families and modes as they were.

@@ -128,6 +128,8 @@ void put_back(CInstance* inst)
 
 } // namespace
 
+RTree* g_CollisionTreeNow = nullptr;
+
 CollisionServices& Collision_Services() { return g_services; }
 bool Collision_RollbackActive() { return g_services.rollback_active != nullptr && g_services.rollback_active(); }
 
@@ -139,6 +141,7 @@ RTree& CollisionTree_Ensure()
 {
     if (!g_tree) {
         g_tree = std::make_unique<RTree>(1024);
+        g_CollisionTreeNow = g_tree.get();
         ++g_tree_serial;
     }
     return *g_tree;
@@ -154,12 +157,14 @@ uint64_t CollisionTree_Version()
 void CollisionTree_Destroy()
 {
     g_tree.reset();
+    g_CollisionTreeNow = nullptr;
     ++g_tree_serial;
 }
 
 void CollisionTree_Reset()
 {
     g_tree = std::make_unique<RTree>(1024);
+    g_CollisionTreeNow = g_tree.get();
     ++g_tree_serial;
     clear_list(g_moved);
     clear_list(g_check);
@@ -175,6 +180,7 @@ void CollisionTree_AddInstance(CInstance* inst)
 void CollisionTree_Rebuild(bool clear_query_marks)
 {
     g_tree = std::make_unique<RTree>(1024);
+    g_CollisionTreeNow = g_tree.get();
     ++g_tree_serial;
     IObjectRoom* room = Room_Current();
     if (room == nullptr) return;
@@ -430,6 +436,7 @@ void CollisionTree_Install()
 void CollisionTree_Shutdown()
 {
     g_tree.reset();
+    g_CollisionTreeNow = nullptr;
     ++g_tree_serial;
     clear_list(g_moved);
     clear_list(g_check);

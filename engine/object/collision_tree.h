@@ -21,6 +21,9 @@ bool Collision_RollbackActive();
 
 // ---- the tree ----
 RTree* CollisionTree_Get();     // null while there is none
+// The same, inline: the queries ask for the tree several times a query.
+extern RTree* g_CollisionTreeNow;
+inline RTree* CollisionTree_Now() { return g_CollisionTreeNow; }
 RTree& CollisionTree_Ensure();  // makes it on demand
 bool CollisionTree_Exists();
 // A number that stays the same exactly while the tree does: nothing filed, refiled or taken out,

@@ -6,6 +6,7 @@
 #include "engine/core/console.h"
 #include "engine/core/instance.h"
 #include "engine/datafile/data_reader.h"
+#include "engine/object/object_index.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ struct ObjectTable {
 ObjectTable* g_table = nullptr;
 
 } // namespace
+
+ObjectDirectView g_ObjectDirect;
 
 // ---- events ----
 
@@ -293,6 +296,7 @@ void Object_Insert(ObjectDef* def)
         std::vector<ObjectDef*>& direct = g_table->by_index;
         if (size_t(index) >= direct.size()) direct.resize(size_t(index) + 1, nullptr);
         if (direct[size_t(index)] == nullptr) direct[size_t(index)] = def;
+        g_ObjectDirect = ObjectDirectView{direct.data(), direct.size()};
     }
     ++g_table->count;
 }
@@ -385,6 +389,7 @@ void Object_FreeAll()
             Object_Unregister(d->m_index);
             delete d;
         }
+    g_ObjectDirect = ObjectDirectView{};
     delete g_table;
     g_table = nullptr;
 }

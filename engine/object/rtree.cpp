@@ -95,6 +95,16 @@ int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
     return best;
 }
 
+// Whether two rectangles are the same to the bit (two words compared, where a comparison of the
+// bytes would be a library call).
+[[gnu::always_inline]] inline bool same_bits(const RTreeRect& a, const RTreeRect& b)
+{
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] == y[0] && x[1] == y[1];
+}
+
 // Removes entry i by moving the last entry into its place (a node moved so learns its new place).
 void disconnect(RTree::Node* node, int32_t i)
 {
@@ -465,7 +475,7 @@ bool RTree::take_out_filed(const RTreeRect& rect, CInstance* item, bool erase)
             // A cover that comes out as it was (to the bit) leaves every cover above as it was too:
             // no node above loses an entry, so the rest of the way up would write what is there.
             const RTreeRect r = cover(node);
-            if (std::memcmp(&r, &parent->entries[i].rect, sizeof r) == 0) break;
+            if (same_bits(r, parent->entries[i].rect)) break;
             parent->entries[i].rect = r;
         } else {
             list = queue_reinsert(list, node);

@@ -623,6 +623,66 @@ TEST_F(QueryTest, ABoxWorkedOutElsewhereCollidesAsTheInstancePlacedThere)
     EXPECT_LT(hits, decided_count - 100);
 }
 
+// The box test of one instance over many places at once answers each place still open as the
+// test of that place alone answers it (met, undecided, or left open where it is not met), leaves
+// the places already answered as they are, and with the tree's overlap first passes over the
+// places whose box the instance's box does not reach, a box out of date among them.
+TEST_F(QueryTest, ABoxTestOverManyPlacesAnswersEachAsTheTestOfThatPlace)
+{
+    std::vector<CInstance*> all = random_world(81, 50);
+    m_sprites.sprites[1] = box_sprite(2, 1, 13, 7, 1, 3, 2);  // precise
+    m_sprites.sprites[2] = box_sprite(0, 0, 19, 4, 2, 10, 2); // turned rectangle
+    std::mt19937 rng(82);
+    std::uniform_real_distribution<float> near(-14.0f, 14.0f);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i % 6 == 1) Instance_SetSpriteIndex(all[i], 1);
+        if (i % 6 == 2) Instance_SetSpriteIndex(all[i], 2);
+    }
+    for (CInstance* inst : all) Instance_ComputeBoundingBox(inst, true);
+    constexpr int k_places = 12;
+    int met = 0, open = 0, undecided = 0;
+    for (int q = 0; q < 400; ++q) {
+        SCOPED_TRACE(testing::Message() << "query " << q);
+        CInstance* a = all[size_t(rng() % all.size())];
+        CInstance* b = q % 10 == 0 ? a : all[size_t(rng() % all.size())];
+        // Now and then b's box is out of date, as after a move not yet refiled.
+        const bool stale = q % 7 == 3 && b != a;
+        if (stale) b->m_inst_flags |= k_IfBoxDirty;
+        float places[2 * k_places], boxes[4 * k_places];
+        for (int j = 0; j < k_places; ++j) places[2 * j] = b->m_x + near(rng), places[2 * j + 1] = b->m_y + near(rng);
+        ASSERT_TRUE(Instance_BoxesAt(a, places, k_places, boxes));
+        const bool tree = q % 2 == 1;
+        uint8_t state[k_places];
+        for (int j = 0; j < k_places; ++j) state[j] = j % 5 == 4 ? (j % 2 ? k_BoxMet : k_BoxUndecided) : k_BoxPending;
+        uint8_t before[k_places];
+        std::copy(state, state + k_places, before);
+        Instance_BoxCollidesPending(a, boxes, k_places, Instance_BoxShape(a), b, Instance_BoxShape(b), tree, state);
+        for (int j = 0; j < k_places; ++j) {
+            SCOPED_TRACE(testing::Message() << "place " << j);
+            if (before[j] != k_BoxPending) {
+                ASSERT_EQ(state[j], before[j]);
+                continue;
+            }
+            uint8_t want = k_BoxPending;
+            const bool reached = RTreeRect_FromBox(b->m_bbox).Overlaps(RTreeRect_FromBox(boxes + 4 * j));
+            if (!tree || reached) {
+                bool decided = false;
+                const bool hit =
+                    Instance_BoxCollides(a, boxes + 4 * j, Instance_BoxShape(a), b, Instance_BoxShape(b), &decided);
+                want = !decided ? k_BoxUndecided : hit ? k_BoxMet : k_BoxPending;
+            }
+            ASSERT_EQ(state[j], want);
+            met += want == k_BoxMet ? 1 : 0;
+            open += want == k_BoxPending ? 1 : 0;
+            undecided += want == k_BoxUndecided ? 1 : 0;
+        }
+        if (stale) b->m_inst_flags &= ~k_IfBoxDirty;
+    }
+    EXPECT_GT(met, 50);
+    EXPECT_GT(open, 50);
+    EXPECT_GT(undecided, 50);
+}
+
 TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
 {
     std::vector<CInstance*> all = random_world(21, 80);

@@ -3,6 +3,8 @@
 // lists and collision pairs.
 #include "object_test_support.h"
 
+#include "engine/object/object_index.h"
+
 using datapack::ObjectEventSpec;
 using datapack::ObjectSpec;
 
@@ -111,6 +113,15 @@ TEST_F(ObjectDefTest, IndicesSharingABucketAreBothFound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(ObjectDef_Find(c.index), c.want);
+        // The inline look-up the collision queries use answers the same.
+        EXPECT_EQ(ObjectDef_FindInline(c.index), c.want);
+    }
+    // Once the table is freed, neither look-up reaches the freed definitions.
+    Object_FreeAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(ObjectDef_Find(c.index), nullptr);
+        EXPECT_EQ(ObjectDef_FindInline(c.index), nullptr);
     }
 }
 

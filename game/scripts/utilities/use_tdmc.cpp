@@ -3,6 +3,7 @@
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
+#include "engine/core/script_ref.h"
 #include "engine/object/collision_queries.h"
 #include "engine/object/instance_state.h"
 #include "engine/script/builtin_registry.h"
@@ -369,13 +371,38 @@ KNL_METHOD(tdmc_update_draw_pos)
     return f.ret();
 }
 
+// The method object a cell holds, looked at where it lies, or null for anything else: what
+// MethodNativeBody and MethodBoundObject look into. Every push of a card asks four members of its
+// controller which method they hold; asked here, inline, the object is found once for both.
+[[gnu::always_inline]] inline const CScriptRef* method_in(const RValue* cell)
+{
+    if (cell == nullptr || !cell->Is(RValueKind::Object) || cell->obj == nullptr ||
+        cell->obj->Kind() != ObjectKind::ScriptRef)
+        return nullptr;
+    return static_cast<const CScriptRef*>(cell->obj);
+}
+
+// The object a method is bound to, as MethodBoundObject answers it.
+[[gnu::always_inline]] inline const QJObjectBase* bound_object(const CScriptRef* method)
+{
+    return method->m_bound_self.Is(RValueKind::Object) ? method->m_bound_self.obj : nullptr;
+}
+
+// The instance a method is bound to, as MethodNativeBody reports it: null unless it is bound to
+// an instance.
+[[gnu::always_inline]] inline CInstance* bound_instance(const CScriptRef* method)
+{
+    QJObjectBase* self = method->m_bound_self.Is(RValueKind::Object) ? method->m_bound_self.obj : nullptr;
+    auto* inst = self != nullptr && self->Kind() == ObjectKind::Instance ? static_cast<CInstance*>(self) : nullptr;
+    return Instance_IsInstance(inst) ? inst : nullptr;
+}
+
 // Whether the controller's member holds the controller's own method of this body, bound to the
 // controller itself (as use_tdmc made it).
-bool own_method(QJObjectBase* controller, const Var& member, MethodBody body)
+[[gnu::always_inline]] inline bool own_method(QJObjectBase* controller, const Var& member, MethodBody body)
 {
-    const RValue* cell = card_step::cell_of(controller, member);
-    return cell != nullptr && MethodNativeBody(Value::View(*cell)) == body &&
-           MethodBoundObject(Value::View(*cell)) == controller;
+    const CScriptRef* method = method_in(card_step::cell_of(controller, member));
+    return method != nullptr && method->m_native == body && bound_object(method) == controller;
 }
 
 // __iUpdateDrawPos(), run in place while the member still holds the controller's own update
@@ -1139,11 +1166,10 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
     if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
         !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
         return false;
-    const RValue* check = card_step::cell_of(controller, __iPlaceMeeting);
-    CInstance* self = nullptr;
-    if (check == nullptr || MethodNativeBody(Value::View(*check), &self) != tdmc_default_check || self == nullptr ||
-        self->m_object_index != knl_asset::object::oCard)
-        return false;
+    const CScriptRef* check = method_in(card_step::cell_of(controller, __iPlaceMeeting));
+    if (check == nullptr || check->m_native != tdmc_default_check) return false;
+    CInstance* const self = bound_instance(check);
+    if (self == nullptr || self->m_object_index != knl_asset::object::oCard) return false;
     // The owner is the check's own card (the general step compares the card's id with it).
     const RValue* owner = card_step::cell_of(controller, __iOwner);
     if (owner == nullptr || !owner->Is(RValueKind::Ref) || Ref_Type(owner->v64) != k_RefInstance ||
@@ -1158,7 +1184,8 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
     // into x and y is worked once for them (the same numbers, to the bit).
     static float last_s = 0, last_d = 0;
     static double last_x = double(Math_LengthdirX(0, 0)), last_y = double(Math_LengthdirY(0, 0));
-    if (std::memcmp(&s, &last_s, sizeof s) != 0 || std::memcmp(&d, &last_d, sizeof d) != 0) {
+    if (std::bit_cast<uint32_t>(s) != std::bit_cast<uint32_t>(last_s) ||
+        std::bit_cast<uint32_t>(d) != std::bit_cast<uint32_t>(last_d)) {
         last_s = s;
         last_d = d;
         last_x = double(Math_LengthdirX(s, d));
@@ -1207,9 +1234,7 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction, SweepProbe* walls)
 {
     QJObjectBase* object = controller.object();
-    const RValue* cell = object != nullptr ? card_step::cell_of(object, spdDir) : nullptr;
-    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
-        MethodBoundObject(Value::View(*cell)) == object) {
+    if (object != nullptr && own_method(object, spdDir, tdmc_spd_dir)) {
         if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real, walls))
             return;
         // The controller may be a view of a card's cell: it is held while the method runs.
