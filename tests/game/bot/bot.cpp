@@ -1415,7 +1415,11 @@ bool Bot::heal()
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
     // A hit point short of her whole is healed too where the night's blows would fell her.
-    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p))) || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
+    // And before the herald's fall she is healed to her whole once the rest of the south's stock
+    // is in (a heal at one short of it spends a hit point's worth for nothing otherwise).
+    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p)) && !road::TopUpForTheSouth(m_p)) ||
+        (king && hp >= (road::KingsDay(m_p) ? 6 : 9)))
+        return false;
     // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
     // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
     // week, losing a hit point a night with silversage and reagents at hand.
@@ -2494,6 +2498,7 @@ void Bot::daily_checks()
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
             << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
+    if (road::Late(m_p)) road::StockLine(m_p);
     std::printf("expand: day %d cards %zu failed %d no_spot %d %s\n", d, m_p.cards().size(), m_r.failed_moves, m_r.spotless_moves,
                 expand::Progress(m_p).c_str());
 }

@@ -323,6 +323,36 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Seed 16's board of day 125 cut to the chaos witch (9 of 10 hit points, a blow of five, two
+// armour), the herald (21 hit points) and seven fireballs loose. A fireball dropped on the herald
+// by hand begins the fight; the bot burns it to its end with the fireballs that lie by (five
+// more) and never strikes it: the blow that fells it costs the witch four in return, two heals'
+// worth, and on seed 10's eve of the south it took her from nine to five.
+TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cVoidHerald"), 1);
+    ASSERT_EQ(p.count_of("cFireball"), 7);
+    const double herald = p.cards_of("cVoidHerald").at(0).id, witch = p.cards_of("cWitch").at(0).id;
+    const double hp = p.var(witch, "currentHP").real(), armor = p.var(witch, "armor").real();
+    ASSERT_EQ(p.var(herald, "currentHP").real(), 21);
+    ASSERT_GT(p.var(witch, "attackBonus").real(), 0) << "the board no longer shows a blow that would fell the herald early";
+    ASSERT_FALSE(bot::road::SouthReady(p));
+    p.drop_onto(p.cards_of("cFireball").at(0).id, herald);
+    p.s().step(10);
+    ASSERT_TRUE(bot::road::HeraldFightBegun(p));
+    // Played a little at a time, and looked at once the herald is gone: its fall opens the south
+    // that night, whose enemies strike.
+    const int day = p.global("currentDay").to_int();
+    for (int i = 0; i < 20 && p.exists(herald) && p.global("currentDay").to_int() == day; ++i) PlayBriefly(p, 500);
+    EXPECT_EQ(p.global("currentDay").to_int(), day) << "the day ended before the fight";
+    EXPECT_FALSE(p.exists(herald)) << "the herald stands at " << p.var(herald, "currentHP").real() << "\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "six fireballs burn the herald's 21 hit points";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp) << "the herald's blow back cost the witch";
+    EXPECT_EQ(p.var(witch, "armor").real(), armor) << "the herald's blow back cost the witch";
+}
+
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
 // or a familiar, where no purchase is paid from it and no move gathers it; the first such
 // stack's bottom, or -1.
