@@ -2170,7 +2170,11 @@ bool Bot::make_mana()
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
-        int keep = std::max(2, reserve_of(r.product));
+        // Late in a run the stock the south and the kings take counts too (road::Keep): kept to
+        // the reserve alone, the extractor, the recycler and the spell archive stopped at six
+        // mana, six reagents and three spell pages while the herald waited for two dozen
+        // fireballs' worth.
+        int keep = std::max({2, reserve_of(r.product), road::Keep(m_p, r.product)});
         // One familiar is trained into an envoy for a hostile city, and no more.
         if (r.product == "cFamiliarEnvoy") keep = city_at_hand() ? 1 : 0;
         if (m_p.count_of(r.product) >= keep || !road::Spares(m_p, r.product, r.inputs)) continue;

@@ -364,6 +364,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
+    // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
+    // two days on seed 16's board of day 123 while the herald waited for its heals.
+    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_waits(p) &&
+        p.count_of("cReagents") - takes("cReagents") < k_south_heals)
+        return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
     if (product == "cFirstWaypoint" && p.count_of("cFirstWaypoint") >= 2 && p.count_of("cMana") - takes("cMana") < 2) return false;
