@@ -1566,10 +1566,10 @@ bool SouthReady(Player& p)
     // The fireballs of the south's first two nights beyond the herald's own, and the king's day's:
     // opened with six past the herald's and three heals, seed 16's chaos witch burnt the icicle and
     // two ogres to live through the first night at 1 hit point, and fell on the second with one
-    // fireball left (days 131 to 133); with a dozen, the three kings came on seed 16's board two
-    // days after the south, and she fell the day after them. The herald's fireballs are counted
-    // apart: counted with them and asked for in one figure (sixteen for the chaos witch), those
-    // thrown at the herald stopped its fight.
+    // fireball left (days 131 to 133); with a dozen, seed 10's had none left after the south's
+    // first morning, and seed 16's fell on day 132, the day after the three kings came. The
+    // herald's fireballs are counted apart: counted with them and asked for in one figure
+    // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
     return hp_of(p, w) >= p.var(w, "hp").real() && heals_in_store(p, 0) && fireballs_in_store(p);
 }
 
