@@ -203,6 +203,11 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     // A capri on the board is a Second Waypoint's horn once the pen works it.
     // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
     if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
+    // Late, the spell archive turns two spare horns into a fireball's spell page: the hub offers
+    // pages only some days, and seed 17's board of day 124 made no fireball for a week for want
+    // of one, its archive lying loose beside four horns and thirty mana.
+    if (key == "cSpellArchive")
+        return Late(p) && loose_total(p, "cCapriHorn") >= 2 && p.count_of("cSpellPage") < Keep(p, "cSpellPage");
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
