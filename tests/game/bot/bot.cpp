@@ -1415,7 +1415,11 @@ bool Bot::heal()
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
     // A hit point short of her whole is healed too where the night's blows would fell her.
-    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p))) || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
+    // And before the herald's fall she is healed to her whole once the rest of the south's stock
+    // is in (a heal at one short of it spends a hit point's worth for nothing otherwise).
+    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p)) && !road::TopUpForTheSouth(m_p)) ||
+        (king && hp >= (road::KingsDay(m_p) ? 6 : 9)))
+        return false;
     // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
     // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
     // week, losing a hit point a night with silversage and reagents at hand.
@@ -2166,7 +2170,11 @@ bool Bot::make_mana()
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
-        int keep = std::max(2, reserve_of(r.product));
+        // Late in a run the stock the south and the kings take counts too (road::Keep): kept to
+        // the reserve alone, the extractor, the recycler and the spell archive stopped at six
+        // mana, six reagents and three spell pages while the herald waited for two dozen
+        // fireballs' worth.
+        int keep = std::max({2, reserve_of(r.product), road::Keep(m_p, r.product)});
         // One familiar is trained into an envoy for a hostile city, and no more.
         if (r.product == "cFamiliarEnvoy") keep = city_at_hand() ? 1 : 0;
         if (m_p.count_of(r.product) >= keep || !road::Spares(m_p, r.product, r.inputs)) continue;
@@ -2494,6 +2502,7 @@ void Bot::daily_checks()
         std::ofstream(m_o.output_directory + "/progress.txt")
             << "day " << d << " frames " << frame() << " witch_hp "
             << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << " road " << road_marks() << "\n";
+    if (road::Late(m_p)) road::StockLine(m_p);
     std::printf("expand: day %d cards %zu failed %d no_spot %d %s\n", d, m_p.cards().size(), m_r.failed_moves, m_r.spotless_moves,
                 expand::Progress(m_p).c_str());
 }

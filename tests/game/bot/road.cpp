@@ -203,6 +203,11 @@ bool needed_in_a_slot(Player& p, const std::string& key)
     // A capri on the board is a Second Waypoint's horn once the pen works it.
     // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
     if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
+    // Late, the spell archive turns two spare horns into a fireball's spell page: the hub offers
+    // pages only some days, and seed 17's board of day 124 made no fireball for a week for want
+    // of one, its archive lying loose beside four horns and thirty mana.
+    if (key == "cSpellArchive")
+        return Late(p) && loose_total(p, "cCapriHorn") >= 2 && p.count_of("cSpellPage") < Keep(p, "cSpellPage");
     if (key == "cGemForge" || key == "cGemQuarry") {
         if (p.count_of("cGemHeart") > 0) return false;
         for (const char* b : k_heart_buildings)
@@ -226,6 +231,21 @@ int hearts_due(Player& p)
     return n;
 }
 
+// The fireballs the south's first two nights ask for beyond the herald's own (SouthReady).
+constexpr int k_south_fireballs = 12;
+// The fireballs the king's day asks for at the least: six for the left arm, five for the king and
+// one to help the witch's two blows beat the right arm.
+constexpr int k_kings_fireballs = 12;
+// The heals laid in before the herald's fall (two silversage and a reagents each, two hit points
+// a heal): the south's first nights cost the witch more than its fireballs spare her.
+constexpr int k_south_heals = 6;
+
+// Whether the herald stands unstruck, waiting for the stock its fall asks for (SouthReady).
+bool herald_waits(Player& p)
+{
+    return p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) && p.global("southExpansionsPerformed").real() == 0;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, int>> Stock(Player& p)
@@ -237,9 +257,16 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     if (Late(p)) {
         // The hub's goods change every day and a slot sells as often as it is paid (the spellbook
         // makes the stardrops), so what the south and the king take is laid in whenever it is
-        // offered: four heals' worth (two silversage and a reagents each) and the reagents, mana
-        // and spell pages of half a dozen fireballs beside.
-        out.insert(out.end(), {{"cSilversage", 8}, {"cReagents", 10}, {"cMana", 8}, {"cSpellPage", 4}});
+        // offered: the heals' silversage and reagents (SouthReady), and the reagents, mana and
+        // spell pages of the fireballs still to be made, half a dozen's at the least. Kept at
+        // four heals and half a dozen fireballs' worth, seed 16's board laid in reagents a few at
+        // a time for a week and was no nearer the herald's stock: the trader, whose first slot is
+        // always reagents, comes a day or two a week.
+        const int balls = std::clamp(Wanted(p, "cFireball") - p.count_of("cFireball"), 6, 24);
+        out.insert(out.end(), {{"cSilversage", std::max(8, 2 * k_south_heals + 2)},
+                               {"cReagents", std::max(10, k_south_heals + balls)},
+                               {"cMana", 2 * balls},
+                               {"cSpellPage", balls}});
         // Each sword the blacksmith forges from an umbral mana and a reagents is the chaos
         // witch's to take.
         if (chaos_witch(p) && slotted(p, "cBlacksmith")) out.push_back({"cUmbralMana", 2});
@@ -284,19 +311,31 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
 
 namespace {
 
-// The fireballs the south's first two nights ask for beyond the herald's own (SouthReady).
-constexpr int k_south_fireballs = 12;
+// The fireballs that burn the standing herald to its end with no blow of the witch's (those
+// burning on it counted as struck): the herald strikes back for four at the blow that fells it,
+// two heals' worth, where one fireball more spares her that.
+int herald_burnt_whole(Player& p)
+{
+    int n = 0;
+    for (const Card& c : p.cards_of("cVoidHerald"))
+        if (p.var(c.id, "stackable").truthy()) n += int(std::ceil(std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4));
+    return n;
+}
 
-// The fireballs lying by beyond those the herald still takes. Those already thrown at it count
-// as spent: counted as they lay, the first one thrown made the board unready again and the fight
-// stopped a fireball in.
-int fireballs_past_the_herald(Player& p)
+// The fireballs lying loose, those already thrown at an enemy left out.
+int fireballs_at_hand(Player& p)
 {
     int balls = 0;
     for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
-    for (const Card& c : p.cards_of("cVoidHerald")) balls -= BurningOn(p, c.id);
-    return balls - HeraldsFireballs(p);
+    for (const Card& e : p.cards())
+        if (e.type == "Enemy") balls -= BurningOn(p, e.id);
+    return balls;
 }
+
+// The fireballs lying by beyond those that burn the herald whole. Those already thrown at it
+// count as spent: counted as they lay, the first one thrown made the board unready again and the
+// fight stopped a fireball in.
+int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_burnt_whole(p); }
 
 } // namespace
 
@@ -322,12 +361,18 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
-    // While the herald waits for the south to be ready, a fireball past those its fight asks for
-    // takes no reagent the three heals in store still want (SouthReady): the hub sells a reagent
-    // a few nights apart, and on seed 16's board of day 128 the fireballs had taken every one (ten
-    // fireballs, fourteen silversage, no reagent), so the board was never ready.
-    if (product == "cFireball" && takes("cReagents") > 0 && p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) &&
-        fireballs_past_the_herald(p) >= k_south_fireballs && p.count_of("cReagents") - takes("cReagents") < 3)
+    // While the herald waits for the south to be ready, a fireball past those the south's first
+    // nights ask for takes no reagent the heals in store still want (SouthReady): the hub sells a
+    // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
+    // one (ten fireballs, fourteen silversage, no reagent), so the board was never ready. The
+    // king's fireballs come after the heals.
+    if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
+        p.count_of("cReagents") - takes("cReagents") < k_south_heals)
+        return false;
+    // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
+    // two days on seed 16's board of day 123 while the herald waited for its heals.
+    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_waits(p) &&
+        p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.
@@ -380,8 +425,7 @@ bool NoExploring(Player& p)
         // short: their lands are the terrain recycler's reagents, and the heals and fireballs
         // each take one. Seed 16's board of day 130 sat at the herald with no reagent and no
         // land, the hub offering none, its recycler idle in its slot.
-        const bool waiting = p.count_of("cVoidHerald") > 0 && !HeraldFightBegun(p) && p.global("southExpansionsPerformed").real() == 0;
-        return !(waiting && p.count_of("cReagents") < 3 && p.count_of("cTerrainRecycler") > 0 && hp_of(p, w) >= p.var(w, "hp").real() - 1);
+        return !(herald_waits(p) && p.count_of("cReagents") < 3 && p.count_of("cTerrainRecycler") > 0 && hp_of(p, w) >= p.var(w, "hp").real() - 1);
     }
     // A find may be an enemy whatever the hour once the first ones are made: a witch with a blow
     // or two left in her does not go looking for one (a heal at hand is cast before this is
@@ -1032,11 +1076,11 @@ bool MakeRoom(Player& p, Hands& h)
 
 bool BurnTheHerald(Player& p, Hands& h)
 {
-    const double w = witch_of(p);
-    const double blow = w < 0 ? 1 : blow_of(p, w);
     if (!SouthReady(p) && !HeraldFightBegun(p)) return false;
+    // Burnt to its end where the fireballs reach: the blow that fells it costs the witch four hit
+    // points (seed 10's went from nine to five on the eve of the south).
     for (const Card& c : p.cards_of("cVoidHerald"))
-        if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+        if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     return false;
 }
 
@@ -1414,10 +1458,6 @@ double standing_hp(Player& p, const char* key)
     return 0;
 }
 
-// The fireballs the king's day asks for at the least: six for the left arm, five for the king and
-// one to help the witch's two blows beat the right arm.
-constexpr int k_kings_fireballs = 12;
-
 bool KingsDay(Player& p)
 {
     if (!king_come(p)) return false;
@@ -1467,8 +1507,8 @@ bool BuildsLate(Player& p, const std::string& product)
 
 int Wanted(Player& p, const std::string& product)
 {
-    // At least what the herald and the south after it ask for (SouthReady).
-    if (product == "cFireball" && Late(p)) return std::max(16, HeraldsFireballs(p) + k_south_fireballs);
+    // At least what the herald, the south after it and the king's day ask for (SouthReady).
+    if (product == "cFireball" && Late(p)) return herald_burnt_whole(p) + k_south_fireballs + k_kings_fireballs;
     // The waypoints are built ahead of the horns and hearts that join them: with two standing the
     // bot's own count built no more, and a board of day ninety held its mana, its crystals and two
     // First Waypoints for forty days while the Second Waypoint waited for a capri. The two Third
@@ -1505,27 +1545,64 @@ bool HoldsFire(Player& p)
     return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
 }
 
+namespace {
+
+// Whether the heals the south asks for lie in store (SouthReady), with `spare` more.
+bool heals_in_store(Player& p, int spare)
+{
+    return p.count_of("cSilversage") >= 2 * (k_south_heals + spare) && p.count_of("cReagents") >= k_south_heals + spare;
+}
+
+// Whether the fireballs the south and the king's day ask for lie by beyond the herald's own.
+bool fireballs_in_store(Player& p) { return fireballs_past_the_herald(p) >= k_south_fireballs + k_kings_fireballs; }
+
+} // namespace
+
 bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    // Three heals in store: every enemy standing strikes the witch for one at night, whatever its
+    // Six heals in store: every enemy standing strikes the witch for one at night, whatever its
     // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
     // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
-    // her nightly armour taking its blow.
-    const bool heals = p.count_of("cSilversage") >= 6 && p.count_of("cReagents") >= 3;
-    // A dozen fireballs beyond the herald's own. Opened with six past the herald's and three heals,
-    // seed 16's chaos witch burnt the icicle and two ogres to live through the first night at 1 hit
-    // point, and fell on the second with one fireball left (days 131 to 133), so the bot waits for
-    // two nights' worth. The herald's fireballs are counted apart: counted with them and asked for
-    // in one figure (sixteen for the chaos witch), those thrown at the herald stopped its fight.
-    return heals && fireballs_past_the_herald(p) >= k_south_fireballs;
+    // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen
+    // fireballs on the south's first morning and still went from ten hit points to two that night.
+    // She comes to it whole, too (TopUpForTheSouth).
+    // The fireballs of the south's first two nights beyond the herald's own, and the king's day's:
+    // opened with six past the herald's and three heals, seed 16's chaos witch burnt the icicle and
+    // two ogres to live through the first night at 1 hit point, and fell on the second with one
+    // fireball left (days 131 to 133); with a dozen, seed 10's had none left after the south's
+    // first morning, and seed 16's fell on day 132, the day after the three kings came. The
+    // herald's fireballs are counted apart: counted with them and asked for in one figure
+    // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
+    return hp_of(p, w) >= p.var(w, "hp").real() && heals_in_store(p, 0) && fireballs_in_store(p);
+}
+
+bool TopUpForTheSouth(Player& p)
+{
+    const double w = witch_of(p);
+    // A heal that leaves the store whole: the south waits for nothing else.
+    return w >= 0 && herald_waits(p) && hp_of(p, w) < p.var(w, "hp").real() && heals_in_store(p, 1) && fireballs_in_store(p);
+}
+
+void StockLine(Player& p)
+{
+    const double w = witch_of(p);
+    int lands = 0;
+    for (const Card& c : p.cards()) lands += c.type == "Land" && c.key != "cRuins";
+    std::printf("stock: day %d hp %g/%g reagents %d silversage %d fireballs %d past-herald %d mana %d pages %d lands %d trader %d herald %d "
+                "south %g kings %d ready %d\n",
+                p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "hp").real(),
+                p.count_of("cReagents"), p.count_of("cSilversage"), fireballs_at_hand(p), fireballs_past_the_herald(p),
+                p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
+                p.global("southExpansionsPerformed").real(), int(king_come(p)), int(SouthReady(p)));
 }
 
 bool NoBlow(Player& p, const Card& enemy)
 {
     if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
-    if (enemy.key == "cVoidHerald" && !SouthReady(p) && !HeraldFightBegun(p)) return true;
+    // Nor the herald while a fireball lies by to burn it with: its blow back costs her four.
+    if (enemy.key == "cVoidHerald" && ((!SouthReady(p) && !HeraldFightBegun(p)) || fireballs_at_hand(p) > 0)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
     if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;

@@ -196,10 +196,10 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 // building of the road's whose work is done.
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
-// The void herald burnt, once the south is ready (SouthReady), down to what a blow of the
-// witch's takes: the south opens only once it has fallen. A fight begun goes on to its end (the
-// witch's last blow included) whatever the board holds meanwhile: the herald keeps its wounds, and
-// every night it stands it strikes.
+// The void herald burnt to its end, once the south is ready (SouthReady): the south opens only
+// once it has fallen. A fight begun goes on to its end whatever the board holds meanwhile (the
+// witch's blow where the fireballs fall short): the herald keeps its wounds, and every night it
+// stands it strikes.
 bool BurnTheHerald(scenario_player::Player& p, Hands& h);
 
 // Whether the herald has been struck or burns: a fireball on its stack, or fewer hit points than
@@ -268,11 +268,20 @@ int BurningOn(scenario_player::Player& p, double enemy);
 // south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
-// Whether the south may be opened: the herald's fall opens it, and its first nights ask for
-// three heals in store and a dozen fireballs beyond those the herald takes (the south's first two
-// nights bring a dozen enemies each, and each strikes the witch for one). The herald strikes every night meanwhile, a blow her armour and the moon altars
-// make up for.
+// Whether the south may be opened: the herald's fall opens it, and its first nights ask for the
+// witch whole, six heals in store and, beyond the fireballs that burn the herald, a dozen
+// fireballs for the south (its first two nights bring a dozen enemies each, and each strikes the
+// witch for one) and a dozen for the king's day that follows it. The herald strikes every night
+// meanwhile, a blow her armour and the moon altars make up for.
 bool SouthReady(scenario_player::Player& p);
+
+// Whether the witch, a hit point or so short of her whole, is healed though the night would not
+// fell her: the herald waits for nothing else, and the heal leaves the store whole.
+bool TopUpForTheSouth(scenario_player::Player& p);
+
+// A line each morning of what the south and the kings take: the witch's hit points, reagents,
+// silversage, fireballs (and those past the herald's), mana, spell pages, the recycler's lands.
+void StockLine(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
 // the king's right arm is struck only on the day the king falls, the herald not before the south

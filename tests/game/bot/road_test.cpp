@@ -323,6 +323,89 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Seed 16's board of day 125 cut to the chaos witch (9 of 10 hit points, a blow of five, two
+// armour), the herald (21 hit points) and seven fireballs loose. A fireball dropped on the herald
+// by hand begins the fight; the bot burns it to its end with the fireballs that lie by (five
+// more) and never strikes it: the blow that fells it costs the witch four in return, two heals'
+// worth, and on seed 10's eve of the south it took her from nine to five.
+TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cVoidHerald"), 1);
+    ASSERT_EQ(p.count_of("cFireball"), 7);
+    const double herald = p.cards_of("cVoidHerald").at(0).id, witch = p.cards_of("cWitch").at(0).id;
+    const double hp = p.var(witch, "currentHP").real(), armor = p.var(witch, "armor").real();
+    ASSERT_EQ(p.var(herald, "currentHP").real(), 21);
+    ASSERT_GT(p.var(witch, "attackBonus").real(), 0) << "the board no longer shows a blow that would fell the herald early";
+    ASSERT_FALSE(bot::road::SouthReady(p));
+    p.drop_onto(p.cards_of("cFireball").at(0).id, herald);
+    p.s().step(10);
+    ASSERT_TRUE(bot::road::HeraldFightBegun(p));
+    // Played a little at a time, and looked at once the herald is gone: its fall opens the south
+    // that night, whose enemies strike.
+    const int day = p.global("currentDay").to_int();
+    for (int i = 0; i < 20 && p.exists(herald) && p.global("currentDay").to_int() == day; ++i) PlayBriefly(p, 500);
+    EXPECT_EQ(p.global("currentDay").to_int(), day) << "the day ended before the fight";
+    EXPECT_FALSE(p.exists(herald)) << "the herald stands at " << p.var(herald, "currentHP").real() << "\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "six fireballs burn the herald's 21 hit points";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp) << "the herald's blow back cost the witch";
+    EXPECT_EQ(p.var(witch, "armor").real(), armor) << "the herald's blow back cost the witch";
+}
+
+// The same cut board, with the south's stock laid beside the witch a step at a time by the test
+// (the game's own create_card): the herald waits until the witch is whole and six heals and two
+// dozen fireballs beyond the herald's six lie by; a witch a hit point short is healed once the
+// store would stay whole after the heal; and meanwhile a sword, or a fireball past the south's
+// dozen, takes no reagent the heals still want.
+TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    ASSERT_EQ(p.count_of("cFireball"), 7);
+    const auto make = [&](const std::string& key, int n) {
+        for (int i = 0; i < n; ++i) {
+            const Card w = p.card(witch);
+            double x = 0, y = 0;
+            p.into_view(w.x, w.y);
+            ASSERT_TRUE(p.free_spot(w.x, w.y, &x, &y));
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(5);
+        }
+        p.s().step(30);
+    };
+    const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
+    const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
+    struct Step {
+        const char* what;
+        int reagents, silversage, fireballs;  // laid beside the witch at this step
+        bool heal;                            // the witch healed by one hit point
+        bool ready, top_up, sword_spared, fireball_spared;
+    };
+    const Step steps[] = {
+        {"the board as cut", 0, 0, 0, false, false, false, false, true},
+        {"six heals and thirty fireballs, the witch a hit point short", 6, 12, 23, false, false, false, false, false},
+        {"a seventh heal", 1, 2, 0, false, false, true, true, true},
+        {"the witch whole", 0, 0, 0, true, true, false, true, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        make("cReagents", s.reagents);
+        make("cSilversage", s.silversage);
+        make("cFireball", s.fireballs);
+        if (HasFatalFailure()) return;
+        if (s.heal) p.call("witch_heal", {knl::Value(witch), knl::Value(1), knl::Value(false)});
+        p.s().step(2);
+        EXPECT_EQ(bot::road::SouthReady(p), s.ready) << Describe(p.cards());
+        EXPECT_EQ(bot::road::TopUpForTheSouth(p), s.top_up);
+        EXPECT_EQ(bot::road::Spares(p, "cSword", sword), s.sword_spared);
+        EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
+    }
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real());
+}
+
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
 // or a familiar, where no purchase is paid from it and no move gathers it; the first such
 // stack's bottom, or -1.
