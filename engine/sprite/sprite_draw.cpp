@@ -325,7 +325,10 @@ struct CullRun {
     {
         if (off) return false;
 #if defined(__SSE2__)
-        if (lanes && std::isfinite(x) && std::isfinite(y)) {
+        // Both coordinates finite at once: a difference of a coordinate with itself is no number
+        // for an infinity or no number, and zero otherwise.
+        const __m128 xy = _mm_setr_ps(x, y, 0.0f, 0.0f), zero_or_nan = _mm_sub_ps(xy, xy);
+        if (lanes && _mm_movemask_ps(_mm_cmpunord_ps(zero_or_nan, zero_or_nan)) == 0) {
             const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), lim = _mm_set1_ps(limit);
             const auto outside = [&](int row) __attribute__((always_inline)) {
                 const auto pick = [&](int axis) __attribute__((always_inline)) {
@@ -393,8 +396,10 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
     // The cull radius and limit of the last scale (by its bits) with this sprite, and the
     // quad's corners about the position for that scale and the entry held: instances of one
     // scale (most of a run) share them.
-    bool sized = false, shaped = false;
+    bool sized = false, shaped = false, framed = false;
     uint64_t sized_scale = 0;
+    uint32_t framed_index = 0;
+    int32_t frame = 0;
     float radius = 0, limit = 0, left = 0, top = 0, right = 0, bottom = 0;
     // Quads the open batch takes inline, asked once and counted down; anything but a quad of
     // the fast form below may touch the batch, and lets the count go.
@@ -409,6 +414,7 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             fast = entry_drawn(s);
             run.entry = nullptr;
             sized = false;
+            framed = false;
         }
         if (!fast || inst->m_skeleton != nullptr || (inst->m_inst_flags & k_InstSimpleDraw) != 0) {
             if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
@@ -420,8 +426,16 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             continue;
         }
         // DrawForInstance from here on, for a bitmap drawn from its entries.
+        // The frame of the last sub-image (by its bits) with this sprite is kept: instances of
+        // one sub-image (most of a run of a one-frame sprite) share it.
         const float index = inst->m_image_index;
-        const int32_t f = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
+        const uint32_t index_bits = std::bit_cast<uint32_t>(index);
+        if (!framed || index_bits != framed_index) {
+            frame = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
+            framed = true;
+            framed_index = index_bits;
+        }
+        const int32_t f = frame;
         const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
         const uint64_t scale = uint64_t(std::bit_cast<uint32_t>(ys)) << 32 | std::bit_cast<uint32_t>(xs);
         if (!sized || scale != sized_scale) {
