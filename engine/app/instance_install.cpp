@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr int32_t k_event_other = 7;
-constexpr int32_t k_other_animation_end = 7;
-
 // ---- sprites ----
 
 float sprite_frame_count(CInstance*, int32_t sprite)
@@ -69,10 +66,26 @@ void instances_sprite_changed(int32_t sprite)
 
 // ---- the image advance of the update ----
 
+// The index passing either end of its n frames wraps once; true when it wrapped.
+bool wrap_image(CInstance* inst, float n)
+{
+    if (inst->m_image_index >= n) {
+        inst->m_frame_advance += n;
+        inst->m_image_index -= n;
+        return true;
+    }
+    if (inst->m_image_index < 0.0f) {
+        inst->m_frame_advance -= n;
+        inst->m_image_index += n;
+        return true;
+    }
+    return false;
+}
+
 // The image index moves by the image speed, scaled by the sprite's playback speed: per game
-// frame (speed type 1) or per second (any other type, divided by the game speed). Passing
-// either end of the frames wraps once and runs Animation End.
-void update_image_index(CInstance* inst)
+// frame (speed type 1) or per second (any other type, divided by the game speed). True when it
+// passed either end of the frames and wrapped (Animation End is then due).
+bool advance_image(CInstance* inst)
 {
     const CSprite* s = Sprite_AtIndex(inst->m_sprite_index);
     // A plain sprite's frame count is its own; skeleton sprites ask the instance's state.
@@ -88,19 +101,55 @@ void update_image_index(CInstance* inst)
         if (fps != 0.0f) index += s->playbackSpeed / fps * inst->m_image_speed;
     }
     inst->m_image_index = index;
-    const float n = plain ? float(s->frameCount) : inst->GetImageNumber();
-    bool wrapped = false;
-    if (inst->m_image_index >= n) {
-        inst->m_frame_advance += n;
-        inst->m_image_index -= n;
-        wrapped = true;
-    } else if (inst->m_image_index < 0.0f) {
-        inst->m_frame_advance -= n;
-        inst->m_image_index += n;
-        wrapped = true;
+    return wrap_image(inst, plain ? float(s->frameCount) : inst->GetImageNumber());
+}
+
+// The update's walk before the Begin Step (UpdateHooks::advance_images). Until an image wraps
+// no code runs, so the sprite an index names, its playback speed and the game speed stay what
+// they were at the first instance: an instance of a plain sprite without a skeleton, after one
+// of the same sprite, takes the step and frame count found for that one. The step is the same
+// product advance_image makes (the game speed's quotient first, then times the image speed).
+size_t advance_images(CInstance* const* list, size_t count, bool* wrapped)
+{
+    int32_t sprite = 0;
+    bool known = false;     // whether the figures below are sprite's
+    bool plain = false;     // sprite is a plain sprite
+    bool moves = false;     // the index moves (the game speed is not 0, or the speed is per frame)
+    float step = 0.0f, frames = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        CInstance* inst = list[i];
+        inst->m_xprevious = inst->m_x;
+        inst->m_yprevious = inst->m_y;
+        if (!known || inst->m_sprite_index != sprite) {
+            sprite = inst->m_sprite_index;
+            known = true;
+            const CSprite* s = Sprite_AtIndex(sprite);
+            plain = s != nullptr && s->spriteType != k_sprite_skeleton;
+            if (plain) {
+                frames = float(s->frameCount);
+                if (s->playbackSpeedType == 1) {
+                    moves = true;
+                    step = s->playbackSpeed;
+                } else {
+                    const float fps = float(Game_Speed().GetFPS());
+                    moves = fps != 0.0f;
+                    step = moves ? s->playbackSpeed / fps : 0.0f;
+                }
+            }
+        }
+        bool wrap;
+        if (plain && inst->m_skeleton == nullptr) {
+            if (moves) inst->m_image_index += step * inst->m_image_speed;
+            wrap = wrap_image(inst, frames);
+        } else {
+            wrap = advance_image(inst);
+        }
+        if (wrap) {
+            *wrapped = true;
+            return i + 1;
+        }
     }
-    if (wrapped && RoomHooks().try_perform_event)
-        RoomHooks().try_perform_event(inst, inst, k_event_other, k_other_animation_end);
+    return count;
 }
 
 // ---- layers ----
@@ -192,7 +241,7 @@ void App_InstallInstances()
     Sprite_AreaHooks().instances_sprite_changed = instances_sprite_changed;
 
     UpdateHooks& u = Update_Hooks();
-    u.update_image_index = update_image_index;
+    u.advance_images = advance_images;
     u.apply_friction_gravity = Instance_ApplyFrictionAndGravity;
     u.advance_path = Instance_AdvancePath;
     u.follows_path = Instance_FollowsPath;

@@ -14,6 +14,7 @@
 #include "engine/object/sprite_shapes.h"
 #include "engine/object/timeline.h"
 #include "engine/script/dispatch.h"
+#include "engine/script/dispatch_inline.h"
 
 namespace {
 
@@ -105,7 +106,12 @@ struct ViewGeometry {
 
 void Run_DeliverStepEvent(int32_t subtype) { Run_PerformEventOnAll(int32_t(EventType::Step), subtype); }
 
-void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
+namespace {
+
+// Run_PerformEventOnAll's pass, made once with a filter and once without: the pass without one
+// (every Step) runs each instance's event inside the scope inline.
+template <bool Filtered>
+void perform_on_all(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
 {
     int64_t stamp = take_stamp();
     // The event is looked up once per object, and the instances of an object that run it share
@@ -126,20 +132,30 @@ void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstan
     walk_each_object(type, subtype, stamp, begin, [&](CInstance* inst, ObjectDef* def) {
         // The filter is asked of every instance walked, as the pass has always asked it (a
         // hit test may freshen the instance's box); with a filter no scope is ever open.
-        if (accept != nullptr && !accept(inst, user)) return;
+        if constexpr (Filtered) {
+            if (!accept(inst, user)) return;
+        }
         if (inst->m_object_index != def->m_index) [[unlikely]] {
             scope.reset();
             TryPerformEvent(inst, inst, type, subtype);
             return;
         }
         if (!run) return;
-        if (accept != nullptr) {
+        if constexpr (Filtered) {
             run->Perform(inst);
-            return;
+        } else {
+            if (!scope) scope.emplace(*run);
+            run->PerformInScopeInline(inst, *scope);
         }
-        if (!scope) scope.emplace(*run);
-        run->PerformInScope(inst, *scope);
     }, end);
+}
+
+} // namespace
+
+void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
+{
+    if (accept != nullptr) perform_on_all<true>(type, subtype, accept, user);
+    else perform_on_all<false>(type, subtype, nullptr, nullptr);
 }
 
 void Run_VisitEventInstances(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*), void* user)

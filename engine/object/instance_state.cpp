@@ -131,23 +131,28 @@ void Instance_SetPosition(CInstance* inst, float x, float y)
 }
 
 // The other coordinate is left as it is; when it is not a number, the full setter would not
-// take the write for unchanged and would start motion, and so do these.
+// take the write for unchanged and would start motion, and so do these. A write of another
+// value, the usual one (a step moves the instance), is the first test's answer.
 void Instance_SetX(CInstance* inst, float x)
 {
-    const bool y_number = inst->m_y == inst->m_y;
-    if (x == inst->m_x && y_number && inst->m_skeleton == nullptr) return;
-    inst->m_x = x;
-    if (x != x || !y_number) Instance_MotionMayStart();
-    moved(inst);
+    const float y = inst->m_y;
+    if (x != inst->m_x || y != y || inst->m_skeleton != nullptr) [[likely]] {
+        inst->m_x = x;
+        if (__builtin_isunordered(x, y)) [[unlikely]]
+            Instance_MotionMayStart();
+        moved(inst);
+    }
 }
 
 void Instance_SetY(CInstance* inst, float y)
 {
-    const bool x_number = inst->m_x == inst->m_x;
-    if (y == inst->m_y && x_number && inst->m_skeleton == nullptr) return;
-    inst->m_y = y;
-    if (y != y || !x_number) Instance_MotionMayStart();
-    moved(inst);
+    const float x = inst->m_x;
+    if (y != inst->m_y || x != x || inst->m_skeleton != nullptr) [[likely]] {
+        inst->m_y = y;
+        if (__builtin_isunordered(x, y)) [[unlikely]]
+            Instance_MotionMayStart();
+        moved(inst);
+    }
 }
 
 void Instance_UpdateSimpleDrawFlag(CInstance* inst)

@@ -108,7 +108,12 @@ RoomWorldHooks& RoomHooks();
 
 // The stages of the update and the services of the frame, in the areas that own them.
 struct UpdateHooks {
-    void (*update_image_index)(CInstance* inst) = nullptr;      // CInstance::UpdateImageIndex
+    // The walk before the Begin Step, for the instances of list in order: each one's previous
+    // position taken and its image advanced (CInstance::UpdateImageIndex without its event). It
+    // stops after the first instance whose image wrapped, sets *wrapped and leaves that one's
+    // Animation End to the caller; it returns how many instances it took (all of them, or up to
+    // and with the one that wrapped), one at least when count is not zero.
+    size_t (*advance_images)(CInstance* const* list, size_t count, bool* wrapped) = nullptr;
     void (*sequences_event)(int32_t type, int32_t subtype) = nullptr;
     void (*sequences_update_all)() = nullptr;
     void (*sprite_events_dispatch)() = nullptr;

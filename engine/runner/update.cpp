@@ -42,24 +42,22 @@ bool stage(Fn fn, Args... args) {
     return pending();
 }
 
-void update_image_index(const UpdateHooks& u, CInstance* inst) {
-    if (u.update_image_index != nullptr) {
-        u.update_image_index(inst);
-        return;
-    }
-    // Without the sprite subsystem every sprite counts in frames per game frame at speed 1.
+// The previous position and the image advance of one instance without the sprite subsystem,
+// where every sprite counts in frames per game frame at speed 1; true when the image wrapped.
+bool advance_image(CInstance* inst) {
+    inst->m_xprevious = inst->m_x;
+    inst->m_yprevious = inst->m_y;
     inst->m_image_index += inst->m_image_speed;
     float n = inst->GetImageNumber();
-    bool wrapped = false;
     if (inst->m_image_index >= n) {
         inst->m_image_index -= n;
-        wrapped = true;
-    } else if (inst->m_image_index < 0) {
-        inst->m_image_index += n;
-        wrapped = true;
+        return true;
     }
-    if (wrapped && RoomHooks().try_perform_event)
-        RoomHooks().try_perform_event(inst, inst, k_other, k_other_animation_end);
+    if (inst->m_image_index < 0) {
+        inst->m_image_index += n;
+        return true;
+    }
+    return false;
 }
 
 // Whether the instance follows a path, as the hook answers. With the object subsystem's own
@@ -129,13 +127,27 @@ void Run_Update() {
     UpdateHooks& u = Update_Hooks();
     RoomWorldHooks& h = RoomHooks();
 
+    // Each instance in turn: its previous position, its image advance with the Animation End
+    // of a wrap, and whether it runs a timeline or follows a path. No code runs between two
+    // instances' advances but a wrap's event, so the advances of the instances up to the next
+    // wrap are taken in one call, and the rest of each instance's turn follows in order: what an
+    // event changes is seen by the instances after it, as one walk sees it.
     bool timelines = false, paths = false;
-    for (CInstance* inst : room->active.Snapshot()) {
-        inst->m_xprevious = inst->m_x;
-        inst->m_yprevious = inst->m_y;
-        update_image_index(u, inst);
-        timelines = timelines || (inst->m_inst_flags & k_InstTimelineRunning) != 0;
-        paths = paths || follows_path(u, inst);
+    const InstanceSnapshot list = room->active.Snapshot();
+    for (CInstance* const* at = list.begin(); at != list.end();) {
+        bool wrapped = false;
+        size_t taken = 1;
+        if (u.advance_images != nullptr) taken = std::max<size_t>(u.advance_images(at, size_t(list.end() - at), &wrapped), 1);
+        else wrapped = advance_image(*at);
+        const auto rest_of_turn = [&](CInstance* inst) {
+            timelines = timelines || (inst->m_inst_flags & k_InstTimelineRunning) != 0;
+            paths = paths || follows_path(u, inst);
+        };
+        CInstance* const* const last = at + taken - 1;
+        for (; at != last; ++at) rest_of_turn(*at);
+        if (wrapped && RoomHooks().try_perform_event)
+            RoomHooks().try_perform_event(*last, *last, k_other, k_other_animation_end);
+        rest_of_turn(*at++);
     }
     if (h.update_layers) h.update_layers(room);
 

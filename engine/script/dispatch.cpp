@@ -228,6 +228,15 @@ void FoundEventRun::PerformInScope(CInstance* self, Scope& scope) const
         }
         if (m_body != nullptr) Code_RunEventBody(m_body, m_event->m_code, self, self);
         else if (m_event->m_code != nullptr) m_event->Execute(self, self);
+    } catch (...) {
+        CatchInScope(scope);
+    }
+}
+
+void FoundEventRun::CatchInScope(Scope& scope)
+{
+    try {
+        throw;
     } catch (const QJKNLException& e) {
         // Perform's scopes have unwound when its handler runs: so here too.
         scope.leave();

@@ -74,8 +74,15 @@ public:
     // handling of an uncaught exception (with the surrounding level and context, as Perform
     // hands it on).
     void PerformInScope(CInstance* self, Scope& scope) const;
+    // PerformInScope with its usual case written in the caller (dispatch_inline.h), for a walk
+    // that runs it for every instance of an object: the same gates and the same run.
+    inline void PerformInScopeInline(CInstance* self, Scope& scope) const;
 
 private:
+    // The handler of PerformInScope for the exception in flight (called inside a catch): a
+    // script exception is the uncaught handler's, with the level and context around the scope;
+    // any other goes on.
+    static void CatchInScope(Scope& scope);
     const CEvent* m_event;
     int32_t m_type, m_subtype;
     void (*m_body)(CInstance* self, CInstance* other);  // the compiled body, or null

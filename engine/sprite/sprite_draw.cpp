@@ -1,7 +1,10 @@
 // Sprite drawing: sub-image to frame, culling against the view, and dispatch to the drawer that
 // suits the sprite's kind, with the numbered drawing errors.
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -286,6 +289,86 @@ bool entry_drawn(const CSprite* s)
     return s->frameCount > 0 && s->spriteType == k_sprite_bitmap && s->nineSlice == nullptr && s->frameTPEs != nullptr;
 }
 
+// What the cull test of a run of default draws reads that stays put through the run: whether
+// culling is off, the planes' axis form and the depth (no code runs between two default draws,
+// and only a draw by another path may move the matrices or the depth, after which the run takes
+// them again). Its culled() makes the test of the culled() above, operation for operation, with
+// the depth's lanes of the point picked once.
+struct CullRun {
+    bool off = false;
+    const gfx::AxisCulling* c = nullptr;
+    float z = 0.0f;
+    bool lanes = false;  // the axis form and a finite depth
+#if defined(__SSE2__)
+    __m128 z_part[2] = {};
+#endif
+
+    void take()
+    {
+        off = g_culling_off;
+        z = Draw_GetDepth();
+        c = off ? nullptr : gfx::Graphics_GetAxisCulling();
+        lanes = c != nullptr && std::isfinite(z);
+#if defined(__SSE2__)
+        if (lanes) {
+            const __m128 pz = _mm_set1_ps(z);
+            for (int row = 0; row < 2; ++row)
+                z_part[row] = _mm_and_ps(pz, _mm_load_ps(reinterpret_cast<const float*>(&c->lane_pick[2][4 * row])));
+        }
+#endif
+    }
+
+    // The limit the axis form compares with for a radius: -(scale * radius).
+    float limit(float radius) const { return c != nullptr ? -(c->scale * radius) : 0.0f; }
+
+    bool culled(float x, float y, float radius, float limit) const
+    {
+        if (off) return false;
+#if defined(__SSE2__)
+        // Both coordinates finite at once: a difference of a coordinate with itself is no number
+        // for an infinity or no number, and zero otherwise.
+        const __m128 xy = _mm_setr_ps(x, y, 0.0f, 0.0f), zero_or_nan = _mm_sub_ps(xy, xy);
+        if (lanes && _mm_movemask_ps(_mm_cmpunord_ps(zero_or_nan, zero_or_nan)) == 0) {
+            const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), lim = _mm_set1_ps(limit);
+            const auto outside = [&](int row) __attribute__((always_inline)) {
+                const auto pick = [&](int axis) __attribute__((always_inline)) {
+                    return _mm_load_ps(reinterpret_cast<const float*>(&c->lane_pick[axis][4 * row]));
+                };
+                const __m128 p = _mm_or_ps(_mm_or_ps(_mm_and_ps(px, pick(0)), _mm_and_ps(py, pick(1))), z_part[row]);
+                const __m128 v =
+                    _mm_add_ps(_mm_mul_ps(_mm_load_ps(&c->lane_coef[4 * row]), p), _mm_load_ps(&c->lane_dist[4 * row]));
+                return _mm_cmplt_ps(v, lim);
+            };
+            return _mm_movemask_ps(_mm_or_ps(outside(0), outside(1))) != 0;
+        }
+#endif
+        (void)limit;
+        return !visible(x, y, z, radius);
+    }
+};
+
+#if defined(__SSE2__)
+// The four vertices of an unturned quad of one colour as the four Draw_SetVertex calls of the
+// run write them (top-left, top-right, bottom-right, bottom-left; each u, v, colour, x, y, z),
+// in six stores of four lanes. corners is (x0, x1, y0, y1), uv_a (u0, v0, u1, v1), uv_b (u1, v0,
+// u0, v1); colour (its bits) and z fill every lane of theirs.
+[[gnu::always_inline]] inline void write_quad(TexVertex* v, __m128 corners, __m128 uv_a, __m128 uv_b, __m128 colour,
+                                              __m128 z)
+{
+    static_assert(sizeof(TexVertex) == 24 && offsetof(TexVertex, u) == 0 && offsetof(TexVertex, colour) == 8 &&
+                  offsetof(TexVertex, x) == 12 && offsetof(TexVertex, z) == 20);
+    const __m128 cx = _mm_unpacklo_ps(colour, corners);                       // c x0 c x1
+    const __m128 yz = _mm_unpacklo_ps(_mm_movehl_ps(corners, corners), z);    // y0 z y1 z
+    float* out = reinterpret_cast<float*>(v);
+    _mm_storeu_ps(out + 0, _mm_shuffle_ps(uv_a, cx, _MM_SHUFFLE(1, 0, 1, 0)));   // u0 v0 c x0
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(yz, uv_b, _MM_SHUFFLE(1, 0, 1, 0)));   // y0 z u1 v0
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(cx, yz, _MM_SHUFFLE(1, 0, 3, 2)));     // c x1 y0 z
+    _mm_storeu_ps(out + 12, _mm_shuffle_ps(uv_a, cx, _MM_SHUFFLE(3, 2, 3, 2)));  // u1 v1 c x1
+    _mm_storeu_ps(out + 16, _mm_shuffle_ps(yz, uv_b, _MM_SHUFFLE(3, 2, 3, 2)));  // y1 z u0 v1
+    _mm_storeu_ps(out + 20, _mm_shuffle_ps(cx, yz, _MM_SHUFFLE(3, 2, 1, 0)));    // c x0 y1 z
+}
+#endif
+
 }  // namespace
 
 void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
@@ -308,6 +391,16 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
     CSprite* s = nullptr;
     bool fast = false;
     EntryRun run;
+    CullRun cull;
+    cull.take();
+    // The cull radius and limit of the last scale (by its bits) with this sprite, and the
+    // quad's corners about the position for that scale and the entry held: instances of one
+    // scale (most of a run) share them.
+    bool sized = false, shaped = false, framed = false;
+    uint64_t sized_scale = 0;
+    uint32_t framed_index = 0;
+    int32_t frame = 0;
+    float radius = 0, limit = 0, left = 0, top = 0, right = 0, bottom = 0;
     // Quads the open batch takes inline, asked once and counted down; anything but a quad of
     // the fast form below may touch the batch, and lets the count go.
     int32_t room = 0;
@@ -320,24 +413,44 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             if (s == nullptr) continue;
             fast = entry_drawn(s);
             run.entry = nullptr;
+            sized = false;
+            framed = false;
         }
         if (!fast || inst->m_skeleton != nullptr || (inst->m_inst_flags & k_InstSimpleDraw) != 0) {
             if ((inst->m_inst_flags & k_InstSimpleDraw) != 0) s->DrawForInstanceSimple(inst);
             else s->DrawForInstance(inst);
             run.entry = nullptr;
             room = 0;
+            cull.take();
+            sized = false;
             continue;
         }
         // DrawForInstance from here on, for a bitmap drawn from its entries.
+        // The frame of the last sub-image (by its bits) with this sprite is kept: instances of
+        // one sub-image (most of a run of a one-frame sprite) share it.
         const float index = inst->m_image_index;
-        const int32_t f = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
+        const uint32_t index_bits = std::bit_cast<uint32_t>(index);
+        if (!framed || index_bits != framed_index) {
+            frame = index >= 0.0f && index < float(s->frameCount) ? int32_t(index) : frame_of(s, index);
+            framed = true;
+            framed_index = index_bits;
+        }
+        const int32_t f = frame;
         const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
-        const float r = max_abs(float(s->cullRadius) * xs, float(s->cullRadius) * ys);
+        const uint64_t scale = uint64_t(std::bit_cast<uint32_t>(ys)) << 32 | std::bit_cast<uint32_t>(xs);
+        if (!sized || scale != sized_scale) {
+            radius = max_abs(float(s->cullRadius) * xs, float(s->cullRadius) * ys);
+            limit = cull.limit(radius);
+            sized = true;
+            shaped = false;
+            sized_scale = scale;
+        }
         const float x = inst->m_x, y = inst->m_y;
-        if (culled(x, y, r)) continue;
+        if (cull.culled(x, y, radius, limit)) continue;
         TPE* e = entry(s, f);
         if (e != run.entry || e == nullptr) {
             room = 0;
+            shaped = false;
             if (!run.take(e, s)) {
                 report(s, 3);
                 continue;
@@ -349,28 +462,45 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             room = 0;
             continue;
         }
-        const float left = run.left0 * xs, top = run.top0 * ys;
-        const float right = left + run.width * xs, bottom = top + run.height * ys;
-        const float angle = radians(inst->m_image_angle);
+        if (!shaped) {
+            left = run.left0 * xs;
+            top = run.top0 * ys;
+            right = left + run.width * xs;
+            bottom = top + run.height * ys;
+            shaped = true;
+        }
+        // A turn of zero degrees (either sign) is no turn, as its radians are: the product is
+        // made only for another angle.
+        const float degrees = inst->m_image_angle;
         const uint32_t blend = inst->m_image_blend;
-        if (blend == 0xFFFFFFFFu || g_DrawCornerIds || std::fabs(angle) >= 0.001f) [[unlikely]] {
+        if (blend == 0xFFFFFFFFu || g_DrawCornerIds || (degrees != 0.0f && std::fabs(radians(degrees)) >= 0.001f))
+            [[unlikely]] {
             uint32_t colours[4];
             Draw_GetQuadColours(blend, inst->m_image_alpha, colours);
-            page_draw::EmitRotated(texture, x, y, left, top, right, bottom, angle, 0.001f, run.u0, run.v0, run.u1,
-                                   run.v1, colours);
+            page_draw::EmitRotated(texture, x, y, left, top, right, bottom, radians(degrees), 0.001f, run.u0, run.v0,
+                                   run.u1, run.v1, colours);
             room = 0;
             continue;
         }
         // One colour on all four corners and no turn: EmitRotated's corners and EmitQuad's
-        // vertices written out, with the one colour tested once for showing nothing.
-        const uint32_t c = Draw_QuadAlphaByte(inst->m_image_alpha) << 24 | (blend & 0xFFFFFF);
+        // vertices written out, with the one colour tested once for showing nothing. An alpha
+        // of 1 is the byte 255 (Draw_QuadAlphaByte's answer for it).
+        const float alpha = inst->m_image_alpha;
+        const uint32_t c = (alpha == 1.0f ? 255u : Draw_QuadAlphaByte(alpha)) << 24 | (blend & 0xFFFFFF);
         if ((c >> 24) == 0 && Draw_TransparentShowsNothing()) [[unlikely]]
             continue;
         // Everything the vertices take is read before the first is written, which may be
-        // anything's memory as far as the compiler knows.
-        const float z = Draw_GetDepth();
+        // anything's memory as far as the compiler knows. The corners are the same four sums
+        // either way, lane for lane.
+        const float z = cull.z;
         const float u0 = run.u0, v0 = run.v0, u1 = run.u1, v1 = run.v1;
+#if defined(__SSE2__)
+        const __m128 corners = _mm_add_ps(_mm_setr_ps(x, x, y, y), _mm_setr_ps(left, right, top, bottom));
+        const __m128 uv_a = _mm_setr_ps(u0, v0, u1, v1), uv_b = _mm_setr_ps(u1, v0, u0, v1);
+        const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32(int32_t(c))), depth = _mm_set1_ps(z);
+#else
         const float x0 = x + left, x1 = x + right, y0 = y + top, y1 = y + bottom;
+#endif
         TexVertex* v;
         if (room > 0 && texture == room_texture) {
             v = reinterpret_cast<TexVertex*>(Batch_TakeInlineQuad());
@@ -380,10 +510,14 @@ void Sprite_DrawInstances(CInstance* const* instances, int32_t count)
             room_texture = texture;
             room = Batch_InlineQuadRoom(texture, k_format_textured);
         }
+#if defined(__SSE2__)
+        write_quad(v, corners, uv_a, uv_b, colour, depth);
+#else
         Draw_SetVertex(v[0], x0, y0, z, c, u0, v0);
         Draw_SetVertex(v[1], x1, y0, z, c, u1, v0);
         Draw_SetVertex(v[2], x1, y1, z, c, u1, v1);
         Draw_SetVertex(v[3], x0, y1, z, c, u0, v1);
+#endif
     }
 }
 

@@ -176,6 +176,65 @@ TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
     EXPECT_EQ(animation_ends, 1);
 }
 
+// An Animation End runs between two instances' advances: what it changes (the sprite's
+// playback speed, or the game speed for a sprite counted per second) moves the instances after
+// it in the same walk, and not those before it.
+TEST_F(AppWiringTest, AnimationEndChangesTheAdvanceOfTheInstancesAfterIt)
+{
+    struct Case {
+        const char* what;
+        const char* sprite;
+        std::function<void(CInstance*)> change;
+        double after;  // the image_index of the instances after the wrap at frame 1's Begin Step
+    };
+    const Case cases[] = {
+        {"sprite speed", k_BoxSprite,
+         [](CInstance* self) { Call("sprite_set_speed", self, {Real(0), Real(0.25), Real(1)}); }, 0.25},
+        {"game speed",
+         R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "speed": 60, "speed_type": 0})",
+         [](CInstance* self) { Call("game_set_speed", self, {Real(240), Real(0)}); }, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        FixtureGame game;
+        Build(game,
+              FixtureManifest(60, c.sprite,
+                              R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Create"},
+                                 {"event": "Step", "number": 1}, {"event": "Other", "number": 7}]})",
+                              R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
+                                 {"object": "oProbe", "x": 8, "y": 0, "layer": "Instances"},
+                                 {"object": "oProbe", "x": 16, "y": 0, "layer": "Instances"},
+                                 {"object": "oProbe", "x": 24, "y": 0, "layer": "Instances"})"),
+              {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)},
+               {"knl_Object_oProbe_Step_1", Event(ProbeStep)},
+               {"knl_Object_oProbe_Other_7", Event(ProbeOther)}});
+        std::vector<CInstance*> made;
+        std::map<CInstance*, double> at_frame_1;
+        int animation_ends = 0;
+        // The second instance made wraps at the first advance; the others start at 0.
+        TheProbe().create = [&](CInstance* self) {
+            made.push_back(self);
+            if (made.size() == 2) SetVar(self, "image_index", 2.5);
+        };
+        TheProbe().other = [&](CInstance* self) {
+            ++animation_ends;
+            c.change(self);
+        };
+        TheProbe().step = [&](CInstance* self, int frame) {
+            if (frame <= int(made.size())) at_frame_1[self] = VarReal(self, "image_index");
+            if (frame == int(made.size())) Game_RequestEnd();
+        };
+        ASSERT_EQ(game.Run(), 0);
+        ASSERT_EQ(made.size(), 4u);
+        EXPECT_EQ(animation_ends, 1);
+        EXPECT_EQ(at_frame_1[made[0]], 1.0);    // before the wrap: the speed it had
+        EXPECT_EQ(at_frame_1[made[1]], 0.5);    // 2.5 + 1, wrapped
+        EXPECT_EQ(at_frame_1[made[2]], c.after);
+        EXPECT_EQ(at_frame_1[made[3]], c.after);
+    }
+}
+
 // A game of oProbe instances placed as `instances` says, with Create and End Step events.
 std::string MovingProbes(const char* instances)
 {

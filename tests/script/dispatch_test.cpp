@@ -9,7 +9,9 @@
 #include "engine/core/exception.h"
 #include "engine/script/code_entries.h"
 #include "engine/script/dispatch.h"
+#include "engine/script/dispatch_inline.h"
 #include "engine/script/dispatch_objects.h"
+#include "engine/script/profile_sections.h"
 #include "tests/script/script_fixture.h"
 
 using namespace scripttest;
@@ -291,6 +293,10 @@ TEST_F(Dispatch, ThePassOverTheRoomSkipsInactiveAndDestroyedInstances)
     EXPECT_TRUE(g_runs.empty());
 }
 
+// The profiler sections the cases below opened, and the world they run in.
+int g_sections = 0;
+FakeWorld* g_world = nullptr;
+
 TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
 {
     // A pass finds the event and its compiled body once and performs it for each instance;
@@ -305,6 +311,7 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         ErrorContext context;
         int32_t depth;
         bool suppressed;
+        int sections;
     };
     struct Case {
         const char* name;
@@ -323,10 +330,25 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         {"a pending room change", inst, &card_step, 3, 0, [] { PendingRoom = 3; }},
         {"execution off", inst, &card_step, 3, 0, [] { Code_SetExecutionEnabled(false); }},
         {"nesting to the limit", looper, &loop_event, 7, 10, [] {}},
+        {"clean up while the suppressed flag is up", inst, &card_step, 12, 0,
+         [] {
+             Error_SetIgnoreErrors(true);
+             RaiseError("ignored");
+             Error_SetIgnoreErrors(false);
+         }},
+        {"no current room", inst, &card_step, 3, 0, [] { g_world->room_current = false; }},
+        {"a profiled frame", inst, &card_step, 3, 0,
+         [] {
+             ProfilerActive = true;
+             Code_ProfileHooks().enter = [](int32_t, int32_t) { return ++g_sections, true; };
+             Code_ProfileHooks().leave = [] {};
+         }},
     };
     // The ways a case runs: the general path, the run's Perform, and the run inside a scope
-    // opened for it (as a pass over many instances does), the outcome read once it closed.
-    enum class Way { General, Run, InScope };
+    // opened for it (as a pass over many instances does) called out of line and inline, the
+    // outcome read once it closed.
+    enum class Way { General, Run, InScope, InScopeInline };
+    g_world = &world;
     auto outcome = [&](const Case& c, Way way) {
         g_runs.clear();
         g_recursions = 0;
@@ -339,17 +361,23 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         } else {
             const FoundEventRun run(c.event, c.type, c.subtype);
             FoundEventRun::Scope scope(run);
-            run.PerformInScope(c.self, scope);
+            if (way == Way::InScope) run.PerformInScope(c.self, scope);
+            else run.PerformInScopeInline(c.self, scope);
         }
-        Outcome o{g_runs, g_recursions, Errors(), Error_Context(), Event_NestingDepth(), Error_Suppressed()};
+        Outcome o{g_runs, g_recursions, Errors(), Error_Context(), Event_NestingDepth(), Error_Suppressed(), g_sections};
         PendingRoom = k_PendingRoomNone;
         Code_SetExecutionEnabled(true);
         Error_ClearSuppressed();
+        world.room_current = true;
+        ProfilerActive = false;
+        Code_ProfileHooks() = {};
+        g_sections = 0;
         return o;
     };
+    const char* const way_names[] = {"the general path", ", the run", ", in a scope", ", in a scope inline"};
     for (const Case& c : cases)
-        for (Way way : {Way::Run, Way::InScope}) {
-        SCOPED_TRACE(std::string(c.name) + (way == Way::Run ? ", the run" : ", in a scope"));
+        for (Way way : {Way::Run, Way::InScope, Way::InScopeInline}) {
+        SCOPED_TRACE(std::string(c.name) + way_names[int(way)]);
         const Outcome want = outcome(c, Way::General), got = outcome(c, way);
         ASSERT_EQ(got.runs.size(), want.runs.size());
         for (size_t i = 0; i < want.runs.size(); ++i) {
@@ -365,14 +393,17 @@ TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
         EXPECT_EQ(got.context.kind, want.context.kind);
         EXPECT_EQ(got.depth, want.depth);
         EXPECT_EQ(got.suppressed, want.suppressed);
+        EXPECT_EQ(got.sections, want.sections);
     }
-    // The cases ran something: the compiled body with its context, the nesting to its limit.
-    for (Way way : {Way::Run, Way::InScope}) {
+    // The cases ran something: the compiled body with its context, the nesting to its limit,
+    // the body of a profiled frame as a section of its own.
+    for (Way way : {Way::Run, Way::InScope, Way::InScopeInline}) {
         const Outcome body = outcome(cases[0], way);
         ASSERT_EQ(body.runs.size(), 1u);
         EXPECT_EQ(body.runs[0].context.kind, 3);
         EXPECT_EQ(body.runs[0].context.object, 1);
         EXPECT_EQ(outcome(cases[4], way).recursions, 32);
+        EXPECT_EQ(outcome(cases[7], way).sections, 1);
     }
 }
 
@@ -459,26 +490,31 @@ TEST_F(Dispatch, TheTopLevelHandsAnExceptionToTheUncaughtHandler)
     // that a pass holds open over many instances.
     EXPECT_EQ(g_handled_depth, 0);
     EXPECT_EQ(g_handled_kind, -7);
-    g_handled = false;
-    g_handled_depth = -1;
-    g_handled_kind = 0;
-    Error_SetIgnoreErrors(false);  // as the handler left it
-    const FoundEventRun run(&loop_event, 7, 10);
-    {
-        FoundEventRun::Scope scope(run);
-        try {
-            run.PerformInScope(inst, scope);
-            ADD_FAILURE() << "the uncaught handler ends the process";
-        } catch (const ProcessEnded& e) {
-            EXPECT_EQ(e.code, 5);
+    // The same from the scope's run called out of line and inline.
+    for (bool inline_call : {false, true}) {
+        SCOPED_TRACE(inline_call ? "inline" : "out of line");
+        g_handled = false;
+        g_handled_depth = -1;
+        g_handled_kind = 0;
+        Error_SetIgnoreErrors(false);  // as the handler left it
+        const FoundEventRun run(&loop_event, 7, 10);
+        {
+            FoundEventRun::Scope scope(run);
+            try {
+                if (inline_call) run.PerformInScopeInline(inst, scope);
+                else run.PerformInScope(inst, scope);
+                ADD_FAILURE() << "the uncaught handler ends the process";
+            } catch (const ProcessEnded& e) {
+                EXPECT_EQ(e.code, 5);
+            }
+            EXPECT_EQ(Event_NestingDepth(), 1);
         }
-        EXPECT_EQ(Event_NestingDepth(), 1);
+        EXPECT_TRUE(g_handled);
+        EXPECT_EQ(g_handled_depth, 0);
+        EXPECT_EQ(g_handled_kind, -7);
+        EXPECT_EQ(Event_NestingDepth(), 0);
+        EXPECT_EQ(Error_Context().kind, -7);
     }
-    EXPECT_TRUE(g_handled);
-    EXPECT_EQ(g_handled_depth, 0);
-    EXPECT_EQ(g_handled_kind, -7);
-    EXPECT_EQ(Event_NestingDepth(), 0);
-    EXPECT_EQ(Error_Context().kind, -7);
     Exception_SetUnhandledHook(nullptr);
     Exception_SetExitHook(nullptr);
     Error_SetIgnoreErrors(false);

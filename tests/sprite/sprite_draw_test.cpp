@@ -279,9 +279,10 @@ TEST_F(SpriteDrawTest, StretchedRefusesEmptySizes)
 
 // The run form of the default draw writes, quad for quad, the bytes the one-by-one forms write:
 // frames picked in and out of range, scales, a turn, blends and alphas, a culled instance, the
-// simple-draw flag, a second sprite of the same page between runs of the first, a sprite that
-// does not exist, a frame whose page does not exist (its error line once per instance), and the
-// corner ids, which give each corner its own colour.
+// simple-draw flag, a second sprite of the same page between runs of the first, one sub-image
+// of two sprites, two frames of one scale trimmed otherwise, a sprite that does not exist, a
+// frame whose page does not exist (its error line once per instance), and the corner ids, which
+// give each corner its own colour.
 TEST_F(SpriteDrawTest, TheRunOfDefaultDrawsWritesTheQuadsOfTheDrawsOneByOne)
 {
     std::vector<uint32_t> px(64);
@@ -292,12 +293,14 @@ TEST_F(SpriteDrawTest, TheRunOfDefaultDrawsWritesTheQuadsOfTheDrawsOneByOne)
     std::vector<TPE> entries;
     for (int16_t f = 0; f < 4; ++f) entries.push_back(TPE{int16_t(4 * f), 0, 4, 4, 1, 0, 3, 4, 4, 4, int16_t(page)});
     entries.push_back(TPE{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999});  // on no page
+    entries.push_back(TPE{0, 0, 2, 2, 2, 1, 2, 2, 4, 4, int16_t(page)});  // trimmed otherwise
     datapack::SpriteSpec a = Spec("sprA", 4, 4, {0, 1, 2, 3});
     a.xorigin = 3;
     a.yorigin = 2;
     datapack::SpriteSpec b = Spec("sprB", 4, 4, {3, 2});
     datapack::SpriteSpec bad = Spec("sprBad", 4, 4, {4});
-    ASSERT_TRUE(m_file.build(entries, {a, b, bad}));
+    datapack::SpriteSpec c = Spec("sprC", 4, 4, {0, 5});
+    ASSERT_TRUE(m_file.build(entries, {a, b, bad, c}));
     ASSERT_TRUE(m_file.load());
 
     struct Case {
@@ -315,6 +318,10 @@ TEST_F(SpriteDrawTest, TheRunOfDefaultDrawsWritesTheQuadsOfTheDrawsOneByOne)
         {1, 1.0f, 20, 40, 1, 1, 0, 0xFFFFFF, 1, false},
         {0, 1.0f, 28, 40, 1, 1, 0.0005f, 0xFFFFFFFF, 1, false}, {7, 0.0f, 36, 40, 1, 1, 0, 0xFFFFFF, 1, false},
         {0, 2.0f, 60, 40, 1, 1, 0, 0xFFFFFF, 1, false},     {0, 2.0f, 60, 48, 1, 1, 0, 0xFFFFFF, 1, false},
+        // The same sub-image of a sprite of two frames, where it wraps to frame 0.
+        {1, 2.0f, 52, 44, 1, 1, 0, 0xFFFFFF, 1, false},
+        // One scale, two frames whose entries are trimmed differently.
+        {3, 0.0f, 12, 44, 1, 1, 0, 0xFFFFFF, 1, false},     {3, 1.0f, 16, 44, 1, 1, 0, 0xFFFFFF, 1, false},
         // Last: the look-up of a missing page ends the open batch.
         {2, 0.0f, 44, 40, 1, 1, 0, 0xFFFFFF, 1, false},     {2, 0.0f, 52, 40, 1, 1, 0, 0xFFFFFF, 1, false},
     };
@@ -371,9 +378,9 @@ TEST_F(SpriteDrawTest, TheRunOfDefaultDrawsWritesTheQuadsOfTheDrawsOneByOne)
         Draw_SetShaderCornerIds(corner_ids);
         const Written want = written(one_by_one), got = written(as_run);
         Draw_SetShaderCornerIds(false);
-        // 10 quads of 4 vertices: the culled instance, the transparent one, the missing sprite
+        // 13 quads of 4 vertices: the culled instance, the transparent one, the missing sprite
         // and the two on no page draw nothing.
-        EXPECT_EQ(want.bytes.size(), size_t(10 * 4 * 24));
+        EXPECT_EQ(want.bytes.size(), size_t(13 * 4 * 24));
         EXPECT_TRUE(want.bytes == got.bytes) << "the run wrote other vertices than the draws one by one";
         EXPECT_EQ(got.console, "Error attempting to draw sprite (3) sprBad\nError attempting to draw sprite (3) sprBad\n");
         EXPECT_EQ(got.console, want.console);
