@@ -192,30 +192,6 @@ bool due(Player& p, const std::string& building)
 
 const char* const k_heart_buildings[] = {"cTradeHub", "cVoidWorkshop", "cBlacksmith", "cArmory", "cThirdWaypoint"};
 
-// Whether the road wants the building working in a slot now.
-bool needed_in_a_slot(Player& p, const std::string& key)
-{
-    const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
-    if (key == "cHerbalist") return true;
-    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
-    // 16's lay loose beside full villages from the herald to the south, where she fell.
-    if (key == "cSunAltar") return Late(p);
-    // A capri on the board is a Second Waypoint's horn once the pen works it.
-    // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
-    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
-    if (key == "cGemForge" || key == "cGemQuarry") {
-        if (p.count_of("cGemHeart") > 0) return false;
-        for (const char* b : k_heart_buildings)
-            if (due(p, b)) return true;
-        return false;
-    }
-    if (key == "cVoidWorkshop") return arms_due && p.count_of("cUmbralMana") == 0;
-    if (key == "cArmory") return !waypoint_built(p) && p.count_of("cShield") == 0;
-    // The chaos witch takes every sword the blacksmith forges: a point of attack each.
-    if (key == "cBlacksmith") return chaos_witch(p) || (!waypoint_built(p) && p.count_of("cSword") == 0);
-    return false;
-}
-
 // The gem hearts the road's buildings still ask for (two for the Third Waypoints, one for each
 // of the others), counting only those whose blueprints are known.
 int hearts_due(Player& p)
@@ -224,6 +200,39 @@ int hearts_due(Player& p)
     for (const char* b : k_heart_buildings)
         if (due(p, b)) n += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
     return n;
+}
+
+// The capri horns the Second Waypoints still due ask for beyond those in store (two Second
+// Waypoints to each Third Waypoint still to be built, a horn each).
+int horns_due(Player& p)
+{
+    if (waypoint_built(p)) return 0;
+    const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+    return seconds - p.count_of("cCapriHorn");
+}
+
+// Whether the road wants the building working in a slot now.
+bool needed_in_a_slot(Player& p, const std::string& key)
+{
+    const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
+    if (key == "cHerbalist") return true;
+    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
+    // 16's lay loose beside full villages from the herald to the south, where she fell.
+    if (key == "cSunAltar") return Late(p);
+    // A capri on the board is a Second Waypoint's horn once the pen works it, while horns are
+    // still due for them (past those the hub sells the spell pages the horns would make).
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && horns_due(p) > 0;
+    // The forge works until the hearts the known blueprints ask for lie in store, while it has the
+    // shards for one: held to one heart at a time, seed 18's forge lay out of any slot from day
+    // 96 to day 113 beside 24 shards, the Third Waypoints' blueprint and their four Second
+    // Waypoints waiting for their two hearts.
+    if (key == "cGemForge") return p.count_of("cGemShard") >= 3 && p.count_of("cGemHeart") < hearts_due(p);
+    if (key == "cGemQuarry") return p.count_of("cGemHeart") == 0 && hearts_due(p) > 0;
+    if (key == "cVoidWorkshop") return arms_due && p.count_of("cUmbralMana") == 0;
+    if (key == "cArmory") return !waypoint_built(p) && p.count_of("cShield") == 0;
+    // The chaos witch takes every sword the blacksmith forges: a point of attack each.
+    if (key == "cBlacksmith") return chaos_witch(p) || (!waypoint_built(p) && p.count_of("cSword") == 0);
+    return false;
 }
 
 } // namespace
@@ -346,9 +355,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
 
 int GoldenRank(Player& p, const std::string& key, int rank)
 {
-    // (The other witches' choice offers the fated familiar first, an ally in their fights, and
-    // keeps it.)
+    // (The other witches' choice offers the fated familiar first, an ally in their fights, kept
+    // but for the Ancient Waypoint's sword.)
     const std::string witch = p.global("currentWitch").text();
+    if (key == "cSword" && witch != "chaos" && witch != "phoenix")
+        return !waypoint_built(p) && !Late(p) && p.count_of("cSword") == 0 ? std::max(rank, 1) : rank;
     if (key != "cMoondrop" || (witch != "chaos" && witch != "phoenix")) return rank;
     if (waypoint_built(p) || Late(p) || p.count_of("cTradeHub") > 0 || p.count_of("cMoondrop") >= 2) return rank;
     return std::max(rank, 1);
@@ -945,6 +956,7 @@ bool MakeRoom(Player& p, Hands& h)
             });
         }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
+    const bool forge_waits = waiting_rank < size_t(std::find(k_first.begin(), k_first.end(), "cHerbalist") - k_first.begin());
     const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
     for (const Card& v : all)
@@ -974,6 +986,15 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // Last, the capri pen gives its slot once the Second Waypoints have their horns: to a
+        // forge of the Ancient Waypoint's road (or the gem forge or quarry), and to an alchemist
+        // while the waypoint is still to be built, whose potions buy the spells its last
+        // blueprints come from. On seed 18's board of day 96 the village held a pen, a herbalist,
+        // a recycler, a quarry, an extractor and one alchemist, and the gem forge lay beside it
+        // for weeks while four Second Waypoints stood and the pen's horns went into spell pages;
+        // two alchemists lay idle, and a spell was bought a week.
+        if (c.key == "cCapriPen" && horns_due(p) <= 0 && (forge_waits || (alchemist_waits && !waypoint_built(p) && !Late(p))))
+            rank = k_idle.size() + k_resting.size();
         // The recycler makes the heals' reagents and is built again whenever none stands: sold
         // for an alchemist laid aside, it came back from three crystals a day later and was sold
         // again (six times in ten days on seed 2's board of day 90, eighteen crystals, three

@@ -323,6 +323,57 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
+// hold a capri pen, a herbalist, a terrain recycler, a crystal quarry, the mana extractor and one
+// alchemist, the gem forge lying loose beside it, the bottle village with its four Second
+// Waypoints (the horns of both Third Waypoints spent) and three gem shards. The Third Waypoint's
+// blueprint is learned and no heart lies on the board. On the bot's road before, no slot was
+// taken from any of the six, and the forge lay out of one for weeks beside two dozen shards.
+// Played on for the morning, the pen gives the forge its slot and is laid aside, not sold, and
+// the forge turns the shards into a heart.
+TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
+    ASSERT_EQ(p.cards_of("cGemForge").size(), 1u);
+    ASSERT_EQ(p.cards_of("cCapriPen").size(), 1u);
+    const double forge = p.cards_of("cGemForge")[0].id, pen = p.cards_of("cCapriPen")[0].id;
+    ASSERT_FALSE(slotted(forge));
+    ASSERT_TRUE(slotted(pen));
+    ASSERT_EQ(p.count_of("cSecondWaypoint"), 4);
+    ASSERT_EQ(p.count_of("cGemShard"), 3);
+    ASSERT_EQ(p.count_of("cGemHeart"), 0);
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.var(village, "villageSlots").real(), p.var(village, "villageSlotsMax").real()) << "no upgrade adds a slot";
+    PlayBriefly(p, 4000);
+    ASSERT_TRUE(p.exists(forge));
+    EXPECT_TRUE(slotted(forge)) << Describe(p.cards());
+    ASSERT_TRUE(p.exists(pen)) << "the pen is laid aside, not sold";
+    EXPECT_FALSE(slotted(pen));
+    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cGemShard"), 0);
+    for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist"})
+        for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
+// The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
+// the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
+// before the familiar; once one lies on the board the familiar, offered first, is taken again.
+TEST_F(BotRoad, TheChefsGoldenQuestGivesTheAncientWaypointsSwordFirst)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    ASSERT_EQ(p.count_of("cAncientWaypoint"), 0);
+    ASSERT_EQ(p.count_of("cSword"), 0);
+    EXPECT_GT(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+    double sword = -1;
+    bot::MakeCardBeside(p, "cSword", p.cards_of("cWitch").at(0).id, &sword);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+}
+
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
 // or a familiar, where no purchase is paid from it and no move gathers it; the first such
 // stack's bottom, or -1.
