@@ -12,6 +12,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
 #include "tests/game/bot/loaded_board.h"
+#include "tests/game/bot/midroad.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
@@ -359,7 +360,9 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
 
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
 // the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
-// before the familiar; once one lies on the board the familiar, offered first, is taken again.
+// before the familiar; once one lies on the board the familiar, offered first, is taken again,
+// and the blacksmith's blueprint (its forge makes nothing else the road wants) falls below the
+// armory's in the spell choice.
 TEST_F(BotRoad, TheChefsGoldenQuestGivesTheAncientWaypointsSwordFirst)
 {
     Player& p = Load("bot/boards/seed18_day100_forge");
@@ -368,10 +371,14 @@ TEST_F(BotRoad, TheChefsGoldenQuestGivesTheAncientWaypointsSwordFirst)
     ASSERT_EQ(p.count_of("cAncientWaypoint"), 0);
     ASSERT_EQ(p.count_of("cSword"), 0);
     EXPECT_GT(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cBlacksmithBlueprint", 4), 4);
     double sword = -1;
     bot::MakeCardBeside(p, "cSword", p.cards_of("cWitch").at(0).id, &sword);
     if (HasFatalFailure()) return;
     EXPECT_EQ(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+    // (Both blueprints stand at the same depth of the road's table.)
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cArmoryBlueprint", 4), 4);
+    EXPECT_LT(bot::midroad::SpellRank(p, "cBlacksmithBlueprint", 4), 0);
 }
 
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
