@@ -185,6 +185,10 @@ bool waypoint_built(Player& p)
 bool due(Player& p, const std::string& building)
 {
     if (building == "cThirdWaypoint" && waypoint_built(p)) return false;
+    // A forge whose arm lies on the board already is none of the road's (but the chaos witch
+    // takes up every sword the blacksmith forges).
+    if (building == "cBlacksmith" && !chaos_witch(p) && p.count_of("cSword") > 0) return false;
+    if (building == "cArmory" && p.count_of("cShield") > 0) return false;
     const int wanted = building == "cThirdWaypoint" ? 2 : 1;
     const std::string blueprint = building + "Blueprint";
     return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || in_book(p, blueprint));
@@ -312,6 +316,9 @@ int fireballs_past_the_herald(Player& p)
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
+    // Nor a heart and five crystals go to a forge whose arm lies on the board already: seed 18's
+    // chef built the blacksmith on day 125 beside her golden quest's sword.
+    if ((product == "cBlacksmith" || product == "cArmory") && !waypoint_built(p) && !due(p, product)) return false;
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;
