@@ -319,6 +319,14 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // Nor a heart and five crystals go to a forge whose arm lies on the board already: seed 18's
     // chef built the blacksmith on day 125 beside her golden quest's sword.
     if ((product == "cBlacksmith" || product == "cArmory") && !waypoint_built(p) && !due(p, product)) return false;
+    // The witches but the chaos one (and the phoenix witch, whose phoenix takes up swords) cannot
+    // take up a sword or a shield: one of each is the Ancient Waypoint's, and any more spend an
+    // umbral mana and a heal's reagents for nothing (seed 18's chef had her armory forge four
+    // shields on days 124 to 126).
+    const std::string witch = p.global("currentWitch").text();
+    if ((product == "cSword" || product == "cShield") && witch != "chaos" && witch != "phoenix" &&
+        (waypoint_built(p) || p.count_of(product) > 0))
+        return false;
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;

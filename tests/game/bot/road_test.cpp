@@ -381,6 +381,25 @@ TEST_F(BotRoad, TheChefsGoldenQuestGivesTheAncientWaypointsSwordFirst)
     EXPECT_LT(bot::midroad::SpellRank(p, "cBlacksmithBlueprint", 4), 0);
 }
 
+// The same board: the chef cannot take up a sword or a shield, so her forges make one of each for
+// the Ancient Waypoint and no more (each takes an umbral mana and a heal's reagents).
+TEST_F(BotRoad, TheChefsForgesMakeOneSwordAndOneShield)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const auto& [arm, forge] : {std::pair<const char*, const char*>{"cSword", "cBlacksmith"}, {"cShield", "cArmory"}}) {
+        SCOPED_TRACE(arm);
+        const std::vector<std::string> recipe = {forge, "cUmbralMana", "cReagents"};
+        ASSERT_EQ(p.count_of(arm), 0);
+        EXPECT_TRUE(bot::road::Spares(p, arm, recipe));
+        double made = -1;
+        bot::MakeCardBeside(p, arm, witch, &made);
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(bot::road::Spares(p, arm, recipe)) << "a second one is forged for nothing";
+    }
+}
+
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
 // or a familiar, where no purchase is paid from it and no move gathers it; the first such
 // stack's bottom, or -1.
