@@ -269,6 +269,8 @@ private:
     // down in (-1 when it has none); with `walled`, one lying at a wall too, when that is all the
     // village has free.
     double free_slot(double village, bool walled = false);
+    // Whether some village has fewer slots than it can have (a village upgrade adds one).
+    bool village_can_grow();
     // The side of the board (-1 the left, 1 the right, 0 neither) whose wall a slot lies so near,
     // or beyond, that a card put down in it is pushed back onto the board, where it comes down on
     // the neighbouring slot's stack.
@@ -592,6 +594,13 @@ std::vector<double> Bot::villages()
         if (c.type == "Village" && c.key.find("Village") != std::string::npos && c.state == "placed")
             out.push_back(c.id);
     return out;
+}
+
+bool Bot::village_can_grow()
+{
+    for (double v : villages())
+        if (m_p.var(v, "villageSlots").real() < m_p.var(v, "villageSlotsMax").real()) return true;
+    return false;
 }
 
 double Bot::free_slot(double village, bool walled) { return midroad::FreeSlot(m_p, village, walled); }
@@ -1863,6 +1872,10 @@ bool Bot::assemble_blueprints()
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
+        // A village upgrade only where a village can still take a slot: on seed 18's board of
+        // day 100 one was built from a moondrop and a reagents and lay loose for the rest of the
+        // run, every village at its most slots.
+        if (r.product == "cVillageUpgrade" && !village_can_grow()) continue;
         // Nor the chef's cauldron before a treat's ingredients lie on the board.
         if (r.inputs[0] == "cCauldronBlueprint" && !heals::CauldronWaits(m_p)) continue;
         int rank = phoenix::SpellRank(m_p, r.inputs[0], m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0);
@@ -1882,8 +1895,11 @@ bool Bot::assemble_blueprints()
         // While the city stands hostile its fighter's nightly blow costs a heal every other day:
         // the embassy's crystals then come before the quarry's and the recycler's (seed 17's
         // board of day 40 built both first and had its envoy at the city on day 58).
+        // Not once an envoy stands, which goes from city to city: the embassy built again
+        // was sold as soon as it stood, four crystals a time, four times in a fortnight on
+        // seed 18's board of day 100 while the Ancient Waypoint's forges waited for crystals.
         if (r.inputs[0] == "cEmbassyBlueprint") {
-            if (!city_at_hand()) continue;
+            if (!city_at_hand() || m_p.count_of("cFamiliarEnvoy") > 0) continue;
             rank = hostile_city() >= 0 && m_p.count_of("cFamiliarEnvoy") == 0 ? 955 : 900;
         }
         // Once the heal is known its silversage comes from a herbalist, before the road goes on.

@@ -305,13 +305,48 @@ int opens(const Pool& pool, const std::string& key)
 
 } // namespace
 
+namespace {
+
+// Whether the Ancient Waypoint still waits for the arm (a sword or a shield): none lies on the
+// board and the waypoint stands nowhere. The chaos witch takes up every sword herself, so hers
+// is always awaited.
+bool arm_awaited(Player& p, const char* arm)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
+    return p.count_of(arm) == 0 || (std::string(arm) == "cSword" && p.global("currentWitch").text() == "chaos");
+}
+
+// The gem hearts the road's buildings still to be built take beyond the hearts in store and the
+// shards on the board (three to a heart): the trade hub's, the two Third Waypoints', and the void
+// workshop's, the blacksmith's and the armory's while their arms are awaited.
+int hearts_short(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return 0;
+    const bool sword = arm_awaited(p, "cSword"), shield = arm_awaited(p, "cShield");
+    int due = std::max(0, 2 - p.count_of("cThirdWaypoint")) + (p.count_of("cTradeHub") == 0);
+    due += p.count_of("cVoidWorkshop") == 0 && (sword || shield) && p.count_of("cUmbralMana") == 0;
+    due += p.count_of("cBlacksmith") == 0 && sword;
+    due += p.count_of("cArmory") == 0 && shield;
+    return due - p.count_of("cGemHeart") - p.count_of("cGemShard") / 3;
+}
+
+} // namespace
+
 int SpellRank(Player& p, const std::string& key, int rank)
 {
     // The gem quarry makes the shards of the road's six gem hearts (the Third Waypoints', the
     // hub's, the void workshop's, the blacksmith's and the armory's), which otherwise come only
-    // with finds: it goes before the rest of the road's buildings, after the hub. On the bot's
-    // seed-9 board it was offered on day 68 and passed over for the celestial sanctum.
-    if (key == "cGemQuarryBlueprint") return std::max(rank, 50);
+    // with finds: it goes before the rest of the road's buildings, after the hub, while more than
+    // two hearts are short. On the bot's seed-9 board it was offered on day 68 and passed over
+    // for the celestial sanctum; on seed 18's of day 117 it was taken over the armory's blueprint
+    // with three hearts in store and the shield the waypoint's last material.
+    if (key == "cGemQuarryBlueprint" && hearts_short(p) > 2) return std::max(rank, 50);
+    // A forge whose arm lies on the board already makes nothing the road wants: the chef's
+    // sword came from a golden quest on seed 18's board, and the blacksmith's blueprint was
+    // bought before the armory's.
+    // It ranks as a key off the road.
+    if ((key == "cBlacksmithBlueprint" && !arm_awaited(p, "cSword")) || (key == "cArmoryBlueprint" && !arm_awaited(p, "cShield")))
+        rank = 0;
     // The dark ritual, slotted, turns its village into two moondrops and a few bones: the bot
     // builds and slots what it learns, and on its seed-8 board a ritual learned on day 80 left a
     // village's buildings lying in a heap at the board's edge. It is learned only when nothing

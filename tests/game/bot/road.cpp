@@ -185,41 +185,16 @@ bool waypoint_built(Player& p)
 bool due(Player& p, const std::string& building)
 {
     if (building == "cThirdWaypoint" && waypoint_built(p)) return false;
+    // A forge whose arm lies on the board already is none of the road's (but the chaos witch
+    // takes up every sword the blacksmith forges).
+    if (building == "cBlacksmith" && !chaos_witch(p) && p.count_of("cSword") > 0) return false;
+    if (building == "cArmory" && p.count_of("cShield") > 0) return false;
     const int wanted = building == "cThirdWaypoint" ? 2 : 1;
     const std::string blueprint = building + "Blueprint";
     return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || in_book(p, blueprint));
 }
 
 const char* const k_heart_buildings[] = {"cTradeHub", "cVoidWorkshop", "cBlacksmith", "cArmory", "cThirdWaypoint"};
-
-// Whether the road wants the building working in a slot now.
-bool needed_in_a_slot(Player& p, const std::string& key)
-{
-    const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
-    if (key == "cHerbalist") return true;
-    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
-    // 16's lay loose beside full villages from the herald to the south, where she fell.
-    if (key == "cSunAltar") return Late(p);
-    // A capri on the board is a Second Waypoint's horn once the pen works it.
-    // (Only while a Third Waypoint is still to be built: the two of them take every horn.)
-    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && !waypoint_built(p) && p.count_of("cThirdWaypoint") < 2;
-    // Late, the spell archive turns two spare horns into a fireball's spell page: the hub offers
-    // pages only some days, and seed 17's board of day 124 made no fireball for a week for want
-    // of one, its archive lying loose beside four horns and thirty mana.
-    if (key == "cSpellArchive")
-        return Late(p) && loose_total(p, "cCapriHorn") >= 2 && p.count_of("cSpellPage") < Keep(p, "cSpellPage");
-    if (key == "cGemForge" || key == "cGemQuarry") {
-        if (p.count_of("cGemHeart") > 0) return false;
-        for (const char* b : k_heart_buildings)
-            if (due(p, b)) return true;
-        return false;
-    }
-    if (key == "cVoidWorkshop") return arms_due && p.count_of("cUmbralMana") == 0;
-    if (key == "cArmory") return !waypoint_built(p) && p.count_of("cShield") == 0;
-    // The chaos witch takes every sword the blacksmith forges: a point of attack each.
-    if (key == "cBlacksmith") return chaos_witch(p) || (!waypoint_built(p) && p.count_of("cSword") == 0);
-    return false;
-}
 
 // The gem hearts the road's buildings still ask for (two for the Third Waypoints, one for each
 // of the others), counting only those whose blueprints are known.
@@ -229,6 +204,44 @@ int hearts_due(Player& p)
     for (const char* b : k_heart_buildings)
         if (due(p, b)) n += std::string(b) == "cThirdWaypoint" ? 2 - p.count_of(b) : 1;
     return n;
+}
+
+// The capri horns the Second Waypoints still due ask for beyond those in store (two Second
+// Waypoints to each Third Waypoint still to be built, a horn each).
+int horns_due(Player& p)
+{
+    if (waypoint_built(p)) return 0;
+    const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
+    return seconds - p.count_of("cCapriHorn");
+}
+
+// Whether the road wants the building working in a slot now.
+bool needed_in_a_slot(Player& p, const std::string& key)
+{
+    const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
+    if (key == "cHerbalist") return true;
+    // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
+    // 16's lay loose beside full villages from the herald to the south, where she fell.
+    if (key == "cSunAltar") return Late(p);
+    // A capri on the board is a Second Waypoint's horn once the pen works it, while horns are
+    // still due for them (past those the hub sells the spell pages the horns would make).
+    if (key == "cCapriPen") return p.count_of("cCapri") > 0 && horns_due(p) > 0;
+    // Late, the spell archive turns two spare horns into a fireball's spell page: the hub offers
+    // pages only some days, and seed 17's board of day 124 made no fireball for a week for want
+    // of one, its archive lying loose beside four horns and thirty mana.
+    if (key == "cSpellArchive")
+        return Late(p) && loose_total(p, "cCapriHorn") >= 2 && p.count_of("cSpellPage") < Keep(p, "cSpellPage");
+    // The forge works until the hearts the known blueprints ask for lie in store, while it has the
+    // shards for one: held to one heart at a time, seed 18's forge lay out of any slot from day
+    // 96 to day 113 beside 24 shards, the Third Waypoints' blueprint and their four Second
+    // Waypoints waiting for their two hearts.
+    if (key == "cGemForge") return p.count_of("cGemShard") >= 3 && p.count_of("cGemHeart") < hearts_due(p);
+    if (key == "cGemQuarry") return p.count_of("cGemHeart") == 0 && hearts_due(p) > 0;
+    if (key == "cVoidWorkshop") return arms_due && p.count_of("cUmbralMana") == 0;
+    if (key == "cArmory") return !waypoint_built(p) && p.count_of("cShield") == 0;
+    // The chaos witch takes every sword the blacksmith forges: a point of attack each.
+    if (key == "cBlacksmith") return chaos_witch(p) || (!waypoint_built(p) && p.count_of("cSword") == 0);
+    return false;
 }
 
 // The fireballs the south's first two nights ask for beyond the herald's own (SouthReady).
@@ -342,6 +355,17 @@ int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
+    // Nor a heart and five crystals go to a forge whose arm lies on the board already: seed 18's
+    // chef built the blacksmith on day 125 beside her golden quest's sword.
+    if ((product == "cBlacksmith" || product == "cArmory") && !waypoint_built(p) && !due(p, product)) return false;
+    // The witches but the chaos one (and the phoenix witch, whose phoenix takes up swords) cannot
+    // take up a sword or a shield: one of each is the Ancient Waypoint's, and any more spend an
+    // umbral mana and a heal's reagents for nothing (seed 18's chef had her armory forge four
+    // shields on days 124 to 126).
+    const std::string witch = p.global("currentWitch").text();
+    if ((product == "cSword" || product == "cShield") && witch != "chaos" && witch != "phoenix" &&
+        (waypoint_built(p) || p.count_of(product) > 0))
+        return false;
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1)
         return false;
@@ -391,9 +415,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
 
 int GoldenRank(Player& p, const std::string& key, int rank)
 {
-    // (The other witches' choice offers the fated familiar first, an ally in their fights, and
-    // keeps it.)
+    // (The other witches' choice offers the fated familiar first, an ally in their fights, kept
+    // but for the Ancient Waypoint's sword.)
     const std::string witch = p.global("currentWitch").text();
+    if (key == "cSword" && witch != "chaos" && witch != "phoenix")
+        return !waypoint_built(p) && !Late(p) && p.count_of("cSword") == 0 ? std::max(rank, 1) : rank;
     if (key != "cMoondrop" || (witch != "chaos" && witch != "phoenix")) return rank;
     if (waypoint_built(p) || Late(p) || p.count_of("cTradeHub") > 0 || p.count_of("cMoondrop") >= 2) return rank;
     return std::max(rank, 1);
@@ -989,6 +1015,7 @@ bool MakeRoom(Player& p, Hands& h)
             });
         }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
+    const bool forge_waits = waiting_rank < size_t(std::find(k_first.begin(), k_first.end(), "cHerbalist") - k_first.begin());
     const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
     for (const Card& v : all)
@@ -1018,6 +1045,15 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // Last, the capri pen gives its slot once the Second Waypoints have their horns: to a
+        // forge of the Ancient Waypoint's road (or the gem forge or quarry), and to an alchemist
+        // while the waypoint is still to be built, whose potions buy the spells its last
+        // blueprints come from. On seed 18's board of day 96 the village held a pen, a herbalist,
+        // a recycler, a quarry, an extractor and one alchemist, and the gem forge lay beside it
+        // for weeks while four Second Waypoints stood and the pen's horns went into spell pages;
+        // two alchemists lay idle, and a spell was bought a week.
+        if (c.key == "cCapriPen" && horns_due(p) <= 0 && (forge_waits || (alchemist_waits && !waypoint_built(p) && !Late(p))))
+            rank = k_idle.size() + k_resting.size();
         // The recycler makes the heals' reagents and is built again whenever none stands: sold
         // for an alchemist laid aside, it came back from three crystals a day later and was sold
         // again (six times in ten days on seed 2's board of day 90, eighteen crystals, three

@@ -82,10 +82,12 @@ bool Arms(const std::string& key);
 // The rank of a card offered by the council's golden quest, which gives the chaos and phoenix
 // witches a sword or two moondrops: the moondrops go first while no trade hub stands and the
 // board holds fewer than two (the hub is built from one, and moondrops come otherwise only by
-// chance), else the first card offered (the other witches' choice, whose first card is a fated
-// familiar, is left as it is). On seed 16's board the
-// bot took the sword at all three golden quests of days 65 to 99, and the hub's blueprint,
-// learned on day 112, found no moondrop on the board.
+// chance), else the first card offered. On seed 16's board the bot took the sword at all three
+// golden quests of days 65 to 99, and the hub's blueprint, learned on day 112, found no moondrop
+// on the board. The other witches' choice offers a fated familiar first: it is taken but while the
+// Ancient Waypoint is still to be built with no sword on the board, when the sword (one of its
+// materials, which else waits for the blacksmith, its blueprint, a heart and an umbral mana) goes
+// first. Seed 18's chef took a familiar on day 97 and never built the waypoint.
 int GoldenRank(scenario_player::Player& p, const std::string& key, int rank);
 
 // Whether a recipe may take its materials now: a moondrop is kept for the trade hub while it is

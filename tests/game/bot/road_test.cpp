@@ -12,6 +12,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
 #include "tests/game/bot/loaded_board.h"
+#include "tests/game/bot/midroad.h"
 #include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
@@ -404,6 +405,82 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
     EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real());
+}
+
+// Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
+// hold a capri pen, a herbalist, a terrain recycler, a crystal quarry, the mana extractor and one
+// alchemist, the gem forge lying loose beside it, the bottle village with its four Second
+// Waypoints (the horns of both Third Waypoints spent) and three gem shards. The Third Waypoint's
+// blueprint is learned and no heart lies on the board. On the bot's road before, no slot was
+// taken from any of the six, and the forge lay out of one for weeks beside two dozen shards.
+// Played on for the morning, the pen gives the forge its slot and is laid aside, not sold, and
+// the forge turns the shards into a heart.
+TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
+    ASSERT_EQ(p.cards_of("cGemForge").size(), 1u);
+    ASSERT_EQ(p.cards_of("cCapriPen").size(), 1u);
+    const double forge = p.cards_of("cGemForge")[0].id, pen = p.cards_of("cCapriPen")[0].id;
+    ASSERT_FALSE(slotted(forge));
+    ASSERT_TRUE(slotted(pen));
+    ASSERT_EQ(p.count_of("cSecondWaypoint"), 4);
+    ASSERT_EQ(p.count_of("cGemShard"), 3);
+    ASSERT_EQ(p.count_of("cGemHeart"), 0);
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.var(village, "villageSlots").real(), p.var(village, "villageSlotsMax").real()) << "no upgrade adds a slot";
+    PlayBriefly(p, 4000);
+    ASSERT_TRUE(p.exists(forge));
+    EXPECT_TRUE(slotted(forge)) << Describe(p.cards());
+    ASSERT_TRUE(p.exists(pen)) << "the pen is laid aside, not sold";
+    EXPECT_FALSE(slotted(pen));
+    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cGemShard"), 0);
+    for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist"})
+        for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
+// The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
+// the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
+// before the familiar; once one lies on the board the familiar, offered first, is taken again,
+// and the blacksmith's blueprint (its forge makes nothing else the road wants) falls below the
+// armory's in the spell choice.
+TEST_F(BotRoad, TheChefsGoldenQuestGivesTheAncientWaypointsSwordFirst)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    ASSERT_EQ(p.count_of("cAncientWaypoint"), 0);
+    ASSERT_EQ(p.count_of("cSword"), 0);
+    EXPECT_GT(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cBlacksmithBlueprint", 4), 4);
+    double sword = -1;
+    bot::MakeCardBeside(p, "cSword", p.cards_of("cWitch").at(0).id, &sword);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bot::road::GoldenRank(p, "cSword", 0), bot::road::GoldenRank(p, "cFamiliarFated", 0));
+    // (Both blueprints stand at the same depth of the road's table.)
+    EXPECT_EQ(bot::midroad::SpellRank(p, "cArmoryBlueprint", 4), 4);
+    EXPECT_LT(bot::midroad::SpellRank(p, "cBlacksmithBlueprint", 4), 0);
+}
+
+// The same board: the chef cannot take up a sword or a shield, so her forges make one of each for
+// the Ancient Waypoint and no more (each takes an umbral mana and a heal's reagents).
+TEST_F(BotRoad, TheChefsForgesMakeOneSwordAndOneShield)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const auto& [arm, forge] : {std::pair<const char*, const char*>{"cSword", "cBlacksmith"}, {"cShield", "cArmory"}}) {
+        SCOPED_TRACE(arm);
+        const std::vector<std::string> recipe = {forge, "cUmbralMana", "cReagents"};
+        ASSERT_EQ(p.count_of(arm), 0);
+        EXPECT_TRUE(bot::road::Spares(p, arm, recipe));
+        double made = -1;
+        bot::MakeCardBeside(p, arm, witch, &made);
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(bot::road::Spares(p, arm, recipe)) << "a second one is forged for nothing";
+    }
 }
 
 // Whether a stardrop lies on top of a stack whose bottom is a land, a resource of another kind
