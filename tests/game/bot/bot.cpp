@@ -1082,8 +1082,7 @@ int Bot::blows_left_today()
 // The witch strikes an enemy herself when the blows pay: the blows it takes (less the familiars'
 // and the burning fireballs'), each met by its counter-strike past her armour, leave her the floor
 // of hit points the night's blows ask for (hp_floor), counted with the enemy still standing when
-// it does not fall today. With the void king on the board only his right arm, which two blows
-// beat.
+// it does not fall today. With the void king on the board only his brood that one blow fells.
 bool Bot::strike()
 {
     const double w = witch();
@@ -1098,9 +1097,12 @@ bool Bot::strike()
         const double burnt = 4 * road::BurningOn(m_p, c.id);
         if (hp_of(c.id) - burnt <= 0) continue;
         const double counter = counter_of(c.id);
-        if (king && c.key != "cVoidKing3") continue;
+        // With the king on the board his fight strikes him and his arms (road::FightTheKing),
+        // and on his day the witch's hit points are kept for it: his brood is struck otherwise,
+        // where one blow fells it (three more come each night the right arm stands).
+        if (king && (road::KingsDay(m_p) || hp_of(c.id) - burnt > blow)) continue;
         if (hp + armor - counter < 1) continue;
-        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
+        const double blows = std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
         const double cost = std::max(0.0, blows * counter - armor);
         const bool anew = sent_anew(c);
         // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
@@ -1114,13 +1116,22 @@ bool Bot::strike()
         if (!king && phoenix_about() && cost > 2) continue;
         const bool falls_today = blows <= today && daylight_left(180 * blows);
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
-        // The king's right arm is struck with two hit points to spare, whatever his brood: the
-        // king's fight is won or lost before his brood's nights count.
         // With no heal in store she keeps three hit points past it, for what the next morning
         // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
         // point to spare and nothing to heal, and stood at one for five days).
         const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
-        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= kept;
+        bool pays = falls_today && hp - cost >= kept;
+        // The king's brood stands every night until he falls, and three more come each night his
+        // right arm stands: one felled costs its counter-strike once and spares her a blow a night
+        // from the next on, so it is struck where she outlives tonight's blows after it (the
+        // heals in store counted). Held to the floor above, seed 16's chaos witch, six hit points
+        // and a blow of fourteen, struck none of the brood's three on the kings' first day (day
+        // 134) and fell the next night to six blows.
+        if (king) {
+            const double armor_after = std::max(0.0, armor - counter), hp_after = hp - std::max(0.0, counter - armor);
+            const double tonight = std::max(0.0, night_blows(c.id) - armor_after);
+            pays = blows == 1 && falls_today && hp_after >= 2 && hp_after - tonight + heals_at_hand() >= 2;
+        }
         // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
         // fell strikes her every night until she fells it. Tonight it strikes with the rest, so
         // after the blow she keeps the floor with it standing, and never less than five. An
@@ -1415,7 +1426,9 @@ bool Bot::heal()
     // On the king's day a heal (some seven hundred frames) is cast only for the next blow's sake:
     // the fireballs on the king need the light.
     // A hit point short of her whole is healed too where the night's blows would fell her.
-    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p))) || (king && hp >= (road::KingsDay(m_p) ? 6 : 9))) return false;
+    // On his day she is mended to eight at the least, the counter-strike of the king's blow (five)
+    // taken with hit points to spare.
+    if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p))) || (king && hp >= (road::KingsDay(m_p) ? 8 : 9))) return false;
     // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
     // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
     // week, losing a hit point a night with silversage and reagents at hand.
@@ -2554,7 +2567,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

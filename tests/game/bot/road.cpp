@@ -1414,32 +1414,104 @@ double standing_hp(Player& p, const char* key)
     return 0;
 }
 
-// The fireballs the king's day asks for at the least: six for the left arm, five for the king and
-// one to help the witch's two blows beat the right arm.
+// The fireballs the king's day asks for when the witch strikes no blow but two at the right arm:
+// six for the left arm, five for the king and one to help the two blows beat the right arm.
 constexpr int k_kings_fireballs = 12;
 
-bool KingsDay(Player& p)
+// The void king's fight as one day can carry it: the fireballs still to throw at each of the three
+// and the witch's blows still to strike, the right arm's first, then the one that finishes the
+// left arm (a blow that leaves it standing marks her, and the next blow struck back at her is
+// doubled), then the king's once both arms lie beaten (he takes no card before). A blow of the
+// chaos witch's (eight to fourteen) does what two to four fireballs do for a counter-strike of
+// three to five, and each fireball takes a reagent that a heal of two hit points takes too: on
+// seed 16's board of day 134 the bot waited for a dozen fireballs, a reagent a day, while the
+// right arm's brood grew by three a night, and the witch fell the next night.
+struct KingsPlan {
+    bool ok = false;
+    int left_balls = 0, right_balls = 0, king_balls = 0;
+    int left_blows = 0, right_blows = 0, king_blows = 0;
+    int heals = 0;       // heals cast between the blows for the hit points they take
+    double frames = 0;   // the light the whole of it takes at the day's normal speed
+};
+
+// The heals the board holds the materials of (two silversage and a reagent each), none where no
+// heal is known.
+int heals_in_store(Player& p)
 {
-    if (!king_come(p)) return false;
+    if (p.count_of("cHealBlueprint") == 0 && !in_book(p, "cHealBlueprint")) return 0;
+    return std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
+}
+
+KingsPlan kings_plan(Player& p)
+{
+    KingsPlan best;
     const double w = witch_of(p);
-    if (w < 0) return false;
-    const double blow = blow_of(p, w);
+    if (w < 0 || p.cards_of("cVoidKing2").empty()) return best;
+    const double blow = std::max(1.0, blow_of(p, w));
     const double left = standing_hp(p, "cVoidKing1"), right = standing_hp(p, "cVoidKing3");
-    const double king = standing_hp(p, "cVoidKing2") > 0 ? standing_hp(p, "cVoidKing2") : p.var(p.cards_of("cVoidKing2").at(0).id, "hp").real();
-    const double balls = std::ceil(left / 4) + std::ceil(king / 4) + std::ceil(std::max(0.0, right - 2 * blow) / 4);
-    int loose = 0;
-    for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
+    const double king_id = p.cards_of("cVoidKing2").at(0).id;
+    const double king = std::max(0.0, hp_of(p, king_id) - 4 * BurningOn(p, king_id));
+    int balls = 0;
+    for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
     for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
-        for (const Card& c : p.cards_of(k)) loose -= BurningOn(p, c.id);
-    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
-    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
-    // after another, some nine hundred frames each at the day's normal speed, and the blows and a
-    // heal or two between them take some fifteen hundred more.
+        for (const Card& c : p.cards_of(k)) balls -= BurningOn(p, c.id);
+    // The left arm strikes back with one more for every enemy of the void (the right arm, beaten
+    // first, no longer counts); a mark she bears doubles the next blow struck back at her.
+    double left_counter = 0, right_counter = 0;
+    for (const Card& c : p.cards_of("cVoidKing1")) left_counter = blow_of(p, c.id) - (right > 0 ? 1 : 0);
+    for (const Card& c : p.cards_of("cVoidKing3")) right_counter = blow_of(p, c.id);
+    const double king_counter = blow_of(p, king_id);
+    const bool marked = p.var(w, "marked").truthy();
+    const int store = std::min(3, heals_in_store(p));
+    // She keeps a hit point past the last counter-strike.
+    const double own = hp_of(p, w) + p.var(w, "armor").real() - 1;
+    double cheapest = 1e9;
+    const int most_l = int(std::ceil(left / 4)), most_r = int(std::ceil(right / 4)), most_k = int(std::ceil(king / 4));
+    for (int fl = 0; fl <= most_l; ++fl)
+        for (int fr = 0; fr <= most_r; ++fr)
+            for (int fk = 0; fk <= most_k; ++fk) {
+                if (fl + fr + fk > balls) continue;
+                const double l = std::max(0.0, left - 4 * fl), r = std::max(0.0, right - 4 * fr), k = std::max(0.0, king - 4 * fk);
+                if (l > blow) continue;  // the left arm takes one finishing blow at the most
+                const int bl = l > 0, br = int(std::ceil(r / blow)), bk = int(std::ceil(k / blow));
+                if (br > 3 || bk > 2) continue;
+                // No blow whose counter-strike a witch mended to eight (heal()) could not take with a
+                // hit point to spare.
+                const double bearable = std::max(6.0, own - 1);
+                if ((bl && left_counter > bearable) || (br && right_counter > bearable) || (bk && king_counter > bearable)) continue;
+                double cost = bl * left_counter + br * right_counter + bk * king_counter;
+                if (marked && bl + br + bk > 0) cost += br > 0 ? right_counter : bl > 0 ? left_counter : king_counter;
+                const int heals = int(std::ceil(std::max(0.0, cost - own) / 2));
+                if (heals > store) continue;
+                const double frames = std::max({900.0 * fl, 900.0 * fr, 400.0 * br}) + 400 * bl + 900 * fk + 400 * bk + 700 * heals + 600;
+                // The fewest hit points spent, then the fewest fireballs.
+                const double rank = cost + 0.01 * (fl + fr + fk);
+                if (rank >= cheapest) continue;
+                cheapest = rank;
+                best = {true, fl, fr, fk, bl, br, bk, heals, frames};
+            }
+    return best;
+}
+
+// Whether the king's fight has begun: an arm beaten, or the right arm struck.
+bool kings_fight_begun(Player& p)
+{
     bool begun = false;
     for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
     for (const Card& c : p.cards_of("cVoidKing3"))
         begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
-    return loose >= balls && (begun || daylight_left(p, 900 * (std::ceil(left / 4) + std::ceil(king / 4)) + 1500));
+    return begun;
+}
+
+bool KingsDay(Player& p)
+{
+    if (!king_come(p)) return false;
+    const KingsPlan plan = kings_plan(p);
+    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
+    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
+    // after another, some nine hundred frames each at the day's normal speed, a blow takes some
+    // four hundred and a heal seven hundred.
+    return plan.ok && (kings_fight_begun(p) || daylight_left(p, plan.frames));
 }
 
 bool Arms(const std::string& key)
@@ -1496,7 +1568,7 @@ int Wanted(Player& p, const std::string& product)
 
 bool HoldsFire(Player& p)
 {
-    if (king_come(p)) return !KingsDay(p);
+    if (king_come(p)) return true;  // the king's fight throws them (BurnTheSouth)
     // The herald's fireballs are BurnTheHerald's to throw, once the south is ready.
     if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
@@ -1524,7 +1596,8 @@ bool SouthReady(Player& p)
 
 bool NoBlow(Player& p, const Card& enemy)
 {
-    if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
+    // The king and his arms are struck by the king's fight alone (FightTheKing), in its order.
+    if (enemy.key == "cVoidIcicle" || enemy.key == "cVoidKing1" || enemy.key == "cVoidKing2" || enemy.key == "cVoidKing3") return true;
     if (enemy.key == "cVoidHerald" && !SouthReady(p) && !HeraldFightBegun(p)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
@@ -1558,24 +1631,23 @@ bool NightFells(Player& p)
 
 bool BurnTheSouth(Player& p, Hands& h)
 {
-    // While the king's day has not come the left arm (which falls to fireballs alone) is worn
-    // down to its last hit points: an arm that stands keeps its wounds through the night, where a
-    // beaten one stands up again whole.
-    if (king_come(p) && !KingsDay(p)) {
+    // The king's fight throws every fireball: on his day those its plan asks for, at each of the
+    // three in turn; before it, at a king lying open (both arms beaten: he keeps his wounds through
+    // the night, where the arm that wakes stands up whole), else at the left arm, worn down to its
+    // last hit points (an arm that stands keeps its wounds too).
+    if (king_come(p)) {
+        const KingsPlan plan = kings_plan(p);
+        const bool day = plan.ok && (kings_fight_begun(p) || daylight_left(p, plan.frames));
+        for (const auto& [key, balls] : {std::pair<const char*, int>{"cVoidKing3", plan.right_balls},
+                                         {"cVoidKing1", plan.left_balls}, {"cVoidKing2", plan.king_balls}})
+            for (const Card& c : p.cards_of(key))
+                if (p.var(c.id, "stackable").truthy() && (day ? balls > 0 : std::string(key) == "cVoidKing2") &&
+                    hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0)
+                    return throw_at(p, h, c.id);
+        if (day) return false;
         for (const Card& c : p.cards_of("cVoidKing1"))
             if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
-        return false;
-    }
-    // On the king's day the right arm takes the fireballs its two blows fall short by, and the
-    // last one that fells it where a third blow would cost the witch hit points.
-    if (king_come(p)) {
-        const double w = witch_of(p);
-        const double blow = w < 0 ? 1 : blow_of(p, w);
-        for (const Card& c : p.cards_of("cVoidKing3")) {
-            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
-            if (p.var(c.id, "stackable").truthy() && left > 0 && (left <= 4 || left > 2 * blow)) return throw_at(p, h, c.id);
-        }
         return false;
     }
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
@@ -1690,6 +1762,27 @@ bool RazeHives(Player& p, Hands& h)
             p.s().step(30);
             return !p.exists(id);
         });
+    }
+    return false;
+}
+
+bool FightTheKing(Player& p, Hands& h)
+{
+    if (!KingsDay(p) || !h.witch_free()) return false;
+    const KingsPlan plan = kings_plan(p);
+    const double w = witch_of(p);
+    // The right arm's blows first, then the left arm's last, then the king's once he lies open;
+    // an enemy with fireballs burning on it is left to them until they have struck.
+    const char* key = plan.right_blows > 0 ? "cVoidKing3" : plan.left_blows > 0 ? "cVoidKing1" : plan.king_blows > 0 ? "cVoidKing2" : nullptr;
+    if (key == nullptr) return false;
+    for (const Card& c : p.cards_of(key)) {
+        if (!p.var(c.id, "stackable").truthy() || hp_of(p, c.id) <= 0 || BurningOn(p, c.id) > 0) continue;
+        // A blow struck back at her leaves her a hit point to spare (heal() mends her first).
+        const double counter = blow_of(p, c.id) * (p.var(w, "marked").truthy() ? 2 : 1);
+        if (hp_of(p, w) + p.var(w, "armor").real() - counter < 2) continue;
+        const std::string what = "king's fight " + std::to_string(c.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, enemy = c.id] { return h.strike_once(w, enemy); });
     }
     return false;
 }

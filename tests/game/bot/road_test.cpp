@@ -509,3 +509,52 @@ TEST_F(BotRoad, TheNightsBlowsAreCountedAsTheNightCountsThem)
     EXPECT_EQ(p.num("oEndOfDay", "hitsStart"), counted) << Describe(p.cards());
     EXPECT_EQ(counted, 2);
 }
+
+// The king's fight counts the witch's blows with the fireballs: a blow of the chaos witch's does
+// what three fireballs do for a counter-strike of three to five, and the bot that waited for a
+// fireball for every hit point but the right arm's two blows met the king's brood night after
+// night. The finale's board of day 126 (the chaos witch's blow of twelve, the left arm at 2, the
+// right arm at 21, the king at 20, nine of the brood) with the witch whole at two armour and one
+// fireball taken away: five fireballs where a fireball-only fight asks for six. With them the
+// king falls that day, struck by the witch once both arms lie beaten; with none there is no plan
+// that her hit points carry (the left arm's counter-strike grows with the brood), and no arm is
+// struck.
+TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
+{
+    struct Case {
+        int fireballs;
+        bool falls;
+    };
+    for (const Case& c : {Case{5, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.fireballs);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("victory_run/chapter92");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentDay").real(), 126);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        std::vector<Card> balls = p.cards_of("cFireball");
+        ASSERT_EQ(balls.size(), 6u);
+        for (size_t i = c.fireballs; i < balls.size(); ++i) p.call("instance_destroy", {knl::Value(balls[i].id)});
+        p.s().step(5);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        const double right = p.cards_of("cVoidKing3").at(0).id;
+        const double right_hp = p.var(right, "currentHP").real();
+        EXPECT_EQ(bot::road::KingsDay(p), c.falls);
+        bot::Options o;
+        o.seed = 105;
+        o.last_day = 127;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(p, o, 12000);
+        if (c.falls) {
+            EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+            EXPECT_EQ(r.day, 126);
+        } else {
+            ASSERT_TRUE(p.exists(right));
+            EXPECT_EQ(p.var(right, "currentHP").real(), right_hp) << "the right arm was struck with no fight to win\n" << Describe(p.cards());
+            EXPECT_TRUE(p.var(p.cards_of("cVoidKing1").at(0).id, "stackable").truthy()) << "the left arm was beaten";
+        }
+    }
+}
