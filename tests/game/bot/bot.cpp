@@ -1082,7 +1082,7 @@ int Bot::blows_left_today()
 // The witch strikes an enemy herself when the blows pay: the blows it takes (less the familiars'
 // and the burning fireballs'), each met by its counter-strike past her armour, leave her the floor
 // of hit points the night's blows ask for (hp_floor), counted with the enemy still standing when
-// it does not fall today. With the void king on the board only his brood that one blow fells.
+// it does not fall today. With the void king on the board only his brood that two blows fell.
 bool Bot::strike()
 {
     const double w = witch();
@@ -1090,6 +1090,7 @@ bool Bot::strike()
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
     const double armor = m_p.var(w, "armor").real();
     const bool king = king_stands();
+    const bool south = m_p.global("southExpansionsPerformed").real() >= 1;
     const int today = blows_left_today();
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c)) continue;
@@ -1099,8 +1100,8 @@ bool Bot::strike()
         const double counter = counter_of(c.id);
         // With the king on the board his fight strikes him and his arms (road::FightTheKing),
         // and on his day the witch's hit points are kept for it: his brood is struck otherwise,
-        // where one blow fells it (three more come each night the right arm stands).
-        if (king && (road::KingsDay(m_p) || hp_of(c.id) - burnt > blow)) continue;
+        // where two blows fell it (three more come each night the right arm stands).
+        if (king && (road::KingsDay(m_p) || hp_of(c.id) - burnt > 2 * blow)) continue;
         if (hp + armor - counter < 1) continue;
         const double blows = std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
         const double cost = std::max(0.0, blows * counter - armor);
@@ -1114,23 +1115,30 @@ bool Bot::strike()
         // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
         // blow while the egg hatches costs her less than the blows she would take instead.
         if (!king && phoenix_about() && cost > 2) continue;
-        const bool falls_today = blows <= today && daylight_left(180 * blows);
+        // A blow takes some four hundred frames from the drop to the witch put apart again: with
+        // room for one a move, seed 16's witch struck the first of a beast's two blows on day 133
+        // with a hundred and fifty frames of light left, and met the night with it standing and
+        // her armour spent.
+        const bool falls_today = blows <= today && daylight_left(blows > 1 ? 400 * blows : 180);
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
         // With no heal in store she keeps three hit points past it, for what the next morning
         // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
         // point to spare and nothing to heal, and stood at one for five days).
         const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
         bool pays = falls_today && hp - cost >= kept;
-        // The king's brood stands every night until he falls, and three more come each night his
-        // right arm stands: one felled costs its counter-strike once and spares her a blow a night
-        // from the next on, so it is struck where she outlives tonight's blows after it (the
-        // heals in store counted). Held to the floor above, seed 16's chaos witch, six hit points
-        // and a blow of fourteen, struck none of the brood's three on the kings' first day (day
-        // 134) and fell the next night to six blows.
-        if (king) {
-            const double armor_after = std::max(0.0, armor - counter), hp_after = hp - std::max(0.0, counter - armor);
-            const double tonight = std::max(0.0, night_blows(c.id) - armor_after);
-            pays = blows == 1 && falls_today && hp_after >= 2 && hp_after - tonight + heals_at_hand() >= 2;
+        // The south's enemies and the king's brood stand every night until they are felled (three
+        // more of the brood come each night the king's right arm stands): one felled costs its
+        // counter-strikes once, out of her armour or her hit points, which the night's blows
+        // take alike, and spares her a blow every night after, so it is struck where that pays
+        // within four nights and she outlives tonight's blows after it (the heals in store
+        // counted). Held to the floor above, which a dozen enemies put past her whole hit points,
+        // seed 16's chaos witch struck none of the south's shieldlings (a counter-strike of one)
+        // on its first day (day 133), nor any of the king's brood of three on the kings' first
+        // (day 134, six hit points and a blow of fourteen), and fell to their blows.
+        if (king || south) {
+            const double taken = blows * counter;
+            pays = falls_today && blows <= 2 && taken <= 4 && hp - std::max(0.0, taken - armor) >= 2 &&
+                   hp + armor - taken - night_blows(c.id) + heals_at_hand() >= 2;
         }
         // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
         // fell strikes her every night until she fells it. Tonight it strikes with the rest, so

@@ -1603,9 +1603,14 @@ bool NoBlow(Player& p, const Card& enemy)
     // before, its slot is bred anew that night.
     if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
     // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
-    // one blow fells it (the king's arms have their own day).
+    // one blow fells it (the king's arms have their own day). Once the south is open, two: its
+    // enemies stand until they are felled, each striking every night, and a beast of eleven hit
+    // points outlasts the chaos witch's first blow of eight. Left standing so, the five beasts of
+    // seed 16's south (days 133 to 137) struck her five times a night, more than the heals the
+    // board made a day mended, and she fell on the fourth night with none of them struck.
     const double w = witch_of(p);
-    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
+    const double blows = p.global("southExpansionsPerformed").real() >= 1 ? 2 : 1;
+    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blows * blow_of(p, w);
 }
 
 bool StrikesAtNight(Player& p, const Card& c)
@@ -1665,6 +1670,12 @@ bool BurnTheSouth(Player& p, Hands& h)
             // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
             // morning and a beast besides (RazeHives takes it with its hive).
             if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) balls += 100;
+            // One that two of her blows fell for two hit points (a shieldling strikes back for
+            // one) is left to them while she has hit points for them: three fireballs took each
+            // of seed 16's two shieldlings on the south's first morning (day 133), a reagent each.
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (w >= 0 && c.key != "cVoidIcicle" && left <= 2 * blow && std::ceil(left / blow) * blow_of(p, c.id) <= 2 && hp_of(p, w) >= 5)
+                balls += 50;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
         if (cheapest >= 0) return throw_at(p, h, cheapest);

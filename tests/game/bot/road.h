@@ -262,9 +262,9 @@ bool SellSurplus(scenario_player::Player& p, Hands& h);
 int BurningOn(scenario_player::Player& p, double enemy);
 
 // Whether the bot's own fireballs at the weakest enemy are held back: while the king stands (his
-// fight throws them, BurnTheSouth); while the south is open and
-// holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
-// slots), since the hives' beasts fall to one blow of the witch's; and while the herald stands, whose fireballs wait for the
+// fight throws them, BurnTheSouth); while the south is open and holds what its fight asks
+// fireballs for (the icicle, the void lord, the ogres in the hives' slots), since the hives'
+// beasts fall to the witch's blows; and while the herald stands, whose fireballs wait for the
 // south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
@@ -276,8 +276,8 @@ bool SouthReady(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
 // the king and his arms by the king's fight alone (FightTheKing), the herald not before the south
-// is ready for (or its fight has begun), a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
-// does not fell.
+// is ready for (or its fight has begun), a hive's ogre but by RazeHives, and from the herald on no
+// enemy that one blow does not fell (two once the south is open, where each stands until felled).
 bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
 // Whether the king's fight can be won today: the fireballs at hand and the witch's blows (the

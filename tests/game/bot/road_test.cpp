@@ -558,3 +558,42 @@ TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
         }
     }
 }
+
+// Once the south is open its enemies stand until they are felled, each striking the witch every
+// night: a beast that two of her blows fell is struck, where before the south only an enemy one
+// blow fells was (seed 16's five beasts of eleven hit points, to the chaos witch's blow of eight,
+// were never struck from day 133 and she fell on day 137). Seed 16's board of day 133 (no enemy,
+// no heal) with the south opened and a beast laid beside the whole witch: at a blow of eight she
+// strikes it; at five, three blows, she leaves it whole.
+TEST_F(BotRoad, TheSouthsEnemiesThatTwoBlowsFellAreStruck)
+{
+    struct Case {
+        double attack_bonus;
+        bool struck;
+    };
+    for (const Case& c : {Case{7, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.attack_bonus);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        ASSERT_TRUE(bot::road::Late(p));
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double beast = -1;
+        bot::MakeCardBeside(p, "cVoidBeast", w, &beast);
+        if (HasFatalFailure()) return;
+        const double full = p.var(beast, "currentHP").real();
+        ASSERT_EQ(full, 11);
+        PlayBriefly(p, 2000);
+        if (c.struck) {
+            EXPECT_TRUE(!p.exists(beast) || p.var(beast, "currentHP").real() < full) << "the beast was left standing\n" << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(beast));
+            EXPECT_EQ(p.var(beast, "currentHP").real(), full) << "a beast of three blows was struck\n" << Describe(p.cards());
+        }
+    }
+}
