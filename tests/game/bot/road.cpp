@@ -1442,47 +1442,37 @@ int heals_in_store(Player& p)
     return std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
 }
 
-KingsPlan kings_plan(Player& p)
+// What the king's fight is planned from: the hit points standing of each (0 for a beaten arm),
+// the blows they strike back with, and the witch's side.
+struct KingsBoard {
+    double left = 0, right = 0, king = 0;
+    double left_counter = 0, right_counter = 0, king_counter = 0;
+    double blow = 1, own = 0;  // her blow; her hit points and armour past the one she keeps
+    bool marked = false;
+    int balls = 0, heals = 0;  // fireballs at hand (none thrown yet), heals in store
+};
+
+KingsPlan plan_the_kings(const KingsBoard& b)
 {
     KingsPlan best;
-    const double w = witch_of(p);
-    if (w < 0 || p.cards_of("cVoidKing2").empty()) return best;
-    const double blow = std::max(1.0, blow_of(p, w));
-    const double left = standing_hp(p, "cVoidKing1"), right = standing_hp(p, "cVoidKing3");
-    const double king_id = p.cards_of("cVoidKing2").at(0).id;
-    const double king = std::max(0.0, hp_of(p, king_id) - 4 * BurningOn(p, king_id));
-    int balls = 0;
-    for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
-    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
-        for (const Card& c : p.cards_of(k)) balls -= BurningOn(p, c.id);
-    // The left arm strikes back with one more for every enemy of the void (the right arm, beaten
-    // first, no longer counts); a mark she bears doubles the next blow struck back at her.
-    double left_counter = 0, right_counter = 0;
-    for (const Card& c : p.cards_of("cVoidKing1")) left_counter = blow_of(p, c.id) - (right > 0 ? 1 : 0);
-    for (const Card& c : p.cards_of("cVoidKing3")) right_counter = blow_of(p, c.id);
-    const double king_counter = blow_of(p, king_id);
-    const bool marked = p.var(w, "marked").truthy();
-    const int store = std::min(3, heals_in_store(p));
-    // She keeps a hit point past the last counter-strike.
-    const double own = hp_of(p, w) + p.var(w, "armor").real() - 1;
     double cheapest = 1e9;
-    const int most_l = int(std::ceil(left / 4)), most_r = int(std::ceil(right / 4)), most_k = int(std::ceil(king / 4));
+    const int most_l = int(std::ceil(b.left / 4)), most_r = int(std::ceil(b.right / 4)), most_k = int(std::ceil(b.king / 4));
     for (int fl = 0; fl <= most_l; ++fl)
         for (int fr = 0; fr <= most_r; ++fr)
             for (int fk = 0; fk <= most_k; ++fk) {
-                if (fl + fr + fk > balls) continue;
-                const double l = std::max(0.0, left - 4 * fl), r = std::max(0.0, right - 4 * fr), k = std::max(0.0, king - 4 * fk);
-                if (l > blow) continue;  // the left arm takes one finishing blow at the most
-                const int bl = l > 0, br = int(std::ceil(r / blow)), bk = int(std::ceil(k / blow));
+                if (fl + fr + fk > b.balls) continue;
+                const double l = std::max(0.0, b.left - 4 * fl), r = std::max(0.0, b.right - 4 * fr), k = std::max(0.0, b.king - 4 * fk);
+                if (l > b.blow) continue;  // the left arm takes one finishing blow at the most
+                const int bl = l > 0, br = int(std::ceil(r / b.blow)), bk = int(std::ceil(k / b.blow));
                 if (br > 3 || bk > 2) continue;
                 // No blow whose counter-strike a witch mended to eight (heal()) could not take with a
                 // hit point to spare.
-                const double bearable = std::max(6.0, own - 1);
-                if ((bl && left_counter > bearable) || (br && right_counter > bearable) || (bk && king_counter > bearable)) continue;
-                double cost = bl * left_counter + br * right_counter + bk * king_counter;
-                if (marked && bl + br + bk > 0) cost += br > 0 ? right_counter : bl > 0 ? left_counter : king_counter;
-                const int heals = int(std::ceil(std::max(0.0, cost - own) / 2));
-                if (heals > store) continue;
+                const double bearable = std::max(6.0, b.own - 1);
+                if ((bl && b.left_counter > bearable) || (br && b.right_counter > bearable) || (bk && b.king_counter > bearable)) continue;
+                double cost = bl * b.left_counter + br * b.right_counter + bk * b.king_counter;
+                if (b.marked && bl + br + bk > 0) cost += br > 0 ? b.right_counter : bl > 0 ? b.left_counter : b.king_counter;
+                const int heals = int(std::ceil(std::max(0.0, cost - b.own) / 2));
+                if (heals > b.heals) continue;
                 const double frames = std::max({900.0 * fl, 900.0 * fr, 400.0 * br}) + 400 * bl + 900 * fk + 400 * bk + 700 * heals + 600;
                 // The fewest hit points spent, then the fewest fireballs.
                 const double rank = cost + 0.01 * (fl + fr + fk);
@@ -1492,6 +1482,81 @@ KingsPlan kings_plan(Player& p)
             }
     return best;
 }
+
+// The fireballs lying on the board (those burning on an enemy not counted).
+int fireballs_at_hand(Player& p)
+{
+    int balls = 0;
+    for (const Card& c : p.cards_of("cFireball")) balls += c.state == "placed" || c.state == "stacked";
+    for (const Card& c : p.cards())
+        if (c.type == "Enemy") balls -= BurningOn(p, c.id);
+    return balls;
+}
+
+KingsPlan kings_plan(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0 || p.cards_of("cVoidKing2").empty()) return {};
+    KingsBoard b;
+    b.blow = std::max(1.0, blow_of(p, w));
+    b.left = standing_hp(p, "cVoidKing1"), b.right = standing_hp(p, "cVoidKing3");
+    const double king_id = p.cards_of("cVoidKing2").at(0).id;
+    b.king = std::max(0.0, hp_of(p, king_id) - 4 * BurningOn(p, king_id));
+    b.balls = fireballs_at_hand(p);
+    // The left arm strikes back with one more for every enemy of the void (the right arm, beaten
+    // first, no longer counts); a mark she bears doubles the next blow struck back at her.
+    for (const Card& c : p.cards_of("cVoidKing1")) b.left_counter = blow_of(p, c.id) - (b.right > 0 ? 1 : 0);
+    for (const Card& c : p.cards_of("cVoidKing3")) b.right_counter = blow_of(p, c.id);
+    b.king_counter = blow_of(p, king_id);
+    b.marked = p.var(w, "marked").truthy();
+    b.heals = std::min(3, heals_in_store(p));
+    // She keeps a hit point past the last counter-strike.
+    b.own = hp_of(p, w) + p.var(w, "armor").real() - 1;
+    return plan_the_kings(b);
+}
+
+// Whether the board is ready for the void king, who comes the night the south's last hive falls
+// with his two arms and a brood of three: a plan of his fight (KingsDay) holds on his first
+// morning with the fireballs and heals at hand and the witch's hit points after tonight's blows
+// (the hive's own ogre, felled in the raze, not counted), her armour made up again by morning.
+// The arms and the king come whole: 22, 25 and 20 hit points, striking back for 3, 3 and 5, the
+// left arm for one more for every other enemy of the void.
+bool kings_ready(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    int others = 0, tonight = 0;
+    for (const Card& c : p.cards()) {
+        if (c.type != "Enemy" || !StrikesAtNight(p, c)) continue;
+        const bool in_a_hive = c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1;
+        if (in_a_hive) continue;
+        ++tonight;
+        others += c.key.rfind("cVoid", 0) == 0;
+    }
+    KingsBoard b;
+    b.left = 22, b.right = 25, b.king = 20;
+    b.right_counter = 3, b.king_counter = 5;
+    // The three and the brood of three with the others, less the right arm beaten first.
+    b.left_counter = 3 + (3 + 3 + others - 1) - 1;
+    b.blow = std::max(1.0, blow_of(p, w));
+    b.balls = fireballs_at_hand(p);
+    b.heals = std::min(3, heals_in_store(p));
+    const double armor = p.var(w, "armor").real();
+    b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    return plan_the_kings(b).ok;
+}
+
+// Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
+// night it falls, and a hive whose slot holds its ogre breeds nothing, so that one blow a night
+// is all it costs while the fireballs and heals his fight asks for are made. Seed 16's last hive
+// razed on day 130 brought the king on day 131 to a witch at three hit points with no fireball,
+// beside the south's four beasts and its void lord, and she fell the next night.
+bool last_hive_waits(Player& p)
+{
+    return p.count_of("cVoidHive") == 1 && !kings_ready(p);
+}
+
+bool KingsReady(Player& p) { return kings_ready(p); }
 
 // Whether the king's fight has begun: an arm beaten, or the right arm struck.
 bool kings_fight_begun(Player& p)
@@ -1663,13 +1728,17 @@ bool BurnTheSouth(Player& p, Hands& h)
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
         // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
         double cheapest = -1, fewest = 1e9;
+        const bool waits = last_hive_waits(p);
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
             double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
             // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
             // morning and a beast besides (RazeHives takes it with its hive).
-            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) balls += 100;
+            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) {
+                if (waits) continue;
+                balls += 100;
+            }
             // One that two of her blows fell for two hit points (a shieldling strikes back for
             // one) is left to them while she has hit points for them: three fireballs took each
             // of seed 16's two shieldlings on the south's first morning (day 133), a reagent each.
@@ -1687,7 +1756,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
@@ -1742,10 +1811,13 @@ bool RazeHives(Player& p, Hands& h)
         return (ha < 0) > (hb < 0);
     });
     bool empty_slot = false;
+    const bool waits = last_hive_waits(p);
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
         if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
+        // (A last hive whose slot stands empty is razed whatever: it breeds anew tonight.)
+        if (waits && held >= 0 && p.exists(held)) continue;
         if (held >= 0 && p.exists(held)) {
             if (empty_slot || empty_hive_slot(p)) continue;
             // The ogre struck by the witch, when she outlives its blow with a hit point to spare

@@ -318,6 +318,12 @@ bool NightFells(scenario_player::Player& p);
 // hive it leaves.
 bool BurnTheSouth(scenario_player::Player& p, Hands& h);
 
+// Whether the board is ready for the void king, who comes the night the south's last hive falls:
+// his fight's plan (KingsDay) holds for the three and a brood of three, whole, on his first
+// morning, with the fireballs and heals at hand and the witch's hit points after tonight's blows.
+// Till then the last hive stands with its ogre in its slot (RazeHives), which breeds nothing.
+bool KingsReady(scenario_player::Player& p);
+
 // On the king's day, the witch's next blow of its plan (KingsDay): at the right arm, then the one
 // that finishes the left arm, then at the king once he lies open; none at an enemy a fireball
 // burns on, nor one whose counter-strike would leave her below two hit points (heals come first).

@@ -597,3 +597,36 @@ TEST_F(BotRoad, TheSouthsEnemiesThatTwoBlowsFellAreStruck)
         }
     }
 }
+
+// The void king comes the night the south's last hive falls, and the hive is left standing (its
+// ogre in its slot breeds nothing) until his fight can be won on his first morning. Seed 16's
+// board of day 133 (no enemy, no heal), the chaos witch's blow of fourteen and two armour: the
+// left arm's counter-strike, grown by the brood, is more than she takes, so its 22 hit points
+// ask for six fireballs and the king two more before her blow; eight make the board ready at her
+// whole hit points, seven do not, nor eight at six hit points (the blows' eleven hit points past
+// her armour then ask for heals she has not).
+TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
+{
+    struct Case {
+        int fireballs;
+        double hp;
+        bool ready;
+    };
+    for (const Case& c : {Case{8, 10, true}, Case{7, 10, false}, Case{8, 6, false}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.hp) + " hit points");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(13.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(c.hp)).ok);
+        const Card at = p.card(w);
+        for (int i = 0; i < c.fireballs; ++i)
+            p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 200), knl::Value(at.y), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        EXPECT_EQ(bot::road::KingsReady(p), c.ready) << Describe(p.cards());
+    }
+}
