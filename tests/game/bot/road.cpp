@@ -53,7 +53,10 @@ int loose_total(Player& p, const std::string& key);
 int chest_room(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
-// The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
+// The slot of a hive and the enemy that stands in it (-1 when none); -1 when it has none. The
+// witch who felled its ogre comes down into the slot: a slot she holds is an empty one (counted
+// as held, seed 16's first hive of day 129 let her beat the second hive's ogre before she razed
+// the first, and both slots were bred anew or both hives had to fall on one day).
 double hive_slot(Player& p, double hive, double* held)
 {
     const int n = p.count(object::oVillageSlot);
@@ -61,6 +64,7 @@ double hive_slot(Player& p, double hive, double* held)
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         if (p.var(s, "originVillage").real() != hive) continue;
         *held = p.var(s, "slottedBuildingID").real();
+        if (*held >= 0 && p.exists(*held) && p.var(*held, "type").text() != "Enemy") *held = -1;
         return s;
     }
     return -1;
@@ -1521,7 +1525,7 @@ KingsPlan kings_plan(Player& p)
 // (the hive's own ogre, felled in the raze, not counted), her armour made up again by morning.
 // The arms and the king come whole: 22, 25 and 20 hit points, striking back for 3, 3 and 5, the
 // left arm for one more for every other enemy of the void.
-bool kings_ready(Player& p)
+bool kings_ready(Player& p, bool at_best = false)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
@@ -1543,6 +1547,8 @@ bool kings_ready(Player& p)
     b.heals = std::min(3, heals_in_store(p));
     const double armor = p.var(w, "armor").real();
     b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    // At best: the sixteen fireballs the late road builds (Wanted) and three heals, the witch whole.
+    if (at_best) b.balls = 16, b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
     return plan_the_kings(b).ok;
 }
 
@@ -1553,7 +1559,9 @@ bool kings_ready(Player& p)
 // beside the south's four beasts and its void lord, and she fell the next night.
 bool last_hive_waits(Player& p)
 {
-    return p.count_of("cVoidHive") == 1 && !kings_ready(p);
+    // (Not for a fight the board could never make ready: a witch of small blows asks for more
+    // fireballs than the late road builds.)
+    return p.count_of("cVoidHive") == 1 && !kings_ready(p) && kings_ready(p, true);
 }
 
 bool KingsReady(Player& p) { return kings_ready(p); }
@@ -1815,6 +1823,11 @@ bool RazeHives(Player& p, Hands& h)
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
+        // A hive whose slot is not found counts as one whose slot stands empty: on seed 16's
+        // board of day 130 the witch beat one hive's ogre at dawn, found no slot of that hive a
+        // moment later, and beat the other hive's ogre too, so that both hives had to fall that
+        // day (and the king came at nightfall).
+        if (slot < 0) empty_slot = true;
         if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
         // (A last hive whose slot stands empty is razed whatever: it breeds anew tonight.)
         if (waits && held >= 0 && p.exists(held)) continue;
