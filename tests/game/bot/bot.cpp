@@ -1091,8 +1091,7 @@ int Bot::blows_left_today()
 // The witch strikes an enemy herself when the blows pay: the blows it takes (less the familiars'
 // and the burning fireballs'), each met by its counter-strike past her armour, leave her the floor
 // of hit points the night's blows ask for (hp_floor), counted with the enemy still standing when
-// it does not fall today. With the void king on the board only his right arm, which two blows
-// beat.
+// it does not fall today. With the void king on the board only his brood that two blows fell.
 bool Bot::strike()
 {
     const double w = witch();
@@ -1100,6 +1099,7 @@ bool Bot::strike()
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
     const double armor = m_p.var(w, "armor").real();
     const bool king = king_stands();
+    const bool south = m_p.global("southExpansionsPerformed").real() >= 1;
     const int today = blows_left_today();
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id)) || road::NoBlow(m_p, c)) continue;
@@ -1107,9 +1107,12 @@ bool Bot::strike()
         const double burnt = 4 * road::BurningOn(m_p, c.id);
         if (hp_of(c.id) - burnt <= 0) continue;
         const double counter = counter_of(c.id);
-        if (king && c.key != "cVoidKing3") continue;
+        // With the king on the board his fight strikes him and his arms (road::FightTheKing),
+        // and on his day the witch's hit points are kept for it: his brood is struck otherwise,
+        // where two blows fell it (three more come each night the right arm stands).
+        if (king && (road::KingsDay(m_p) || hp_of(c.id) - burnt > 2 * blow)) continue;
         if (hp + armor - counter < 1) continue;
-        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
+        const double blows = std::ceil(std::max(0.0, hp_of(c.id) - burnt - familiar_blows(c.id)) / std::max(1.0, blow));
         const double cost = std::max(0.0, blows * counter - armor);
         const bool anew = sent_anew(c);
         // A city's fighter is beaten only where it costs her nothing: one blow, its blow back
@@ -1121,15 +1124,31 @@ bool Bot::strike()
         // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
         // blow while the egg hatches costs her less than the blows she would take instead.
         if (!king && phoenix_about() && cost > 2) continue;
-        const bool falls_today = blows <= today && daylight_left(180 * blows);
+        // A blow takes some four hundred frames from the drop to the witch put apart again: with
+        // room for one a move, seed 16's witch struck the first of a beast's two blows on day 133
+        // with a hundred and fifty frames of light left, and met the night with it standing and
+        // her armour spent.
+        const bool falls_today = blows <= today && daylight_left(blows > 1 ? 400 * blows : 180);
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
-        // The king's right arm is struck with two hit points to spare, whatever his brood: the
-        // king's fight is won or lost before his brood's nights count.
         // With no heal in store she keeps three hit points past it, for what the next morning
         // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
         // point to spare and nothing to heal, and stood at one for five days).
         const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
-        bool pays = king ? hp - cost >= 2 : falls_today && hp - cost >= kept;
+        bool pays = falls_today && hp - cost >= kept;
+        // The south's enemies and the king's brood stand every night until they are felled (three
+        // more of the brood come each night the king's right arm stands): one felled costs its
+        // counter-strikes once, out of her armour or her hit points, which the night's blows
+        // take alike, and spares her a blow every night after, so it is struck where that pays
+        // within four nights and she outlives tonight's blows after it (the heals in store
+        // counted). Held to the floor above, which a dozen enemies put past her whole hit points,
+        // seed 16's chaos witch struck none of the south's shieldlings (a counter-strike of one)
+        // on its first day (day 133), nor any of the king's brood of three on the kings' first
+        // (day 134, six hit points and a blow of fourteen), and fell to their blows.
+        if (king || south) {
+            const double taken = blows * counter;
+            pays = falls_today && blows <= 2 && taken <= 4 && hp - std::max(0.0, taken - armor) >= 2 &&
+                   hp + armor - taken - night_blows(c.id) + heals_at_hand() >= 2;
+        }
         // Otherwise it is worn down: a blow struck stays struck, and an enemy nothing else will
         // fell strikes her every night until she fells it. Tonight it strikes with the rest, so
         // after the blow she keeps the floor with it standing, and never less than five. An
@@ -1426,8 +1445,10 @@ bool Bot::heal()
     // A hit point short of her whole is healed too where the night's blows would fell her.
     // And before the herald's fall she is healed to her whole once the rest of the south's stock
     // is in (a heal at one short of it spends a hit point's worth for nothing otherwise).
+    // On his day she is mended to eight at the least, the counter-strike of the king's blow (five)
+    // taken with hit points to spare.
     if ((hp >= most - 1 && (hp >= most || !road::NightFells(m_p)) && !road::TopUpForTheSouth(m_p)) ||
-        (king && hp >= (road::KingsDay(m_p) ? 6 : 9)))
+        (king && hp >= (road::KingsDay(m_p) ? 8 : 9)))
         return false;
     // A witch left lying on an idle stack with no free spot to put her down in (a full board) is
     // carried from there straight onto the heal: seed 6's lay on an alchemist's blueprint for a
@@ -2579,7 +2600,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

@@ -53,7 +53,10 @@ int loose_total(Player& p, const std::string& key);
 int chest_room(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
-// The slot of a hive and what stands in it (-1 when nothing); -1 when it has none.
+// The slot of a hive and the enemy that stands in it (-1 when none); -1 when it has none. The
+// witch who felled its ogre comes down into the slot: a slot she holds is an empty one (counted
+// as held, seed 16's first hive of day 129 let her beat the second hive's ogre before she razed
+// the first, and both slots were bred anew or both hives had to fall on one day).
 double hive_slot(Player& p, double hive, double* held)
 {
     const int n = p.count(object::oVillageSlot);
@@ -61,6 +64,7 @@ double hive_slot(Player& p, double hive, double* held)
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         if (p.var(s, "originVillage").real() != hive) continue;
         *held = p.var(s, "slottedBuildingID").real();
+        if (*held >= 0 && p.exists(*held) && p.var(*held, "type").text() != "Enemy") *held = -1;
         return s;
     }
     return -1;
@@ -1494,28 +1498,159 @@ double standing_hp(Player& p, const char* key)
     return 0;
 }
 
-bool KingsDay(Player& p)
+// The void king's fight as one day can carry it: the fireballs still to throw at each of the three
+// and the witch's blows still to strike, the right arm's first, then the one that finishes the
+// left arm (a blow that leaves it standing marks her, and the next blow struck back at her is
+// doubled), then the king's once both arms lie beaten (he takes no card before). A blow of the
+// chaos witch's (eight to fourteen) does what two to four fireballs do for a counter-strike of
+// three to five, and each fireball takes a reagent that a heal of two hit points takes too: on
+// seed 16's board of day 134 the bot waited for a dozen fireballs, a reagent a day, while the
+// right arm's brood grew by three a night, and the witch fell the next night.
+struct KingsPlan {
+    bool ok = false;
+    int left_balls = 0, right_balls = 0, king_balls = 0;
+    int left_blows = 0, right_blows = 0, king_blows = 0;
+    int heals = 0;       // heals cast between the blows for the hit points they take
+    double frames = 0;   // the light the whole of it takes at the day's normal speed
+};
+
+// The heals the board holds the materials of (two silversage and a reagent each), none where no
+// heal is known.
+int heals_in_store(Player& p)
 {
-    if (!king_come(p)) return false;
+    if (p.count_of("cHealBlueprint") == 0 && !in_book(p, "cHealBlueprint")) return 0;
+    return std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
+}
+
+// What the king's fight is planned from: the hit points standing of each (0 for a beaten arm),
+// the blows they strike back with, and the witch's side.
+struct KingsBoard {
+    double left = 0, right = 0, king = 0;
+    double left_counter = 0, right_counter = 0, king_counter = 0;
+    double blow = 1, own = 0;  // her blow; her hit points and armour past the one she keeps
+    bool marked = false;
+    int balls = 0, heals = 0;  // fireballs at hand (none thrown yet), heals in store
+};
+
+KingsPlan plan_the_kings(const KingsBoard& b)
+{
+    KingsPlan best;
+    double cheapest = 1e9;
+    const int most_l = int(std::ceil(b.left / 4)), most_r = int(std::ceil(b.right / 4)), most_k = int(std::ceil(b.king / 4));
+    for (int fl = 0; fl <= most_l; ++fl)
+        for (int fr = 0; fr <= most_r; ++fr)
+            for (int fk = 0; fk <= most_k; ++fk) {
+                if (fl + fr + fk > b.balls) continue;
+                const double l = std::max(0.0, b.left - 4 * fl), r = std::max(0.0, b.right - 4 * fr), k = std::max(0.0, b.king - 4 * fk);
+                if (l > b.blow) continue;  // the left arm takes one finishing blow at the most
+                const int bl = l > 0, br = int(std::ceil(r / b.blow)), bk = int(std::ceil(k / b.blow));
+                if (br > 3 || bk > 2) continue;
+                // No blow whose counter-strike a witch mended to eight (heal()) could not take with a
+                // hit point to spare.
+                const double bearable = std::max(6.0, b.own - 1);
+                if ((bl && b.left_counter > bearable) || (br && b.right_counter > bearable) || (bk && b.king_counter > bearable)) continue;
+                double cost = bl * b.left_counter + br * b.right_counter + bk * b.king_counter;
+                if (b.marked && bl + br + bk > 0) cost += br > 0 ? b.right_counter : bl > 0 ? b.left_counter : b.king_counter;
+                const int heals = int(std::ceil(std::max(0.0, cost - b.own) / 2));
+                if (heals > b.heals) continue;
+                const double frames = std::max({900.0 * fl, 900.0 * fr, 400.0 * br}) + 400 * bl + 900 * fk + 400 * bk + 700 * heals + 600;
+                // The fewest hit points spent, then the fewest fireballs.
+                const double rank = cost + 0.01 * (fl + fr + fk);
+                if (rank >= cheapest) continue;
+                cheapest = rank;
+                best = {true, fl, fr, fk, bl, br, bk, heals, frames};
+            }
+    return best;
+}
+
+KingsPlan kings_plan(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0 || p.cards_of("cVoidKing2").empty()) return {};
+    KingsBoard b;
+    b.blow = std::max(1.0, blow_of(p, w));
+    b.left = standing_hp(p, "cVoidKing1"), b.right = standing_hp(p, "cVoidKing3");
+    const double king_id = p.cards_of("cVoidKing2").at(0).id;
+    b.king = std::max(0.0, hp_of(p, king_id) - 4 * BurningOn(p, king_id));
+    b.balls = fireballs_at_hand(p);
+    // The left arm strikes back with one more for every enemy of the void (the right arm, beaten
+    // first, no longer counts); a mark she bears doubles the next blow struck back at her.
+    for (const Card& c : p.cards_of("cVoidKing1")) b.left_counter = blow_of(p, c.id) - (b.right > 0 ? 1 : 0);
+    for (const Card& c : p.cards_of("cVoidKing3")) b.right_counter = blow_of(p, c.id);
+    b.king_counter = blow_of(p, king_id);
+    b.marked = p.var(w, "marked").truthy();
+    b.heals = std::min(3, heals_in_store(p));
+    // She keeps a hit point past the last counter-strike.
+    b.own = hp_of(p, w) + p.var(w, "armor").real() - 1;
+    return plan_the_kings(b);
+}
+
+// Whether the board is ready for the void king, who comes the night the south's last hive falls
+// with his two arms and a brood of three: a plan of his fight (KingsDay) holds on his first
+// morning with the fireballs and heals at hand and the witch's hit points after tonight's blows
+// (the hive's own ogre, felled in the raze, not counted), her armour made up again by morning.
+// The arms and the king come whole: 22, 25 and 20 hit points, striking back for 3, 3 and 5, the
+// left arm for one more for every other enemy of the void.
+bool kings_ready(Player& p, bool at_best = false)
+{
     const double w = witch_of(p);
     if (w < 0) return false;
-    const double blow = blow_of(p, w);
-    const double left = standing_hp(p, "cVoidKing1"), right = standing_hp(p, "cVoidKing3");
-    const double king = standing_hp(p, "cVoidKing2") > 0 ? standing_hp(p, "cVoidKing2") : p.var(p.cards_of("cVoidKing2").at(0).id, "hp").real();
-    const double balls = std::ceil(left / 4) + std::ceil(king / 4) + std::ceil(std::max(0.0, right - 2 * blow) / 4);
-    int loose = 0;
-    for (const Card& c : p.cards_of("cFireball")) loose += c.state == "placed" || c.state == "stacked";
-    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
-        for (const Card& c : p.cards_of(k)) loose -= BurningOn(p, c.id);
-    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
-    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
-    // after another, some nine hundred frames each at the day's normal speed, and the blows and a
-    // heal or two between them take some fifteen hundred more.
+    int others = 0, tonight = 0;
+    for (const Card& c : p.cards()) {
+        if (c.type != "Enemy" || !StrikesAtNight(p, c)) continue;
+        const bool in_a_hive = c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1;
+        if (in_a_hive) continue;
+        ++tonight;
+        others += c.key.rfind("cVoid", 0) == 0;
+    }
+    KingsBoard b;
+    b.left = 22, b.right = 25, b.king = 20;
+    b.right_counter = 3, b.king_counter = 5;
+    // The three and the brood of three with the others, less the right arm beaten first.
+    b.left_counter = 3 + (3 + 3 + others - 1) - 1;
+    b.blow = std::max(1.0, blow_of(p, w));
+    b.balls = fireballs_at_hand(p);
+    b.heals = std::min(3, heals_in_store(p));
+    const double armor = p.var(w, "armor").real();
+    b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    // At best: the sixteen fireballs the late road builds (Wanted) and three heals, the witch whole.
+    if (at_best) b.balls = 16, b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    return plan_the_kings(b).ok;
+}
+
+// Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
+// night it falls, and a hive whose slot holds its ogre breeds nothing, so that one blow a night
+// is all it costs while the fireballs and heals his fight asks for are made. Seed 16's last hive
+// razed on day 130 brought the king on day 131 to a witch at three hit points with no fireball,
+// beside the south's four beasts and its void lord, and she fell the next night.
+bool last_hive_waits(Player& p)
+{
+    // (Not for a fight the board could never make ready: a witch of small blows asks for more
+    // fireballs than the late road builds.)
+    return p.count_of("cVoidHive") == 1 && !kings_ready(p) && kings_ready(p, true);
+}
+
+bool KingsReady(Player& p) { return kings_ready(p); }
+
+// Whether the king's fight has begun: an arm beaten, or the right arm struck.
+bool kings_fight_begun(Player& p)
+{
     bool begun = false;
     for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
     for (const Card& c : p.cards_of("cVoidKing3"))
         begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
-    return loose >= balls && (begun || daylight_left(p, 900 * (std::ceil(left / 4) + std::ceil(king / 4)) + 1500));
+    return begun;
+}
+
+bool KingsDay(Player& p)
+{
+    if (!king_come(p)) return false;
+    const KingsPlan plan = kings_plan(p);
+    // A fight once begun (an arm beaten, or the right arm struck) goes on to its end whatever the
+    // hour. One not begun starts only with the light it takes: the fireballs on one enemy burn one
+    // after another, some nine hundred frames each at the day's normal speed, a blow takes some
+    // four hundred and a heal seven hundred.
+    return plan.ok && (kings_fight_begun(p) || daylight_left(p, plan.frames));
 }
 
 bool Arms(const std::string& key)
@@ -1572,7 +1707,7 @@ int Wanted(Player& p, const std::string& product)
 
 bool HoldsFire(Player& p)
 {
-    if (king_come(p)) return !KingsDay(p);
+    if (king_come(p)) return true;  // the king's fight throws them (BurnTheSouth)
     // The herald's fireballs are BurnTheHerald's to throw, once the south is ready.
     if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
@@ -1636,16 +1771,22 @@ void StockLine(Player& p)
 
 bool NoBlow(Player& p, const Card& enemy)
 {
-    if (enemy.key == "cVoidIcicle" || (enemy.key == "cVoidKing3" && !KingsDay(p))) return true;
+    // The king and his arms are struck by the king's fight alone (FightTheKing), in its order.
+    if (enemy.key == "cVoidIcicle" || enemy.key == "cVoidKing1" || enemy.key == "cVoidKing2" || enemy.key == "cVoidKing3") return true;
     // Nor the herald while a fireball lies by to burn it with: its blow back costs her four.
     if (enemy.key == "cVoidHerald" && ((!SouthReady(p) && !HeraldFightBegun(p)) || fireballs_at_hand(p) > 0)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
     if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
     // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
-    // one blow fells it (the king's arms have their own day).
+    // one blow fells it (the king's arms have their own day). Once the south is open, two: its
+    // enemies stand until they are felled, each striking every night, and a beast of eleven hit
+    // points outlasts the chaos witch's first blow of eight. Left standing so, the five beasts of
+    // seed 16's south (days 133 to 137) struck her five times a night, more than the heals the
+    // board made a day mended, and she fell on the fourth night with none of them struck.
     const double w = witch_of(p);
-    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blow_of(p, w);
+    const double blows = p.global("southExpansionsPerformed").real() >= 1 ? 2 : 1;
+    return Late(p) && !king_come(p) && w >= 0 && hp_of(p, enemy.id) - 4 * BurningOn(p, enemy.id) > blows * blow_of(p, w);
 }
 
 bool StrikesAtNight(Player& p, const Card& c)
@@ -1671,24 +1812,23 @@ bool NightFells(Player& p)
 
 bool BurnTheSouth(Player& p, Hands& h)
 {
-    // While the king's day has not come the left arm (which falls to fireballs alone) is worn
-    // down to its last hit points: an arm that stands keeps its wounds through the night, where a
-    // beaten one stands up again whole.
-    if (king_come(p) && !KingsDay(p)) {
+    // The king's fight throws every fireball: on his day those its plan asks for, at each of the
+    // three in turn; before it, at a king lying open (both arms beaten: he keeps his wounds through
+    // the night, where the arm that wakes stands up whole), else at the left arm, worn down to its
+    // last hit points (an arm that stands keeps its wounds too).
+    if (king_come(p)) {
+        const KingsPlan plan = kings_plan(p);
+        const bool day = plan.ok && (kings_fight_begun(p) || daylight_left(p, plan.frames));
+        for (const auto& [key, balls] : {std::pair<const char*, int>{"cVoidKing3", plan.right_balls},
+                                         {"cVoidKing1", plan.left_balls}, {"cVoidKing2", plan.king_balls}})
+            for (const Card& c : p.cards_of(key))
+                if (p.var(c.id, "stackable").truthy() && (day ? balls > 0 : std::string(key) == "cVoidKing2") &&
+                    hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0)
+                    return throw_at(p, h, c.id);
+        if (day) return false;
         for (const Card& c : p.cards_of("cVoidKing1"))
             if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
-        return false;
-    }
-    // On the king's day the right arm takes the fireballs its two blows fall short by, and the
-    // last one that fells it where a third blow would cost the witch hit points.
-    if (king_come(p)) {
-        const double w = witch_of(p);
-        const double blow = w < 0 ? 1 : blow_of(p, w);
-        for (const Card& c : p.cards_of("cVoidKing3")) {
-            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
-            if (p.var(c.id, "stackable").truthy() && left > 0 && (left <= 4 || left > 2 * blow)) return throw_at(p, h, c.id);
-        }
         return false;
     }
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
@@ -1699,13 +1839,23 @@ bool BurnTheSouth(Player& p, Hands& h)
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
         // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
         double cheapest = -1, fewest = 1e9;
+        const bool waits = last_hive_waits(p);
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
             double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
             // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
             // morning and a beast besides (RazeHives takes it with its hive).
-            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) balls += 100;
+            if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) {
+                if (waits) continue;
+                balls += 100;
+            }
+            // One that two of her blows fell for two hit points (a shieldling strikes back for
+            // one) is left to them while she has hit points for them: three fireballs took each
+            // of seed 16's two shieldlings on the south's first morning (day 133), a reagent each.
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (w >= 0 && c.key != "cVoidIcicle" && left <= 2 * blow && std::ceil(left / blow) * blow_of(p, c.id) <= 2 && hp_of(p, w) >= 5)
+                balls += 50;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
         if (cheapest >= 0) return throw_at(p, h, cheapest);
@@ -1717,7 +1867,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200)) return false;
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
@@ -1772,10 +1922,18 @@ bool RazeHives(Player& p, Hands& h)
         return (ha < 0) > (hb < 0);
     });
     bool empty_slot = false;
+    const bool waits = last_hive_waits(p);
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
+        // A hive whose slot is not found counts as one whose slot stands empty: on seed 16's
+        // board of day 130 the witch beat one hive's ogre at dawn, found no slot of that hive a
+        // moment later, and beat the other hive's ogre too, so that both hives had to fall that
+        // day (and the king came at nightfall).
+        if (slot < 0) empty_slot = true;
         if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
+        // (A last hive whose slot stands empty is razed whatever: it breeds anew tonight.)
+        if (waits && held >= 0 && p.exists(held)) continue;
         if (held >= 0 && p.exists(held)) {
             if (empty_slot || empty_hive_slot(p)) continue;
             // The ogre struck by the witch, when she outlives its blow with a hit point to spare
@@ -1803,6 +1961,27 @@ bool RazeHives(Player& p, Hands& h)
             p.s().step(30);
             return !p.exists(id);
         });
+    }
+    return false;
+}
+
+bool FightTheKing(Player& p, Hands& h)
+{
+    if (!KingsDay(p) || !h.witch_free()) return false;
+    const KingsPlan plan = kings_plan(p);
+    const double w = witch_of(p);
+    // The right arm's blows first, then the left arm's last, then the king's once he lies open;
+    // an enemy with fireballs burning on it is left to them until they have struck.
+    const char* key = plan.right_blows > 0 ? "cVoidKing3" : plan.left_blows > 0 ? "cVoidKing1" : plan.king_blows > 0 ? "cVoidKing2" : nullptr;
+    if (key == nullptr) return false;
+    for (const Card& c : p.cards_of(key)) {
+        if (!p.var(c.id, "stackable").truthy() || hp_of(p, c.id) <= 0 || BurningOn(p, c.id) > 0) continue;
+        // A blow struck back at her leaves her a hit point to spare (heal() mends her first).
+        const double counter = blow_of(p, c.id) * (p.var(w, "marked").truthy() ? 2 : 1);
+        if (hp_of(p, w) + p.var(w, "armor").real() - counter < 2) continue;
+        const std::string what = "king's fight " + std::to_string(c.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, enemy = c.id] { return h.strike_once(w, enemy); });
     }
     return false;
 }

@@ -263,10 +263,10 @@ bool SellSurplus(scenario_player::Player& p, Hands& h);
 // another, some nine hundred frames apart at the day's normal speed).
 int BurningOn(scenario_player::Player& p, double enemy);
 
-// Whether the bot's own fireballs at the weakest enemy are held back: while the south is open and
-// holds what its fight asks fireballs for (the icicle, the void lord, the ogres in the hives'
-// slots), since the hives' beasts fall to one blow of the witch's; and while the void king stands
-// and the day is not his (KingsDay); and while the herald stands, whose fireballs wait for the
+// Whether the bot's own fireballs at the weakest enemy are held back: while the king stands (his
+// fight throws them, BurnTheSouth); while the south is open and holds what its fight asks
+// fireballs for (the icicle, the void lord, the ogres in the hives' slots), since the hives'
+// beasts fall to the witch's blows; and while the herald stands, whose fireballs wait for the
 // south to be ready (BurnTheHerald).
 bool HoldsFire(scenario_player::Player& p);
 
@@ -286,14 +286,16 @@ bool TopUpForTheSouth(scenario_player::Player& p);
 void StockLine(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
-// the king's right arm is struck only on the day the king falls, the herald not before the south
-// is ready for (or its fight has begun), a hive's ogre but by RazeHives, and from the herald on no enemy that one blow
-// does not fell.
+// the king and his arms by the king's fight alone (FightTheKing), the herald not before the south
+// is ready for (or its fight has begun), a hive's ogre but by RazeHives, and from the herald on no
+// enemy that one blow does not fell (two once the south is open, where each stands until felled).
 bool NoBlow(scenario_player::Player& p, const scenario_player::Card& enemy);
 
-// Whether the fireballs at hand (with two blows of the witch's at the right arm) beat both of the
-// void king's arms and the king himself in what is left of the day: a beaten arm stands up again,
-// whole, at nightfall while the king stands, so the three fall on one day or the fight waits.
+// Whether the king's fight can be won today: the fireballs at hand and the witch's blows (the
+// right arm's, one that finishes the left arm, the king's), their counter-strikes paid from her hit
+// points, her armour and the heals in store, beat both arms and the king in what is left of the day
+// (a fight begun goes on whatever the hour). An arm beaten stands up again, whole, at nightfall
+// (one a night) while the king stands, so the three fall on one day or the fight waits.
 bool KingsDay(scenario_player::Player& p);
 
 // Whether the bot builds the product once the road's end is near, when it builds nothing else:
@@ -326,6 +328,17 @@ bool NightFells(scenario_player::Player& p);
 // blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the
 // hive it leaves.
 bool BurnTheSouth(scenario_player::Player& p, Hands& h);
+
+// Whether the board is ready for the void king, who comes the night the south's last hive falls:
+// his fight's plan (KingsDay) holds for the three and a brood of three, whole, on his first
+// morning, with the fireballs and heals at hand and the witch's hit points after tonight's blows.
+// Till then the last hive stands with its ogre in its slot (RazeHives), which breeds nothing.
+bool KingsReady(scenario_player::Player& p);
+
+// On the king's day, the witch's next blow of its plan (KingsDay): at the right arm, then the one
+// that finishes the left arm, then at the king once he lies open; none at an enemy a fireball
+// burns on, nor one whose counter-strike would leave her below two hit points (heals come first).
+bool FightTheKing(scenario_player::Player& p, Hands& h);
 
 // A hive razed: its ogre beaten by a blow of the witch's (or burnt, while fireballs are many) and
 // the witch carried into the slot it leaves, where she strikes the hive (which never strikes back)

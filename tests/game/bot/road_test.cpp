@@ -669,3 +669,124 @@ TEST_F(BotRoad, TheNightsBlowsAreCountedAsTheNightCountsThem)
     EXPECT_EQ(p.num("oEndOfDay", "hitsStart"), counted) << Describe(p.cards());
     EXPECT_EQ(counted, 2);
 }
+
+// The king's fight counts the witch's blows with the fireballs: a blow of the chaos witch's does
+// what three fireballs do for a counter-strike of three to five, and the bot that waited for a
+// fireball for every hit point but the right arm's two blows met the king's brood night after
+// night. The finale's board of day 126 (the chaos witch's blow of twelve, the left arm at 2, the
+// right arm at 21, the king at 20, nine of the brood) with the witch whole at two armour and one
+// fireball taken away: five fireballs where a fireball-only fight asks for six. With them the
+// king falls that day, struck by the witch once both arms lie beaten; with none there is no plan
+// that her hit points carry (the left arm's counter-strike grows with the brood), and no arm is
+// struck.
+TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
+{
+    struct Case {
+        int fireballs;
+        bool falls;
+    };
+    for (const Case& c : {Case{5, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.fireballs);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("victory_run/chapter92");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentDay").real(), 126);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        std::vector<Card> balls = p.cards_of("cFireball");
+        ASSERT_EQ(balls.size(), 6u);
+        for (size_t i = c.fireballs; i < balls.size(); ++i) p.call("instance_destroy", {knl::Value(balls[i].id)});
+        p.s().step(5);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        const double right = p.cards_of("cVoidKing3").at(0).id;
+        const double right_hp = p.var(right, "currentHP").real();
+        EXPECT_EQ(bot::road::KingsDay(p), c.falls);
+        bot::Options o;
+        o.seed = 105;
+        o.last_day = 127;
+        o.round_trip_every = 0;
+        const bot::Result r = bot::PlayOn(p, o, 12000);
+        if (c.falls) {
+            EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+            EXPECT_EQ(r.day, 126);
+        } else {
+            ASSERT_TRUE(p.exists(right));
+            EXPECT_EQ(p.var(right, "currentHP").real(), right_hp) << "the right arm was struck with no fight to win\n" << Describe(p.cards());
+            EXPECT_TRUE(p.var(p.cards_of("cVoidKing1").at(0).id, "stackable").truthy()) << "the left arm was beaten";
+        }
+    }
+}
+
+// Once the south is open its enemies stand until they are felled, each striking the witch every
+// night: a beast that two of her blows fell is struck, where before the south only an enemy one
+// blow fells was (seed 16's five beasts of eleven hit points, to the chaos witch's blow of eight,
+// were never struck from day 133 and she fell on day 137). Seed 16's board of day 133 (no enemy,
+// no heal) with the south opened and a beast laid beside the whole witch: at a blow of eight she
+// strikes it; at five, three blows, she leaves it whole.
+TEST_F(BotRoad, TheSouthsEnemiesThatTwoBlowsFellAreStruck)
+{
+    struct Case {
+        double attack_bonus;
+        bool struck;
+    };
+    for (const Case& c : {Case{7, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.attack_bonus);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        ASSERT_TRUE(bot::road::Late(p));
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double beast = -1;
+        bot::MakeCardBeside(p, "cVoidBeast", w, &beast);
+        if (HasFatalFailure()) return;
+        const double full = p.var(beast, "currentHP").real();
+        ASSERT_EQ(full, 11);
+        PlayBriefly(p, 2000);
+        if (c.struck) {
+            EXPECT_TRUE(!p.exists(beast) || p.var(beast, "currentHP").real() < full) << "the beast was left standing\n" << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(beast));
+            EXPECT_EQ(p.var(beast, "currentHP").real(), full) << "a beast of three blows was struck\n" << Describe(p.cards());
+        }
+    }
+}
+
+// The void king comes the night the south's last hive falls, and the hive is left standing (its
+// ogre in its slot breeds nothing) until his fight can be won on his first morning. Seed 16's
+// board of day 133 (no enemy, no heal), the chaos witch's blow of fourteen and two armour: the
+// left arm's counter-strike, grown by the brood, is more than she takes, so its 22 hit points
+// ask for six fireballs and the king two more before her blow; eight make the board ready at her
+// whole hit points, seven do not, nor eight at six hit points (the blows' eleven hit points past
+// her armour then ask for heals she has not).
+TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
+{
+    struct Case {
+        int fireballs;
+        double hp;
+        bool ready;
+    };
+    for (const Case& c : {Case{8, 10, true}, Case{7, 10, false}, Case{8, 6, false}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.hp) + " hit points");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(13.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(c.hp)).ok);
+        const Card at = p.card(w);
+        for (int i = 0; i < c.fireballs; ++i)
+            p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 200), knl::Value(at.y), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        EXPECT_EQ(bot::road::KingsReady(p), c.ready) << Describe(p.cards());
+    }
+}
