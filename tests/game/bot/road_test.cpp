@@ -324,8 +324,24 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Cards of `key` laid one by one on free spots beside a card by the game's own create_card, as
+// the cards a night's sale or a recipe lays down.
+void LayBeside(Player& p, double near, const std::string& key, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const Card c = p.card(near);
+        double x = 0, y = 0;
+        p.into_view(c.x, c.y);
+        ASSERT_TRUE(p.free_spot(c.x, c.y, &x, &y));
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(5);
+    }
+    p.s().step(30);
+}
+
 // Seed 16's board of day 125 cut to the chaos witch (9 of 10 hit points, a blow of five, two
-// armour), the herald (21 hit points) and seven fireballs loose. A fireball dropped on the herald
+// armour) and the herald (21 hit points), with seven fireballs laid loose beside her (the board
+// held them so; they are made here to keep the board small). A fireball dropped on the herald
 // by hand begins the fight; the bot burns it to its end with the fireballs that lie by (five
 // more) and never strikes it: the blow that fells it costs the witch four in return, two heals'
 // worth, and on seed 10's eve of the south it took her from nine to five.
@@ -334,8 +350,10 @@ TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
     Player& p = Load("bot/boards/seed16_day125_herald");
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cVoidHerald"), 1);
-    ASSERT_EQ(p.count_of("cFireball"), 7);
     const double herald = p.cards_of("cVoidHerald").at(0).id, witch = p.cards_of("cWitch").at(0).id;
+    LayBeside(p, witch, "cFireball", 7);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cFireball"), 7);
     const double hp = p.var(witch, "currentHP").real(), armor = p.var(witch, "armor").real();
     ASSERT_EQ(p.var(herald, "currentHP").real(), 21);
     ASSERT_GT(p.var(witch, "attackBonus").real(), 0) << "the board no longer shows a blow that would fell the herald early";
@@ -365,18 +383,10 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     if (HasFatalFailure()) return;
     const double witch = p.cards_of("cWitch").at(0).id;
     ASSERT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    LayBeside(p, witch, "cFireball", 7);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
-    const auto make = [&](const std::string& key, int n) {
-        for (int i = 0; i < n; ++i) {
-            const Card w = p.card(witch);
-            double x = 0, y = 0;
-            p.into_view(w.x, w.y);
-            ASSERT_TRUE(p.free_spot(w.x, w.y, &x, &y));
-            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(5);
-        }
-        p.s().step(30);
-    };
+    const auto make = [&](const std::string& key, int n) { LayBeside(p, witch, key, n); };
     const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     struct Step {
