@@ -1810,6 +1810,16 @@ bool NightFells(Player& p)
     return blows + 1 >= hp_of(p, w) + p.var(w, "armor").real();
 }
 
+bool BlowsFellNothing(Player& p)
+{
+    // The celestial and chef witches strike for one: the south's lesser enemies (a beast of
+    // eleven hit points, the shieldlings) outlast a day of her blows, so only fire fells them.
+    // Burning no more than kept the night from felling her, the witch of 10 hit points met eight
+    // or nine strikers at each of the south's dusks and lost that many hit points a night.
+    const double w = witch_of(p);
+    return w >= 0 && p.global("southExpansionsPerformed").real() >= 1 && !king_come(p) && blow_of(p, w) < 3;
+}
+
 bool BurnTheSouth(Player& p, Hands& h)
 {
     // The king's fight throws every fireball: on his day those its plan asks for, at each of the
@@ -1834,10 +1844,13 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    if (w >= 0 && p.count_of("cVoidHerald") == 0 && NightFells(p)) {
+    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p);
+    if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
         // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
         // and 2 armour, and she fell on its first night with seven fireballs by and two thrown.
+        // A witch whose blows fell nothing burns on past that: each enemy left standing strikes
+        // her every night for the rest of the south, where a fireball kept spares her nothing.
         double cheapest = -1, fewest = 1e9;
         const bool waits = last_hive_waits(p);
         for (const Card& c : p.cards()) {
@@ -1845,16 +1858,20 @@ bool BurnTheSouth(Player& p, Hands& h)
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
             double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
             // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
-            // morning and a beast besides (RazeHives takes it with its hive).
+            // morning and a beast besides (RazeHives takes it with its hive). Only a night that
+            // would fell her takes it at all.
             if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) {
-                if (waits) continue;
+                if (waits || !fells) continue;
                 balls += 100;
             }
             // One that two of her blows fell for two hit points (a shieldling strikes back for
             // one) is left to them while she has hit points for them: three fireballs took each
             // of seed 16's two shieldlings on the south's first morning (day 133), a reagent each.
+            // (Not to a witch whose blows fell nothing: seed 10's chef of a blow of one left both
+            // shieldlings at a hit point on the south's first day, struck neither, and met them at
+            // dusk.)
             const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
-            if (w >= 0 && c.key != "cVoidIcicle" && left <= 2 * blow && std::ceil(left / blow) * blow_of(p, c.id) <= 2 && hp_of(p, w) >= 5)
+            if (w >= 0 && !weak && c.key != "cVoidIcicle" && left <= 2 * blow && std::ceil(left / blow) * blow_of(p, c.id) <= 2 && hp_of(p, w) >= 5)
                 balls += 50;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }

@@ -323,6 +323,10 @@ bool LivesOnHeals(scenario_player::Player& p);
 // every enemy standing strikes her for one at night, whatever its attack, armour first.
 bool NightFells(scenario_player::Player& p);
 
+// Whether the south is open to a witch whose blows fell none of its enemies in a day (a blow
+// under three): she burns every striker the fireballs at hand fell rather than keeping them.
+bool BlowsFellNothing(scenario_player::Player& p);
+
 // The south's fireballs: while the night would fell the witch (NightFells), the enemy that the
 // fewest fall to; then the icicle first, then the void lord while he has more hit points than a
 // blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the

@@ -768,6 +768,52 @@ TEST_F(BotRoad, TheSouthsEnemiesThatTwoBlowsFellAreStruck)
     }
 }
 
+// A witch whose blows fell nothing of the south (the celestial's and the chef's blow of one) burns
+// its strikers with the fireballs at hand, where one whose blows count keeps them for the kings:
+// burning only until the night would not fell her, the witch of 10 hit points met eight or nine
+// enemies at each of the south's dusks. Seed 16's board of day 133 (no enemy, no heal) with the
+// south opened, a beast and three fireballs laid beside the whole witch: at a blow of one the
+// beast is burnt; at five the fireballs are kept and the beast (three of her blows) stands whole.
+TEST_F(BotRoad, AWitchOfSmallBlowsBurnsTheSouthsStrikers)
+{
+    struct Case {
+        double attack_bonus;
+        bool burnt;
+    };
+    for (const Case& c : {Case{0, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.attack_bonus);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(0.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double beast = -1;
+        bot::MakeCardBeside(p, "cVoidBeast", w, &beast);
+        if (HasFatalFailure()) return;
+        const Card at = p.card(w);
+        for (int i = 0; i < 3; ++i)
+            p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 200), knl::Value(at.y + 300), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFireball"), 3);
+        ASSERT_EQ(bot::road::BlowsFellNothing(p), c.burnt);
+        ASSERT_FALSE(bot::road::NightFells(p)) << "one striker does not fell a whole witch";
+        const double full = p.var(beast, "currentHP").real();
+        PlayBriefly(p, 2000);
+        if (c.burnt) {
+            EXPECT_LT(p.count_of("cFireball"), 3) << Describe(p.cards());
+            EXPECT_TRUE(!p.exists(beast) || p.var(beast, "currentHP").real() < full) << "the beast was left standing\n" << Describe(p.cards());
+        } else {
+            EXPECT_EQ(p.count_of("cFireball"), 3) << "the fireballs were thrown\n" << Describe(p.cards());
+            ASSERT_TRUE(p.exists(beast));
+            EXPECT_EQ(p.var(beast, "currentHP").real(), full) << Describe(p.cards());
+        }
+    }
+}
+
 // The void king comes the night the south's last hive falls, and the hive is left standing (its
 // ogre in its slot breeds nothing) until his fight can be won on his first morning. Seed 16's
 // board of day 133 (no enemy, no heal), the chaos witch's blow of fourteen and two armour: the
