@@ -26,6 +26,25 @@ namespace object = knl_asset::object;
 class BotRoad : public bot::LoadedBoardTest {
 protected:
     Player& Load(const std::string& folder) { return LoadedBoardTest::Load(folder, 105); }
+    // Seed 16's board of day 133 (the chaos witch, no enemy, no heal) loaded afresh with the south
+    // opened, the witch whole with the attack bonus and armour given, and a void beast laid beside
+    // her; its id in `beast`.
+    Player& SouthWithABeast(double attack_bonus, double armor, double* beast)
+    {
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return p;
+        [&] {
+            ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+            const double w = p.cards_of("cWitch").at(0).id;
+            ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(attack_bonus)).ok);
+            ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(armor)).ok);
+            ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+            bot::MakeCardBeside(p, "cVoidBeast", w, beast);
+        }();
+        return p;
+    }
 };
 
 // The spellbook opened with its key, and whether it has slid all the way in.
@@ -743,19 +762,10 @@ TEST_F(BotRoad, TheSouthsEnemiesThatTwoBlowsFellAreStruck)
     };
     for (const Case& c : {Case{7, true}, Case{4, false}}) {
         SCOPED_TRACE(c.attack_bonus);
-        m_p.reset();
-        m_game.reset();
-        Player& p = Load("bot/boards/seed16_day133_hub");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
-        ASSERT_TRUE(bot::road::Late(p));
-        const double w = p.cards_of("cWitch").at(0).id;
-        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
-        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
-        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
         double beast = -1;
-        bot::MakeCardBeside(p, "cVoidBeast", w, &beast);
+        Player& p = SouthWithABeast(c.attack_bonus, 2, &beast);
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(bot::road::Late(p));
         const double full = p.var(beast, "currentHP").real();
         ASSERT_EQ(full, 11);
         PlayBriefly(p, 2000);
@@ -782,19 +792,10 @@ TEST_F(BotRoad, AWitchOfSmallBlowsBurnsTheSouthsStrikers)
     };
     for (const Case& c : {Case{0, true}, Case{4, false}}) {
         SCOPED_TRACE(c.attack_bonus);
-        m_p.reset();
-        m_game.reset();
-        Player& p = Load("bot/boards/seed16_day133_hub");
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
-        const double w = p.cards_of("cWitch").at(0).id;
-        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(c.attack_bonus)).ok);
-        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(0.0)).ok);
-        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
         double beast = -1;
-        bot::MakeCardBeside(p, "cVoidBeast", w, &beast);
+        Player& p = SouthWithABeast(c.attack_bonus, 0, &beast);
         if (HasFatalFailure()) return;
-        const Card at = p.card(w);
+        const Card at = p.card(p.cards_of("cWitch").at(0).id);
         for (int i = 0; i < 3; ++i)
             p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 200), knl::Value(at.y + 300), knl::Value(false)});
         p.s().step(30);
