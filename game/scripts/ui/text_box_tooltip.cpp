@@ -4,6 +4,10 @@
 // flag and offset.
 #include "game/scripts/ui/text_box_tooltip.h"
 
+#include <vector>
+
+#include "engine/io/ds_list.h"
+
 #include "knl_assets.h"
 
 using namespace knl;
@@ -29,8 +33,7 @@ Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_la
 Fn array_length{"array_length"}, array_contains{"array_contains"}, is_array{"is_array"};
 Fn string_get{"string_get"}, string{"string"}, set_font_string{"set_font_string"};
 Fn card_stats_get{"card_stats_get"}, card_name_get{"card_name_get"};
-Fn ds_list_create{"ds_list_create"}, ds_list_destroy{"ds_list_destroy"}, ds_list_size{"ds_list_size"};
-Fn ds_list_find_value{"ds_list_find_value"};
+Fn ds_list_create{"ds_list_create"}, ds_list_destroy{"ds_list_destroy"};
 Fn ds_grid_create{"ds_grid_create"}, ds_grid_destroy{"ds_grid_destroy"}, ds_grid_add{"ds_grid_add"};
 Fn ds_grid_get{"ds_grid_get"}, ds_grid_value_exists{"ds_grid_value_exists"}, ds_grid_value_y{"ds_grid_value_y"};
 Fn nearby_cards_list{"nearby_cards_list"}, autocaster_check{"autocaster_check"};
@@ -139,18 +142,23 @@ void stack_summary(Frame& f, const game::tooltip::Target& t)
     const Value nearby = ds_list_create();
     nearby_cards_list(anchor, nearby, 10);
     const Value top = t.card[cardTop];
-    const int listed = ds_list_size(nearby).to_int();
-    int size = 0;
-    for (int i = 0; i < listed; ++i)
-        if (ds_list_find_value(nearby, i)[cardTop] == top) ++size;
+    // The search reaches over most of the board, and only the cards of the hovered stack count:
+    // they are picked out in one walk over the list, each card's top read once. Nothing the
+    // summary does moves a card or changes a top, so a second walk would find the same cards.
+    std::vector<Value> stacked;
+    if (CDS_List* const listed = DsList_Get(int32_t(nearby.real()))) {
+        for (int32_t i = 0; i < listed->Size(); ++i) {
+            const Value card(*listed->Get(i));
+            if (card[cardTop] == top) stacked.push_back(card);
+        }
+    }
+    const int size = int(stacked.size());
 
     f[cards_in_stack] = ds_grid_create(2, size);
     const Value grid = f[cards_in_stack];
     int rows = 0, blueprints = 0, buildings = 0;
     Value blueprint = -1, building = -1;
-    for (int i = 0; i < listed; ++i) {
-        const Value card = ds_list_find_value(nearby, i);
-        if (card[cardTop] != top) continue;
+    for (const Value& card : stacked) {
         const Value card_name = card[name];
         if (ds_grid_value_exists(grid, 0, 0, 2, size, card_name).truthy()) {
             const Value row = ds_grid_value_y(grid, 0, 0, 2, size, card_name);
