@@ -218,7 +218,14 @@ const AxisCulling* Graphics_RebuildAxisCulling() {
         c.usable = true;
         for (int i = 0; i < 16; ++i)
             if (w.m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) c.usable = false;
+        c.planes_usable = c.usable;
         const float(*planes)[4] = Graphics_GetFrustum();
+        for (int lane = 0; lane < 8; ++lane) {
+            c.lane_a[lane] = lane < 6 ? planes[lane][0] : 0.0f;
+            c.lane_b[lane] = lane < 6 ? planes[lane][1] : 0.0f;
+            c.lane_c[lane] = lane < 6 ? planes[lane][2] : 0.0f;
+            c.lane_d[lane] = lane < 6 ? planes[lane][3] : std::numeric_limits<float>::infinity();
+        }
         for (int i = 0; i < 6 && c.usable; ++i) {
             // A plane that weighs no axis keeps axis 0 with its zero weight.
             int axis = -1;

@@ -58,6 +58,14 @@ struct AxisCulling {
     // at an infinite distance, so every point is inside them.
     alignas(16) uint32_t lane_pick[3][8] = {};
     alignas(16) float lane_coef[8] = {}, lane_dist[8] = {};
+    // The form a view that weighs several axes allows (a camera tilted or turned), with an
+    // identity world: the point is the world's image of itself (at a finite point each
+    // coordinate's sum x * 1 + y * 0 + z * 0 + 0 is the coordinate, the sign of a zero aside,
+    // which changes no comparison), so a plane's value is a * x + b * y + c * z + d, summed in
+    // that order. The six planes' coefficients as two rows of four lanes each; lanes 6 and 7
+    // weigh nothing and lie at an infinite distance. planes_usable is false for any other world.
+    bool planes_usable = false;
+    alignas(16) float lane_a[8] = {}, lane_b[8] = {}, lane_c[8] = {}, lane_d[8] = {};
 };
 // Inline: every sprite drawn asks for it; only a stale form is rebuilt out of line.
 extern bool g_AxisCullingStale;
@@ -66,6 +74,12 @@ const AxisCulling* Graphics_RebuildAxisCulling();
 inline const AxisCulling* Graphics_GetAxisCulling() {
     if (g_AxisCullingStale) return Graphics_RebuildAxisCulling();
     return g_AxisCulling.usable ? &g_AxisCulling : nullptr;
+}
+// The plane form of the same culling (see planes_usable), whatever the planes weigh; null for a
+// world other than the identity. Made and kept with the per-axis form.
+inline const AxisCulling* Graphics_GetPlaneCulling() {
+    if (g_AxisCullingStale) Graphics_RebuildAxisCulling();
+    return g_AxisCulling.planes_usable ? &g_AxisCulling : nullptr;
 }
 
 struct ViewRect {

@@ -60,6 +60,24 @@ float max_abs(float a, float b)
 // The cull test through the world matrix and the six planes: the general case, out of line.
 [[gnu::noinline]] bool visible_general(float x, float y, float z, float radius)
 {
+#if defined(__SSE2__)
+    // An identity world under a view whose planes weigh several axes (the board's tilted
+    // camera): the six planes four at a time, each lane the same products and sums in the same
+    // order as the loop below makes for its plane, in single precision.
+    if (const gfx::AxisCulling* c = gfx::Graphics_GetPlaneCulling();
+        c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+        const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z);
+        const __m128 lim = _mm_set1_ps(-(c->scale * radius));
+        const auto outside = [&](int row) __attribute__((always_inline)) {
+            const __m128 ax = _mm_mul_ps(_mm_load_ps(&c->lane_a[4 * row]), px);
+            const __m128 by = _mm_mul_ps(_mm_load_ps(&c->lane_b[4 * row]), py);
+            const __m128 cz = _mm_mul_ps(_mm_load_ps(&c->lane_c[4 * row]), pz);
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(ax, by), cz), _mm_load_ps(&c->lane_d[4 * row]));
+            return _mm_cmplt_ps(v, lim);
+        };
+        return _mm_movemask_ps(_mm_or_ps(outside(0), outside(1))) == 0;
+    }
+#endif
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();
     // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m

@@ -1,12 +1,16 @@
 // Sprite drawing on headless GL: a four-frame colour strip drawn in every form, probed at the
 // corners the arguments put it, with the frame each sub-image picks; culling; drawing errors.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/core/instance.h"
 #include "engine/gfx/batcher.h"
+#include "engine/gfx/matrix.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/matrix_world_state.h"
 #include "tests/sprite/sprite_fixture.h"
 
 using namespace sprite_test;
@@ -229,6 +233,97 @@ TEST_F(SpriteDrawTest, TheTwoDimensionalCullingFormAgreesWithTheFullPlaneSums)
     EXPECT_EQ(gfx::Graphics_GetAxisCulling(), nullptr);
     gfx::Matrix_Set(gfx::k_matrix_view, saved);
     EXPECT_NE(gfx::Graphics_GetAxisCulling(), nullptr);
+}
+
+// Under a tilted perspective camera (as the board's) the planes weigh several axes; with an
+// identity world the plane form answers, and it must answer as the full sums do, also after
+// every change that moves the planes or the world: the form is kept between draws and a stale
+// one would cull by the last camera. The full sums are taken under a world that differs from
+// the identity only in a column the planes never read.
+TEST_F(SpriteDrawTest, TheTiltedCameraPlaneFormAgreesWithTheFullPlaneSumsAfterEveryChange)
+{
+    const gfx::Matrix view0 = gfx::Matrix_Get(gfx::k_matrix_view), proj0 = gfx::Matrix_Get(gfx::k_matrix_projection);
+    gfx::Matrix same = gfx::Matrix_Identity();
+    same.m[3] = 0.5f;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Points over the view's reach and beyond it, at a few depths and radii, and the odd ones.
+    std::vector<std::array<float, 4>> points;
+    for (float x = -1600; x <= 1600; x += 137)
+        for (float y = -1200; y <= 1200; y += 113)
+            for (float z : {0.0f, -60.0f, 250.0f})
+                for (float r : {0.0f, 6.0f, 90.0f}) points.push_back({x, y, z, r});
+    for (const std::array<float, 4>& odd : std::initializer_list<std::array<float, 4>>{
+             {inf, 0, 0, 6}, {0, -inf, 0, 6}, {0, 0, nan, 6}, {0, 0, 0, nan}, {0, 0, 0, -40}, {-0.0f, -0.0f, -0.0f, 0},
+             {1e38f, 0, 0, 6}, {0, 0, 1e30f, 6}, {0, 0, 0, inf}})
+        points.push_back(odd);
+    // Whether each point is drawn as things stand, by the plane form and by the full sums.
+    const auto answers = [&](bool plane_form) {
+        std::vector<bool> out;
+        if (!plane_form) gfx::Matrix_Set(gfx::k_matrix_world, same);
+        EXPECT_EQ(gfx::Graphics_GetPlaneCulling() != nullptr, plane_form);
+        for (const std::array<float, 4>& p : points) out.push_back(Draw_IsVisible(p[0], p[1], p[2], p[3]));
+        if (!plane_form) gfx::Matrix_Set(gfx::k_matrix_world, gfx::Matrix_Identity());
+        return out;
+    };
+    gfx::Matrix look, other_look, perspective, wide, turned;
+    gfx::Matrix_BuildLookAt(&look, {100, 900, -1400}, {100, 0, 0}, {0, -1, 0});
+    gfx::Matrix_BuildLookAt(&other_look, {-300, 500, -900}, {-250, 40, 0}, {0.2f, -1, 0});
+    gfx::Matrix_BuildPerspectiveFov(&perspective, 60, 16.0f / 9.0f, 1, 32000);
+    gfx::Matrix_BuildPerspectiveFov(&wide, 95, 16.0f / 9.0f, 1, 32000);
+    gfx::Matrix_BuildRotationZ(&turned, 30.0f);
+    gfx::Matrix_Set(gfx::k_matrix_projection, perspective);
+    gfx::Matrix_Set(gfx::k_matrix_view, look);
+    ASSERT_EQ(gfx::Graphics_GetAxisCulling(), nullptr) << "the tilted planes weigh several axes";
+    std::vector<bool> before = answers(true);
+    EXPECT_EQ(before, answers(false));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"the view moves", [&] { gfx::Matrix_Set(gfx::k_matrix_view, other_look); }},
+        {"the projection widens", [&] { gfx::Matrix_Set(gfx::k_matrix_projection, wide); }},
+        {"both set at once", [&] { gfx::Matrix_SetWorldViewProjection(nullptr, &look, &perspective); }},
+        {"a turned world comes and goes",
+         [&] {
+             gfx::Matrix_Set(gfx::k_matrix_world, turned);
+             EXPECT_EQ(gfx::Graphics_GetPlaneCulling(), nullptr);
+             Draw_IsVisible(0, 0, 0, 1);
+             gfx::Matrix_Set(gfx::k_matrix_world, gfx::Matrix_Identity());
+         }},
+        {"a world saved under another view is put back",
+         [&] {
+             Draw_IsVisible(0, 0, 0, 1);
+             const gfx::WorldState saved = gfx::Matrix_SaveWorld();
+             gfx::Matrix_Set(gfx::k_matrix_view, other_look);
+             gfx::Matrix_RestoreWorld(saved);
+         }},
+        {"a world saved under this view is put back after a turned one",
+         [&] {
+             Draw_IsVisible(0, 0, 0, 1);
+             const gfx::WorldState saved = gfx::Matrix_SaveWorld();
+             gfx::Matrix_Set(gfx::k_matrix_world, turned);
+             Draw_IsVisible(0, 0, 0, 1);
+             gfx::Matrix_RestoreWorld(saved);
+         }},
+        {"everything reset, then the camera set again",
+         [&] {
+             gfx::Matrix_ResetAll();
+             gfx::Matrix_Set(gfx::k_matrix_projection, wide);
+             gfx::Matrix_Set(gfx::k_matrix_view, other_look);
+         }},
+    };
+    bool any_moved = false;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::vector<bool> now = answers(true);
+        EXPECT_EQ(now, answers(false));
+        any_moved = any_moved || now != before;
+        before = now;
+    }
+    EXPECT_TRUE(any_moved) << "the changes must move what is culled, or a stale form would pass";
+    gfx::Matrix_Set(gfx::k_matrix_projection, proj0);
+    gfx::Matrix_Set(gfx::k_matrix_view, view0);
 }
 
 TEST_F(SpriteDrawTest, FailedDrawsWriteTheNumberedErrorLine)
