@@ -928,9 +928,10 @@ TEST_F(CardBoard, AHugePileTakesTurnsAtPushingSoAFrameMovesABoundedPartOfIt)
     }
 }
 
-// Once the pile is gone the board is an ordinary one again: two cards laid a pixel apart part at
-// the rules' full strength, some 500 pixels each in one frame, where a pile's turns would let
-// each go no more than 64 pixels a push (twice that in a frame, as the pusher and as the other).
+// Once the pile is gone the board is an ordinary one again, within a round of turns over what is
+// left of it (here one card): two cards laid a pixel apart part at the rules' full strength, some
+// 500 pixels each in one frame, where a pile's turns would let each go no more than 64 pixels a
+// push (twice that in a frame, as the pusher and as the other).
 TEST_F(CardBoard, ABoardWhosePileIsGonePushesAtTheRulesFullStrengthAgain)
 {
     std::vector<Value> pile;
@@ -942,10 +943,11 @@ TEST_F(CardBoard, ABoardWhosePileIsGonePushesAtTheRulesFullStrengthAgain)
     int moved = 0;
     for (size_t i = 0; i < pile.size(); ++i) moved += num(pile[i], "x") != before[i];
     ASSERT_LE(moved, 2 * 128) << "the pile takes turns";
-    for (const Value& c : pile) Call(s(), "instance_destroy", {c});
-    game->step(1);
-    const Value a = make("cForest", 3600, 2900);
-    const Value b = make("cMountain", 3601, 2900);
+    for (size_t i = 1; i < pile.size(); ++i) Call(s(), "instance_destroy", {pile[i]});
+    game->step(3);
+    // Below the card left of the pile, clear of it.
+    const Value a = make("cForest", 3600, 3400);
+    const Value b = make("cMountain", 3601, 3400);
     game->step(2);
     EXPECT_LT(num(a, "x"), 3600 - 2 * 2 * 64);
     EXPECT_GT(num(b, "x"), 3601 + 2 * 2 * 64);
