@@ -1,4 +1,5 @@
-// A pile of 1,000 cards laid on one spot of the board, as a save of overlapping cards leaves it:
+// A pile of 1,000 cards laid on one spot of the board, as a save of overlapping cards leaves it
+// (KNL_PILE_CARDS lays another number, up to the 2,000 cards a save may hold):
 // the default game (kilnary's data file and code) in its board room through the scenario
 // harness, on the null graphics device and the fixed clock. Each iteration is one frame of the
 // board while the pile pushes itself apart, from the first frame after the pile is laid; the
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "bench/card_bench_board.h"
+#include "game/scripts/run/slot_file.h"
 #include "engine/gfx/batcher.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
@@ -44,8 +46,6 @@ namespace {
 using knl::Value;
 namespace object = knl_asset::object;
 
-constexpr int k_pile = 1000;
-
 // The frames of a pass and the passes; KNL_PILE_FRAMES and KNL_PILE_PASSES shorten a run taken
 // under an instruction counter, where the later frames, flat in instructions, need only a few.
 // A pass needs its first frame and at least one after it.
@@ -55,6 +55,9 @@ int env_count(const char* name, int fallback, int least)
     const int n = text ? std::atoi(text) : 0;
     return n >= least ? n : fallback;
 }
+// The cards of the pile: KNL_PILE_CARDS, 1,000 when unset, and no more than a save may hold (a
+// larger number is taken as that cap, as no loaded board can be larger).
+const int k_pile = std::min(env_count("KNL_PILE_CARDS", 1000, 2), game::k_saved_cards_limit);
 const int k_frames = env_count("KNL_PILE_FRAMES", 120, 2);
 const int k_passes = env_count("KNL_PILE_PASSES", 3, 1);
 

@@ -868,17 +868,29 @@ TEST_F(CardBoard, TwoCardsLaidAPixelApartPartAtTheRulesFullStrength)
 
 // A save can lay a thousand overlapping cards on one spot, more than the board holds side by
 // side, so the pile pushes itself apart every frame for ever. Past a bound no player's board
-// reaches, the cards take turns at pushing: a frame moves only the cards a bounded number of
-// pushes reach (each push moves the pusher's stack and the other's), and the turns go round, so
-// within a few frames every card of the pile has moved.
+// reaches, the cards take turns at the board: a frame lets only a window of 128 of them look for
+// the card they lie on and push (each push moves the pusher's stack and the other's), and the
+// window goes round, so within a round of eight frames every card of the pile has moved. Round
+// after round the pile spreads, and its cards stay on the board.
 TEST_F(CardBoard, AHugePileTakesTurnsAtPushingSoAFrameMovesABoundedPartOfIt)
 {
     constexpr int k_cards = 1000;
     std::vector<Value> pile;
     for (int i = 0; i < k_cards; ++i) pile.push_back(make(i % 2 ? "cForest" : "cMountain", 3600, 2900));
+    // How far the pile's cards lie from their mean place, on the mean.
+    const auto spread = [&] {
+        double mx = 0, my = 0;
+        for (const Value& c : pile) mx += num(c, "x"), my += num(c, "y");
+        mx /= k_cards, my /= k_cards;
+        double d = 0;
+        for (const Value& c : pile) d += std::hypot(num(c, "x") - mx, num(c, "y") - my);
+        return d / k_cards;
+    };
     game->step(2);
     std::vector<bool> ever(k_cards, false);
-    for (int frame = 0; frame < 4; ++frame) {
+    std::vector<double> spreads{spread()};
+    constexpr int k_round = 8, k_rounds = 3;
+    for (int frame = 0; frame < k_round * k_rounds; ++frame) {
         SCOPED_TRACE(frame);
         std::vector<std::pair<double, double>> before;
         for (const Value& c : pile) before.emplace_back(num(c, "x"), num(c, "y"));
@@ -891,17 +903,54 @@ TEST_F(CardBoard, AHugePileTakesTurnsAtPushingSoAFrameMovesABoundedPartOfIt)
             ever[i] = true;
             travelled += std::hypot(num(pile[i], "x") - before[i].first, num(pile[i], "y") - before[i].second);
         }
-        // At most 320 cards push in a frame, and each push moves two single cards: without the
-        // bound some 930 of the thousand move every frame.
-        EXPECT_LE(moved, 640);
+        // At most 128 cards push in a frame, and each push moves two single cards: without the
+        // turns some 930 of the thousand move every frame.
+        EXPECT_LE(moved, 2 * 128);
         EXPECT_GT(moved, 0);
         // Each card of a pile's push goes at most 64 pixels, so the frame's pushes move the pile's
-        // cards no further in all than 320 pushes of two cards each that far: unheld, the pushes
+        // cards no further in all than 128 pushes of two cards each that far: unheld, the pushes
         // of these first frames carry them some 110,000 to 200,000 pixels.
-        EXPECT_LE(travelled, 320 * 2 * 64.0);
+        EXPECT_LE(travelled, 128 * 2 * 64.0);
+        if (frame + 1 == k_round) {
+            // One round of turns covers the pile; a card held in a corner may stay put.
+            EXPECT_GE(std::count(ever.begin(), ever.end(), true), 950);
+        }
+        if ((frame + 1) % k_round == 0) spreads.push_back(spread());
     }
-    // Four frames of turns cover the pile; a card held in a corner may stay put.
-    EXPECT_GE(std::count(ever.begin(), ever.end(), true), 950);
+    for (size_t i = 1; i < spreads.size(); ++i) EXPECT_GT(spreads[i], spreads[i - 1]) << "round " << i;
+    // The cards lie on the playable space, 2600 to 5400 across and 2200 to 3800 down.
+    for (int i = 0; i < k_cards; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(num(pile[i], "bbox_left"), 2600);
+        EXPECT_LE(num(pile[i], "bbox_right"), 5400);
+        EXPECT_GE(num(pile[i], "bbox_top"), 2200);
+        EXPECT_LE(num(pile[i], "bbox_bottom"), 3800);
+    }
+}
+
+// Once the pile is gone the board is an ordinary one again, within a round of turns over what is
+// left of it (here one card): two cards laid a pixel apart part at the rules' full strength, some
+// 500 pixels each in one frame, where a pile's turns would let each go no more than 64 pixels a
+// push (twice that in a frame, as the pusher and as the other).
+TEST_F(CardBoard, ABoardWhosePileIsGonePushesAtTheRulesFullStrengthAgain)
+{
+    std::vector<Value> pile;
+    for (int i = 0; i < 1000; ++i) pile.push_back(make(i % 2 ? "cForest" : "cMountain", 3600, 2900));
+    game->step(3);
+    std::vector<double> before;
+    for (const Value& c : pile) before.push_back(num(c, "x"));
+    game->step(1);
+    int moved = 0;
+    for (size_t i = 0; i < pile.size(); ++i) moved += num(pile[i], "x") != before[i];
+    ASSERT_LE(moved, 2 * 128) << "the pile takes turns";
+    for (size_t i = 1; i < pile.size(); ++i) Call(s(), "instance_destroy", {pile[i]});
+    game->step(3);
+    // Below the card left of the pile, clear of it.
+    const Value a = make("cForest", 3600, 3400);
+    const Value b = make("cMountain", 3601, 3400);
+    game->step(2);
+    EXPECT_LT(num(a, "x"), 3600 - 2 * 2 * 64);
+    EXPECT_GT(num(b, "x"), 3601 + 2 * 2 * 64);
 }
 
 TEST_F(CardBoard, ALooseCardOffThePlayableSpaceIsBackOnItAfterOneFrame)

@@ -553,37 +553,68 @@ bool slot_free(const Value& slot)
 namespace {
 constexpr int k_pushes_per_frame = 320;
 constexpr double k_pile_push = 64;
+// How many cards of a pile take their turn at the board in one frame.
+constexpr int k_pile_turns = 128;
 
-// Past the bound, the cards that push take turns: a window of k_pushes_per_frame cards, counted
-// in the order their steps reach the push, moves on by its own length each frame, so every card
-// of the pile pushes within a few frames and the pile still spreads, only more slowly.
+// Past the bound the board is a pile, and its cards take turns at the board: in each frame a
+// window of k_pile_turns of the cards that could push (placed or stacked; counted in the order
+// their steps reach the push's guard) asks whether it lies on another card and pushes, has its
+// stack measured against the walls and, when loose, is put back onto the board; the window moves
+// on by its own length each frame, so every card of the pile has its turn within a few frames and
+// the pile still spreads, only more slowly. A card off its turn does none of these. Even a card
+// that pushes nothing costs its queries: some 7,000 instructions a card a frame for the guard's
+// search among the pile's cards, the wall, haze and blocker tests of its stack and the
+// off-board tests, which a pile of 2,000 would otherwise ask of every card every frame.
+//
+// A card dragged, leaping or in any other state is no part of the turns: it does all of these
+// every frame, as on any board.
+//
+// The pile lasts until a whole round of turns (every card of the pile having had one) has pushed
+// no more than the bound; the next frame is then an ordinary one, which tells afresh whether the
+// board is a pile.
 //
 // A push walks its cards pixel by pixel, and its length grows without end as two cards come
 // together (twice the width over the distance): in a pile laid on one spot the first frames'
-// pushes ask for hundreds of pixels each, some 130,000 to 230,000 pixels a frame against some
-// 10,000 once the pile has opened, and those frames cost some 1.6 times as much as the later
-// ones.
-// Past the bound each card of a push moves at most k_pile_push pixels a frame; the pile opens
-// as before, only more slowly still at first. Short of the bound nothing is held back: the
-// card-board benchmark's crowd asks for about 6,600 pixels a frame in all, its longest push 29.
+// pushes ask for hundreds of pixels each. In a pile each card of a push moves at most
+// k_pile_push pixels a frame; the pile opens as before, only more slowly still at first. Short
+// of the bound nothing is held back: the card-board benchmark's crowd asks for about 6,600
+// pixels a frame in all, its longest push 29.
 class PushBudget {
 public:
-    // Whether the frame is a pile's, past the bound: its cards take turns.
-    bool pile() const { return m_last > k_pushes_per_frame; }
+    // Whether the frame is a pile's: its cards take turns.
+    bool pile() const { return m_pile; }
+
+    // Whether the card (self), placed or stacked and at the push's guard, has its turn at the
+    // board in this frame: always, short of a pile.
+    bool turn(const CInstance* self)
+    {
+        begin_frame();
+        const int n = m_seen++;
+        bool given = true;
+        if (m_pile) {
+            given = m_turns < k_pile_turns && (m_seen_last == 0 || (n + m_seen_last - m_start) % m_seen_last < k_pile_turns);
+            if (given) ++m_turns;
+        }
+        m_turn_card = self;
+        m_turn_given = given;
+        return given;
+    }
+
+    // Whether the card (self) may take part in the board's rules that come after the push's
+    // guard in its step (its stack against the walls, its place on the board): false only for a
+    // card of a pile off its turn.
+    bool on_turn(const CInstance* self) const
+    {
+        if (!m_pile || self != m_turn_card || Frame_Timing().frame_counter != m_frame) return true;
+        return m_turn_given;
+    }
+
     // Whether the card whose step has reached the push may push in this frame.
     bool take()
     {
-        const uint64_t frame = Frame_Timing().frame_counter;
-        if (frame != m_frame) {
-            // The first push of a frame: the frame before it tells whether this is a pile.
-            m_last = m_frame + 1 == frame ? m_count : 0;
-            if (m_last > k_pushes_per_frame) m_start = (m_start + k_pushes_per_frame) % m_last;
-            else m_start = 0;
-            m_frame = frame;
-            m_count = 0;
-            m_taken = 0;
-        }
+        begin_frame();
         const int n = m_count++;
+        if (m_pile) return true;
         if (m_taken >= k_pushes_per_frame) return false;
         if (m_last > k_pushes_per_frame && (n + m_last - m_start) % m_last >= k_pushes_per_frame) return false;
         ++m_taken;
@@ -591,11 +622,62 @@ public:
     }
 
 private:
+    // The first call of a frame: the frame before it tells whether this is a pile.
+    void begin_frame()
+    {
+        const uint64_t frame = Frame_Timing().frame_counter;
+        if (frame == m_frame) return;
+        const bool next = m_frame + 1 == frame;
+        if (!next) {
+            m_pile = false;
+            m_last = 0;
+            m_start = 0;
+        } else if (!m_pile) {
+            m_last = m_count;
+            if (m_last > k_pushes_per_frame) {
+                // Turns begin where the cards of the frame before began.
+                m_pile = true;
+                m_start = 0;
+                m_round_turns = m_round_pushes = 0;
+            } else {
+                m_start = 0;
+            }
+        } else {
+            // One more frame of the round; a round ends once as many turns were given as the
+            // pile has cards that could push.
+            m_round_turns += m_turns;
+            m_round_pushes += m_count;
+            if (m_seen > 0) m_start = (m_start + k_pile_turns) % m_seen;
+            if (m_round_turns >= m_seen) {
+                if (m_round_pushes <= k_pushes_per_frame) {
+                    m_pile = false;
+                    m_last = 0;
+                    m_start = 0;
+                }
+                m_round_turns = m_round_pushes = 0;
+            }
+        }
+        m_seen_last = m_seen;
+        m_frame = frame;
+        m_count = 0;
+        m_taken = 0;
+        m_seen = 0;
+        m_turns = 0;
+        m_turn_card = nullptr;
+    }
+
     uint64_t m_frame = ~uint64_t(0);
-    int m_count = 0;  // the cards whose steps reached the push this frame
-    int m_taken = 0;  // how many of them pushed
-    int m_last = 0;   // m_count of the frame before, or 0 when no card pushed in it
-    int m_start = 0;  // where the window of a pile begins among the cards of the frame
+    bool m_pile = false;  // whether this frame's cards take turns
+    int m_count = 0;      // the cards whose steps reached the push this frame
+    int m_taken = 0;      // how many of them pushed, short of a pile
+    int m_last = 0;       // m_count of the frame before, or 0 when it did not come just before
+    int m_start = 0;      // where the window of turns (of pushes, short of a pile) begins
+    int m_seen = 0;       // the cards that reached the push's guard this frame, placed or stacked
+    int m_seen_last = 0;  // m_seen of the frame before
+    int m_turns = 0;      // the turns given this frame
+    int m_round_turns = 0, m_round_pushes = 0;  // the turns and pushes of the round so far
+    const CInstance* m_turn_card = nullptr;     // the card last asked about its turn, and its answer
+    bool m_turn_given = true;
 };
 PushBudget g_push_budget;
 } // namespace
@@ -604,6 +686,7 @@ PushBudget g_push_budget;
 bool push_apart_guard(Frame& f, Run&)
 {
     if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
+    if (!g_push_budget.turn(f.self_instance())) return false;
     const Value at_x = f[x], at_y = f[y];
     if (!meets_card_kept(at_x, at_y) && !meets(at_x, at_y, k_outline)) return false;
     if (own_flag(f, locked) || own_flag(f, collidingWithWall) || own_flag(f, collapsed)) return false;
@@ -846,7 +929,7 @@ void placed_upkeep(Frame& f, Run&)
         }
     }
 
-    stack_wall_check(f);
+    if (g_push_budget.on_turn(f.self_instance())) stack_wall_check(f);
 
     const Value slot = f[buildingSlotID];
     if (slot != -1 && exists(slot) && exists(slot[originVillage])) slot[slottedBuildingID] = me;
@@ -857,6 +940,7 @@ void placed_upkeep(Frame& f, Run&)
 bool loose_bounds_guard(Frame& f, Run&)
 {
     if (text_is(f, state, "stacked")) return false;
+    if (!g_push_budget.on_turn(f.self_instance())) return false;
     return off_board(f, text_is(f, state, "jump"));
 }
 
