@@ -2207,6 +2207,9 @@ bool Bot::make_mana()
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
+        // The warriors for the hives are RazeHives' to train (a warrior turned back at the soul
+        // trainer for want of plain familiars undid its work).
+        if ((r.inputs[0] == "cSoulTrainer" || r.inputs[0] == "cTrainingCamp") && road::WarriorsRaze(m_p)) continue;
         // Late in a run the stock the south and the kings take counts too (road::Keep): kept to
         // the reserve alone, the extractor, the recycler and the spell archive stopped at six
         // mana, six reagents and three spell pages while the herald waited for two dozen
