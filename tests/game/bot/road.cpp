@@ -1778,11 +1778,12 @@ void StockLine(Player& p)
     int lands = 0;
     for (const Card& c : p.cards()) lands += c.type == "Land" && c.key != "cRuins";
     std::printf("stock: day %d hp %g/%g reagents %d silversage %d fireballs %d past-herald %d mana %d pages %d lands %d trader %d herald %d "
-                "south %g kings %d ready %d\n",
+                "south %g hives %d warriors %d kings %d ready %d\n",
                 p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "hp").real(),
                 p.count_of("cReagents"), p.count_of("cSilversage"), fireballs_at_hand(p), fireballs_past_the_herald(p),
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
-                p.global("southExpansionsPerformed").real(), int(king_come(p)), int(SouthReady(p)));
+                p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), p.count_of("cFamiliarWarrior"), int(king_come(p)),
+                int(SouthReady(p)));
 }
 
 bool NoBlow(Player& p, const Card& enemy)
