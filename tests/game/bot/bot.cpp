@@ -1293,6 +1293,11 @@ bool Bot::unbury_fighters()
         for (const Card& o : all)
             resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource" || (judge && o.type != "Enemy" && o.type != "Building"));
         if (!resources) continue;
+        // A familiar's sword is its own craft (one more to its strikes): a warrior for the hives
+        // lay with one dropped on it and taken off again, a move each, all morning.
+        bool armed = false;
+        for (const Card& o : all) armed = armed || (o.top == f.top && o.id != f.id && o.key == "cSword" && f.key != "cWitch");
+        if (armed) continue;
         for (const Card& o : all) {
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
             const std::string what = "unbury " + std::to_string(f.id);

@@ -1777,12 +1777,14 @@ void StockLine(Player& p)
     const double w = witch_of(p);
     int lands = 0;
     for (const Card& c : p.cards()) lands += c.type == "Land" && c.key != "cRuins";
+    double hives_hp = 0;
+    for (const Card& c : p.cards_of("cVoidHive")) hives_hp += hp_of(p, c.id);
     std::printf("stock: day %d hp %g/%g reagents %d silversage %d fireballs %d past-herald %d mana %d pages %d lands %d trader %d herald %d "
-                "south %g hives %d warriors %d kings %d ready %d\n",
+                "south %g hives %d hive-hp %g warriors %d kings %d ready %d\n",
                 p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "hp").real(),
                 p.count_of("cReagents"), p.count_of("cSilversage"), fireballs_at_hand(p), fireballs_past_the_herald(p),
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
-                p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), p.count_of("cFamiliarWarrior"), int(king_come(p)),
+                p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), hives_hp, p.count_of("cFamiliarWarrior"), int(king_come(p)),
                 int(SouthReady(p)));
 }
 
@@ -1966,22 +1968,57 @@ bool in_a_hive(Player& p, double id)
     return city >= 0 && p.exists(city) && p.var(city, "key").text() == "cVoidHive";
 }
 
-// The building carried into a free slot of a village that makes things (not the bottle village,
-// which runs only its upgrade and rituals) when it lies in none; whether a move was made.
+// Whether the village's slots work buildings: the forest, plains, meadow and ruins villages and
+// their like, not the bottle village (its upgrade and rituals alone), the nexus and lighthouse
+// villages (their chests), nor the temple, the trade villages and the sanctums.
+bool works_buildings(const Card& v)
+{
+    return v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" &&
+           v.key != "cNexusVillage" && v.key.rfind("cLighthouse", 0) != 0;
+}
+
+// The buildings whose work is done once the south is open: the Ancient Waypoint's road (the capri
+// pen's horns, the gem forge's hearts, the armory, the void workshop, the blacksmith, the gem
+// quarry).
+bool spent_late(const std::string& key)
+{
+    for (const char* k : {"cCapriPen", "cGemForge", "cArmory", "cVoidWorkshop", "cBlacksmith", "cGemQuarry"})
+        if (key == k) return true;
+    return false;
+}
+
+// The building carried into a free slot of a village that works buildings when it lies in none,
+// a spent building laid aside for it where no slot is free; whether a move was made. On the
+// boards of seeds 10 and 17 in the south every such slot was full, and the soul trainer (and
+// seed 17's camp) lay out of any.
 bool slot_for_work(Player& p, Hands& h, const Card& b)
 {
     if (p.var(b.id, "buildingSlotID").real() != -1 || b.top != b.id || b.state != "placed") return false;
     const std::string what = "slot for the warrior " + std::to_string(b.id);
     if (h.resting(what)) return false;
-    for (const Card& v : p.cards()) {
-        if (v.type != "Village" || v.key == "cBottleVillage") continue;
+    const std::vector<Card> all = p.cards();
+    const auto into = [&](double slot) {
+        p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.carry_to(b.id, p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.s().step(10);
+        return p.var(b.id, "buildingSlotID").real() == slot;
+    };
+    for (const Card& v : all) {
+        if (!works_buildings(v)) continue;
         const double slot = h.free_slot(v.id);
-        if (slot < 0) continue;
-        return h.move(what, [&, slot] {
-            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.carry_to(b.id, p.var(slot, "x").real(), p.var(slot, "y").real());
+        if (slot >= 0) return h.move(what, [&, slot] { return into(slot); });
+    }
+    for (const Card& o : all) {
+        const double slot = p.var(o.id, "buildingSlotID").real();
+        if (!spent_late(o.key) || slot == -1 || !p.exists(slot) || o.top != o.id || p.var(o.id, "timer").real() > 0) continue;
+        const double v = p.var(slot, "originVillage").real();
+        if (v < 0 || !p.exists(v) || !works_buildings(p.card(v))) continue;
+        return h.move(what, [&, slot, spent = o.id] {
+            const Card at = p.card(spent);
+            p.into_view(at.x, at.y);
+            if (!put_down_anywhere(p, spent) || p.var(spent, "buildingSlotID").real() == slot) return false;
             p.s().step(10);
-            return p.var(b.id, "buildingSlotID").real() == slot;
+            return into(slot);
         });
     }
     return false;

@@ -854,9 +854,10 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
 // familiar of other work turned back at the soul trainer first), let go on the hive's slot once
 // its ogre is burnt. Seed 10's chef board of day 27 (the witch, a plain and a fated familiar)
 // with the south opened and a hive, a training camp, two mana and six fireballs laid beside her:
-// with the plain familiar, and with the fated one alone (a soul trainer laid by too, and an
+// with the plain familiar and a sword, and with the fated one alone (a soul trainer laid by too, and an
 // alchemist taken out of the forest village for its slot), a warrior
-// stands in the hive's slot within the day and the hive has taken its strikes.
+// stands in the hive's slot within the day (the sword given to it) and the hive has taken its
+// strikes.
 TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
 {
     for (const bool plain : {true, false}) {
@@ -886,6 +887,8 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         const Card at = p.card(w);
         for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
         for (int i = 0; i < 6; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        // A sword for the warrior with the plain familiar: one more to each of its strikes.
+        if (plain) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
         p.s().step(30);
         ASSERT_EQ(p.count_of("cFamiliar"), plain ? 1 : 0);
         ASSERT_EQ(p.count_of("cFamiliarFated"), 1);
@@ -898,5 +901,6 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         EXPECT_LT(p.var(hive, "currentHP").real(), full) << "the hive took no strike\n" << Describe(p.cards());
         EXPECT_NE(p.var(warriors[0].id, "buildingSlotID").real(), -1) << "the warrior is not in the hive's slot\n" << Describe(p.cards());
         EXPECT_EQ(p.var(w, "buildingSlotID").real(), -1) << "the witch went into a slot";
+        EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), plain ? 1 : 0) << "the sword " << (plain ? "was not given" : "came from nowhere");
     }
 }
