@@ -906,18 +906,12 @@ bool WarriorsRaze(Player& p)
            p.global("currentWitch").text() != "chaos";
 }
 
-namespace {
-
-bool warriors_wanted(Player& p) { return WarriorsRaze(p); }
-
-} // namespace
-
 bool ClearIdleBuildings(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
     // A familiar on the training camp or the soul trainer is a warrior in the making for the
     // hives: taken off, it went straight back on, a move each, all day.
-    const bool training = warriors_wanted(p);
+    const bool training = WarriorsRaze(p);
     for (const Card& b : all) {
         if (b.state != "placed" || b.top == b.id) continue;
         if (training && (b.key == "cTrainingCamp" || b.key == "cSoulTrainer")) continue;
@@ -2147,7 +2141,7 @@ bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
     // The chaos witch strikes a hive herself; the others raze it with warrior familiars.
-    if (p.global("currentWitch").text() != "chaos") return warriors_wanted(p) && raze_with_warriors(p, h);
+    if (p.global("currentWitch").text() != "chaos") return WarriorsRaze(p) && raze_with_warriors(p, h);
     // The hives go first, while the day has light for one: a hive razed takes both its ogres
     // with it for good, where an ogre beaten alone is bred anew in the morning with a beast
     // beside it. The south's lesser enemies do not fall to a blow each (a beast has eleven hit
