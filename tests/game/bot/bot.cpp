@@ -1293,6 +1293,11 @@ bool Bot::unbury_fighters()
         for (const Card& o : all)
             resources = resources && (o.top != f.top || o.id == f.id || o.type == "Resource" || (judge && o.type != "Enemy" && o.type != "Building"));
         if (!resources) continue;
+        // A familiar's sword is its own craft (one more to its strikes): a warrior for the hives
+        // lay with one dropped on it and taken off again, a move each, all morning.
+        bool armed = false;
+        for (const Card& o : all) armed = armed || (o.top == f.top && o.id != f.id && o.key == "cSword" && f.key != "cWitch");
+        if (armed) continue;
         for (const Card& o : all) {
             if (o.top != f.top || o.id == f.id || m_p.var(o.id, "cardBelow").real() != f.id) continue;
             const std::string what = "unbury " + std::to_string(f.id);
@@ -2207,6 +2212,9 @@ bool Bot::make_mana()
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;
+        // The warriors for the hives are RazeHives' to train (a warrior turned back at the soul
+        // trainer for want of plain familiars undid its work).
+        if ((r.inputs[0] == "cSoulTrainer" || r.inputs[0] == "cTrainingCamp") && road::WarriorsRaze(m_p)) continue;
         // Late in a run the stock the south and the kings take counts too (road::Keep): kept to
         // the reserve alone, the extractor, the recycler and the spell archive stopped at six
         // mana, six reagents and three spell pages while the herald waited for two dozen

@@ -900,11 +900,21 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
     return false;
 }
 
+bool WarriorsRaze(Player& p)
+{
+    return p.global("southExpansionsPerformed").real() >= 1 && p.count_of("cVoidHive") > 0 && !king_come(p) &&
+           p.global("currentWitch").text() != "chaos";
+}
+
 bool ClearIdleBuildings(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
+    // A familiar on the training camp or the soul trainer is a warrior in the making for the
+    // hives: taken off, it went straight back on, a move each, all day.
+    const bool training = WarriorsRaze(p);
     for (const Card& b : all) {
         if (b.state != "placed" || b.top == b.id) continue;
+        if (training && (b.key == "cTrainingCamp" || b.key == "cSoulTrainer")) continue;
         const bool source = b.key == "cCrystalDeposit" || b.key == "cGemDeposit" || b.key == "cAbandonedLibrary" || b.key.rfind("cExplore", 0) == 0;
         if (source) {
             // Not while the witch or a familiar works it.
@@ -1761,12 +1771,15 @@ void StockLine(Player& p)
     const double w = witch_of(p);
     int lands = 0;
     for (const Card& c : p.cards()) lands += c.type == "Land" && c.key != "cRuins";
+    double hives_hp = 0;
+    for (const Card& c : p.cards_of("cVoidHive")) hives_hp += hp_of(p, c.id);
     std::printf("stock: day %d hp %g/%g reagents %d silversage %d fireballs %d past-herald %d mana %d pages %d lands %d trader %d herald %d "
-                "south %g kings %d ready %d\n",
+                "south %g hives %d hive-hp %g warriors %d kings %d ready %d\n",
                 p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "hp").real(),
                 p.count_of("cReagents"), p.count_of("cSilversage"), fireballs_at_hand(p), fireballs_past_the_herald(p),
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
-                p.global("southExpansionsPerformed").real(), int(king_come(p)), int(SouthReady(p)));
+                p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), hives_hp, p.count_of("cFamiliarWarrior"), int(king_come(p)),
+                int(SouthReady(p)));
 }
 
 bool NoBlow(Player& p, const Card& enemy)
@@ -1908,9 +1921,227 @@ double raze_frames(Player& p, double hive)
     return k_strike_frames * std::max(1.0, std::ceil(hp_of(p, hive) / blow));
 }
 
+namespace {
+
+// The slot of a hive that holds no card at all (its ogre beaten, no warrior in it); -1 when it
+// has a card in it or no slot is found.
+double bare_hive_slot(Player& p, double hive)
+{
+    double held = -1;
+    const double slot = hive_slot(p, hive, &held);
+    if (slot < 0) return -1;
+    const double in = p.var(slot, "slottedBuildingID").real();
+    const bool holds = in >= 0 && p.exists(in) && p.var(in, "buildingSlotID").real() == slot;
+    return holds ? -1 : slot;
+}
+
+// Whether the card lies on top of its stack with no craft running under it, out of any slot.
+bool idle_on_top(Player& p, const Card& c)
+{
+    if (c.top != c.id || p.var(c.id, "buildingSlotID").real() != -1) return false;
+    for (const Card& o : p.cards())
+        if (o.top == c.top && p.var(o.id, "timer").real() > 0) return false;
+    return true;
+}
+
+// The bottom card of the card's stack.
+double bottom_of_pile(Player& p, double id)
+{
+    const double top = p.card(id).top;
+    for (const Card& c : p.cards())
+        if (c.top == top && c.state == "placed") return c.id;
+    return id;
+}
+
+// Whether the card lies in the slot of a hive.
+bool in_a_hive(Player& p, double id)
+{
+    const double slot = p.var(id, "buildingSlotID").real();
+    if (slot == -1 || !p.exists(slot)) return false;
+    const double city = p.var(slot, "originVillage").real();
+    return city >= 0 && p.exists(city) && p.var(city, "key").text() == "cVoidHive";
+}
+
+// Whether the village's slots work buildings: the forest, plains, meadow and ruins villages and
+// their like, not the bottle village (its upgrade and rituals alone), the nexus and lighthouse
+// villages (their chests), nor the temple, the trade villages and the sanctums.
+bool works_buildings(const Card& v)
+{
+    return v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" &&
+           v.key != "cNexusVillage" && v.key.rfind("cLighthouse", 0) != 0;
+}
+
+// The buildings whose work is done once the south is open: the Ancient Waypoint's road (the capri
+// pen's horns, the gem forge's hearts, the armory, the void workshop, the blacksmith, the gem
+// quarry).
+bool spent_late(const std::string& key)
+{
+    for (const char* k : {"cCapriPen", "cGemForge", "cArmory", "cVoidWorkshop", "cBlacksmith", "cGemQuarry"})
+        if (key == k) return true;
+    return false;
+}
+
+// The building carried into a free slot of a village that works buildings when it lies in none,
+// a spent building laid aside for it where no slot is free; whether a move was made. On the
+// boards of seeds 10 and 17 in the south every such slot was full, and the soul trainer (and
+// seed 17's camp) lay out of any.
+bool slot_for_work(Player& p, Hands& h, const Card& b)
+{
+    if (p.var(b.id, "buildingSlotID").real() != -1 || b.top != b.id || b.state != "placed") return false;
+    const std::string what = "slot for the warrior " + std::to_string(b.id);
+    if (h.resting(what)) return false;
+    const std::vector<Card> all = p.cards();
+    const auto into = [&](double slot) {
+        p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.carry_to(b.id, p.var(slot, "x").real(), p.var(slot, "y").real());
+        p.s().step(10);
+        return p.var(b.id, "buildingSlotID").real() == slot;
+    };
+    for (const Card& v : all) {
+        if (!works_buildings(v)) continue;
+        const double slot = h.free_slot(v.id);
+        if (slot >= 0) return h.move(what, [&, slot] { return into(slot); });
+    }
+    for (const Card& o : all) {
+        const double slot = p.var(o.id, "buildingSlotID").real();
+        if (!spent_late(o.key) || slot == -1 || !p.exists(slot) || o.top != o.id || p.var(o.id, "timer").real() > 0) continue;
+        const double v = p.var(slot, "originVillage").real();
+        if (v < 0 || !p.exists(v) || !works_buildings(p.card(v))) continue;
+        return h.move(what, [&, slot, spent = o.id] {
+            const Card at = p.card(spent);
+            p.into_view(at.x, at.y);
+            if (!put_down_anywhere(p, spent) || p.var(spent, "buildingSlotID").real() == slot) return false;
+            p.s().step(10);
+            return into(slot);
+        });
+    }
+    return false;
+}
+
+// How many warriors the hives are worth: one a hive, and no more than two, each a familiar
+// turned from other work, and each a beast more at nightfall while its hive stands.
+constexpr size_t k_warriors = 2;
+
+// The warriors' moves for a witch who strikes no city: a familiar trained at the training camp
+// (turned back at the soul trainer first when none lies plain), a sword given to a warrior lying
+// by, the ogre in a hive's slot burnt for a warrior waiting, and the warrior let go on the bare
+// slot. Only the chaos witch among the witches strikes a city herself; to the others' blows a
+// hive in whose slot she stands takes nothing, and the warrior familiar ("cFamiliarWarrior") is
+// the one card of theirs that does: two a strike of its, some eighteen hundred frames, a day of
+// nine thousand giving five strikes at most against a hive's 21 hit points. A sword on a familiar
+// (refused on the witch herself) adds one to its strikes.
+bool raze_with_warriors(Player& p, Hands& h)
+{
+    std::vector<Card> hives = p.cards_of("cVoidHive");
+    // The hive nearest its fall first: its wounds stay with it through the nights.
+    std::stable_sort(hives.begin(), hives.end(), [&](const Card& a, const Card& b) { return hp_of(p, a.id) < hp_of(p, b.id); });
+    // (The last hive waits while the king's fight could be made ready.)
+    if (hives.size() == 1 && last_hive_waits(p)) return false;
+    const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
+    std::vector<Card> ready;
+    for (const Card& c : warriors)
+        if (c.state == "placed" && idle_on_top(p, c) && !in_a_hive(p, c.id)) ready.push_back(c);
+    // A strike takes some eighteen hundred frames; the last of the day's light is not worth a slot.
+    if (daylight_left(p, 2000)) {
+        for (const Card& c : ready) {
+            // A sword first, where one lies loose: it lasts the warrior's whole life.
+            const std::vector<Card> swords = h.loose("cSword");
+            const std::string arm = "arm the warrior " + std::to_string(c.id);
+            if (!swords.empty() && !h.resting(arm))
+                return h.move(arm, [&, id = c.id, sword = swords[0].id] {
+                    p.drop_onto(sword, id);
+                    p.s().step(10);
+                    return p.exists(sword) && p.card(sword).top == p.card(id).top;
+                });
+            for (const Card& hive : hives) {
+                const double slot = bare_hive_slot(p, hive.id);
+                const std::string what = "warrior to the hive " + std::to_string(hive.id);
+                if (slot < 0 || h.resting(what)) continue;
+                return h.move(what, [&, id = c.id] {
+                    p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+                    p.carry_to(id, p.var(slot, "x").real(), p.var(slot, "y").real());
+                    p.s().step(10);
+                    return p.var(id, "buildingSlotID").real() == slot;
+                });
+            }
+            // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior.
+            for (const Card& hive : hives) {
+                double held = -1;
+                if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+                if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) break;  // burning to its end already
+                if (throw_at(p, h, held)) return true;
+                break;
+            }
+            break;
+        }
+    }
+    // A warrior more while the hives outnumber them.
+    if (warriors.size() >= std::min(k_warriors, hives.size())) return false;
+    const std::vector<Card> camps = p.cards_of("cTrainingCamp");
+    if (camps.empty()) return false;
+    const Card camp = camps[0];
+    // A building works only in a village's slot: the camp is slotted first where a slot is free.
+    if (slot_for_work(p, h, camp)) return true;
+    if (p.var(camp.id, "buildingSlotID").real() == -1) return false;
+    const Card top = p.card(camp.top);
+    bool working = false;
+    for (const Card& o : p.cards()) working = working || (o.top == camp.top && p.var(o.id, "timer").real() > 0);
+    if (working) return false;
+    // A plain familiar on the camp takes a mana.
+    if (top.key == "cFamiliar" && p.var(top.id, "cardBelow").real() == camp.id) {
+        const std::vector<Card> mana = h.loose("cMana");
+        const std::string what = "train the warrior";
+        if (mana.empty() || h.resting(what)) return false;
+        return h.move(what, [&, m = mana[0].id] {
+            p.drop_onto(m, top.id);
+            p.s().step(10);
+            return p.exists(m) && p.card(m).top == p.card(camp.id).top;
+        });
+    }
+    if (camp.top != camp.id || h.loose("cMana").empty()) return false;
+    // A plain familiar (alone, or turned back and lying idle on the soul trainer) goes on the camp.
+    for (const Card& f : p.cards_of("cFamiliar")) {
+        if (!idle_on_top(p, f)) continue;
+        const Card under = p.card(bottom_of_pile(p, f.id));
+        if (under.id != f.id && under.key != "cSoulTrainer") continue;
+        const std::string what = "familiar to the camp " + std::to_string(f.id);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, id = f.id] {
+            p.drop_onto(id, camp.id);
+            p.s().step(10);
+            return p.card(id).top == p.card(camp.id).top;
+        });
+    }
+    // Else a familiar of other work is turned back at the soul trainer: the fated one first, an
+    // envoy last (it may yet have a city to befriend); none at work in a slot.
+    const std::vector<Card> trainers = p.cards_of("cSoulTrainer");
+    if (trainers.empty() || trainers[0].top != trainers[0].id) return false;
+    if (slot_for_work(p, h, trainers[0])) return true;
+    if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
+    double pick = -1;
+    int rank = 1 << 20;
+    for (const Card& f : p.cards()) {
+        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.state != "placed" || !idle_on_top(p, f)) continue;
+        if (f.key == "cFamiliar" || f.key == "cFamiliarWarrior" || f.key == "cFamiliarPhoenix") continue;
+        const int r = f.key == "cFamiliarFated" ? 0 : f.key == "cFamiliarEnvoy" ? 2 : 1;
+        if (r < rank) pick = f.id, rank = r;
+    }
+    const std::string what = "turn back " + std::to_string(pick);
+    if (pick < 0 || h.resting(what)) return false;
+    return h.move(what, [&, t = trainers[0].id] {
+        p.drop_onto(pick, t);
+        p.s().step(10);
+        return p.card(pick).top == p.card(t).top;
+    });
+}
+
+} // namespace
+
 bool RazeHives(Player& p, Hands& h)
 {
     if (king_come(p) || p.count_of("cVoidHive") == 0) return false;
+    // The chaos witch strikes a hive herself; the others raze it with warrior familiars.
+    if (p.global("currentWitch").text() != "chaos") return WarriorsRaze(p) && raze_with_warriors(p, h);
     // The hives go first, while the day has light for one: a hive razed takes both its ogres
     // with it for good, where an ogre beaten alone is bred anew in the morning with a beast
     // beside it. The south's lesser enemies do not fall to a blow each (a beast has eleven hit

@@ -350,6 +350,12 @@ bool FightTheKing(scenario_player::Player& p, Hands& h);
 // breeds the slot anew and throws her out.
 bool RazeHives(scenario_player::Player& p, Hands& h);
 
+// Whether the hives are razed by warrior familiars (RazeHives): the south open and a hive
+// standing, the king not come, to a witch who strikes no city herself (all but the chaos witch).
+// The training camp and the soul trainer are RazeHives' then: nothing else feeds them or clears
+// them.
+bool WarriorsRaze(scenario_player::Player& p);
+
 // The Ancient Waypoint's blueprint bought the day the trade hub's rare slot offers it: the hub
 // draws its offers anew every night, and the rare slot shows the blueprint about one night in
 // eight, so an offer passed over for the day's other moves may not come again for weeks. The

@@ -847,3 +847,60 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
         EXPECT_EQ(bot::road::KingsReady(p), c.ready) << Describe(p.cards());
     }
 }
+
+// Only the chaos witch strikes a hive herself: to the celestial's and the chef's blows a hive
+// whose slot she stands in takes nothing, and the void king never came to them. A player's way
+// is the warrior familiar, trained at the training camp from a plain familiar and a mana (a
+// familiar of other work turned back at the soul trainer first), let go on the hive's slot once
+// its ogre is burnt. Seed 10's chef board of day 27 (the witch, a plain and a fated familiar)
+// with the south opened and a hive, a training camp, two mana and six fireballs laid beside her:
+// with the plain familiar and a sword, and with the fated one alone (a soul trainer laid by too, and an
+// alchemist taken out of the forest village for its slot), a warrior
+// stands in the hive's slot within the day (the sword given to it) and the hive has taken its
+// strikes.
+TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
+{
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "a plain familiar" : "the fated familiar turned back");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentWitch").text(), "chef");
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        double hive = -1, camp = -1, trainer = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        // The new hive breeds at once: its ogre in its slot and a beast beside it.
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
+        if (HasFatalFailure()) return;
+        if (!plain) {
+            p.call("instance_destroy", {knl::Value(p.cards_of("cFamiliar").at(0).id)});
+            // The village's one free slot takes the camp; an alchemist makes way for the trainer.
+            p.call("instance_destroy", {knl::Value(p.cards_of("cAlchemist").at(0).id)});
+            bot::MakeCardBeside(p, "cSoulTrainer", w, &trainer);
+            if (HasFatalFailure()) return;
+        }
+        const Card at = p.card(w);
+        for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 6; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        // A sword for the warrior with the plain familiar: one more to each of its strikes.
+        if (plain) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFamiliar"), plain ? 1 : 0);
+        ASSERT_EQ(p.count_of("cFamiliarFated"), 1);
+        const double full = p.var(hive, "currentHP").real();
+        PlayBriefly(p, 8000);
+        ASSERT_TRUE(p.exists(hive));
+        const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
+        ASSERT_EQ(warriors.size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
+        EXPECT_EQ(p.count_of("cFamiliarFated"), plain ? 1 : 0) << "the familiar turned back was not the fated one";
+        EXPECT_LT(p.var(hive, "currentHP").real(), full) << "the hive took no strike\n" << Describe(p.cards());
+        EXPECT_NE(p.var(warriors[0].id, "buildingSlotID").real(), -1) << "the warrior is not in the hive's slot\n" << Describe(p.cards());
+        EXPECT_EQ(p.var(w, "buildingSlotID").real(), -1) << "the witch went into a slot";
+        EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), plain ? 1 : 0) << "the sword " << (plain ? "was not given" : "came from nowhere");
+    }
+}
