@@ -80,11 +80,13 @@ void PlayTheDay(Player& p)
 
 // The heal spell comes with the first enemy beaten, and the heal's silversage and reagents at hand
 // are cast at once: the witch fights a voidling of eight hit points down with her one blow,
-// coming out of it at two. With nothing to heal, two hit points are too few to meet the next
-// morning's find with, and she leaves it standing. A whole familiar takes up a sword lying loose:
-// its four blows strike for eight, and a voidling of twelve falls to its blows and four of hers.
-// Seed 1's celestial witch did none of these (her sword lay on the board from day 9, and the
-// voidling she left standing struck her a hit point a night from day 14 until she fell on day 24).
+// coming out of it at two; late in the day she fights it at the clock's normal speed, where the
+// carries of a blow take less of the day's light than at the fast one. With nothing to heal, two
+// hit points are too few to meet the next morning's find with, and she leaves it standing. A
+// whole familiar takes up a sword lying loose: its four blows strike for eight, and a voidling of
+// twelve falls to its blows and four of hers. Seed 1's celestial witch did none of these (her
+// sword lay on the board from day 9, and the voidling she left standing struck her a hit point a
+// night from day 14 until she fell on day 24).
 TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
 {
     struct Case {
@@ -92,11 +94,13 @@ TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
         double voidling_hp;
         bool materials;  // two silversage and a reagent laid beside the witch
         bool familiar;   // a whole familiar and a sword laid beside her
+        double day_gone; // the part of the day gone when the voidling comes
         bool felled;
     };
-    for (const Case& c : {Case{"eight blows, the heal's materials at hand", 8, true, false, true},
-                          Case{"eight blows, nothing to heal with", 8, false, false, false},
-                          Case{"twelve hit points, a familiar and a sword", 12, false, true, true}}) {
+    for (const Case& c : {Case{"eight blows, the heal's materials at hand", 8, true, false, 0, true},
+                          Case{"eight blows, nothing to heal with", 8, false, false, 0, false},
+                          Case{"eight blows in the day's last half, fought at the normal clock", 8, true, false, 0.55, true},
+                          Case{"twelve hit points, a familiar and a sword", 12, false, true, 0, true}}) {
         SCOPED_TRACE(c.what);
         double w = -1;
         Player& p = BeforeTheFirstKill(&w);
@@ -117,6 +121,7 @@ TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
         if (HasFatalFailure()) return;
         ASSERT_TRUE(p.s().set_var(voidling, "currentHP", knl::Value(c.voidling_hp)).ok);
         ASSERT_EQ(p.var(voidling, "attack").real(), 1);
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(c.day_gone * p.global("dayTimerMax").real())).ok);
         const int day = p.global("currentDay").to_int();
         PlayTheDay(p);
         ASSERT_EQ(p.global("currentDay").to_int(), day + 1);
@@ -129,7 +134,8 @@ TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
                 EXPECT_EQ(p.var(familiar, "attackBonus").real(), 1) << "the familiar fought without the sword";
                 EXPECT_EQ(p.count_of("cSword"), 0);
             }
-            if (c.materials) {
+            // Late in the day the heal waits for the morning.
+            if (c.materials && c.day_gone == 0) {
                 EXPECT_GT(p.var(w, "currentHP").real(), 2) << "the heal that came was not cast";
             }
         } else {
