@@ -293,16 +293,30 @@ private:
     // but for `spared` (an enemy she fells first) and those the fireballs burning on them fell.
     int night_blows(double spared = -1);
     // The hit points the heals at hand give back (two a cast): the chef's treats, and the heal
-    // spell's casts that the silversage and reagents on the board pay for, three at most.
-    double heals_at_hand();
+    // spell's casts that the silversage and reagents on the board pay for, three at most. With
+    // `felled` an enemy whose fall brings the run's first heal (heal_with_the_kill), the heal
+    // counts as known already.
+    double heals_at_hand(const Card* felled = nullptr);
+    // Whether felling the enemy brings the heal spell: the game gives its blueprint once a run,
+    // with the first enemy beaten outside a haze. Until then nothing heals the celestial witch
+    // (the chef has her treats), so that first kill is worth the hit points it costs.
+    bool heal_with_the_kill(const Card& c);
     // The hit points (armour counted) the witch keeps while `blows` strike her each night: the
     // nights' blows until a heal can be cast (one night with a heal at hand, two without), and
-    // one to wake with.
-    double hp_floor(int blows);
+    // one to wake with; `felled` as for heals_at_hand.
+    double hp_floor(int blows, const Card* felled = nullptr);
     // How many fireballs the board's materials make on a fireball's blueprint.
     int fireballs_to_come();
     // How many of the witch's blows the day's light still holds.
     int blows_left_today();
+    // The frames one of the witch's blows takes at the clock's speed, from the drop to her put
+    // apart again: the carries take some hundred and twenty frames at any speed, the fight's
+    // craft some two hundred and eighty at the normal one and less as the clock runs faster.
+    static double blow_frames(double speed) { return 120 + 280 / std::max(1.0, speed); }
+    // The enemy a fight was slowed down for: the clock stays at its normal speed until it falls
+    // or the day ends.
+    double m_slowed_for = -1;
+    int m_slowed_on = 0;
     bool heal();
     // The heal spell cast from its blueprint on a witch card: two silversage and a reagent carried
     // onto it, then the card (dropped rather than stacked when it lies stuck on a stack); whether
@@ -333,6 +347,9 @@ private:
     static bool reborn(const Card& f) { return f.key == "cFamiliarPhoenix"; }
     bool phoenix_about() { return m_p.count_of("cFamiliarPhoenix") + m_p.count_of("cPhoenixEgg") > 0; }
     double familiar_blows(double enemy);
+    // A sword lying loose taken up by the familiar that strikes most (a point of attack for good);
+    // whether a move was made.
+    bool arm_familiar();
     bool familiar_strike();
     // A familiar or the witch that something was let go on (a pile of stardrops that came down on
     // it) works and fights no more until it lies alone: what lies on it is carried off.
@@ -686,6 +703,11 @@ bool Bot::fast_clock()
     if (m_p.count_of("cSummonVoid") > 0) {
         if (m_p.global("daySpeed").real() == 1 || resting("slow clock")) return false;
         return move("slow clock", [&] { return set_clock(m_p, 1); });
+    }
+    // A fight the clock was slowed for goes on at the normal speed until its enemy falls.
+    if (m_slowed_for >= 0) {
+        if (m_p.exists(m_slowed_for) && hp_of(m_slowed_for) > 0 && day() == m_slowed_on) return false;
+        m_slowed_for = -1;
     }
     // From the herald on (and while the void king stands) the day is kept at its normal speed: the
     // fights of the south and the king ask for many moves before nightfall.
@@ -1059,10 +1081,11 @@ int Bot::night_blows(double spared)
     return n;
 }
 
-double Bot::heals_at_hand()
+double Bot::heals_at_hand(const Card* felled)
 {
     int casts = m_p.count_of("cHoneyedTreat");
-    if (m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint")) {
+    const bool coming = felled != nullptr && heal_with_the_kill(*felled);
+    if (coming || m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint")) {
         const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage()) + int(stranded("cSilversage").size());
         const int reagents = loose_count("cReagents") + int(stranded("cReagents").size());
         casts += std::min(sage / 2, reagents);
@@ -1070,10 +1093,18 @@ double Bot::heals_at_hand()
     return 2.0 * std::min(casts, 3);
 }
 
-double Bot::hp_floor(int blows)
+bool Bot::heal_with_the_kill(const Card& c)
+{
+    if (m_p.global("healingSpellGiven").truthy() || c.type != "Enemy") return false;
+    // An enemy beaten in a haze gives nothing (a boss aside); the first heal is counted on only
+    // with no haze on the board, which the early game's fights have.
+    return m_p.count(object::oHaze) == 0;
+}
+
+double Bot::hp_floor(int blows, const Card* felled)
 {
     if (blows <= 0) return 1;
-    return 1 + blows * (heals_at_hand() > 0 ? 1 : 2);
+    return 1 + blows * (heals_at_hand(felled) > 0 ? 1 : 2);
 }
 
 int Bot::fireballs_to_come()
@@ -1128,13 +1159,32 @@ bool Bot::strike()
         // room for one a move, seed 16's witch struck the first of a beast's two blows on day 133
         // with a hundred and fifty frames of light left, and met the night with it standing and
         // her armour spent.
-        const bool falls_today = blows <= today && daylight_left(blows > 1 ? 400 * blows : 180);
+        // At the fast clock a blow takes less than half of that, and the day's first voidling
+        // (eight blows of hers after her familiar's) was never struck in time at four hundred a
+        // blow.
+        const double speed = std::max(1.0, m_p.global("daySpeed").real());
+        const bool falls_today = blows <= today && daylight_left(blows > 1 ? blow_frames(speed) * blows : 180);
         // The enemy falls before nightfall: she keeps the floor the other enemies' blows ask.
         // With no heal in store she keeps three hit points past it, for what the next morning
         // sends (seed 1's celestial witch felled a city's fighter on day 66 with her last hit
         // point to spare and nothing to heal, and stood at one for five days).
-        const double kept = std::max(hp_floor(night_blows(c.id)), heals_at_hand() > 0 ? 1.0 : 3.0);
+        // The run's first heal comes with the kill that ends it, and is cast at once where its
+        // silversage and reagents lie at hand: seed 1's celestial witch (one blow, no armour) left
+        // a voidling of eight hit points standing on day 15 rather than come out of its eight
+        // blows at one or two with nothing yet to heal, and it struck her a hit point a night
+        // until she fell on day 24, the heal's materials lying on the board all the while.
+        const double kept = std::max(hp_floor(night_blows(c.id), &c), heals_at_hand(&c) > 0 ? 1.0 : 3.0);
         bool pays = falls_today && hp - cost >= kept;
+        // A fight that pays but for the light at the fast clock is fought at the normal one:
+        // the carries take as many frames at either speed, so the day holds some twenty of her
+        // blows at the normal speed against a dozen at the fast one.
+        if (!pays && !king && !south && speed > 1 && hp - cost >= kept && !resting("slow clock for " + std::to_string(c.id))) {
+            const double left = m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real();
+            if (blows <= std::floor(left / 180) - 1 && left > (blows > 1 ? blow_frames(1) * blows : 180)) {
+                m_slowed_for = c.id, m_slowed_on = day();
+                return move("slow clock for " + std::to_string(c.id), [&] { return set_clock(m_p, 1); });
+            }
+        }
         // The south's enemies and the king's brood stand every night until they are felled (three
         // more of the brood come each night the king's right arm stands): one felled costs its
         // counter-strikes once, out of her armour or her hit points, which the night's blows
@@ -1331,6 +1381,47 @@ bool Bot::familiar_strike()
         return move(what, [&, fid = f.id] { return strike_once(fid, target); });
     }
     return false;
+}
+
+// The game takes a sword's point of attack onto a familiar of any witch's but the chaos witch's
+// (and onto no witch card but hers), and a familiar's blows cost the witch nothing: a familiar
+// that strikes for two instead of one beats the first voidling (twelve hit points) with its four
+// blows to her four, where at one she must strike eight of them herself. Seed 1's celestial witch
+// kept her sword lying from day 9 for the Ancient Waypoint, her familiar struck the voidling for
+// four, and she never beat it. The first sword is taken up in the first two months though the
+// waypoint asks for one (its sword comes from a later choice or the blacksmith); after that only a
+// spare one. The phoenix witch's swords go to her phoenix (phoenix.cpp).
+bool Bot::arm_familiar()
+{
+    const std::string who = m_p.global("currentWitch").text();
+    if (who == "chaos" || who == "phoenix" || king_stands() || !daylight_left(300)) return false;
+    const std::vector<Card> swords = loose("cSword");
+    if (swords.empty()) return false;
+    const std::vector<Card> fighters = familiars();
+    bool armed = false;
+    for (const Card& f : fighters) armed = armed || m_p.var(f.id, "attackBonus").real() > 0;
+    if (!road::ArmsSpare(m_p, "cSword") && (armed || day() >= 60)) return false;
+    // The envoy is kept for the city's slot; of the others, the one with the most hit points left
+    // (it has the most blows to strike), an unarmed one before an armed one. Not one at its last
+    // hit point, which strikes nothing: the sword waits for a familiar that can use it (seed 1's
+    // second familiar, summoned the next day, struck a voidling four times unarmed while the
+    // sword lay on the first one at one hit point).
+    double pick = -1, best = -1e9;
+    for (const Card& f : fighters) {
+        if (f.key == "cFamiliarEnvoy" || reborn(f) || hp_of(f.id) < 2 || resting("arm " + std::to_string(f.id))) continue;
+        const double rank = hp_of(f.id) - 100 * m_p.var(f.id, "attackBonus").real();
+        if (rank > best) pick = f.id, best = rank;
+    }
+    if (pick < 0) return false;
+    return move("arm " + std::to_string(pick), [&, sword = swords[0].id, f = pick] {
+        const auto blow = [&] { return m_p.var(f, "attack").real() + m_p.var(f, "attackBonus").real(); };
+        const double before = blow();
+        if (!m_p.stack_onto(f, sword)) return false;
+        m_p.until([&] { return !m_p.exists(f) || blow() > before || m_p.card(f).state == "placed"; }, 2400);
+        s().step(30);
+        if (m_p.exists(f) && m_p.card(f).state == "stacked") m_p.put_apart(f);
+        return m_p.exists(f) && blow() > before;
+    });
 }
 
 // A heal cast when the witch is hurt (to two below her most, or to seven before the void king's
@@ -2608,7 +2699,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || (midroad::SpellDue(m_p) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
