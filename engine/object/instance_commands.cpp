@@ -472,6 +472,26 @@ int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
 
 bool Instance_AnyExists(CInstance* self, CInstance* other, int32_t target)
 {
+    // An object: the lists the iterator walks for it (the family list up to its first empty
+    // node, the instances changed into the object or activated during this step), looked
+    // through here for one that counts. Only whether one does is asked, so the order of the
+    // lists does not matter; the card rules ask this of a few objects for every card each frame.
+    if (target >= 0 && target < 100000) {
+        const ObjectDef* def = ObjectDef_Find(target);
+        if (def == nullptr) return false;
+        const auto counts = [](const CInstance* inst) {
+            return inst->m_kind == int32_t(ObjectKind::Instance) && (inst->m_inst_flags & k_IfSkipMask) == 0;
+        };
+        for (const InstanceList::Node* node = def->m_family_instances.head; node != nullptr && node->inst != nullptr;
+             node = node->next)
+            if (counts(node->inst)) return true;
+        for (const CInstance* inst : ObjectChangeList())
+            if (counts(inst) && of_object(inst, target)) return true;
+        for (const CInstance* inst : ActivationChangeList())
+            if ((inst->m_inst_flags & k_IfInDeactivatedList) != 0 && counts(inst) && of_object(inst, target))
+                return true;
+        return false;
+    }
     InstanceIterator it;
     it.Init(target, self, other, false);
     for (CInstance* inst = it.Get(); inst != nullptr; it.Next(), inst = it.Get())

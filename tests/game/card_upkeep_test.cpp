@@ -676,6 +676,64 @@ TEST_F(Upkeep, NothingOpensDuringARoomTransition)
     EXPECT_EQ(std::count(g_tutorials.begin(), g_tutorials.end(), "spells"), 1);
 }
 
+// The rows by key or type: each card names at most one key row and one type row, told once per
+// step and told again after a box opened. A card opens the row of its own key or type, and only
+// that one; keys that begin as a row's name does (cForest and cFaerieCity0, cMountain and
+// cMoondrop, cCrystal and cCorpse) open nothing; and a card whose key or type is changed
+// between two steps opens the row of what it holds now, not of what it held.
+TEST_F(Upkeep, EachCardOpensTheRowOfItsOwnKeyOrTypeAndNoOther)
+{
+    const char* const card_flags[] = {"tutorialFirstEnemy",  "tutorialFirstQuest",    "tutorialFirstMoondrop",
+                                      "tutorialFirstCity",   "tutorialSecondCity",    "tutorialFirstWaypoint",
+                                      "tutorialFirstCorpse"};
+    const char* const other_flags[] = {"tutorialFirstVillage", "alchemistSpellGiven", "tutorialFirstSpell",
+                                       "tutorialCardLock",     "tutorialAutobuy",     "tutorialWitchPortrait",
+                                       "tutorialVillageCollapse", "tutorialToggle",   "tutorialNewMoon",
+                                       "tutorialEnemyHUDCycle"};
+    for (const char* name : other_flags) set_global(name, Value(true));
+    // A faerie city sends enemies onto the board unless the run is peaceful: they would open the
+    // enemy row beside the city's own.
+    set_global("peacefulMode", Value(true));
+    struct Case {
+        const char* key;
+        const char* changed_field;  // or null: the card keeps what it was made with
+        const char* changed_to;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"cMoondrop", nullptr, nullptr, {"moondrop"}},
+        {"cFaerieCity0", nullptr, nullptr, {"first city"}},
+        {"cFaerieCity1", nullptr, nullptr, {"second city"}},
+        {"cFirstWaypoint", nullptr, nullptr, {"waypoint"}},
+        {"cCorpse", nullptr, nullptr, {"corpse"}},
+        {"cVoidBeast", nullptr, nullptr, {"enemies"}},
+        {"cAncientQuest0", nullptr, nullptr, {"quests"}},
+        {"cForest", nullptr, nullptr, {}},
+        {"cMountain", nullptr, nullptr, {}},
+        {"cCrystal", nullptr, nullptr, {}},
+        {"cCrystal", "key", "cCorpse", {"corpse"}},
+        {"cMoondrop", "key", "cCrystal", {}},
+        {"cForest", "type", "Enemy", {"enemies"}},
+        {"cVoidBeast", "type", "Land", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.changed_field != nullptr ? std::string(" with its ") + c.changed_field +
+                                                                            " made " + c.changed_to
+                                                                      : std::string()));
+        // Every row shown while the card is made and settles; then the rows opened afresh.
+        for (const char* name : card_flags) set_global(name, Value(true));
+        const Value card = make(c.key, 3000, 2900);
+        game->step(2);
+        if (c.changed_field != nullptr) set(card, c.changed_field, Value(c.changed_to));
+        g_tutorials.clear();
+        for (const char* name : card_flags) set_global(name, Value(false));
+        game->step(2);
+        EXPECT_EQ(g_tutorials, c.opened);
+        Call(s(), "instance_destroy", {card});
+        game->step(1);
+    }
+}
+
 TEST_F(Upkeep, TheFirstBlueprintShowsTheSpellbookButtonWithoutABox)
 {
     set_global("tutorialFirstSpell", Value(false));

@@ -243,6 +243,26 @@ Value camera_read(const Var& var)
     return k_camera[var].get();
 }
 
+// The pointer's place on the board, (camera.mouse_vector_x, camera.mouse_vector_y), read in that
+// order. When the camera holds the first as a plain number its read runs nothing, so the second
+// is read from the same camera without finding it again; otherwise each is read as camera_read
+// reads it.
+void camera_pointer(Value& at_x, Value& at_y)
+{
+    if (CInstance* camera = Variable_ObjectInstance(object::oCamera)) {
+        const RValue* cell_x = card_step::cell_of(camera, mouse_vector_x);
+        if (cell_x != nullptr && cell_x->Is(RValueKind::Number)) {
+            at_x = Value(Value::View(*cell_x));
+            const RValue* cell_y = card_step::cell_of(camera, mouse_vector_y);
+            at_y = cell_y != nullptr && cell_y->Is(RValueKind::Number) ? Value(Value::View(*cell_y))
+                                                                      : k_camera[mouse_vector_y].get();
+            return;
+        }
+    }
+    at_x = camera_read(mouse_vector_x);
+    at_y = camera_read(mouse_vector_y);
+}
+
 bool pointer_on(const Value& at_x, const Value& at_y, const Value& card)
 {
     const RValue& v = card.raw();
@@ -289,7 +309,8 @@ namespace card_step {
 // tracker on the board, nobody drags its scrollbar and the pointer is not on it.
 bool hovered(Frame& f, Run&)
 {
-    const Value at_x = camera_read(mouse_vector_x), at_y = camera_read(mouse_vector_y);
+    Value at_x, at_y;
+    camera_pointer(at_x, at_y);
     if (!pointer_on(at_x, at_y, f[id])) return false;
     if (global[mouseState] != "neutral") return false;
     if (drawn_over_at(f, at_x, at_y)) return false;
