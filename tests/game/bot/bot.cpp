@@ -1603,6 +1603,9 @@ bool Bot::buy_from_hub(const std::string& key)
             if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
     if (slot < 0 || !daylight_left(300)) return false;
     const int price = m_p.var(slot, "tradeSlotValue").to_int();
+    // Once the end is near the chests' stardrops pay too, with Shift and a click: a heal that
+    // lacked its reagent minted stardrops from the spellbook for it beside a chest of hundreds.
+    if (road::Late(m_p) && road::BuyWithTheChests(m_p, m_hands, key)) return true;
     if (m_p.count_of("cStardrop") < price) {
         if (mint()) return true;
         // A pile is sold whole by its bottom card.

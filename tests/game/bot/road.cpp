@@ -2060,9 +2060,37 @@ bool BuyTheAncientBlueprint(Player& p, Hands& h)
     return buy_for_the_road(p, h, key, 0);
 }
 
+namespace {
+
+// Once the end is near, the heals' reagents and silversage short of what the store keeps (Stock)
+// are bought a purchase at a time with Shift and a click, paid from the chests' stardrops too,
+// where the bot's own purchase lets a pile of loose stardrops go on the slot and mints them
+// first: seed 10's board bought a reagent only when a heal lacked one, while four to five hundred
+// stardrops lay in its chests and the hub offered reagents day after day.
+bool buy_the_heals_stock(Player& p, Hands& h)
+{
+    // On the king's day the light is the fight's.
+    if (KingsDay(p)) return false;
+    for (const char* key : {"cReagents", "cSilversage"})
+        if (p.count_of(key) < Keep(p, key) && BuyWithTheChests(p, h, key)) return true;
+    return false;
+}
+
+} // namespace
+
+bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
+{
+    const double slot = slot_offering(p, key);
+    const std::string what = "stock " + key;
+    if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
+    if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int()) return false;
+    return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
+}
+
 bool BuyTheRoadsGoods(Player& p, Hands& h)
 {
-    if (Late(p) || waypoint_built(p)) return false;
+    if (Late(p)) return buy_the_heals_stock(p, h);
+    if (waypoint_built(p)) return false;
     static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
     for (const auto& [key, n] : Stock(p)) {
         // A capri bought jumps onto the pile of capri nearest to it, often the one on the capri

@@ -847,3 +847,31 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
         EXPECT_EQ(bot::road::KingsReady(p), c.ready) << Describe(p.cards());
     }
 }
+
+// Once the end is near, the heals' reagents the store is short of are bought with Shift and a
+// click, the chests' stardrops paying: bought only by a pile of loose stardrops let go on the
+// slot, seed 10's board minted stardrops from the spellbook for each reagent a heal lacked while
+// some four hundred lay in its chests. Seed 16's day-133 board (the trade hub, a chest of 38
+// stardrops, none loose) with the south opened and the hub's gem shards' slot offering a
+// reagents for twelve instead: three purchases empty the chest to its last two stardrops.
+TEST_F(BotRoad, LateTheHealsReagentsAreBoughtWithTheChestsStardrops)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+    ASSERT_TRUE(bot::road::Late(p));
+    double slot = -1;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == "cGemShard") slot = c.id;
+    ASSERT_GE(slot, 0) << Describe(p.cards());
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cReagents")).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(12.0)).ok);
+    ASSERT_EQ(p.count_of("cReagents"), 0);
+    ASSERT_GT(bot::road::Keep(p, "cReagents"), 3) << "the store keeps more reagents than the chest pays for";
+    const double chest = p.cards_of("cStorageChest").at(0).id;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 38);
+    PlayBriefly(p, 1500);
+    EXPECT_GE(p.count_of("cReagents"), 3) << Describe(p.cards());
+    EXPECT_LE(p.var(chest, "storageChestContainsCount").to_int(), 2) << "the chest's stardrops did not pay\n" << Describe(p.cards());
+}
