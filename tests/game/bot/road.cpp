@@ -257,6 +257,10 @@ constexpr int k_kings_fireballs = 12;
 // a heal): the south's first nights cost the witch more than its fireballs spare her.
 constexpr int k_south_heals = 6;
 
+// The heals' reagents no fireball takes once the south is open: four heals, what the south's
+// nightly blows (one a striker) take from the witch in a night or two.
+constexpr int k_heals_floor = 4;
+
 // Whether the herald stands unstruck, waiting for the stock its fall asks for (SouthReady).
 bool herald_waits(Player& p)
 {
@@ -396,6 +400,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // king's fireballs come after the heals.
     if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
+        return false;
+    // Once the south is open a fireball leaves the heals a floor of reagents: a witch whose blows
+    // fell nothing burns every striker she can (BlowsFellNothing), and seed 10's chef threw all
+    // her two dozen fireballs on the south's first day, made more from the heals' reagents (three
+    // left, then none) and fell at two hit points on the fourth night with nothing to mend her.
+    if (product == "cFireball" && takes("cReagents") > 0 && p.global("southExpansionsPerformed").real() >= 1 && !king_come(p) &&
+        p.count_of("cReagents") - takes("cReagents") < k_heals_floor)
         return false;
     // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
     // two days on seed 16's board of day 123 while the herald waited for its heals.

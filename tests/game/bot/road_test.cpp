@@ -875,3 +875,29 @@ TEST_F(BotRoad, LateTheHealsReagentsAreBoughtWithTheChestsStardrops)
     EXPECT_GE(p.count_of("cReagents"), 3) << Describe(p.cards());
     EXPECT_LE(p.var(chest, "storageChestContainsCount").to_int(), 2) << "the chest's stardrops did not pay\n" << Describe(p.cards());
 }
+
+// Once the south is open a fireball leaves the heals a floor of four reagents: the weak witch
+// burns every striker she can, and seed 10's chef made fireballs of the heals' reagents after
+// her two dozen were thrown on the south's first day, and fell with none left to mend her. Seed
+// 16's day-133 board with a fireball's recipe held against a few reagents laid by the test:
+// before the south opens (no herald waits) the fireball takes the reagent it needs.
+TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
+{
+    const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
+    struct Case {
+        int reagents;
+        bool south_open, spared;
+    };
+    for (const Case& c : {Case{4, true, false}, Case{5, true, true}, Case{1, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.reagents) + " reagents, the south " + (c.south_open ? "open" : "closed"));
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        if (c.south_open) ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        LayBeside(p, p.cards_of("cWitch").at(0).id, "cReagents", c.reagents);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), c.spared);
+    }
+}
