@@ -1749,7 +1749,7 @@ bool SouthReady(Player& p)
     // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
     // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen
     // fireballs on the south's first morning and still went from ten hit points to two that night.
-    // She comes to it whole, too (TopUpForTheSouth).
+    // She comes to it whole or a hit point short (below).
     // The fireballs of the south's first two nights beyond the herald's own, and the king's day's:
     // opened with six past the herald's and three heals, seed 16's chaos witch burnt the icicle and
     // two ogres to live through the first night at 1 hit point, and fell on the second with one
@@ -1757,7 +1757,11 @@ bool SouthReady(Player& p)
     // first morning, and seed 16's fell on day 132, the day after the three kings came. The
     // herald's fireballs are counted apart: counted with them and asked for in one figure
     // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
-    return hp_of(p, w) >= p.var(w, "hp").real() && heals_in_store(p, 0) && fireballs_in_store(p);
+    // A hit point short of her whole is let be: a heal then spends a heal of the store's six, and
+    // the herald's nightly blow took the point again while the store waited for the next reagent.
+    // Seed 17's celestial witch stood so at eight and nine hit points for nine days with all the
+    // rest in store. With a seventh heal in store she is mended first (TopUpForTheSouth).
+    return hp_of(p, w) >= p.var(w, "hp").real() - 1 && heals_in_store(p, 0) && fireballs_in_store(p);
 }
 
 bool TopUpForTheSouth(Player& p)

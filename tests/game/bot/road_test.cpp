@@ -392,16 +392,20 @@ TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
 }
 
 // The same cut board, with the south's stock laid beside the witch a step at a time by the test
-// (the game's own create_card): the herald waits until the witch is whole and six heals and two
-// dozen fireballs beyond the herald's six lie by; a witch a hit point short is healed once the
-// store would stay whole after the heal; and meanwhile a sword, or a fireball past the south's
-// dozen, takes no reagent the heals still want.
+// (the game's own create_card) and her hit points set at each step: the herald waits until six
+// heals and two dozen fireballs beyond the herald's six lie by and the witch is whole or a hit
+// point short (the six heals cover that; healed then, she spent one of them and the herald's
+// nightly blow took the point again before the next reagent came: seed 17's witch stood at eight
+// and nine hit points for nine days so); a witch a hit point short is healed once the store would
+// stay whole after the heal; and meanwhile a sword, or a fireball past the south's dozen, takes
+// no reagent the heals still want.
 TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
 {
     Player& p = Load("bot/boards/seed16_day125_herald");
     if (HasFatalFailure()) return;
     const double witch = p.cards_of("cWitch").at(0).id;
-    ASSERT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    const double most = p.var(witch, "hp").real();
+    ASSERT_EQ(p.var(witch, "currentHP").real(), most - 1);
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
@@ -411,14 +415,16 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     struct Step {
         const char* what;
         int reagents, silversage, fireballs;  // laid beside the witch at this step
-        bool heal;                            // the witch healed by one hit point
+        double short_of_whole;                // the witch's hit points below her most
         bool ready, top_up, sword_spared, fireball_spared;
     };
     const Step steps[] = {
-        {"the board as cut", 0, 0, 0, false, false, false, false, true},
-        {"six heals and thirty fireballs, the witch a hit point short", 6, 12, 23, false, false, false, false, false},
-        {"a seventh heal", 1, 2, 0, false, false, true, true, true},
-        {"the witch whole", 0, 0, 0, true, true, false, true, true},
+        {"the board as cut", 0, 0, 0, 1, false, false, false, true},
+        {"six heals and 29 fireballs, the witch two hit points short", 6, 12, 22, 2, false, false, false, false},
+        {"a fireball short of the south's and the king's, the witch a hit point short", 0, 0, 0, 1, false, false, false, false},
+        {"the thirtieth fireball", 0, 0, 1, 1, true, false, false, false},
+        {"a seventh heal", 1, 2, 0, 1, true, true, true, true},
+        {"the witch whole", 0, 0, 0, 0, true, false, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -426,14 +432,13 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         make("cSilversage", s.silversage);
         make("cFireball", s.fireballs);
         if (HasFatalFailure()) return;
-        if (s.heal) p.call("witch_heal", {knl::Value(witch), knl::Value(1), knl::Value(false)});
+        ASSERT_TRUE(p.s().set_var(witch, "currentHP", knl::Value(most - s.short_of_whole)).ok);
         p.s().step(2);
         EXPECT_EQ(bot::road::SouthReady(p), s.ready) << Describe(p.cards());
         EXPECT_EQ(bot::road::TopUpForTheSouth(p), s.top_up);
         EXPECT_EQ(bot::road::Spares(p, "cSword", sword), s.sword_spared);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real());
 }
 
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
