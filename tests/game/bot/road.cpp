@@ -2098,7 +2098,11 @@ bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
     const double slot = slot_offering(p, key);
     const std::string what = "stock " + key;
     if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
-    if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int()) return false;
+    // Anything but the heals' own keys leaves the stardrops of a dozen reagents in store: paid so
+    // from the chests, seed 10's fireballs' mana took four hundred stardrops in five days.
+    const bool heals = key == "cReagents" || key == "cSilversage";
+    const int spare = heals ? 0 : 12 * 12;
+    if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
     return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
 }
 

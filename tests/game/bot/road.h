@@ -368,7 +368,8 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
 
 // One purchase of the key with Shift and a click on the slot that offers it, where the stardrops
-// on the board and in the chests pay its price; whether a move was made.
+// on the board and in the chests pay its price (and, for any key but the heals' reagents and
+// silversage, leave a dozen reagents' worth besides); whether a move was made.
 bool BuyWithTheChests(scenario_player::Player& p, Hands& h, const std::string& key);
 
 // One line of the trace each morning: where the road to the Ancient Waypoint stands (the hub,
