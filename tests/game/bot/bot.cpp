@@ -1521,7 +1521,7 @@ bool Bot::cast_heal(double bp, double who, bool drop)
     // thirty reagents in store and the witch at two to four hit points.
     const auto centre_between = [&](double a, double b) {
         const Card ca = m_p.card(a), cb = m_p.card(b);
-        heals::CentreOn(m_p, (ca.x + cb.x) * 0.5, (ca.y + cb.y) * 0.5);
+        if (!m_p.in_view(ca.x, ca.y) || !m_p.in_view(cb.x, cb.y)) heals::CentreOn(m_p, (ca.x + cb.x) * 0.5, (ca.y + cb.y) * 0.5);
     };
     if (!heals::WithinReach(m_p, who, bp) && m_p.card(bp).top == bp && !heals::BringWithinReach(m_p, bp, who)) {
         ADD_FAILURE() << "the heal's blueprint did not come within reach of " << m_p.card(who).key;
