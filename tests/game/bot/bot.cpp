@@ -332,6 +332,9 @@ private:
     // building's stack: a crystal taken off the mana extractor for a blueprint and put back by
     // the next feeding went round and round all day.
     bool carry_loose_onto(const std::string& key, double onto, bool herbalist_tops = false);
+    // The nearest card of the key a heal's blueprint can take from (a loose pile's top, a
+    // herbalist's spare top, a blueprint's stranded top); -1 when there is none.
+    double heal_source(const std::string& key, double onto);
     // Silversage a herbalist grows beyond what a heal or two asks for is sold for stardrops: left
     // to pile up, the stack runs past the board's bottom wall within a few weeks.
     bool harvest_herbalists();
@@ -1457,10 +1460,21 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
         ADD_FAILURE() << "no loose " << key;
         return false;
     }
+    const double from = heal_source(key, onto);
+    if (from < 0) {
+        ADD_FAILURE() << "no loose " << key;
+        return false;
+    }
+    return m_p.stack_onto(from, onto);
+}
+
+double Bot::heal_source(const std::string& key, double onto)
+{
     // A heal's materials: a loose pile, a herbalist's spare top or a blueprint's stranded top,
     // whichever lies nearest the heal. A carry wants both ends in the window at once, and on a
     // wide board the first pile found may lie too far: seed 4's chaos witch, at one hit point on
     // day 90, failed her heal each time with a silversage across the board from the blueprint.
+    const double target_top = m_p.card(onto).top;
     std::vector<double> from;
     for (const Card& c : loose(key))
         if (c.top != target_top) from.push_back(c.id);
@@ -1475,16 +1489,13 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
     }
     for (const double top : stranded(key))
         if (top != target_top) from.push_back(top);
-    if (from.empty()) {
-        ADD_FAILURE() << "no loose " << key;
-        return false;
-    }
+    if (from.empty()) return -1;
     const Card t = m_p.card(onto);
     const auto distance = [&](double id) {
         const Card c = m_p.card(id);
         return std::hypot(c.x - t.x, c.y - t.y);
     };
-    return m_p.stack_onto(*std::min_element(from.begin(), from.end(), [&](double a, double b) { return distance(a) < distance(b); }), onto);
+    return *std::min_element(from.begin(), from.end(), [&](double a, double b) { return distance(a) < distance(b); });
 }
 
 std::vector<double> Bot::stranded(const std::string& key)
@@ -1599,13 +1610,35 @@ bool Bot::heal()
 bool Bot::cast_heal(double bp, double who, bool drop)
 {
     const double hp = hp_of(who);
+    // A carry wants both its ends in the window: the blueprint is brought within reach of the
+    // card it mends, and each material within reach of the blueprint, a loose pile whole, so that
+    // the next heals find it there. On seed 10's board of day 130 the bought reagents lay in one
+    // pile some four thousand units from the blueprint beside the witch, and each heal failed with
+    // thirty reagents in store and the witch at two to four hit points.
+    const auto centre_between = [&](double a, double b) {
+        const Card ca = m_p.card(a), cb = m_p.card(b);
+        if (!m_p.in_view(ca.x, ca.y) || !m_p.in_view(cb.x, cb.y)) heals::CentreOn(m_p, (ca.x + cb.x) * 0.5, (ca.y + cb.y) * 0.5);
+    };
+    if (!heals::WithinReach(m_p, who, bp) && m_p.card(bp).top == bp && !heals::BringWithinReach(m_p, bp, who)) {
+        ADD_FAILURE() << "the heal's blueprint did not come within reach of " << m_p.card(who).key;
+        return false;
+    }
     // Each step that goes wrong says so: on a crowded board a heal that fails silently leaves
     // nothing in a run's trace to tell a lost carry from a recipe that never ran.
-    for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
+    for (const char* k : {"cSilversage", "cSilversage", "cReagents"}) {
+        const double from = heal_source(k, bp);
+        if (from >= 0 && !heals::WithinReach(m_p, from, bp)) {
+            bool pile = false;
+            for (const Card& c : loose(k)) pile = pile || c.id == from;
+            heals::BringWithinReach(m_p, pile ? bottom_of(from) : from, bp);
+        }
+        if (from >= 0 && m_p.exists(from)) centre_between(from, bp);
         if (!carry_loose_onto(k, bp, true)) {
             ADD_FAILURE() << k << " did not come down on the heal's blueprint";
             return false;
         }
+    }
+    centre_between(who, bp);
     if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) {
         ADD_FAILURE() << m_p.card(who).key << " did not come down on the heal";
         return false;
@@ -1666,6 +1699,9 @@ bool Bot::buy_from_hub(const std::string& key)
             if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
     if (slot < 0 || !daylight_left(300)) return false;
     const int price = m_p.var(slot, "tradeSlotValue").to_int();
+    // Once the end is near the chests' stardrops pay too, with Shift and a click: a heal that
+    // lacked its reagent minted stardrops from the spellbook for it beside a chest of hundreds.
+    if (road::Late(m_p) && road::BuyWithTheChests(m_p, m_hands, key)) return true;
     if (m_p.count_of("cStardrop") < price) {
         if (mint()) return true;
         // A pile is sold whole by its bottom card.

@@ -515,3 +515,52 @@ TEST_F(BotHeals, TheNewMoonsSummonsIsSoldWithTheClockAtItsNormalSpeed)
     EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), rifts) << "the rift opened\n" << Describe(p.cards());
     EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the clock was not sped up after the sale";
 }
+
+// A heal's materials may lie far from its blueprint: the hub's purchases come down beside the
+// hub in one pile, and a carry wants both its ends in the window. Seed 16's day-133 board (the
+// chaos witch, no enemy, no heal) with the witch at two hit points, a heal's blueprint and two
+// silversage beside her and a pile of three reagents laid by the test at the board's far corner,
+// beyond what one carry spans with the view centred: the bot brings the pile over whole in hops
+// and casts the heal, and the pile then lies within reach of the blueprint for the next heals.
+TEST_F(BotHeals, AHealsReagentsAcrossTheBoardAreBroughtOverAndTheHealCast)
+{
+    load("seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.count_of("cHealBlueprint") + p.count_of("cReagents") + p.count_of("cSilversage"), 0);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(2.0)).ok);
+    double bp = -1, sage = -1;
+    bot::MakeCardBeside(p, "cHealBlueprint", w, &bp);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cSilversage", bp, &sage);
+    if (HasFatalFailure()) return;
+    p.call("create_card", {knl::Value("cSilversage"), knl::Value(p.card(sage).x), knl::Value(p.card(sage).y), knl::Value(false)});
+    // The far corner of the board from the witch, inside its walls.
+    const double left = p.num("oMapMarkerTopLeft", "x"), right = p.num("oMapMarkerBottomRight", "x");
+    const double top = p.num("oMapMarkerTopLeft", "y"), bottom = p.num("oMapMarkerBottomRight", "y");
+    const Card at = p.card(w);
+    const double far_x = at.x - left > right - at.x ? left + 300 : right - 300;
+    const double far_y = at.y - top > bottom - at.y ? top + 300 : bottom - 300;
+    for (int i = 0; i < 3; ++i)
+        p.call("create_card", {knl::Value("cReagents"), knl::Value(far_x + 150 * i), knl::Value(far_y), knl::Value(false)});
+    p.s().step(40);
+    ASSERT_EQ(p.count_of("cReagents"), 3);
+    ASSERT_EQ(p.count_of("cSilversage"), 2);
+    // The three made one pile, as purchases come down on one.
+    const std::vector<Card> made = p.cards_of("cReagents");
+    p.into_view(made[0].x, made[0].y);
+    for (size_t i = 1; i < made.size(); ++i) ASSERT_TRUE(p.drop_onto(made[i].id, made[0].id)) << Describe(p.cards());
+    const double pile = made[0].id;
+    ASSERT_EQ(p.card(made.back().id).top, p.card(pile).top);
+    ASSERT_FALSE(bot::heals::WithinReach(p, pile, bp)) << "the reagents lie within one carry of the blueprint\n" << Describe(p.cards());
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 2500);
+    EXPECT_GT(p.var(w, "currentHP").real(), 2) << Describe(p.cards());
+    ASSERT_TRUE(p.exists(bp));
+    ASSERT_TRUE(p.exists(pile)) << Describe(p.cards());
+    EXPECT_TRUE(bot::heals::WithinReach(p, pile, bp)) << "the pile was not brought over\n" << Describe(p.cards());
+}

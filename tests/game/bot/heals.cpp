@@ -2,6 +2,7 @@
 #include "tests/game/bot/heals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -283,7 +284,87 @@ bool switch_on(Player& p, Hands& h)
     return false;
 }
 
+// The part of the window where the board shows clear of the panels, in window pixels, and its
+// middle; what a carry may span within it once the view is centred between its ends, with room
+// left for the view's centring to stop a little off the middle.
+constexpr double k_view_mid_x = 960, k_view_mid_y = 490;
+constexpr double k_reach_x = 1000, k_reach_y = 300;
+
+// Window pixels to a board unit, as the camera shows the board now.
+double window_scale(Player& p, double x, double y)
+{
+    const scenario::WindowPoint a = p.s().board_to_window(x, y), b = p.s().board_to_window(x + 100, y);
+    return a.ok && b.ok && b.x > a.x ? (b.x - a.x) / 100 : 0;
+}
+
 } // namespace
+
+bool WithinReach(Player& p, double a, double b)
+{
+    if (!p.exists(a) || !p.exists(b)) return false;
+    const Card ca = p.card(a), cb = p.card(b);
+    const double s = window_scale(p, ca.x, ca.y);
+    return s > 0 && std::abs(ca.x - cb.x) * s <= k_reach_x && std::abs(ca.y - cb.y) * s <= k_reach_y;
+}
+
+void CentreOn(Player& p, double x, double y)
+{
+    bool left = false, right = false, up = false, down = false;
+    const auto hold = [&](int key, bool& held, bool want) {
+        if (want == held) return;
+        if (want) p.s().key_down(key);
+        else p.s().key_up(key);
+        held = want;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const scenario::WindowPoint wp = p.s().board_to_window(x, y);
+        if (!wp.ok) break;
+        const bool go_left = wp.x < k_view_mid_x - 120, go_right = wp.x > k_view_mid_x + 120;
+        const bool go_up = wp.y < k_view_mid_y - 80, go_down = wp.y > k_view_mid_y + 80;
+        hold(knl::vk_left, left, go_left);
+        hold(knl::vk_right, right, go_right);
+        hold(knl::vk_up, up, go_up);
+        hold(knl::vk_down, down, go_down);
+        if (!go_left && !go_right && !go_up && !go_down) break;
+        p.s().step(1);
+    }
+    hold(knl::vk_left, left, false);
+    hold(knl::vk_right, right, false);
+    hold(knl::vk_up, up, false);
+    hold(knl::vk_down, down, false);
+    p.s().step(2);
+}
+
+bool BringWithinReach(Player& p, double id, double near)
+{
+    for (int hop = 0; hop < 12; ++hop) {
+        if (!p.exists(id) || !p.exists(near)) return false;
+        if (WithinReach(p, id, near)) return true;
+        const Card c = p.card(id), t = p.card(near);
+        const double s = window_scale(p, c.x, c.y);
+        if (s <= 0) return false;
+        // The furthest point toward the target that one carry reaches, and the free spot nearest
+        // it, found with the view centred between the card and that point.
+        const double dx = t.x - c.x, dy = t.y - c.y;
+        double k = 1;
+        if (std::abs(dx) * s > k_reach_x * 0.9) k = std::min(k, k_reach_x * 0.9 / (std::abs(dx) * s));
+        if (std::abs(dy) * s > k_reach_y * 0.9) k = std::min(k, k_reach_y * 0.9 / (std::abs(dy) * s));
+        const double aim_x = c.x + k * dx, aim_y = c.y + k * dy;
+        CentreOn(p, (c.x + aim_x) * 0.5, (c.y + aim_y) * 0.5);
+        // A pile reaches below its bottom card by the cards laid on it.
+        double below = 0;
+        for (const Card& o : p.cards())
+            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+        double x = 0, y = 0;
+        if (!p.free_spot(aim_x, aim_y, &x, &y, below)) return false;
+        const double before = std::hypot(dx, dy);
+        if (std::hypot(t.x - x, t.y - y) >= before - 1) return false;
+        p.carry_to(id, x, y);
+        p.s().step(10);
+        if (!p.exists(id) || std::hypot(p.card(near).x - p.card(id).x, p.card(near).y - p.card(id).y) >= before - 1) return false;
+    }
+    return WithinReach(p, id, near);
+}
 
 void SwitchAt(Player& p, double id, double* x, double* y)
 {

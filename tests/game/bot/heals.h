@@ -42,6 +42,21 @@ int LandsKept(scenario_player::Player& p, bool heal_known);
 // alchemist's potions, so no room is made while nothing but alchemists waits.
 bool RecyclerKeepsItsSlot(scenario_player::Player& p);
 
+// Whether a carry between the two cards can show both in the window at once, the view centred
+// between them: a drag wants both its ends in sight, and on a board of two widenings the bought
+// reagents may lie thousands of units from the heal's blueprint.
+bool WithinReach(scenario_player::Player& p, double a, double b);
+
+// The view panned with the direction keys until the board point shows near the window's middle
+// (the view's own pan stops as soon as a point is in sight, at its edge, where a drag from it to
+// a card half a window away leaves the window).
+void CentreOn(scenario_player::Player& p, double x, double y);
+
+// The card (with what lies on it) carried toward the card `near` in hops, each from one free spot
+// in sight to another, until the two are within reach of one carry; whether they are. A hop that
+// gets no nearer ends it.
+bool BringWithinReach(scenario_player::Player& p, double id, double near);
+
 // The board point of a card's production switch (a slotted building's, a village's), where a
 // press switches its production on or off.
 void SwitchAt(scenario_player::Player& p, double id, double* x, double* y);

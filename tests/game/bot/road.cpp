@@ -257,6 +257,10 @@ constexpr int k_kings_fireballs = 12;
 // a heal): the south's first nights cost the witch more than its fireballs spare her.
 constexpr int k_south_heals = 6;
 
+// The heals' reagents no fireball takes once the south is open: four heals, what the south's
+// nightly blows (one a striker) take from the witch in a night or two.
+constexpr int k_heals_floor = 4;
+
 // Whether the herald stands unstruck, waiting for the stock its fall asks for (SouthReady).
 bool herald_waits(Player& p)
 {
@@ -396,6 +400,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // king's fireballs come after the heals.
     if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
+        return false;
+    // Once the south is open a fireball leaves the heals a floor of reagents: a witch whose blows
+    // fell nothing burns every striker she can (BlowsFellNothing), and seed 10's chef threw all
+    // her two dozen fireballs on the south's first day, made more from the heals' reagents (three
+    // left, then none) and fell at two hit points on the fourth night with nothing to mend her.
+    if (product == "cFireball" && takes("cReagents") > 0 && p.global("southExpansionsPerformed").real() >= 1 && !king_come(p) &&
+        p.count_of("cReagents") - takes("cReagents") < k_heals_floor)
         return false;
     // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
     // two days on seed 16's board of day 123 while the herald waited for its heals.
@@ -1748,7 +1759,7 @@ bool SouthReady(Player& p)
     // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
     // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen
     // fireballs on the south's first morning and still went from ten hit points to two that night.
-    // She comes to it whole, too (TopUpForTheSouth).
+    // She comes to it whole or a hit point short (below).
     // The fireballs of the south's first two nights beyond the herald's own, and the king's day's:
     // opened with six past the herald's and three heals, seed 16's chaos witch burnt the icicle and
     // two ogres to live through the first night at 1 hit point, and fell on the second with one
@@ -1756,7 +1767,11 @@ bool SouthReady(Player& p)
     // first morning, and seed 16's fell on day 132, the day after the three kings came. The
     // herald's fireballs are counted apart: counted with them and asked for in one figure
     // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
-    return hp_of(p, w) >= p.var(w, "hp").real() && heals_in_store(p, 0) && fireballs_in_store(p);
+    // A hit point short of her whole is let be: a heal then spends a heal of the store's six, and
+    // the herald's nightly blow took the point again while the store waited for the next reagent.
+    // Seed 17's celestial witch stood so at eight and nine hit points for nine days with all the
+    // rest in store. With a seventh heal in store she is mended first (TopUpForTheSouth).
+    return hp_of(p, w) >= p.var(w, "hp").real() - 1 && heals_in_store(p, 0) && fireballs_in_store(p);
 }
 
 bool TopUpForTheSouth(Player& p)
@@ -2291,9 +2306,41 @@ bool BuyTheAncientBlueprint(Player& p, Hands& h)
     return buy_for_the_road(p, h, key, 0);
 }
 
+namespace {
+
+// Once the end is near, the heals' reagents and silversage short of what the store keeps (Stock)
+// are bought a purchase at a time with Shift and a click, paid from the chests' stardrops too,
+// where the bot's own purchase lets a pile of loose stardrops go on the slot and mints them
+// first: seed 10's board bought a reagent only when a heal lacked one, while four to five hundred
+// stardrops lay in its chests and the hub offered reagents day after day.
+bool buy_the_heals_stock(Player& p, Hands& h)
+{
+    // On the king's day the light is the fight's.
+    if (KingsDay(p)) return false;
+    for (const char* key : {"cReagents", "cSilversage"})
+        if (p.count_of(key) < Keep(p, key) && BuyWithTheChests(p, h, key)) return true;
+    return false;
+}
+
+} // namespace
+
+bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
+{
+    const double slot = slot_offering(p, key);
+    const std::string what = "stock " + key;
+    if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
+    // Anything but the heals' own keys leaves the stardrops of a dozen reagents in store: paid so
+    // from the chests, seed 10's fireballs' mana took four hundred stardrops in five days.
+    const bool heals = key == "cReagents" || key == "cSilversage";
+    const int spare = heals ? 0 : 12 * 12;
+    if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
+    return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
+}
+
 bool BuyTheRoadsGoods(Player& p, Hands& h)
 {
-    if (Late(p) || waypoint_built(p)) return false;
+    if (Late(p)) return buy_the_heals_stock(p, h);
+    if (waypoint_built(p)) return false;
     static const std::set<std::string> k_roads = {"cAncientWaypointBlueprint", "cGemShard", "cUmbralMana", "cVoidSalts", "cCapri"};
     for (const auto& [key, n] : Stock(p)) {
         // A capri bought jumps onto the pile of capri nearest to it, often the one on the capri

@@ -271,7 +271,7 @@ int BurningOn(scenario_player::Player& p, double enemy);
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for the
-// witch whole, six heals in store and, beyond the fireballs that burn the herald, a dozen
+// witch whole (or a hit point short, which the heals in store cover), six heals in store and, beyond the fireballs that burn the herald, a dozen
 // fireballs for the south (its first two nights bring a dozen enemies each, and each strikes the
 // witch for one) and a dozen for the king's day that follows it. The herald strikes every night
 // meanwhile, a blow her armour and the moon altars make up for.
@@ -369,8 +369,14 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 // held, a click on the slot buys, and the game takes the price from every stardrop on the board
 // and in the chests. A purchase by a dragged pile of stardrops asks for one pile holding the whole
 // price that the pointer can take, and on the bot's crowded boards of day 130 the gem shards the
-// Third Waypoint's heart waited for went unbought for days, the pile lying under others.
+// Third Waypoint's heart waited for went unbought for days, the pile lying under others. Once the
+// end is near: the heals' reagents and silversage the store is short of, bought the same way.
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
+
+// One purchase of the key with Shift and a click on the slot that offers it, where the stardrops
+// on the board and in the chests pay its price (and, for any key but the heals' reagents and
+// silversage, leave a dozen reagents' worth besides); whether a move was made.
+bool BuyWithTheChests(scenario_player::Player& p, Hands& h, const std::string& key);
 
 // One line of the trace each morning: where the road to the Ancient Waypoint stands (the hub,
 // its rare offer, the blueprints known, the arms and their makers, the hearts and stardrops).

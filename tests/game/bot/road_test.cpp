@@ -392,16 +392,20 @@ TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
 }
 
 // The same cut board, with the south's stock laid beside the witch a step at a time by the test
-// (the game's own create_card): the herald waits until the witch is whole and six heals and two
-// dozen fireballs beyond the herald's six lie by; a witch a hit point short is healed once the
-// store would stay whole after the heal; and meanwhile a sword, or a fireball past the south's
-// dozen, takes no reagent the heals still want.
+// (the game's own create_card) and her hit points set at each step: the herald waits until six
+// heals and two dozen fireballs beyond the herald's six lie by and the witch is whole or a hit
+// point short (the six heals cover that; healed then, she spent one of them and the herald's
+// nightly blow took the point again before the next reagent came: seed 17's witch stood at eight
+// and nine hit points for nine days so); a witch a hit point short is healed once the store would
+// stay whole after the heal; and meanwhile a sword, or a fireball past the south's dozen, takes
+// no reagent the heals still want.
 TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
 {
     Player& p = Load("bot/boards/seed16_day125_herald");
     if (HasFatalFailure()) return;
     const double witch = p.cards_of("cWitch").at(0).id;
-    ASSERT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    const double most = p.var(witch, "hp").real();
+    ASSERT_EQ(p.var(witch, "currentHP").real(), most - 1);
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
@@ -411,14 +415,16 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     struct Step {
         const char* what;
         int reagents, silversage, fireballs;  // laid beside the witch at this step
-        bool heal;                            // the witch healed by one hit point
+        double short_of_whole;                // the witch's hit points below her most
         bool ready, top_up, sword_spared, fireball_spared;
     };
     const Step steps[] = {
-        {"the board as cut", 0, 0, 0, false, false, false, false, true},
-        {"six heals and thirty fireballs, the witch a hit point short", 6, 12, 23, false, false, false, false, false},
-        {"a seventh heal", 1, 2, 0, false, false, true, true, true},
-        {"the witch whole", 0, 0, 0, true, true, false, true, true},
+        {"the board as cut", 0, 0, 0, 1, false, false, false, true},
+        {"six heals and 29 fireballs, the witch two hit points short", 6, 12, 22, 2, false, false, false, false},
+        {"a fireball short of the south's and the king's, the witch a hit point short", 0, 0, 0, 1, false, false, false, false},
+        {"the thirtieth fireball", 0, 0, 1, 1, true, false, false, false},
+        {"a seventh heal", 1, 2, 0, 1, true, true, true, true},
+        {"the witch whole", 0, 0, 0, 0, true, false, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -426,14 +432,13 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         make("cSilversage", s.silversage);
         make("cFireball", s.fireballs);
         if (HasFatalFailure()) return;
-        if (s.heal) p.call("witch_heal", {knl::Value(witch), knl::Value(1), knl::Value(false)});
+        ASSERT_TRUE(p.s().set_var(witch, "currentHP", knl::Value(most - s.short_of_whole)).ok);
         p.s().step(2);
         EXPECT_EQ(bot::road::SouthReady(p), s.ready) << Describe(p.cards());
         EXPECT_EQ(bot::road::TopUpForTheSouth(p), s.top_up);
         EXPECT_EQ(bot::road::Spares(p, "cSword", sword), s.sword_spared);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real());
 }
 
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
@@ -902,5 +907,59 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         EXPECT_NE(p.var(warriors[0].id, "buildingSlotID").real(), -1) << "the warrior is not in the hive's slot\n" << Describe(p.cards());
         EXPECT_EQ(p.var(w, "buildingSlotID").real(), -1) << "the witch went into a slot";
         EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), plain ? 1 : 0) << "the sword " << (plain ? "was not given" : "came from nowhere");
+    }
+}
+
+// Once the end is near, the heals' reagents the store is short of are bought with Shift and a
+// click, the chests' stardrops paying: bought only by a pile of loose stardrops let go on the
+// slot, seed 10's board minted stardrops from the spellbook for each reagent a heal lacked while
+// some four hundred lay in its chests. Seed 16's day-133 board (the trade hub, a chest of 38
+// stardrops, none loose) with the south opened and the hub's gem shards' slot offering a
+// reagents for twelve instead: three purchases empty the chest to its last two stardrops.
+TEST_F(BotRoad, LateTheHealsReagentsAreBoughtWithTheChestsStardrops)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+    ASSERT_TRUE(bot::road::Late(p));
+    double slot = -1;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == "cGemShard") slot = c.id;
+    ASSERT_GE(slot, 0) << Describe(p.cards());
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cReagents")).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(12.0)).ok);
+    ASSERT_EQ(p.count_of("cReagents"), 0);
+    ASSERT_GT(bot::road::Keep(p, "cReagents"), 3) << "the store keeps more reagents than the chest pays for";
+    const double chest = p.cards_of("cStorageChest").at(0).id;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 38);
+    PlayBriefly(p, 1500);
+    EXPECT_GE(p.count_of("cReagents"), 3) << Describe(p.cards());
+    EXPECT_LE(p.var(chest, "storageChestContainsCount").to_int(), 2) << "the chest's stardrops did not pay\n" << Describe(p.cards());
+}
+
+// Once the south is open a fireball leaves the heals a floor of four reagents: the weak witch
+// burns every striker she can, and seed 10's chef made fireballs of the heals' reagents after
+// her two dozen were thrown on the south's first day, and fell with none left to mend her. Seed
+// 16's day-133 board with a fireball's recipe held against a few reagents laid by the test:
+// before the south opens (no herald waits) the fireball takes the reagent it needs.
+TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
+{
+    const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
+    struct Case {
+        int reagents;
+        bool south_open, spared;
+    };
+    for (const Case& c : {Case{4, true, false}, Case{5, true, true}, Case{1, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.reagents) + " reagents, the south " + (c.south_open ? "open" : "closed"));
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        if (c.south_open) ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        LayBeside(p, p.cards_of("cWitch").at(0).id, "cReagents", c.reagents);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), c.spared);
     }
 }
