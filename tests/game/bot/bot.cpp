@@ -2311,12 +2311,8 @@ bool Bot::choose_spell()
 bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
-    std::vector<Card> potions = loose("cPotion");
+    const std::vector<Card> potions = loose("cPotion");
     if (potions.empty() || resting("spells") || king_stands() || road::Late(m_p)) return false;
-    // From a pile the pointer can take: on a full board piles lie over each other, and seed 3's
-    // board of day 70 tried its first pile of twenty-eight, covered, move after move while
-    // eighty-four potions lay about and the temple's blueprint waited in the pool.
-    std::stable_partition(potions.begin(), potions.end(), [&](const Card& c) { return m_p.grippable(c.id); });
     // Every potion goes to spells: the fireball lies nine spells down its road of prerequisites,
     // and a blueprint the bot does not build is worth its stardrops at the Sell button.
     return move("spells", [&] {
