@@ -502,6 +502,20 @@ bool road_spell_open(Player& p)
 
 } // namespace
 
+int SpellPrice(Player& p)
+{
+    const int n = p.count(object::oButtons);
+    for (int i = 0; i < n; ++i) {
+        const double b = p.call("instance_find", {Value(object::oButtons), Value(i)}).real();
+        if (p.var(b, "text").text() != "Spells") continue;
+        const int rate = p.global("settingsSpellCostRate").to_int();
+        const int divisor = rate == 0 ? 8 : rate == 2 ? 2 : 4;
+        return p.var(b, "costBlueprints").to_int() + p.global("statsSpellPurchases").to_int() / divisor -
+               p.var(b, "costBlueprintsCredit").to_int();
+    }
+    return -1;
+}
+
 bool SpellDue(Player& p)
 {
     // Only on the middle road: before it the bot's slower moves are the village's and the heals'.
@@ -511,10 +525,7 @@ bool SpellDue(Player& p)
     for (int i = 0; i < n; ++i) {
         const double b = p.call("instance_find", {Value(object::oButtons), Value(i)}).real();
         if (p.var(b, "text").text() != "Spells") continue;
-        const int rate = p.global("settingsSpellCostRate").to_int();
-        const int divisor = rate == 0 ? 8 : rate == 2 ? 2 : 4;
-        const int price = p.var(b, "costBlueprints").to_int() + p.global("statsSpellPurchases").to_int() / divisor -
-                          p.var(b, "costBlueprintsCredit").to_int();
+        const int price = SpellPrice(p);
         // Three spells' worth: the potions have piled while other moves went first (one
         // spell's worth is bought in the bot's own place, after every other move). But one
         // spell's worth while a blueprint of the road's lies open in the pool: the road's last

@@ -95,6 +95,11 @@ bool SortMixedPiles(scenario_player::Player& p, Hands& h);
 // village it stands in, ranks last.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
+// The potions the next spell still costs: the Spells button's price (its base, and a step for
+// each few spells bought, as the settings' rate has it) less the credit it holds; -1 with no
+// button on the board.
+int SpellPrice(scenario_player::Player& p);
+
 // Whether the potions lying loose pay the rest of the next spell's price (its price less what the
 // Spells button holds in credit) and two more spells, so that the purchase goes before the blueprints' assembly and
 // the goods' purchases, which may sell the spellbook for stardrops move after move: the bot buys

@@ -13,6 +13,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/expand.h"
+#include "tests/game/bot/midroad.h"
 
 namespace bot::phoenix {
 
@@ -470,6 +471,70 @@ bool treat_the_phoenix(Player& p, road::Hands& h)
     return feed(p, h, "treat the phoenix", [&] { return p.var(f, "currentHP").real() >= 2; });
 }
 
+// The blueprints her board waits on until the Second Waypoint's is learned: it alone lets the
+// board be widened, and her edited table asks for her barracks, her sorcerer's school, the bottle
+// village and the ember hearth before the temple it follows (the capri pen before the two in the
+// middle). Every key the Second Waypoint's record asks for, and theirs in turn, from the game's
+// own table (its first record of a key is the one the spell choice reads).
+std::set<std::string> on_the_way_to_the_second_waypoint(Player& p)
+{
+    std::map<std::string, std::vector<std::string>> required;
+    std::map<std::string, std::string> witch;
+    const Value records = p.global("spellPrerequisites");
+    const int n = p.call("array_length", {records}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {records, Value(i)});
+        const std::string key = p.call("variable_struct_get", {r, Value("key")}).text();
+        if (required.count(key)) continue;
+        std::vector<std::string>& into = required[key];
+        const Value req = p.call("variable_struct_get", {r, Value("required")});
+        if (req.is_array()) {
+            const int m = p.call("array_length", {req}).to_int();
+            for (int j = 0; j < m; ++j) {
+                const Value e = p.call("array_get", {req, Value(j)});
+                if (e.is_string()) into.push_back(e.text());
+            }
+        }
+    }
+    std::set<std::string> out;
+    std::vector<std::string> todo = {"cSecondWaypointBlueprint"};
+    while (!todo.empty()) {
+        const std::string k = todo.back();
+        todo.pop_back();
+        if (!out.insert(k).second) continue;
+        for (const std::string& r : required[k]) todo.push_back(r);
+    }
+    return out;
+}
+
+// The keys on that way that the next purchase may offer now: not known yet, each key its record
+// asks for known, and her own or no witch's.
+std::set<std::string> road_keys_open(Player& p)
+{
+    std::set<std::string> open;
+    if (known(p, "cSecondWaypointBlueprint")) return open;
+    const std::set<std::string> way = on_the_way_to_the_second_waypoint(p);
+    const Value records = p.global("spellPrerequisites");
+    const int n = p.call("array_length", {records}).to_int();
+    std::set<std::string> seen;
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {records, Value(i)});
+        const std::string key = p.call("variable_struct_get", {r, Value("key")}).text();
+        if (!seen.insert(key).second || !way.count(key) || known(p, key)) continue;
+        const Value w = p.call("variable_struct_get", {r, Value("witch")});
+        if (w.is_string() && w.text() != "phoenix") continue;
+        const Value req = p.call("variable_struct_get", {r, Value("required")});
+        bool ready = true;
+        const int m = req.is_array() ? p.call("array_length", {req}).to_int() : 0;
+        for (int j = 0; j < m && ready; ++j) {
+            const Value e = p.call("array_get", {req, Value(j)});
+            ready = e.is_string() && known(p, e.text());
+        }
+        if (ready) open.insert(key);
+    }
+    return open;
+}
+
 } // namespace
 
 bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
@@ -527,7 +592,21 @@ int SpellRank(Player& p, const std::string& key, int rank)
     if (key == "cSoulLinkBlueprint") return std::max(rank, 935);
     if (key == "cPhoenixFlameBlueprint") return std::max(rank, 930);
     if (key == "cPhoenixTreatBlueprint") return std::max(rank, 920);
+    // Until the Second Waypoint's blueprint is learned, what leads to it goes before her late
+    // road's spells: the board cannot be widened without it. Seed 3's run took the soul link over
+    // the capri pen on day 20 and then bought no spell for fifty days, its road of eight First
+    // Waypoints stalled on a full board. Only keys not yet known: a blueprint on the board keeps
+    // its building's rank.
+    if (!known(p, key) && !known(p, "cSecondWaypointBlueprint") && on_the_way_to_the_second_waypoint(p).count(key))
+        return std::max(rank, 936);
     return rank;
+}
+
+bool SpellDue(Player& p)
+{
+    if (!Playing(p) || road::Late(p) || road_keys_open(p).empty()) return false;
+    const int price = midroad::SpellPrice(p);
+    return price >= 0 && p.count_of("cPotion") >= std::max(1, price);
 }
 
 int Wanted(Player& p, const std::string& product)

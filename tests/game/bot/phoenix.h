@@ -26,6 +26,14 @@ bool Moves(scenario_player::Player& p, road::Hands& h);
 // road.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
+// Whether the phoenix witch's next spell is bought before the blueprints' assembly and the
+// goods' purchases: while the Second Waypoint's blueprint is not learned, a blueprint on its way
+// lies open in the pool, and the potions pay the next price. The bot buys spells last in its
+// order, and her days are full: the witch building First Waypoint after First Waypoint, the
+// phoenix fighting, the treats and the hearth. Seed 3's run bought its last spell on day 21 and
+// held twenty potions on day 31, its temple's blueprint never learned.
+bool SpellDue(scenario_player::Player& p);
+
 // How many of a product the phoenix witch wants standing at once (0: no more than the bot's own
 // count): the flames of friendship the hostile city still asks for, and treats: one for the
 // phoenix's hit points once the phoenix flame is known, a few once the soul link stands.

@@ -3,14 +3,21 @@
 // pile of stardrops and a land since day 18 (no move took a familiar off a pile it lay on) while
 // the first faerie city's fighter struck her every night; and her day-60 board of seed 19, where
 // she lay on the phoenix flame's blueprint that only her phoenix may cast, and her ember hearth
-// lay loose beside a full village.
+// lay loose beside a full village; and her day-100 board of seed 19 cut to the witch and twelve
+// potions, taken back to the days before the temple's blueprint was learned, where the purchase
+// of the temple's spell waits on nothing but the potions.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/loaded_board.h"
+#include "tests/game/bot/midroad.h"
+#include "tests/game/bot/phoenix.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -118,6 +125,119 @@ TEST_F(BotPhoenix, ThePhoenixCastsTheFlamesFireballAndTheHearthGoesIntoASlot)
     // The hearth stands in a village slot.
     ASSERT_TRUE(p.exists(hearth));
     EXPECT_NE(p.var(hearth, "buildingSlotID").real(), -1) << Describe(p.cards());
+}
+
+// Whether the witch has learned the key.
+bool known(Player& p, const std::string& key)
+{
+    return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), knl::Value(key)}).to_int() >= 0;
+}
+
+// The game's table of spell prerequisites as the phoenix run holds it (her edits made): each
+// key's first record, what it asks for known and the witch it belongs to ("" for any).
+struct Prerequisite {
+    std::vector<std::string> required;
+    std::string witch;
+};
+std::map<std::string, Prerequisite> prerequisites(Player& p)
+{
+    std::map<std::string, Prerequisite> out;
+    const knl::Value records = p.global("spellPrerequisites");
+    for (int i = 0; i < p.call("array_length", {records}).to_int(); ++i) {
+        const knl::Value r = p.call("array_get", {records, knl::Value(i)});
+        const std::string key = p.call("variable_struct_get", {r, knl::Value("key")}).text();
+        if (out.count(key)) continue;
+        const knl::Value req = p.call("variable_struct_get", {r, knl::Value("required")});
+        for (int j = 0; req.is_array() && j < p.call("array_length", {req}).to_int(); ++j)
+            out[key].required.push_back(p.call("array_get", {req, knl::Value(j)}).text());
+        const knl::Value w = p.call("variable_struct_get", {r, knl::Value("witch")});
+        out[key].witch = w.is_string() ? w.text() : "";
+    }
+    return out;
+}
+
+// What the witch knows taken back to the day the temple's blueprint was the one step left before
+// the Second Waypoint's: the two forgotten, and every key that asks for either (through the table);
+// the other keys the spell choice could offer then are learned, so that it offers the temple's
+// alone. Returns the keys the choice may offer afterwards.
+std::set<std::string> back_to_the_temple(Player& p)
+{
+    const std::map<std::string, Prerequisite> table = prerequisites(p);
+    const knl::Value list = p.var("oGame", "known_blueprints");
+    std::set<std::string> forgotten = {"cSecondWaypointBlueprint", "cTempleOfRitesBlueprint"};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [key, pre] : table)
+            for (const std::string& r : pre.required)
+                if (forgotten.count(r) && forgotten.insert(key).second) grew = true;
+    }
+    for (const std::string& k : forgotten)
+        if (known(p, k)) p.call("ds_list_delete", {list, knl::Value(p.call("ds_list_find_index", {list, knl::Value(k)}).to_int())});
+    std::set<std::string> open;
+    for (bool grew = true; grew;) {
+        grew = false;
+        open.clear();
+        for (const auto& [key, pre] : table) {
+            if (known(p, key) || (!pre.witch.empty() && pre.witch != "phoenix")) continue;
+            bool ready = true;
+            for (const std::string& r : pre.required) ready = ready && known(p, r);
+            if (!ready) continue;
+            open.insert(key);
+            if (key != "cTempleOfRitesBlueprint") p.call("ds_list_add", {list, knl::Value(key)}), grew = true;
+        }
+    }
+    return open;
+}
+
+// Seed 19's board of day 100 (tests/game/bot/boards/seed19_day100_potions): the witch and twelve
+// potions, the next spell's price eleven. The test takes what she knows back to the temple's
+// blueprint (back_to_the_temple), as it stood on seed 3's board of day 31: twenty potions loose,
+// the temple's blueprint one purchase away, and the bot buying no spell (its purchase comes last
+// in its order, and her days were full) for the forty days its road stalled at eight First
+// Waypoints on a full board with no widening allowed. The spell is due before the day's other
+// work, the road's unknown keys rank over her late road's, and played on, the temple's blueprint
+// is bought and the purchase is due no more (one potion left, below the next price).
+TEST_F(BotPhoenix, TheSpellOnTheWayToTheSecondWaypointIsBoughtBeforeTheDaysWork)
+{
+    load(19, "bot/boards/seed19_day100_potions");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_TRUE(known(p, "cSecondWaypointBlueprint"));
+    ASSERT_EQ(back_to_the_temple(p), (std::set<std::string>{"cTempleOfRitesBlueprint"}));
+    for (const char* k : {"cTrainingCampPhoenixBlueprint", "cSorcerersSchoolPhoenixBlueprint", "cBottleVillageBlueprint", "cEmberHearthBlueprint"})
+        ASSERT_TRUE(known(p, k)) << k << ": her temple asks for the four";
+    ASSERT_EQ(p.count_of("cPotion"), 12);
+    ASSERT_EQ(bot::midroad::SpellPrice(p), 11);
+    EXPECT_FALSE(bot::midroad::SpellDue(p)) << "the middle road's purchase waits for the Second Waypoint's blueprint";
+    EXPECT_TRUE(bot::phoenix::SpellDue(p)) << "the temple's blueprint is open and the potions pay its price";
+
+    // The ranks in the choice: the road's unknown keys over the soul link, which is her best late
+    // spell; a key she knows keeps the rank it has (it is a building's rank then).
+    struct Rank {
+        const char* key;
+        int given;
+        bool raised;
+    };
+    const Rank ranks[] = {{"cTempleOfRitesBlueprint", 0, true},
+                          {"cSecondWaypointBlueprint", 12, true},
+                          {"cCapriPenBlueprint", 5, false},
+                          {"cGemForgeBlueprint", 3, false}};
+    const int soul_link = bot::phoenix::SpellRank(p, "cSoulLinkBlueprint", 0);
+    for (const Rank& r : ranks) {
+        SCOPED_TRACE(r.key);
+        const int rank = bot::phoenix::SpellRank(p, r.key, r.given);
+        if (r.raised) EXPECT_GT(rank, soul_link);
+        else EXPECT_EQ(rank, r.given);
+    }
+
+    const int purchases = p.global("statsSpellPurchases").to_int();
+
+    const bot::Result r = play_a_day(2000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
+    EXPECT_TRUE(known(p, "cTempleOfRitesBlueprint")) << Describe(p.cards());
+    EXPECT_LE(p.count_of("cPotion"), 1);
+    EXPECT_FALSE(bot::phoenix::SpellDue(p)) << "one potion pays no price";
 }
 
 } // namespace
