@@ -995,8 +995,8 @@ void Collision_NearState(int32_t target, const float rect[4], std::vector<double
         const float* b = inst->m_bbox;
         // Closed intervals: a box that only touches the rectangle's edge is kept too. The box
         // itself follows from the rest, once brought up to date.
-        if ((inst->m_inst_flags & k_IfBoxDirty) == 0 && (b[2] < rect[0] || b[0] > rect[2] || b[3] < rect[1] || b[1] > rect[3]))
-            return true;
+        const bool apart = b[2] < rect[0] || b[0] > rect[2] || b[3] < rect[1] || b[1] > rect[3];
+        if ((inst->m_inst_flags & k_IfBoxDirty) == 0 && apart) return true;
         const double state[] = {double(inst->m_id),           double(inst->m_inst_flags & k_tested),
                                 double(inst->m_mask_index),   double(inst->m_sprite_index),
                                 double(int32_t(inst->m_image_index)), double(inst->m_x),
