@@ -156,15 +156,6 @@ bool still_takes(Player& p, const std::vector<Card>& all, const Card& bp, const 
     });
 }
 
-// The bottom card of the card's stack.
-double bottom_of(Player& p, double id)
-{
-    const double top = p.card(id).top;
-    for (const Card& c : p.cards())
-        if (c.top == top && c.state == "placed") return c.id;
-    return id;
-}
-
 // Whether the day has that many frames left at its present speed.
 bool daylight_left(Player& p, double frames)
 {
@@ -415,7 +406,7 @@ bool GatherPiles(Player& p, Hands& h)
         // lying under another, was tried and rested day after day while eight piles of horns and
         // nine of embers lay about.
         for (auto small = piles.rbegin(); small != piles.rend(); ++small) {
-            const double from = bottom_of(p, small->second.id);
+            const double from = road::BottomOf(p, small->second.id);
             const std::string what = "gather " + std::to_string(from);
             if (h.resting(what) || !p.grippable(from)) continue;
             for (const auto& big : piles) {
@@ -728,7 +719,7 @@ bool UnburyMaterials(Player& p, Hands& h)
                 const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
                 if (!done) return false;
             }
-            if (p.card(bottom_of(p, id)).type == "Blueprint") return true;
+            if (p.card(road::BottomOf(p, id)).type == "Blueprint") return true;
             for (const Card& pile : h.loose(c.key))
                 if (pile.top == p.card(id).top) return true;
             return false;

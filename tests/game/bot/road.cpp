@@ -1959,14 +1959,17 @@ bool idle_on_top(Player& p, const Card& c)
     return true;
 }
 
-// The bottom card of the card's stack.
-double bottom_of_pile(Player& p, double id)
+}  // namespace
+
+double BottomOf(Player& p, double id)
 {
     const double top = p.card(id).top;
     for (const Card& c : p.cards())
         if (c.top == top && c.state == "placed") return c.id;
     return id;
 }
+
+namespace {
 
 // Whether the card lies in the slot of a hive.
 bool in_a_hive(Player& p, double id)
@@ -2117,7 +2120,7 @@ bool raze_with_warriors(Player& p, Hands& h)
     // A plain familiar (alone, or turned back and lying idle on the soul trainer) goes on the camp.
     for (const Card& f : p.cards_of("cFamiliar")) {
         if (!idle_on_top(p, f)) continue;
-        const Card under = p.card(bottom_of_pile(p, f.id));
+        const Card under = p.card(BottomOf(p, f.id));
         if (under.id != f.id && under.key != "cSoulTrainer") continue;
         const std::string what = "familiar to the camp " + std::to_string(f.id);
         if (h.resting(what)) continue;

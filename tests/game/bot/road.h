@@ -356,6 +356,9 @@ bool RazeHives(scenario_player::Player& p, Hands& h);
 // them.
 bool WarriorsRaze(scenario_player::Player& p);
 
+// The bottom card of the card's stack (what a press there takes, with the whole stack).
+double BottomOf(scenario_player::Player& p, double id);
+
 // The Ancient Waypoint's blueprint bought the day the trade hub's rare slot offers it: the hub
 // draws its offers anew every night, and the rare slot shows the blueprint about one night in
 // eight, so an offer passed over for the day's other moves may not come again for weeks. The
