@@ -613,10 +613,9 @@ public:
     bool take()
     {
         begin_frame();
-        const int n = m_count++;
+        ++m_count;
         if (m_pile) return true;
         if (m_taken >= k_pushes_per_frame) return false;
-        if (m_last > k_pushes_per_frame && (n + m_last - m_start) % m_last >= k_pushes_per_frame) return false;
         ++m_taken;
         return true;
     }
@@ -630,17 +629,13 @@ private:
         const bool next = m_frame + 1 == frame;
         if (!next) {
             m_pile = false;
-            m_last = 0;
             m_start = 0;
         } else if (!m_pile) {
-            m_last = m_count;
-            if (m_last > k_pushes_per_frame) {
+            m_start = 0;
+            if (m_count > k_pushes_per_frame) {
                 // Turns begin where the cards of the frame before began.
                 m_pile = true;
-                m_start = 0;
                 m_round_turns = m_round_pushes = 0;
-            } else {
-                m_start = 0;
             }
         } else {
             // One more frame of the round; a round ends once as many turns were given as the
@@ -651,7 +646,6 @@ private:
             if (m_round_turns >= m_seen) {
                 if (m_round_pushes <= k_pushes_per_frame) {
                     m_pile = false;
-                    m_last = 0;
                     m_start = 0;
                 }
                 m_round_turns = m_round_pushes = 0;
@@ -670,8 +664,7 @@ private:
     bool m_pile = false;  // whether this frame's cards take turns
     int m_count = 0;      // the cards whose steps reached the push this frame
     int m_taken = 0;      // how many of them pushed, short of a pile
-    int m_last = 0;       // m_count of the frame before, or 0 when it did not come just before
-    int m_start = 0;      // where the window of turns (of pushes, short of a pile) begins
+    int m_start = 0;      // where the window of a pile's turns begins
     int m_seen = 0;       // the cards that reached the push's guard this frame, placed or stacked
     int m_seen_last = 0;  // m_seen of the frame before
     int m_turns = 0;      // the turns given this frame
