@@ -143,15 +143,26 @@ std::string SaveLoadSaveFaults(Player& p)
     // village upgrade saved on its last frame is spent in the loaded board's first frame and its
     // slot is empty there while it was full before the save. So the save waits, as a player would
     // a moment, until no craft is that near its end (a timer counts down by the day's speed each
-    // frame of play; after a load, by 1).
+    // frame of play; after a load, by 1). Nor is any card in the air: the load sets a card saved
+    // in flight down where it was, in front, so a city that was leaping in comes back landed, its
+    // village drawn round it and its slots filled at once, where the board before the save had
+    // them still to come. A player's save may be made mid-leap; the check compares boards at rest.
     const double speed = std::max(1.0, p.global("daySpeed").real());
-    p.until([&] {
+    bool leapt = false;
+    const auto calm = [&] {
         for (const scenario_player::Card& c : p.cards()) {
             const double left = p.var(c.id, "timer").real();
             if (left >= 0 && left <= 4 * speed + 6) return false;
+            if (p.var(c.id, "state").text() == "jump") return leapt = true, false;
         }
         return true;
-    }, 120);
+    };
+    p.until(calm, 120);
+    // The frames after a landing let a landed city draw its village and fill its slots.
+    if (leapt) {
+        p.s().step(10);
+        p.until(calm, 120);
+    }
     // The slots are not in the slot file (the load sits each card down again in the slot it lies
     // on), so the seats are compared on the live boards before the save and after the load.
     const std::multiset<std::string> seats = Seats(p);

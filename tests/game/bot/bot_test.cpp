@@ -154,6 +154,35 @@ TEST(BotChecks, ACraftEndingAtTheSaveLeavesTheSeatsAsTheLoadFindsThem)
     }
 }
 
+// A card leaping onto the board when the check saves it: the load sets it down where it was in
+// the air, at the front, and a city (seed 6's fortune teller, day 119) lands there with its
+// village and its slot's chest, which the board before the save had still to come. The check
+// waits for the board to be at rest, and both boards are the same; the leap does end, the city
+// with its chest.
+TEST(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
+{
+    const std::string key = "cFortuneTeller";
+    auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    const scenario_player::Card witch = p.cards_of("cWitch").at(0);
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.free_spot(witch.x, witch.y, &x, &y));
+    const size_t before = p.cards_of(key).size();
+    // Made by the game's own create_card with its leap, as a find or an arrival is.
+    p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(true)});
+    ASSERT_EQ(p.cards_of(key).size(), before + 1);
+    ASSERT_EQ(p.var(p.cards_of(key).back().id, "state").text(), "jump");
+    EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+    ASSERT_EQ(p.cards_of(key).size(), before + 1);
+    for (const scenario_player::Card& c : p.cards_of(key)) {
+        EXPECT_NE(p.var(c.id, "state").text(), "jump");
+    }
+    EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
+}
+
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
 // was played with, and the bot playing on from it to the morning of a later day.
 class BotHeals : public bot::LoadedBoardTest {
