@@ -309,7 +309,11 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
     }
     inst->m_inst_flags = s.collision_kind == 1 ? inst->m_inst_flags | k_IfPrecise : inst->m_inst_flags & ~k_IfPrecise;
     inst->m_inst_flags &= ~k_IfBoxDirty;
-    for (int i = 0; i < 4; ++i) {
+    // The four edges are finite when each lies below infinity in size (a NaN lies below nothing):
+    // one test of the four lanes, as a moved card's box is made some two thousand times a frame.
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_loadu_ps(bb));
+    const bool finite = _mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(__builtin_inff()))) == 0xF;
+    for (int i = 0; i < 4 && !finite; ++i) {
         if (std::isfinite(bb[i])) continue;
         if (ObjectDef* def = Instance_ObjectDef(inst))
             RaiseError("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
@@ -322,7 +326,9 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
                        inst->m_id, inst->m_object_index, double(bb[T]), double(bb[B]), double(bb[L]), double(bb[R]));
         return;
     }
-    if (update_tree && Object_CollisionTreeHooks().update_entry != nullptr) Object_CollisionTreeHooks().update_entry(inst, old);
+    if (!update_tree) return;
+    const CollisionTreeHooks& hooks = Object_CollisionTreeHooks();
+    if (hooks.update_entry != nullptr) hooks.update_entry(inst, old);
 }
 
 void Instance_PoseCollisionSkeleton(CInstance* inst, bool update_tree)
