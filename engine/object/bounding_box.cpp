@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
 #include "engine/object/instance_state.h"
@@ -307,7 +309,11 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
     }
     inst->m_inst_flags = s.collision_kind == 1 ? inst->m_inst_flags | k_IfPrecise : inst->m_inst_flags & ~k_IfPrecise;
     inst->m_inst_flags &= ~k_IfBoxDirty;
-    for (int i = 0; i < 4; ++i) {
+    // The four edges are finite when each lies below infinity in size (a NaN lies below nothing):
+    // one test of the four lanes, as a moved card's box is made some two thousand times a frame.
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_loadu_ps(bb));
+    const bool finite = _mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(__builtin_inff()))) == 0xF;
+    for (int i = 0; i < 4 && !finite; ++i) {
         if (std::isfinite(bb[i])) continue;
         if (ObjectDef* def = Instance_ObjectDef(inst))
             RaiseError("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
@@ -320,7 +326,9 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
                        inst->m_id, inst->m_object_index, double(bb[T]), double(bb[B]), double(bb[L]), double(bb[R]));
         return;
     }
-    if (update_tree && Object_CollisionTreeHooks().update_entry != nullptr) Object_CollisionTreeHooks().update_entry(inst, old);
+    if (!update_tree) return;
+    const CollisionTreeHooks& hooks = Object_CollisionTreeHooks();
+    if (hooks.update_entry != nullptr) hooks.update_entry(inst, old);
 }
 
 void Instance_PoseCollisionSkeleton(CInstance* inst, bool update_tree)
@@ -470,18 +478,49 @@ namespace {
 // The two steps of the instance test that look only at the boxes: whether they lie apart (with
 // integer boxes, touching edges keep them apart), and, once the shapes leave it to the boxes,
 // whether they meet (fractional boxes must overlap by half a pixel on each axis).
+// whole is whether boxes are whole pixels (g_integer_boxes, which the two-argument forms read).
+[[gnu::always_inline]] inline bool boxes_apart(const float* ab, const float* bb, bool whole)
+{
+    const float m = whole ? 1.0f : 0.0f;
+    return bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m;
+}
+
+// The four rounded edges are worked in lanes: each lane's sum is the scalar one (std::max(x, y)
+// answers y only when x < y, as _mm_max_ps(y, x) does; std::min likewise), and below 2^23 in size
+// a sum's floor is its truncation, less one where that lies above it (beyond, every float is a
+// whole number). Lanes too large or not numbers are floored one by one, as before; only whether
+// two floors are equal is asked, so the sign of a zero does not matter.
+[[gnu::always_inline]] inline bool boxes_meet(const float* ab, const float* bb, bool whole)
+{
+    if (whole) return true;
+    const __m128 a = _mm_loadu_ps(ab), b = _mm_loadu_ps(bb);
+    // Lanes: left, top, right, bottom.
+    const __m128 far_edges = _mm_max_ps(b, a), near_edges = _mm_min_ps(b, a);
+    const __m128 starts = _mm_add_ps(far_edges, _mm_set1_ps(0.49999f));
+    const __m128 ends = _mm_add_ps(near_edges, _mm_set1_ps(0.5f));
+    // (left start, top start, right end, bottom end).
+    const __m128 sums = _mm_shuffle_ps(starts, ends, _MM_SHUFFLE(3, 2, 1, 0));
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), sums);
+    if (_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(8388608.0f))) == 0xF) {
+        const __m128 cut = _mm_cvtepi32_ps(_mm_cvttps_epi32(sums));
+        const __m128 floors = _mm_sub_ps(cut, _mm_and_ps(_mm_cmpgt_ps(cut, sums), _mm_set1_ps(1.0f)));
+        // Starts against ends: lane 0 with lane 2 (x), lane 1 with lane 3 (y).
+        const __m128 ends_first = _mm_shuffle_ps(floors, floors, _MM_SHUFFLE(1, 0, 3, 2));
+        return (_mm_movemask_ps(_mm_cmpeq_ps(floors, ends_first)) & 0x3) == 0;
+    }
+    if (std::floor(std::max(ab[L], bb[L]) + 0.49999f) == std::floor(std::min(ab[R], bb[R]) + 0.5f)) return false;
+    if (std::floor(std::max(ab[T], bb[T]) + 0.49999f) == std::floor(std::min(ab[B], bb[B]) + 0.5f)) return false;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool boxes_apart(const float* ab, const float* bb)
 {
-    const float m = g_integer_boxes ? 1.0f : 0.0f;
-    return bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m;
+    return boxes_apart(ab, bb, g_integer_boxes);
 }
 
 [[gnu::always_inline]] inline bool boxes_meet(const float* ab, const float* bb)
 {
-    if (g_integer_boxes) return true;
-    if (std::floor(std::max(ab[L], bb[L]) + 0.49999f) == std::floor(std::min(ab[R], bb[R]) + 0.5f)) return false;
-    if (std::floor(std::max(ab[T], bb[T]) + 0.49999f) == std::floor(std::min(ab[B], bb[B]) + 0.5f)) return false;
-    return true;
+    return boxes_meet(ab, bb, g_integer_boxes);
 }
 
 } // namespace
@@ -520,23 +559,30 @@ void Instance_BoxCollidesPending(const CInstance* a, const float* a_boxes, int c
     // every place alike.
     if (a == b || refused(a) || refused(b)) return;
     const bool dirty = (b->m_inst_flags & k_IfBoxDirty) != 0;
-    const float* bb = b->m_bbox;
+    // b's box and the choices that are the same at every place are read once, into locals: the
+    // states are bytes, which the compiler must take to alias b's record and the box table, so it
+    // would read them again after every store otherwise. A corner-slip search asks this of some
+    // thirty places at once, against the wall it lies on.
+    const float bb[4] = {b->m_bbox[0], b->m_bbox[1], b->m_bbox[2], b->m_bbox[3]};
     const RTreeRect b_rect = RTreeRect_FromBox(bb);
+    const bool shapes = sa.exists && sb.exists;
+    const bool boxes_only = sa.box_only && sb.box_only;
+    const bool whole = g_integer_boxes;
     for (int j = 0; j < count; ++j) {
         if (state[j] != k_BoxPending) continue;
-        const float* ab = a_boxes + 4 * j;
+        const float ab[4] = {a_boxes[4 * j], a_boxes[4 * j + 1], a_boxes[4 * j + 2], a_boxes[4 * j + 3]};
         if (tree_overlap && !b_rect.Overlaps(RTreeRect_FromBox(ab))) continue;
         if (dirty) {
             state[j] = k_BoxUndecided;
             continue;
         }
-        if (boxes_apart(ab, bb)) continue;
-        if (!sa.exists || !sb.exists) continue;
-        if (!sa.box_only || !sb.box_only) {
+        if (boxes_apart(ab, bb, whole)) continue;
+        if (!shapes) continue;
+        if (!boxes_only) {
             state[j] = k_BoxUndecided;
             continue;
         }
-        if (boxes_meet(ab, bb)) state[j] = k_BoxMet;
+        if (boxes_meet(ab, bb, whole)) state[j] = k_BoxMet;
     }
 }
 

@@ -244,11 +244,13 @@ void CollisionTree_UpdateEntry(CInstance* inst, const float old_box[4])
 {
     uint32_t f = inst->m_inst_flags;
     if ((f & k_IfInTree) == 0 && (f & k_IfSkipMask) != 0) return;
-    ObjectDef* def = Instance_ObjectDef(inst);
+    // The object and the tree are found where they lie (Instance_ObjectDef and
+    // CollisionTree_Ensure read the same): every moved card comes here at every flush.
+    const ObjectDef* def = static_cast<const ObjectDef*>(inst->m_object_def);
     if (def == nullptr || (def->m_flags & k_ObjConstructed) == 0) return;
     if (!g_all_instances && !tracked(inst, def)) return;
     if ((f & k_IfManaged) != 0 && Collision_RollbackActive()) return;
-    RTree& tree = CollisionTree_Ensure();
+    RTree& tree = g_tree ? *g_tree : CollisionTree_Ensure();
     // An indexed instance is taken out and filed again in one call when it is found under the box
     // it was filed under (the usual case), else taken out by a search of the whole tree first.
     const RTreeRect now = RTreeRect_FromBox(inst->m_bbox);

@@ -1,5 +1,9 @@
 // Bounding boxes and hit tests in both box modes, at their edges.
 #include "engine/object/bounding_box.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "object_test_support.h"
 
 namespace {
@@ -142,6 +146,72 @@ TEST_F(BoxTest, TwoRectanglesUseTheirBoxesInBothModes)
     Instance_SetPosition(b, 16, 0);
     EXPECT_FALSE(Instance_InstancesCollide(a, b, true));
     EXPECT_FALSE(Instance_InstancesCollide(a, a, true));
+}
+
+// Fractional boxes meet where their overlap holds a pixel centre on both axes:
+// floor(max(left) + 0.49999) differs from floor(min(right) + 0.5), and the same down. The boxes of
+// a pair of 16-pixel squares are swept across each other in tenths of a pixel, at small and
+// negative places, near 2^23 (where a float still holds a tenth only roughly) and past 2^24 (where
+// floats are two apart); the general test, the one-box test and the test of many places at once
+// must all give the rule's answer.
+TEST_F(BoxTest, FractionalBoxesMeetWhereTheirOverlapHoldsAPixelCentre)
+{
+    const auto rule = [](const float* p, const float* q) {
+        if (q[0] >= p[2] || p[0] >= q[2] || q[1] >= p[3] || p[1] >= q[3]) return false;
+        if (std::floor(std::max(p[0], q[0]) + 0.49999f) == std::floor(std::min(p[2], q[2]) + 0.5f)) return false;
+        if (std::floor(std::max(p[1], q[1]) + 0.49999f) == std::floor(std::min(p[3], q[3]) + 0.5f)) return false;
+        return true;
+    };
+    // Hand-worked cases first: the overlap 15.4..16 holds the centre 15.5, 15.6..16 none; at
+    // -100.3 the overlap -84.7..-84.3 holds -84.5; past 2^24 an overlap of two holds one.
+    const struct {
+        float x, y, dx, dy;
+        bool meet;
+    } cases[] = {{0, 0, 15.4f, 0, true},         {0, 0, 15.6f, 0, false},       {0, 0, -15.4f, 3, true},
+                 {0, 0, 0, 15.6f, false},        {-100.3f, 0, 15.6f, 0, true},  {16777216.0f, 5, 14, 0, true},
+                 {16777216.0f, 5, 16, 0, false}, {3, 16777216.0f, 0, 14, true}, {3, 16777216.0f, 2, 16, false}};
+    CInstance* a = at(0, 0);
+    CInstance* b = at(0, 0);
+    const auto place = [&](float ax, float ay, float bx, float by) {
+        Instance_SetPosition(a, ax, ay);
+        Instance_SetPosition(b, bx, by);
+        Instance_ComputeBoundingBox(a, false);
+        Instance_ComputeBoundingBox(b, false);
+    };
+    const auto check = [&](bool expected) {
+        EXPECT_EQ(Instance_InstancesCollide(a, b, true), expected);
+        bool decided = false;
+        EXPECT_EQ(Instance_BoxCollides(a, a->m_bbox, Instance_BoxShape(a), b, Instance_BoxShape(b), &decided), expected);
+        EXPECT_TRUE(decided);
+        uint8_t state = k_BoxPending;
+        Instance_BoxCollidesPending(a, a->m_bbox, 1, Instance_BoxShape(a), b, Instance_BoxShape(b), false, &state);
+        EXPECT_EQ(state, expected ? k_BoxMet : k_BoxPending);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.dx << " " << c.dy);
+        place(c.x, c.y, c.x + c.dx, c.y + c.dy);
+        EXPECT_EQ(rule(a->m_bbox, b->m_bbox), c.meet);
+        check(c.meet);
+    }
+    int met = 0, missed = 0, strips = 0;
+    for (const float origin : {-3.7f, -0.26f, 0.0f, 0.5f, 12.25f, 1000000.3f, 8388600.5f, 16777216.0f}) {
+        for (int tenth = -170; tenth <= 170; ++tenth) {
+            const float d = float(tenth) / 10.0f;
+            SCOPED_TRACE(testing::Message() << origin << " " << d);
+            place(origin, -origin, origin + d, -origin + d * 0.5f);
+            const bool expected = rule(a->m_bbox, b->m_bbox);
+            (expected ? met : missed) += 1;
+            const float* p = a->m_bbox;
+            const float* q = b->m_bbox;
+            if (!expected && q[0] < p[2] && p[0] < q[2] && q[1] < p[3] && p[1] < q[3]) ++strips;
+            check(expected);
+        }
+    }
+    // The sweep crosses both answers many times over, and often overlaps by a strip that holds no
+    // centre (the rounding decides those).
+    EXPECT_GT(met, 2000);
+    EXPECT_GT(missed, 200);
+    EXPECT_GT(strips, 40);
 }
 
 TEST_F(BoxTest, ABadBoundRaisesTheError)
