@@ -146,6 +146,10 @@ void void_infection(knl::Frame& f, Run& run);
 
 // Stage 8: a loaded card's countdown, then its restore.
 void restore_loaded(knl::Frame& f, Run& run);
+// Where the card (self) comes to rest when a load makes it at (*at_x, *at_y) on no card below:
+// the place the restore's push-back gives a card off the board there, or that place itself when
+// the restore leaves it be. The save writes a loose card there (save_game.cpp).
+void place_after_restore(knl::Frame& f, knl::Value* at_x, knl::Value* at_y);
 
 // The registries: the witch (29), blueprints and known cards (31), the id lists (32), the
 // celestial links (35), the crisis warnings (42) and the lighthouse and achievements (43).
