@@ -944,6 +944,10 @@ TEST_P(StackPushedOntoAWall, LoadsAsItWasSavedAndWhole)
     for (size_t i = 1; i < stack.size(); ++i)
         ASSERT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << scenario_player::Describe(stack);
 
+    const double witch = CardOf(p, "cWitch");
+    ASSERT_NE(witch, 0);
+    const scenario_player::Card witch_at = p.card(witch);
+
     // The pause opens, and the push of its frame is made by hand: the play that pushed the bot's
     // pile there, among buildings over which it had been pushed for days, is not reproduced.
     p.press(knl::vk_escape);
@@ -961,6 +965,21 @@ TEST_P(StackPushedOntoAWall, LoadsAsItWasSavedAndWhole)
     const Trip trip = LoadAndSaveAgain(p);
     ASSERT_FALSE(trip.after.empty());
     EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    // The witch, on the board, is saved where it stood: only a card off the board is saved
+    // elsewhere than its place.
+    int witches = 0;
+    for (const std::string& r : CardRecords(trip.before)) {
+        json_object* o = json_tokener_parse(r.c_str());
+        json_object *k = nullptr, *rx = nullptr, *ry = nullptr;
+        if (json_object_object_get_ex(o, "key", &k) && std::string(json_object_get_string(k)) == "cWitch" &&
+            json_object_object_get_ex(o, "x", &rx) && json_object_object_get_ex(o, "y", &ry)) {
+            ++witches;
+            EXPECT_EQ(json_object_get_double(rx), witch_at.x) << r;
+            EXPECT_EQ(json_object_get_double(ry), witch_at.y) << r;
+        }
+        json_object_put(o);
+    }
+    EXPECT_EQ(witches, 1);
 
     // Loaded, the stack is one chain, each card straight below the one it lies on, and its base
     // lies clear of both walls.
@@ -970,6 +989,9 @@ TEST_P(StackPushedOntoAWall, LoadsAsItWasSavedAndWhole)
     EXPECT_EQ(p.var(stack[0].id, "state").text(), "placed");
     EXPECT_GE(stack[0].y - half, top_wall) << scenario_player::Describe(stack);
     EXPECT_LE(stack[0].y + half, bottom_wall) << scenario_player::Describe(stack);
+    // One push-back from the wall, as play's own would give it (half a card's height and the
+    // card's distance to the playable space, some 200 here), well short of two.
+    EXPECT_LT(std::hypot(stack[0].x - c.wall_x, stack[0].y - c.wall_y), 3 * half) << scenario_player::Describe(stack);
     for (size_t i = 1; i < stack.size(); ++i) {
         EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << scenario_player::Describe(stack);
         EXPECT_EQ(stack[i].x, stack[0].x) << scenario_player::Describe(stack);

@@ -191,12 +191,17 @@ Value bottom_below(const Value& c, int* links)
 // the whole stack went with it, so the board loaded was not the board saved. Saved where the
 // restore puts it, the card lies on the board when loaded and the restore leaves it there. A
 // card in a slot is saved on the slot's place and left as it was.
+//
+// The board's edges are found once for the save (see card_step::BoardEdges); a save made with no
+// playable space on the board (none outside the board's room) writes every card by its own place.
+const card_step::BoardEdges* g_edges = nullptr;
+
 void loose_place(Frame& f, const Value& card, Value* px, Value* py)
 {
-    if (card[v_state] == "stacked") return;
+    if (g_edges == nullptr || g_edges->playable.empty() || card[v_state] == "stacked") return;
     const Value slot = card[buildingSlotID];
     if (slot != -1 && instance_exists(slot).truthy()) return;
-    With(card, [&] { card_step::place_after_restore(f, px, py); });
+    With(card, [&] { card_step::place_after_restore(f, *g_edges, px, py); });
 }
 
 Place saved_place(Frame& f)
@@ -350,6 +355,12 @@ KNL_SCRIPT(save_game)
     With(Value(object::oGame), [&] { array_push(records, save_state_record(room_name)); });
     With(Value(object::oCamera), [&] { array_push(records, save_camera_record()); });
     With(Value(object::oButtons), [&] { array_push(records, save_credit_record()); });
+    const card_step::BoardEdges edges = card_step::board_edges(f);
+    g_edges = &edges;
+    // Let go however the save ends (a script error raised in it included).
+    struct Done {
+        ~Done() { g_edges = nullptr; }
+    } done;
     With(Value(object::oCard), [&] {
         f[savedCardBelowKey] = -1;
         const Value below = f[cardBelow];
