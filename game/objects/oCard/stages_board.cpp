@@ -991,7 +991,8 @@ void push_back_by(Frame& f, const Value& to_playable)
 // half its height, in one frame.
 void loose_bounds(Frame& f, Run&) { push_back_by(f, distance_to_object(k_playable_space)); }
 
-// The distance to the nearest of the playable spaces, as the question by object measures it.
+// The same jump, the card's distance to the playable space taken as its distance to the nearest
+// instance of it, which is what the question by object measures.
 void loose_bounds(Frame& f, const BoardEdges& edges)
 {
     if (edges.playable.empty()) {

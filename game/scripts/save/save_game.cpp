@@ -192,8 +192,8 @@ Value bottom_below(const Value& c, int* links)
 // restore puts it, the card lies on the board when loaded and the restore leaves it there. A
 // card in a slot is saved on the slot's place and left as it was.
 //
-// The board's edges are found once for the save (see card_step::BoardEdges); a save made with no
-// playable space on the board (none outside the board's room) writes every card by its own place.
+// The board's edges are found once for the save (see card_step::BoardEdges). Where there is no
+// playable space (in any room but the board's), every card is saved by its own place.
 const card_step::BoardEdges* g_edges = nullptr;
 
 void loose_place(Frame& f, const Value& card, Value* px, Value* py)
