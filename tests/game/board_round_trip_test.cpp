@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -904,3 +905,107 @@ TEST_F(BoardLoadedFromTheTitle, AChestInTheSlotOfAVillageOnAStackInASlidingVilla
     EXPECT_EQ(p.var(slot_after, "originVillage").real(), tamer_after);
     EXPECT_EQ(p.var(chest_after, "buildingSlotID").real(), slot_after);
 }
+
+// A stack of stardrops (or a lone one) pushed onto a wall in the frame the pause opens: a card
+// pushed by another after its own push-back of the frame lies on the wall at the frame's end,
+// and the pause holds it there. The player bot's pile of 24 stardrops, pushed to and fro among
+// the buildings it lay over, was saved so with its base half in the top wall (seed 16, day 85);
+// the load put the base back onto the board, 189 to the right and 65 down, with the whole pile
+// on it, and the board loaded was not the board saved. The save writes such a card where the
+// load puts it, so the board loads as it was saved, each card on the one it lay on.
+struct PushedOntoAWall {
+    const char* name;
+    int cards;            // the stack's cards, its base included
+    double x, y;          // where the stack is loaded, on the board
+    double wall_x, wall_y;  // where the push leaves its base, on a wall
+};
+
+void PrintTo(const PushedOntoAWall& c, std::ostream* os) { *os << c.name; }
+
+class StackPushedOntoAWall : public BoardLoadedFromTheTitle, public ::testing::WithParamInterface<PushedOntoAWall> {};
+
+TEST_P(StackPushedOntoAWall, LoadsAsItWasSavedAndWhole)
+{
+    const PushedOntoAWall& c = GetParam();
+    const double spacing = 41, top_wall = 2200, bottom_wall = 3800, half = 100;
+    std::vector<saved_board::SavedCard> cards;
+    AddStardropStack(cards, c.x, c.y, spacing, c.cards - 1);
+    LoadFromTheTitle(cards);
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    p.s().step(30);
+    std::vector<scenario_player::Card> stack = p.cards_of("cStardrop");
+    ASSERT_EQ(stack.size(), size_t(c.cards));
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    const double base = stack[0].id;
+    ASSERT_EQ(stack[0].x, c.x) << "the stack was loaded off the board";
+    ASSERT_EQ(stack[0].y, c.y) << "the stack was loaded off the board";
+    for (size_t i = 1; i < stack.size(); ++i)
+        ASSERT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << scenario_player::Describe(stack);
+
+    const double witch = CardOf(p, "cWitch");
+    ASSERT_NE(witch, 0);
+    const scenario_player::Card witch_at = p.card(witch);
+
+    // The pause opens, and the push of its frame is made by hand: the play that pushed the bot's
+    // pile there, among buildings over which it had been pushed for days, is not reproduced.
+    p.press(knl::vk_escape);
+    ASSERT_TRUE(p.var("oPause", "paused").truthy());
+    ASSERT_TRUE(p.s().set_var(base, "x", knl::Value(c.wall_x)).ok);
+    ASSERT_TRUE(p.s().set_var(base, "y", knl::Value(c.wall_y)).ok);
+    p.s().step(5);
+    // The pause sets the board's instances aside until it closes; they are read through their ids.
+    ASSERT_EQ(p.var(base, "x").real(), c.wall_x) << "the pause let play push the base back";
+    ASSERT_EQ(p.var(base, "y").real(), c.wall_y) << "the pause let play push the base back";
+    ASSERT_TRUE(c.wall_y - half < top_wall || c.wall_y + half > bottom_wall) << "the case puts its base on no wall";
+
+    scenario_player::SaveAndQuitFromThePause(p);
+    if (HasFatalFailure()) return;
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+    // The witch, on the board, is saved where it stood: only a card off the board is saved
+    // elsewhere than its place.
+    int witches = 0;
+    for (const std::string& r : CardRecords(trip.before)) {
+        json_object* o = json_tokener_parse(r.c_str());
+        json_object *k = nullptr, *rx = nullptr, *ry = nullptr;
+        if (json_object_object_get_ex(o, "key", &k) && std::string(json_object_get_string(k)) == "cWitch" &&
+            json_object_object_get_ex(o, "x", &rx) && json_object_object_get_ex(o, "y", &ry)) {
+            ++witches;
+            EXPECT_EQ(json_object_get_double(rx), witch_at.x) << r;
+            EXPECT_EQ(json_object_get_double(ry), witch_at.y) << r;
+        }
+        json_object_put(o);
+    }
+    EXPECT_EQ(witches, 1);
+
+    // Loaded, the stack is one chain, each card straight below the one it lies on, and its base
+    // lies clear of both walls.
+    stack = p.cards_of("cStardrop");
+    ASSERT_EQ(stack.size(), size_t(c.cards));
+    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    EXPECT_EQ(p.var(stack[0].id, "state").text(), "placed");
+    EXPECT_GE(stack[0].y - half, top_wall) << scenario_player::Describe(stack);
+    EXPECT_LE(stack[0].y + half, bottom_wall) << scenario_player::Describe(stack);
+    // One push-back from the wall, as play's own would give it (half a card's height and the
+    // card's distance to the playable space, some 200 here), well short of two.
+    EXPECT_LT(std::hypot(stack[0].x - c.wall_x, stack[0].y - c.wall_y), 3 * half) << scenario_player::Describe(stack);
+    for (size_t i = 1; i < stack.size(); ++i) {
+        EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << scenario_player::Describe(stack);
+        EXPECT_EQ(stack[i].x, stack[0].x) << scenario_player::Describe(stack);
+        EXPECT_EQ(stack[i].y - stack[i - 1].y, spacing) << scenario_player::Describe(stack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardRoundTrip, StackPushedOntoAWall,
+    ::testing::Values(
+        // The bot's pile: 24 stardrops, the base pushed 36 into the top wall.
+        PushedOntoAWall{"TheBotsPileOf24HalfInTheTopWall", 24, 2900, 2400, 2900, 2264},
+        // A lone card with its centre on the top wall.
+        PushedOntoAWall{"ALoneCardOnTheTopWall", 1, 3000, 2500, 3000, 2180},
+        // A stack of two by the board's bottom edge, its base pushed onto the bottom wall.
+        PushedOntoAWall{"AStackOfTwoWithItsBaseOnTheBottomWall", 2, 3300, 3500, 3300, 3720}),
+    [](const ::testing::TestParamInfo<PushedOntoAWall>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/objects/oCard/card_cells.h"
 
@@ -49,6 +50,17 @@ void loose_bounds(knl::Frame& f, Run& run);
 // Whether the card lies off the playable space, on a wall, or in haze it may not enter (any haze
 // counts unless haze_allowed); loose_bounds moves such a card back.
 bool off_board(knl::Frame& f, bool haze_allowed);
+// The instances that bound the board (the playable space, the walls and the haze), found one by
+// one, and the same two questions asked of them instance by instance. In the frame in which the
+// pause's quit wakes the board for its save, the woken instances are back in their objects' lists
+// only once the frame's stage is over, and a question by object finds none of them; a question
+// by instance finds each. Elsewhere both give the same answers.
+struct BoardEdges {
+    std::vector<double> playable, walls, haze;
+};
+BoardEdges board_edges(knl::Frame& f);
+bool off_board(knl::Frame& f, bool haze_allowed, const BoardEdges& edges);
+void loose_bounds(knl::Frame& f, const BoardEdges& edges);
 void top_change(knl::Frame& f, Run& run);
 // Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
 // language would take -1 as self, so a missing card or slot would read as the card itself.
@@ -146,6 +158,10 @@ void void_infection(knl::Frame& f, Run& run);
 
 // Stage 8: a loaded card's countdown, then its restore.
 void restore_loaded(knl::Frame& f, Run& run);
+// Where the card (self) comes to rest when a load makes it at (*at_x, *at_y) on no card below:
+// the place the restore's push-back gives a card off the board there, or that place itself when
+// the restore leaves it be. The save writes a loose card there (save_game.cpp).
+void place_after_restore(knl::Frame& f, const BoardEdges& edges, knl::Value* at_x, knl::Value* at_y);
 
 // The registries: the witch (29), blueprints and known cards (31), the id lists (32), the
 // celestial links (35), the crisis warnings (42) and the lighthouse and achievements (43).

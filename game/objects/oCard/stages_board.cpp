@@ -946,14 +946,65 @@ bool off_board(Frame& f, bool haze_allowed)
            !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
 }
 
-// Stage 11: the card jumps towards the room's centre by its distance to the playable space and
-// half its height, in one frame.
-void loose_bounds(Frame& f, Run&)
+BoardEdges board_edges(Frame& f)
+{
+    BoardEdges edges;
+    const auto gather = [&f](const Value& object, std::vector<double>& ids) {
+        With(object, [&] { ids.push_back(f[id].get().real()); });
+    };
+    gather(k_playable_space, edges.playable);
+    gather(k_wall, edges.walls);
+    gather(k_haze, edges.haze);
+    return edges;
+}
+
+namespace {
+bool meets_one_of(const Value& at_x, const Value& at_y, const std::vector<double>& ids)
+{
+    for (const double one : ids)
+        if (meets(at_x, at_y, Value(one))) return true;
+    return false;
+}
+} // namespace
+
+bool off_board(Frame& f, bool haze_allowed, const BoardEdges& edges)
+{
+    const Value at_x = f[x], at_y = f[y];
+    if (!meets_one_of(at_x, at_y, edges.playable)) return true;
+    if (meets_one_of(at_x, at_y, edges.walls)) return true;
+    return !haze_allowed && meets_one_of(at_x, at_y, edges.haze) && !text_is(f, type, "Witch") &&
+           !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
+}
+
+namespace {
+// The push-back itself, by the card's distance to the playable space.
+void push_back_by(Frame& f, const Value& to_playable)
 {
     const Value direction = point_direction(f[x], f[y], f[room_width] * 0.5, f[room_height] * 0.5);
-    const Value distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) * 0.5;
+    const Value distance = to_playable + card_step::sprite_size(f, true) * 0.5;
     f[x] = builtin::floor(f[x] + lengthdir_x(distance, direction));
     f[y] = builtin::floor(f[y] + lengthdir_y(distance, direction));
+}
+} // namespace
+
+// Stage 11: the card jumps towards the room's centre by its distance to the playable space and
+// half its height, in one frame.
+void loose_bounds(Frame& f, Run&) { push_back_by(f, distance_to_object(k_playable_space)); }
+
+// The same jump, the card's distance to the playable space taken as its distance to the nearest
+// instance of it, which is what the question by object measures.
+void loose_bounds(Frame& f, const BoardEdges& edges)
+{
+    if (edges.playable.empty()) {
+        push_back_by(f, distance_to_object(k_playable_space));
+        return;
+    }
+    Value nearest = distance_to_object(Value(edges.playable[0]));
+    for (size_t i = 1; i < edges.playable.size(); ++i) {
+        const Value d = distance_to_object(Value(edges.playable[i]));
+        if (d < nearest) nearest = d;
+    }
+    push_back_by(f, nearest);
 }
 
 // Stage 12: the member list and the all-witches mark rebuilt for a new top, whatever the state.

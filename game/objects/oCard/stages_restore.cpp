@@ -301,9 +301,37 @@ void register_card(Frame& f)
     if (is_key(f, "cReturnOrders")) global[returnOrdersID] = me;
 }
 
+// Whether the restore puts the card back onto the board where it lies, on no card below: a card
+// off the board, unless it is a village owning slots or a placed building (see owns_slots and
+// placed_building). The board's edges are asked by object, or instance by instance when given.
+bool put_back_by_restore(Frame& f, const card_step::BoardEdges* edges)
+{
+    if ((card_step::text_is(f, state, "placed") && owns_slots(f)) || placed_building(f)) return false;
+    return edges != nullptr ? card_step::off_board(f, false, *edges) : card_step::off_board(f, false);
+}
+
+// Enough push-backs for a card that one push-back leaves off the board still (a card beyond a
+// corner), and a bound on a card no push-back brings onto it.
+constexpr int k_restore_push_backs = 4;
+
 } // namespace
 
 namespace card_step {
+
+// The push-back is the restore's own, repeated until the card lies on the board: a card saved
+// where one push-back leaves it off the board would be pushed again by the restore. The card is
+// moved to the place asked about only for the question, and is back on its own place after it.
+void place_after_restore(Frame& f, const BoardEdges& edges, Value* at_x, Value* at_y)
+{
+    const Value own_x = f[x], own_y = f[y];
+    f[x] = *at_x;
+    f[y] = *at_y;
+    for (int i = 0; i < k_restore_push_backs && put_back_by_restore(f, &edges); ++i) loose_bounds(f, edges);
+    *at_x = f[x];
+    *at_y = f[y];
+    f[x] = own_x;
+    f[y] = own_y;
+}
 
 // Stage 8: counts down, then restores once. The step ends after this stage in every frame in
 // which it runs (the frame of the restore included).
@@ -324,9 +352,7 @@ void restore_loaded(Frame& f, Run& run)
     // only once every card of the load has found its card below, and with the cards that lie on
     // it, so that a stack whose bottom card lay in a wall comes back whole. A village owning slots
     // and a placed building are left to play (see owns_slots and placed_building).
-    if (!on_a_card && !(card_step::text_is(f, state, "placed") && owns_slots(f)) && !placed_building(f) &&
-        off_board(f, false))
-        g_off_board.push_back(f[id].get().real());
+    if (!on_a_card && put_back_by_restore(f, nullptr)) g_off_board.push_back(f[id].get().real());
     register_card(f);
     f[justLoaded] = false;
     if (g_off_board.empty() || load_restoring(f)) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
 #include "game/scripts/run/slot_file.h"
 #include "game/scripts/save/saved_names.h"
 #include "knl_assets.h"
@@ -115,7 +116,8 @@ Value object_name(const Frame& f) { return object_get_name(f[object_index]); }
 
 // Where a card is saved: its own place and depth, the place its stack gives it when it is
 // stacked on a card that exists, or its building slot's place, as the load will set the slot,
-// when it lies in one.
+// when it lies in one. A card lying on no card is saved where the load's restore leaves it, and
+// a stack where the restore leaves its base (see loose_place).
 struct Place {
     Value x, y, depth;
 };
@@ -181,6 +183,27 @@ Value bottom_below(const Value& c, int* links)
     return -1;
 }
 
+// Where a card lying on no card and in no slot is saved: where the load's restore leaves it. A
+// card pushed onto a wall by another card after its own push-back of the frame lies there at the
+// frame's end, and a pause opened in that frame holds it there: the player bot's pile of 24
+// stardrops, pushed to and fro among the buildings it lay over, was saved with its base half in
+// the top wall. The restore put the base back onto the board, 189 to the right and 65 down, and
+// the whole stack went with it, so the board loaded was not the board saved. Saved where the
+// restore puts it, the card lies on the board when loaded and the restore leaves it there. A
+// card in a slot is saved on the slot's place and left as it was.
+//
+// The board's edges are found once for the save (see card_step::BoardEdges). Where there is no
+// playable space (in any room but the board's), every card is saved by its own place.
+const card_step::BoardEdges* g_edges = nullptr;
+
+void loose_place(Frame& f, const Value& card, Value* px, Value* py)
+{
+    if (g_edges == nullptr || g_edges->playable.empty() || card[v_state] == "stacked") return;
+    const Value slot = card[buildingSlotID];
+    if (slot != -1 && instance_exists(slot).truthy()) return;
+    With(card, [&] { card_step::place_after_restore(f, *g_edges, px, py); });
+}
+
 Place saved_place(Frame& f)
 {
     Place p{f[v_x], f[v_y], f[v_depth]};
@@ -226,6 +249,7 @@ Place saved_place(Frame& f)
         Value bx = base[v_x], by = base[v_y];
         const Value slot = base[buildingSlotID];
         if (slot != -1 && instance_exists(slot).truthy()) loaded_slot_place(f, slot, &bx, &by);
+        else if (base != f[id]) loose_place(f, base, &bx, &by);
         p.x = bx;
         Value offset = f[cardStackYStart];
         if (f[collapsed].get().truthy()) offset -= f[cardStackYCollapsed];
@@ -233,6 +257,7 @@ Place saved_place(Frame& f)
     }
     const Value slot = f[buildingSlotID];
     if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy()) loaded_slot_place(f, slot, &p.x, &p.y);
+    else loose_place(f, f[id], &p.x, &p.y);
     return p;
 }
 
@@ -330,6 +355,12 @@ KNL_SCRIPT(save_game)
     With(Value(object::oGame), [&] { array_push(records, save_state_record(room_name)); });
     With(Value(object::oCamera), [&] { array_push(records, save_camera_record()); });
     With(Value(object::oButtons), [&] { array_push(records, save_credit_record()); });
+    const card_step::BoardEdges edges = card_step::board_edges(f);
+    g_edges = &edges;
+    // Let go however the save ends (a script error raised in it included).
+    struct Done {
+        ~Done() { g_edges = nullptr; }
+    } done;
     With(Value(object::oCard), [&] {
         f[savedCardBelowKey] = -1;
         const Value below = f[cardBelow];
