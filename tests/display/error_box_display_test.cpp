@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -69,6 +70,7 @@ TEST(ErrorBoxOnADisplay, AStackOverflowBoxFitsTheScreenAndEscapeAborts)
         if (box.w == 0) pause_ms(50);
     }
     ASSERT_GT(box.w, 0) << "no \"Code Error\" box\n" << game.stdio();
+    std::printf("error box: %dx%d at %d,%d on a %dx%d screen\n", box.w, box.h, box.x, box.y, screen_w, screen_h);
     EXPECT_GE(box.x, 0);
     EXPECT_GE(box.y, 0);
     EXPECT_LE(box.x + box.w, screen_w) << box.w << "x" << box.h << "+" << box.x << "+" << box.y;
