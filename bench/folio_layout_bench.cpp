@@ -1,13 +1,17 @@
 // The text library's layout and drawing speed in its fixture game (headless OpenGL, the fixed
 // clock): layouts per second of a 1,000-character paragraph wrapped at 400 pixels, each a new
 // model made and flushed; and the time of one draw of an element whose model is cached, taken
-// over many draws in a Draw event (the goal: 200 texts a frame in 2 ms, 10 us a draw).
+// over many draws in a Draw event (the goal: 200 texts a frame in 2 ms, 10 us a draw); and one
+// layout of a text far past the library's limit (1 or 100 MiB of letters, as a card's name
+// renamed by hand), cut to the limit with a console line: its time and what the memory manager's
+// heap grew at its highest (one layout a run: the library keeps the models it made by text).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
 #include "tests/game/folio_fixture.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -79,6 +83,33 @@ void BM_FolioCachedDraw(benchmark::State& state)
     state.counters["us_per_draw"] = draws > 0 ? seconds * 1e6 / double(draws) : 0;
 }
 BENCHMARK(BM_FolioCachedDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FolioLayoutOverlong(benchmark::State& state)
+{
+    scenario::Scenario s{folio_fixture::Options({}, false, true)};
+    if (!start(s, state)) return;
+    // The text is made before the layout is timed and measured: the name as the save holds it.
+    const Value text{std::string(size_t(state.range(0)) << 20, 'n')};
+    uint64_t growth = 0;
+    double characters = 0;
+    for (auto _ : state) {
+        growth = peak_memory::GrowthDuring([&] {
+            const Value e = s.call("folio", {text}).value;
+            s.call("fx_call_method", {e, Value("wrap"), Value(400)});
+            const Value model = s.call("fx_new", {Value("__folio_class_model"), e, Value("overlong")}).value;
+            characters = knl::Member(model.object(), knl::VariableIdOf("characters")).get().real();
+            s.call("fx_call_method", {model, Value("flush")});
+        });
+    }
+    int cut_lines = 0;
+    for (const std::string& line : s.log())
+        if (line.find("is longer than the 16384 laid out") != std::string::npos) ++cut_lines;
+    state.counters["text_MiB"] = double(state.range(0));
+    state.counters["characters_laid_out"] = characters;
+    state.counters["heap_peak_growth_MiB"] = double(growth) / (1 << 20);
+    state.counters["cut_lines"] = cut_lines;
+}
+BENCHMARK(BM_FolioLayoutOverlong)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -223,31 +223,92 @@ std::map<std::string, std::string> WithAPile(int count)
     return files;
 }
 
-// A save of more cards than a run may hold (2,000; a long run holds about 200) is refused whole:
-// the slot says why when chosen, nothing is loaded, and the file stays as it was.
-TEST(HostileSave, ASaveOfTooManyCardsIsRefusedAndKept)
+// The slot file of chapter 10 with its first unnamed card renamed to `bytes` letters.
+std::map<std::string, std::string> WithALongName(size_t bytes)
 {
-    auto files = WithAPile(2000);
+    std::map<std::string, std::string> files = scenario_player::CommittedFiles("victory_run/chapter10");
+    std::string& slot = files["Kilnary/savedgame1.save"];
+    const std::string unnamed = "\"customCardName\":\"\"";
+    const size_t card = slot.find(unnamed);
+    if (card == std::string::npos) return {};
+    slot.replace(card, unnamed.size(), "\"customCardName\":\"" + std::string(bytes, 'n') + "\"");
+    return files;
+}
+
+// A save of more cards than a run may hold (2,000; a long run holds about 200), or a slot file
+// larger than a saved run may be (16 MiB; a long run's is a few hundred kilobytes), is refused
+// whole: the slot says why when chosen, nothing is loaded, and the file stays as it was.
+TEST(HostileSave, ASaveOfTooManyCardsOrBytesIsRefusedAndKept)
+{
+    struct Case {
+        const char* what;
+        const char* shot;
+        std::map<std::string, std::string> files;
+        const char* logged;
+    } cases[] = {
+        {"2,000 more cards", "too_many_cards", WithAPile(2000), "savedgame1.save: more cards than a run may hold"},
+        {"a file just past 16 MiB", "too_many_bytes", WithALongName(size_t(16) << 20),
+         "savedgame1.save: larger than a saved run may be"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.files.empty());
+        c.files.erase("Kilnary/savedgame1BACKUP.save");
+        const std::string written = c.files["Kilnary/savedgame1.save"];
+        auto game = Boot(c.files);
+        c.files.clear();
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        WaitOutTheTitle(p);
+        if (HasFatalFailure()) return;
+        scenario_player::ClickPlayAndTheFirstSlot(p);
+        if (HasFatalFailure()) return;
+        p.s().step(3);
+        Keep(p.s(), c.shot);
+        EXPECT_EQ(p.count(object::oRoomTransition), 0);
+        ASSERT_EQ(p.count(object::oTextBox), 1) << "the click said nothing";
+        const std::string why = p.call("string_get", {Value("ui_save_too_large")}).text();
+        EXPECT_NE(p.var("oTextBox", "text").text().find(why), std::string::npos);
+        p.s().step(30);
+        EXPECT_EQ(p.global("room").to_int(), room::Title);
+        EXPECT_EQ(scenario_player::DataHomeFiles(p)["Kilnary/savedgame1.save"], written);
+        EXPECT_TRUE(Logged(p, c.logged)) << p.log_text().substr(0, 4000);
+    }
+}
+
+// A saved file far past the largest a saved run may be is refused by its size, before it is read:
+// a slot file of 96 MiB chosen on the title and a progress file of 96 MiB read as the game reads
+// it each cost twice the file at the highest when the size was looked at only after the load.
+TEST(HostileSave, AFileFarPastTheBoundIsRefusedWithoutBeingRead)
+{
+    constexpr size_t k_name = size_t(96) << 20;
+    std::map<std::string, std::string> files = WithALongName(k_name);
     ASSERT_FALSE(files.empty());
     files.erase("Kilnary/savedgame1BACKUP.save");
-    const std::string written = files["Kilnary/savedgame1.save"];
+    files.erase("Kilnary/globalBACKUP.save");
+    // The progress file: the slot file's text, which is as large and as much JSON.
+    files["Kilnary/global.save"] = files["Kilnary/savedgame1.save"];
     auto game = Boot(files);
+    files.clear();
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
     WaitOutTheTitle(p);
     if (HasFatalFailure()) return;
-    scenario_player::ClickPlayAndTheFirstSlot(p);
+    EXPECT_TRUE(Logged(p, "progress file global.save: larger than 16777216 bytes; nothing is read from it"))
+        << p.log_text().substr(0, 4000);
+    const uint64_t global_growth = peak_memory::GrowthDuring([&] { p.call("load_global"); });
+    EXPECT_LT(global_growth, uint64_t(8) << 20) << "bytes more at the highest while global.save was refused";
+    const uint64_t slot_growth = peak_memory::GrowthDuring([&] {
+        scenario_player::ClickPlayAndTheFirstSlot(p);
+        p.s().step(3);
+    });
     if (HasFatalFailure()) return;
-    p.s().step(3);
-    Keep(p.s(), "too_many_cards");
-    EXPECT_EQ(p.count(object::oRoomTransition), 0);
     ASSERT_EQ(p.count(object::oTextBox), 1) << "the click said nothing";
-    const std::string why = p.call("string_get", {Value("ui_save_too_large")}).text();
-    EXPECT_NE(p.var("oTextBox", "text").text().find(why), std::string::npos);
-    p.s().step(30);
+    EXPECT_TRUE(Logged(p, "savedgame1.save: larger than a saved run may be")) << p.log_text().substr(0, 4000);
     EXPECT_EQ(p.global("room").to_int(), room::Title);
-    EXPECT_EQ(scenario_player::DataHomeFiles(p)["Kilnary/savedgame1.save"], written);
-    EXPECT_TRUE(Logged(p, "savedgame1.save: more cards than a run may hold")) << p.log_text();
+    // The slot page itself costs some 48 MiB at its highest whatever the file's size; a read of
+    // the file would add at least the file.
+    EXPECT_LT(slot_growth, uint64_t(k_name)) << "bytes more at the highest, from Play to the refusal";
 }
 
 }  // namespace

@@ -111,13 +111,20 @@ SlotRead unusable(const Value& file, const char* why)
 // game-state records the one nearest the start decides each value it has.
 SlotRead parse_file(const Value& file)
 {
+    const auto too_large = [&] {
+        SlotRead r = unusable(file, "larger than a saved run may be");
+        r.too_large = true;
+        return r;
+    };
+    // A file past the bound is refused by its size, unread: its load alone costs twice the file
+    // and a long frame.
+    const std::optional<Stamp> stamp = stamp_of(file.text());
+    if (stamp && stamp->size > uintmax_t(game::k_slot_file_bytes_limit)) return too_large();
     const Value buffer = buffer_load(file);
     if (buffer == -1) return unusable(file, "cannot be loaded");
     if (buffer_get_size(buffer).real() > double(game::k_slot_file_bytes_limit)) {
         buffer_delete(buffer);
-        SlotRead r = unusable(file, "larger than a saved run may be");
-        r.too_large = true;
-        return r;
+        return too_large();  // grown since its size was asked
     }
     const Value text = buffer_read(buffer, buffer_string);
     buffer_delete(buffer);

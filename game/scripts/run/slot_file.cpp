@@ -2,8 +2,12 @@
 // once why a file gives none, and falls back to the file's previous generation.
 #include "game/scripts/run/slot_file.h"
 
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
+
+#include "engine/io/file_sandbox.h"
 
 #include "knl_assets.h"
 
@@ -29,6 +33,11 @@ Fn show_debug_message{"show_debug_message"};
 std::string parse(const Value& path, Value* records)
 {
     if (!file_exists(path).truthy()) return "missing";
+    // The size is asked first, so a file past the bound is refused without being read: its load
+    // alone costs twice the file (a 100-MiB one took 200 MiB and a frame of a tenth of a second to
+    // refuse).
+    const std::string too_large = "larger than " + std::to_string(game::k_slot_file_bytes_limit) + " bytes";
+    if (game::saved_file_bytes(path.text()) > game::k_slot_file_bytes_limit) return too_large;
     const Value buffer = buffer_load(path);
     if (buffer == -1) return "cannot be read";
     const int64_t size = int64_t(buffer_get_size(buffer).real());
@@ -38,7 +47,7 @@ std::string parse(const Value& path, Value* records)
     }
     if (size > game::k_slot_file_bytes_limit) {
         buffer_delete(buffer);
-        return "larger than " + std::to_string(game::k_slot_file_bytes_limit) + " bytes";
+        return too_large;  // grown since its size was asked
     }
     const Value text = buffer_read(buffer, buffer_string);
     buffer_delete(buffer);
@@ -96,6 +105,17 @@ std::string save_backup_name(const std::string& path)
     if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
         return path.substr(0, path.size() - suffix.size()) + "BACKUP" + suffix;
     return path + "BACKUP";
+}
+
+int64_t saved_file_bytes(const std::string& name)
+{
+    std::string path;
+    if (SaveArea_FileExists(name.c_str())) SaveArea_ResolvePath(name.c_str(), &path);
+    else if (BundleArea_FileExists(name.c_str())) BundleArea_ResolvePath(name.c_str(), &path);
+    if (path.empty()) return -1;
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? -1 : int64_t(bytes);
 }
 
 int slot_card_count(const Value& records)

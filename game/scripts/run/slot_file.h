@@ -16,6 +16,9 @@ std::string save_backup_name(const std::string& path);
 // frame crawl. A file past either is refused whole (and kept as it is).
 constexpr int k_saved_cards_limit = 2000;
 constexpr int64_t k_slot_file_bytes_limit = int64_t(16) << 20;
+// The size in bytes of the file a name reads (the save area's, else the one beside the game, as
+// file_exists and buffer_load find it), without reading it; -1 when the name leads to no file.
+int64_t saved_file_bytes(const std::string& name);
 // The number of card records of a slot file's records.
 int slot_card_count(const knl::Value& records);
 

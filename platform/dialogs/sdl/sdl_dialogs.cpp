@@ -5,7 +5,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "platform/dialogs/sdl/x11_clipboard.h"
 
 namespace platform {
 
@@ -80,7 +84,15 @@ public:
         default: return ErrorDialogButton::Abort;  // Abort, or the box closed
         }
     }
-    bool SetClipboardText(const char* text) override { return text != nullptr && SDL_SetClipboardText(text) == 0; }
+    bool SetClipboardText(const char* text) override {
+        if (text == nullptr) return false;
+        // On X the clipboard is served from a thread of its own: SDL's answers pasting programs
+        // from the event loop, which stands still while the box that copied is up.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool x11 = driver != nullptr ? std::strcmp(driver, "x11") == 0 : std::getenv("DISPLAY") != nullptr;
+        if (x11 && X11Clipboard_Serve(text)) return true;
+        return SDL_SetClipboardText(text) == 0;
+    }
     const char* Name() const override { return "sdl"; }
 };
 }  // namespace
