@@ -612,6 +612,68 @@ TEST_F(UtilityRoom, ControllerPushOutGivesUpWhereNothingIsFree)
     EXPECT_NE(std::find(log.begin(), log.end(), "Could not get out within 256 pixels"), log.end());
 }
 
+// Fault mended: a card wedged deep in a wall tried every place within the push-out's range,
+// over 263,000 of them, in every frame it stood there, and a board of such cards took seconds a
+// frame. A frame's push-outs now make a bounded number of place tests, and a search spread over
+// frames ends where the whole search would: the first free place by ring, then dx, then dy.
+// Each case steps a card held in place (no push) inside a wall that covers the square around it
+// but for the columns from `gap` pixels right of it on; `narrowed` (when not 0) moves the gap
+// nearer after two frames, which must start the search afresh (the rings already searched held
+// no free place before, but do now).
+TEST_F(UtilityRoom, ControllerPushOutFromDeepInAWallIsSpreadOverFrames)
+{
+    struct Case {
+        const char* what;
+        int gap;       // 0: no gap within range
+        int narrowed;  // the gap after two frames, or 0
+    };
+    const Case cases[] = {
+        {"no free place within range", 0, 0},
+        {"a free place 100 pixels off", 100, 0},
+        {"a wall that changes under the search", 120, 20},
+    };
+    // What a frame's push-outs may try at most: far fewer than one whole search of 263,000 places.
+    constexpr uint64_t k_frame_bound = 20000;
+    double at_x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double at_y = 2000;
+        const double card = place(object::oCard, at_x, at_y);
+        const double right = c.gap == 0 ? 400 : c.gap;
+        const double wall = place(object::oWall, at_x - 400, at_y - 400, 400 + right, 801);
+        ASSERT_TRUE(s.set_var(card, "pushX", 0).ok);
+        uint64_t last = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 2 && c.narrowed != 0) ASSERT_TRUE(s.set_var(wall, "image_xscale", 400 + c.narrowed).ok);
+            const uint64_t before = game::push_out_places_tried();
+            ASSERT_EQ(s.step(), 1);
+            last = game::push_out_places_tried() - before;
+            EXPECT_LT(last, k_frame_bound) << "frame " << frame;
+            if (c.gap != 0 && var(card, "x") != at_x) break;
+        }
+        const int gap = c.narrowed != 0 ? c.narrowed : c.gap;
+        const std::vector<std::string> log = s.log();
+        if (gap == 0) {
+            EXPECT_EQ(var(card, "x"), at_x);
+            EXPECT_EQ(var(card, "y"), at_y);
+            EXPECT_NE(std::find(log.begin(), log.end(), "Could not get out within 256 pixels"), log.end());
+            // The search has ended: a card that stays put asks nothing more.
+            EXPECT_EQ(last, 0u);
+        } else {
+            // Ring `gap`: every dx left of the gap is walled whatever dy, and the first dy there
+            // is the ring's top.
+            EXPECT_EQ(var(card, "x"), at_x + gap);
+            EXPECT_EQ(var(card, "y"), at_y - gap);
+            const std::string got = "Got the F out after " + std::to_string(gap) + " iterations";
+            EXPECT_NE(std::find(log.begin(), log.end(), got), log.end());
+        }
+        ASSERT_TRUE(s.set_var(card, "pushX", Value()).ok);
+        call(s, "instance_destroy", {card});
+        call(s, "instance_destroy", {wall});
+        at_x += 2000;
+    }
+}
+
 TEST_F(UtilityRoom, MovementSlidesOrCreepsAgainstWalls)
 {
     // A free path moves the whole way and answers false.

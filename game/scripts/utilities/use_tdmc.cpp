@@ -13,8 +13,11 @@
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/core/script_ref.h"
+#include "engine/object/bounding_box.h"
 #include "engine/object/collision_queries.h"
+#include "engine/object/collision_tree.h"
 #include "engine/object/instance_state.h"
+#include "engine/runner/frame.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/knl/knl.h"
@@ -524,19 +527,154 @@ KNL_METHOD(tdmc_corner_slip_hori) { return f.ret(corner_slip(f, false)); }
 // The first free place wins: smallest range, then smallest dx, then smallest dy. Places inside
 // the square were tested at a smaller range, so only its border is tried; the order, and so the
 // place found, is the same. Past k_push_out_range the owner goes back where it started.
+//
+// A card wedged where nothing within range is free would try every place of the square, over
+// 263,000 of them, in every step of every frame, and so would a card whose free place lies far
+// off; a pile of cards pushed into haze or a wall again and again by their stack makes hundreds
+// of such searches a frame. Every search tries the first k_push_out_sure_range rings whole, as
+// before; the rings past them share k_push_out_frame_places places among all the push-outs of a
+// frame. A search that runs out of them leaves the owner where it started, as when nothing is
+// found, and keeps the ring reached with everything the places' answers rest on (where the card
+// stands, its shape and whether haze stops it, and the walls and haze within reach of the
+// square). A later push-out of the same card with all of that unchanged goes on from that ring,
+// so it finds the place the whole search would have found; one that has tried every ring
+// answers at once until something changes. Anything changed starts the search afresh. A check
+// of the game's own, whose answers cannot be told unchanged, and a rolled-back simulation,
+// which replays frames, always search whole.
+constexpr int k_push_out_sure_range = 8;
+constexpr int k_push_out_frame_places = 8192;
+
+uint64_t g_push_out_places = 0;
+// The frame whose push-outs share the places past the sure rings, and how many they have used.
+uint64_t g_push_out_frame = ~uint64_t(0);
+int g_push_out_frame_used = 0;
+
+// A search left unfinished, or finished without a free place, for one card.
+struct PushOutMemo {
+    CInstance* self = nullptr;
+    double start_x = 0, start_y = 0;
+    // What the answers rest on, as push_out_state gives it.
+    std::vector<double> state;
+    // The ring the search goes on from; past k_push_out_range when every ring was tried.
+    int next_range = 1;
+};
+
+// One card's memo at most; few cards are ever wedged at once, and the list is dropped whole
+// when it grows past a few dozen (a search then only starts afresh).
+std::vector<PushOutMemo> g_push_out_memos;
+
+// Everything the default check's answers at the places of the square around (at_x, at_y) rest
+// on, for the card self: its own pose and whether haze stops it, and the state of the walls and
+// haze that could meet it anywhere in the square. Empty when it cannot be told (a box that
+// cannot be worked out without placing the card), and then nothing is kept.
+std::vector<double> push_out_state(CInstance* self, double at_x, double at_y)
+{
+    std::vector<double> state;
+    // The card's boxes at two opposite corners of the square, a pixel over for the edges, hold
+    // its box at every place between them.
+    const double reach = k_push_out_range + 2;
+    const float corners[4] = {float(at_x - reach), float(at_y - reach), float(at_x + reach), float(at_y + reach)};
+    float boxes[8];
+    if (!Instance_BoxesAt(self, corners, 2, boxes)) return state;
+    const float rect[4] = {std::min(boxes[0], boxes[4]), std::min(boxes[1], boxes[5]), std::max(boxes[2], boxes[6]),
+                           std::max(boxes[3], boxes[7])};
+    const double own[] = {double(self->m_id),
+                          double(self->m_inst_flags & (k_IfPrecise | k_IfDeactivated)),
+                          double(self->m_mask_index),
+                          double(self->m_sprite_index),
+                          double(int32_t(self->m_image_index)),
+                          double(self->m_image_xscale),
+                          double(self->m_image_yscale),
+                          double(self->m_image_angle),
+                          haze_counts(Value::Object(self)) ? 1.0 : 0.0,
+                          g_IntegerBoundingBoxes ? 1.0 : 0.0,
+                          CollisionTree_AllInstances() ? 1.0 : 0.0};
+    state.assign(std::begin(own), std::end(own));
+    // A marker between the two targets, so that an instance cannot pass from one to the other
+    // unseen.
+    Collision_NearState(knl_asset::object::oWall, rect, state);
+    state.push_back(-1);
+    Collision_NearState(knl_asset::object::oHaze, rect, state);
+    return state;
+}
+
+PushOutMemo* push_out_memo(CInstance* self)
+{
+    for (PushOutMemo& m : g_push_out_memos)
+        if (m.self == self) return &m;
+    return nullptr;
+}
+
+void forget_push_out(CInstance* self)
+{
+    for (size_t i = 0; i < g_push_out_memos.size(); ++i)
+        if (g_push_out_memos[i].self == self) {
+            g_push_out_memos.erase(g_push_out_memos.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+void keep_push_out(CInstance* self, double start_x, double start_y, std::vector<double> state, int next_range)
+{
+    if (state.empty()) return forget_push_out(self);
+    PushOutMemo* m = push_out_memo(self);
+    if (m == nullptr) {
+        if (g_push_out_memos.size() >= 48) g_push_out_memos.clear();
+        m = &g_push_out_memos.emplace_back();
+        m->self = self;
+    }
+    m->start_x = start_x;
+    m->start_y = start_y;
+    m->state = std::move(state);
+    m->next_range = next_range;
+}
+
 // The push-out with the check given (the controller's own, as the frame's self makes it).
 void push_out(Frame& f, const Check& blocked)
 {
     Value owner = f[__iOwner];
     if (!blocked(owner[x], owner[y])) return;
     const Value start_x = owner[x], start_y = owner[y];
-    for (int range = 1; range <= k_push_out_range; ++range) {
+    // The search may be spread over calls only for the default check on a card that is the
+    // owner itself, standing at a place given as numbers.
+    CInstance* self = blocked.default_self();
+    const bool resumable = self != nullptr && blocked.card() && !Collision_RollbackActive() && start_x.is_number() &&
+                           start_y.is_number() && Value::Object(self)[id] == owner;
+    int first_range = 1;
+    std::vector<double> state;
+    if (resumable) {
+        if (PushOutMemo* m = push_out_memo(self)) {
+            state = push_out_state(self, start_x.real(), start_y.real());
+            if (!state.empty() && m->start_x == start_x.real() && m->start_y == start_y.real() && m->state == state)
+                first_range = m->next_range;
+            else
+                forget_push_out(self);
+        }
+    }
+    const uint64_t frame = Frame_Timing().frame_counter;
+    if (frame != g_push_out_frame) {
+        g_push_out_frame = frame;
+        g_push_out_frame_used = 0;
+    }
+    for (int range = first_range; range <= k_push_out_range; ++range) {
+        if (resumable && range > k_push_out_sure_range) {
+            if (g_push_out_frame_used >= k_push_out_frame_places) {
+                owner[x] = start_x;
+                owner[y] = start_y;
+                if (state.empty()) state = push_out_state(self, start_x.real(), start_y.real());
+                keep_push_out(self, start_x.real(), start_y.real(), std::move(state), range);
+                return;
+            }
+            g_push_out_frame_used += 8 * range;
+        }
         for (int dx = -range; dx <= range; ++dx) {
             const bool edge = dx == -range || dx == range;
             for (int dy = -range; dy <= range; dy += edge ? 1 : 2 * range) {
                 owner[x] = start_x + dx;
                 owner[y] = start_y + dy;
+                ++g_push_out_places;
                 if (!blocked(owner[x], owner[y])) {
+                    if (resumable && first_range > 1) forget_push_out(self);
                     show_debug_message(Value("Got the F out after ") + string(range) + " iterations");
                     return;
                 }
@@ -545,6 +683,10 @@ void push_out(Frame& f, const Check& blocked)
     }
     owner[x] = start_x;
     owner[y] = start_y;
+    if (resumable && first_range <= k_push_out_range) {
+        if (state.empty()) state = push_out_state(self, start_x.real(), start_y.real());
+        keep_push_out(self, start_x.real(), start_y.real(), std::move(state), k_push_out_range + 1);
+    }
     show_debug_message(Value("Could not get out within ") + string(k_push_out_range) + " pixels");
 }
 
@@ -1230,6 +1372,8 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
 }
 
 } // namespace
+
+uint64_t game::push_out_places_tried() { return g_push_out_places; }
 
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction, SweepProbe* walls)
 {
