@@ -23,6 +23,13 @@ void controller_spd_dir(const knl::Value& controller, const knl::Value& speed, c
 // telling how much work a frame makes.
 uint64_t push_out_places_tried();
 
+// The places a frame's push-outs try that make it heavy, how many heavy frames in a row make a
+// board heavy for long, and the places past which, on such a board, a frame's push-outs go no
+// further than their first rings (use_tdmc.cpp says why).
+constexpr int64_t k_push_out_heavy_places = 20000;
+constexpr int k_push_out_heavy_frames = 120;
+constexpr int64_t k_push_out_held_places = 8192;
+
 // The engine's own function of a maths built-in, as its table registers it (null if the table
 // has no such name).
 BuiltinFn maths_builtin_function(const char* name);
