@@ -985,6 +985,28 @@ bool Instance_PlaceSnapped(CInstance* self, double hsnap, double vsnap)
     return true;
 }
 
+void Collision_NearState(int32_t target, const float rect[4], std::vector<double>& out)
+{
+    // The flags a place test looks at; the others (drawn, outside the room, ...) come and go.
+    constexpr uint32_t k_tested = k_IfDeleted | k_IfDeactivated | k_IfPrecise | k_IfInTree | k_IfDestroying |
+                                  k_IfDestroyPending;
+    walk_lists(target, [&](CInstance* inst) {
+        if (!alive(inst)) return true;
+        const float* b = inst->m_bbox;
+        // Closed intervals: a box that only touches the rectangle's edge is kept too. The box
+        // itself follows from the rest, once brought up to date.
+        const bool apart = b[2] < rect[0] || b[0] > rect[2] || b[3] < rect[1] || b[1] > rect[3];
+        if ((inst->m_inst_flags & k_IfBoxDirty) == 0 && apart) return true;
+        const double state[] = {double(inst->m_id),           double(inst->m_inst_flags & k_tested),
+                                double(inst->m_mask_index),   double(inst->m_sprite_index),
+                                double(int32_t(inst->m_image_index)), double(inst->m_x),
+                                double(inst->m_y),            double(inst->m_image_xscale),
+                                double(inst->m_image_yscale), double(inst->m_image_angle)};
+        out.insert(out.end(), std::begin(state), std::end(state));
+        return true;
+    });
+}
+
 int32_t Collision_AppendResults(std::vector<QueryHit>& found, void* list, float x, float y, bool ordered)
 {
     if (ordered) {

@@ -154,6 +154,13 @@ private:
     ObjectDef* m_defs[2] = {nullptr, nullptr};
 };
 
+// What place tests against the target could find in the rectangle (left, top, right, bottom),
+// appended to out as numbers that compare equal while it stays the same: for each live instance
+// of the target whose box touches the rectangle, or whose box is out of date wherever it lies,
+// its id, the flags the tests look at, sprites, frame, place, scales and angle. A caller that keeps the
+// result of a long search may keep it while this list comes out equal, its own instance unchanged.
+void Collision_NearState(int32_t target, const float rect[4], std::vector<double>& out);
+
 // True unless the caller moved to (x, y) touches an instance of the target.
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 // True unless the caller moved to (x, y) touches a solid instance.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -610,6 +611,272 @@ TEST_F(UtilityRoom, ControllerPushOutGivesUpWhereNothingIsFree)
     EXPECT_EQ(var(card, "y"), 100);
     const std::vector<std::string> log = s.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "Could not get out within 256 pixels"), log.end());
+}
+
+// A card held in place (no push) inside a wall that covers the square of 801 pixels around
+// (at_x, at_y) but for the columns from `gap` pixels right of it on (none within range when
+// gap is 0): the first free place of its push-out is (at_x + gap, y - gap) from any y near
+// at_y, as every dx left of the gap is walled whatever dy, and the first dy at the gap is the
+// ring's top.
+struct Wedged {
+    double card = 0, wall = 0;
+};
+
+// The log's lines from `from` on.
+std::vector<std::string> log_since(Scenario& s, size_t from)
+{
+    const std::vector<std::string> log = s.log();
+    return {log.begin() + std::ptrdiff_t(std::min(from, log.size())), log.end()};
+}
+
+bool logged(const std::vector<std::string>& log, const std::string& line)
+{
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+std::string got_out(int ring) { return "Got the F out after " + std::to_string(ring) + " iterations"; }
+
+// The most places one ring of the push-out tries (its outermost), and its first rings that every
+// search tries whole.
+constexpr uint64_t k_longest_ring = 8 * 256;
+constexpr uint64_t k_sure_rings = 17 * 17 - 1;
+
+class UtilityRoomPushOut : public UtilityRoom {
+protected:
+    Wedged wedge(double at_x, double at_y, int gap)
+    {
+        Wedged w;
+        w.card = place(object::oCard, at_x, at_y);
+        const double right = gap == 0 ? 400 : gap;
+        w.wall = place(object::oWall, at_x - 400, at_y - 400, 400 + right, 801);
+        EXPECT_TRUE(s.set_var(w.card, "pushX", 0).ok);
+        return w;
+    }
+    // Puts the card at (at_x, at_y), as a stack pressing it back into its wall would.
+    void press(double card, double at_x, double at_y)
+    {
+        ASSERT_TRUE(s.set_var(card, "x", at_x).ok);
+        ASSERT_TRUE(s.set_var(card, "y", at_y).ok);
+    }
+    // One frame; the places its push-outs tried.
+    uint64_t step_counted()
+    {
+        const uint64_t before = game::push_out_places_tried();
+        EXPECT_EQ(s.step(), 1);
+        return game::push_out_places_tried() - before;
+    }
+    // Frames in which the cards, wedged at (x, 2000) for the x given, are pressed back in every
+    // frame, each time a pixel lower than the last (on from 2000 again after 300), as a pile's
+    // stack presses its cards to a new place each frame.
+    void press_every_frame(const std::vector<Wedged>& cards, const std::vector<double>& at_x, int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            const double y = 2000 + m_pressed++ % 300;
+            for (size_t i = 0; i < cards.size(); ++i) press(cards[i].card, at_x[i], y);
+            step_counted();
+        }
+    }
+    // The place press_every_frame presses the cards to next.
+    double next_pressed() const { return 2000 + m_pressed % 300; }
+    int m_pressed = 0;
+    // A card that searches through 71 rings whenever it is pressed back in, 20,448 places, enough
+    // to make a frame heavy; far from the cases' cards.
+    std::vector<Wedged> make_load(std::vector<double>& at_x)
+    {
+        at_x = {40000};
+        return {wedge(at_x[0], 2000, 71)};
+    }
+    void remove(const std::vector<Wedged>& cards)
+    {
+        for (const Wedged& w : cards) {
+            call(s, "instance_destroy", {w.card});
+            call(s, "instance_destroy", {w.wall});
+        }
+    }
+};
+
+// Fault mended: a card wedged deep in a wall tried every place within the push-out's range,
+// over 263,000 of them, in every frame it stood there, and a board of cards that their stack
+// pressed back into the haze frame after frame took seconds a frame. On a board whose push-outs
+// have tried that many places for two seconds, a card's search is spread over frames within
+// the frame's places, and it ends where the whole search would: the first free place by ring,
+// then dx, then dy. In each case a card pressed in every frame makes the board heavy for long;
+// then it goes, and the case's card is held in its wall; `narrowed` (when not 0) moves its gap
+// nearer after two frames, which must start the search afresh (the rings already searched held
+// no free place before, but do now).
+TEST_F(UtilityRoomPushOut, ControllerPushOutFromDeepInAWallIsSpreadOverFrames)
+{
+    struct Case {
+        const char* what;
+        int gap;       // 0: no gap within range
+        int narrowed;  // the gap after two frames, or 0
+    };
+    const Case cases[] = {
+        {"no free place within range", 0, 0},
+        {"a free place 150 pixels off", 150, 0},
+        {"a wall that changes under the search", 200, 20},
+    };
+    // What a frame's push-outs may try at most with one card searching: far fewer than one whole
+    // search of 263,000 places, or of the 90,000 places within 150 pixels.
+    constexpr uint64_t k_frame_bound = game::k_push_out_held_places + k_longest_ring + k_sure_rings;
+    double at_x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double at_y = 2000;
+        std::vector<double> load_x;
+        const std::vector<Wedged> load = make_load(load_x);
+        press_every_frame(load, load_x, game::k_push_out_heavy_frames + 1);
+        remove(load);
+        const Wedged w = wedge(at_x, at_y, c.gap);
+        const size_t from = s.log().size();
+        uint64_t last = 0;
+        int frames = 0;
+        for (; frames < 60; ++frames) {
+            if (frames == 2 && c.narrowed != 0) ASSERT_TRUE(s.set_var(w.wall, "image_xscale", 400 + c.narrowed).ok);
+            last = step_counted();
+            EXPECT_LE(last, k_frame_bound) << "frame " << frames;
+            if (c.gap != 0 && var(w.card, "x") != at_x) break;
+            if (c.gap == 0 && last == 0) break;
+        }
+        // It took frames: the bound held the search back.
+        EXPECT_GE(frames, 2);
+        const int gap = c.narrowed != 0 ? c.narrowed : c.gap;
+        const std::vector<std::string> log = log_since(s, from);
+        if (gap == 0) {
+            EXPECT_EQ(var(w.card, "x"), at_x);
+            EXPECT_EQ(var(w.card, "y"), at_y);
+            EXPECT_TRUE(logged(log, "Could not get out within 256 pixels"));
+            // The search has ended: a card that stays put asks nothing more.
+            EXPECT_EQ(last, 0u);
+        } else {
+            EXPECT_EQ(var(w.card, "x"), at_x + gap);
+            EXPECT_EQ(var(w.card, "y"), at_y - gap);
+            EXPECT_TRUE(logged(log, got_out(gap)));
+        }
+        remove({w});
+        at_x += 2000;
+    }
+}
+
+// Fault mended: the frame's bound once held back every far search, and ordinary boards make them
+// (a stack let fall on a wall, each of its cards pushed out through a hundred rings or more in
+// one frame; a pile that churns for a second, its cards pressed in again frame after frame), so
+// cards moved a frame later than they do and a bot's day went otherwise. Such searches are whole
+// and end in their frame, however many places the frame tries in all, until a board has tried
+// that many for two seconds.
+TEST_F(UtilityRoomPushOut, ControllerPushOutsOfOrdinaryBoardsEndInTheirFrame)
+{
+    // Cards new to their walls, together far past the places that make a frame heavy.
+    const int gaps[] = {60, 80, 100, 120};
+    std::vector<Wedged> wedged;
+    for (size_t i = 0; i < std::size(gaps); ++i) wedged.push_back(wedge(2000 + 2000 * double(i), 2000, gaps[i]));
+    const size_t from = s.log().size();
+    EXPECT_GT(step_counted(), uint64_t(game::k_push_out_heavy_places) * 6);
+    const std::vector<std::string> log = log_since(s, from);
+    for (size_t i = 0; i < wedged.size(); ++i) {
+        SCOPED_TRACE(gaps[i]);
+        EXPECT_EQ(var(wedged[i].card, "x"), 2000 + 2000 * double(i) + gaps[i]);
+        EXPECT_EQ(var(wedged[i].card, "y"), 2000 - gaps[i]);
+        EXPECT_TRUE(logged(log, got_out(gaps[i])));
+    }
+
+    // A card pressed back in every frame, its search ending in the frame each time: alone and
+    // short, or far and heavy for fewer frames in a row than make the board heavy for long.
+    struct Again {
+        const char* what;
+        int gap, frames;
+    };
+    const Again again[] = {{"alone and short", 30, 40}, {"heavy for a while", 150, game::k_push_out_heavy_frames}};
+    double again_x = 12000;
+    for (const Again& a : again) {
+        SCOPED_TRACE(a.what);
+        // Light frames before, as on a board come to rest.
+        for (int frame = 0; frame < 3; ++frame) step_counted();
+        const Wedged w = wedge(again_x, 2000, a.gap);
+        for (int frame = 0; frame < a.frames; ++frame) {
+            SCOPED_TRACE(frame);
+            press(w.card, again_x, 2000 + frame);
+            step_counted();
+            EXPECT_EQ(var(w.card, "x"), again_x + a.gap);
+            EXPECT_EQ(var(w.card, "y"), 2000 + frame - a.gap);
+        }
+        remove({w});
+        again_x += 2000;
+    }
+}
+
+// A far search pressed back to the very place it started from, with nothing changed near, ends
+// where it ended before without trying a place again; anything changed near starts it afresh,
+// and it ends where the whole search ends now. The changes are made in turn, the card pressed
+// back each time.
+TEST_F(UtilityRoomPushOut, ControllerPushOutTakesItsLastAnswerWhileNothingNearChanges)
+{
+    const double at_x = 2000, at_y = 2000;
+    const Wedged w = wedge(at_x, at_y, 50);
+    const double far_wall = place(object::oWall, at_x + 1200, at_y, 10, 10);
+    step_counted();
+    ASSERT_EQ(var(w.card, "x"), at_x + 50);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool searched;
+        int ring;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, 50},
+        {"a wall far off moved", [&] { ASSERT_TRUE(s.set_var(far_wall, "x", at_x + 1100).ok); }, false, 50},
+        {"the card's wall narrowed", [&] { ASSERT_TRUE(s.set_var(w.wall, "image_xscale", 400 + 30).ok); }, true, 30},
+        {"nothing changed since", [] {}, false, 30},
+        {"a wall came where the answer was", [&] { place(object::oWall, at_x + 30, at_y - 30, 5, 1); }, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(w.card, at_x, at_y);
+        c.change();
+        const size_t from = s.log().size();
+        const uint64_t tried = step_counted();
+        EXPECT_EQ(tried > 0, c.searched) << tried;
+        EXPECT_EQ(var(w.card, "x"), at_x + c.ring);
+        EXPECT_TRUE(logged(log_since(s, from), got_out(c.ring)));
+    }
+    // The wall over the old answer pushes the card a pixel down the gap's first column.
+    EXPECT_EQ(var(w.card, "y"), at_y - 29);
+}
+
+// Cards pressed back into their walls every frame, at a new place each time, as a pile's stack
+// presses them: after two seconds of it, a frame tries at most the frame's places, a ring more
+// and each card's sure rings, where before the cards searched 44,000 places every frame; held
+// still, each gets out where the whole search would have brought it.
+TEST_F(UtilityRoomPushOut, ControllerPushOutsOfCardsPressedInEveryFrameStayWithinTheFramesBound)
+{
+    constexpr int k_cards = 3, k_gap = 60;
+    std::vector<Wedged> wedged;
+    std::vector<double> at_x;
+    for (int i = 0; i < k_cards; ++i) {
+        at_x.push_back(2000 + 2000 * i);
+        wedged.push_back(wedge(at_x.back(), 2000, k_gap));
+    }
+    press_every_frame(wedged, at_x, game::k_push_out_heavy_frames + 1);
+    const uint64_t bound = game::k_push_out_held_places + k_longest_ring + k_cards * k_sure_rings;
+    for (int frame = 0; frame < 8; ++frame) {
+        const double y = next_pressed();
+        for (int i = 0; i < k_cards; ++i) press(wedged[size_t(i)].card, at_x[size_t(i)], y);
+        ++m_pressed;
+        EXPECT_LE(step_counted(), bound) << "frame " << frame;
+    }
+    // Held where the last frame pressed them, each gets out within a few frames.
+    const double held_y = next_pressed() - 1;
+    for (int frame = 0; frame < 60; ++frame) {
+        int out = 0;
+        for (int i = 0; i < k_cards; ++i) out += var(wedged[size_t(i)].card, "x") != at_x[size_t(i)];
+        if (out == k_cards) break;
+        EXPECT_LE(step_counted(), bound) << "held, frame " << frame;
+    }
+    for (int i = 0; i < k_cards; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(var(wedged[size_t(i)].card, "x"), at_x[size_t(i)] + k_gap);
+        EXPECT_EQ(var(wedged[size_t(i)].card, "y"), held_y - k_gap);
+    }
 }
 
 TEST_F(UtilityRoom, MovementSlidesOrCreepsAgainstWalls)

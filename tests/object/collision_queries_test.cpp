@@ -403,6 +403,53 @@ TEST_F(QueryTest, SmallTargetsAnswerTheFirstInstanceTheTreeMeets)
 // of each target answers (a small family walked as a list of its own, a crowd searched in the
 // tree), while the caller moves between the tests; every test refreshes the moved instances
 // first, as the place test does, and leaves the caller's box as the caller's place gives it.
+// The near state a long search keeps: it must change with anything a place test in the
+// rectangle could see (an instance of the family moved, turned to another frame, scaled, taken
+// out, or come in from afar), and stay the same through what it cannot (an instance far off
+// moving, a flag the tests do not read).
+TEST_F(QueryTest, TheNearStateChangesWithWhatThePlaceTestsCouldSee)
+{
+    load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
+    CInstance* near = add(1, 50, 50);
+    CInstance* kid = add(2, 60, 60);
+    CInstance* far = add(1, 500, 500);
+    CInstance* crowd = add(0, 40, 40);  // another object's instance: never in the family's state
+    const float rect[4] = {0, 0, 100, 100};
+    const auto state = [&] {
+        std::vector<double> out;
+        Collision_NearState(1, rect, out);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"an instance far off moves", [&] { Instance_SetPosition(far, 520, 500); }, false},
+        {"a flag the tests do not read", [&] { near->m_inst_flags ^= k_IfVisible; }, false},
+        {"another object's instance moves", [&] { Instance_SetPosition(crowd, 45, 40); }, false},
+        {"a near instance moves a pixel", [&] { Instance_SetPosition(kid, 61, 60); }, true},
+        {"a near instance shows another frame", [&] { near->m_image_index += 1; }, true},
+        {"a near instance is scaled", [&] { Instance_SetImageXScale(near, 2); }, true},
+        {"an instance comes in from afar", [&] { Instance_SetPosition(far, 80, 80); }, true},
+        {"a near instance is deactivated", [&] { Instance_Deactivate(kid); }, true},
+    };
+    const std::vector<double> first = state();
+    // Both near instances of the family (the child's too), and only them.
+    EXPECT_NE(std::find(first.begin(), first.end(), double(near->m_id)), first.end());
+    EXPECT_NE(std::find(first.begin(), first.end(), double(kid->m_id)), first.end());
+    EXPECT_EQ(std::find(first.begin(), first.end(), double(far->m_id)), first.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> before = state();
+        c.change();
+        // The boxes brought up to date, as the next place test brings them.
+        for (CInstance* inst : {near, kid, far, crowd}) Instance_ComputeBoundingBox(inst, true);
+        EXPECT_EQ(state() != before, c.seen);
+    }
+}
+
 TEST_F(QueryTest, AProbeAnswersWhatThePlaceTestAnswersWhileTheCallerMoves)
 {
     std::mt19937 rng(51);

@@ -13,8 +13,11 @@
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/core/script_ref.h"
+#include "engine/object/bounding_box.h"
 #include "engine/object/collision_queries.h"
+#include "engine/object/collision_tree.h"
 #include "engine/object/instance_state.h"
+#include "engine/runner/frame.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/knl/knl.h"
@@ -524,19 +527,210 @@ KNL_METHOD(tdmc_corner_slip_hori) { return f.ret(corner_slip(f, false)); }
 // The first free place wins: smallest range, then smallest dx, then smallest dy. Places inside
 // the square were tested at a smaller range, so only its border is tried; the order, and so the
 // place found, is the same. Past k_push_out_range the owner goes back where it started.
+//
+// A card wedged where nothing within range is free would try every place of the square, over
+// 263,000 of them, in every step of every frame, and so would a card whose free place lies far
+// off; a pile of cards that their stack presses into haze or a wall again and again makes dozens
+// of such searches a frame, each card from about where the stack left it the frame before, and
+// keeps it up frame after frame. Ordinary boards make far searches too: a stack let fall on a
+// wall pushes each of its cards out through a hundred rings or more in one frame, its push-apart
+// may press a card or two back in for a few frames after, and a pile can churn so for a second
+// (66 frames of 20,000 to 250,000 places each, the longest the bot's boards show) before it
+// settles. So the bound falls only where a board has gone on that way for two seconds, and
+// ordinary boards move as the whole search moves them.
+//
+// A search that went past the first k_push_out_sure_range rings is remembered with the card's
+// place and everything the answers of its rings rest on (the card's shape and whether haze stops
+// it, and the walls and haze within reach of the rings tried); a later push-out of the card from
+// the same place with all of that unchanged takes the remembered answer, which is the one the
+// whole search would find again.
+//
+// A frame is heavy when its push-outs try game::k_push_out_heavy_places places or more, or
+// when one of them is held back. Once game::k_push_out_heavy_frames frames in a row were heavy,
+// every search still tries its sure rings, but when the frame's push-outs have tried
+// game::k_push_out_held_places places, a search that would go further stops, leaves the card
+// where it started (as when nothing is found) and is remembered with the ring it reached: the
+// next push-out from the same place with nothing changed goes on from there, so it ends where
+// the whole search would have ended. A check of the game's own, whose answers cannot be told
+// unchanged, and a rolled-back simulation, which replays frames, always search whole.
+constexpr int k_push_out_sure_range = 8;
+// Remembered searches at most; a new one takes the place of the oldest.
+constexpr size_t k_push_out_memos = 512;
+
+uint64_t g_push_out_places = 0;
+// The frame whose push-outs share the places, and how many they have tried.
+uint64_t g_push_out_frame = 0;
+int64_t g_push_out_frame_used = 0;
+// Whether a search of the frame stopped short.
+bool g_push_out_frame_held = false;
+// How many frames in a row up to the frame before this one were heavy: their push-outs tried
+// game::k_push_out_heavy_places places or more, or one of them stopped short.
+int g_push_out_heavy_frames = 0;
+
+// A search for one card from one place: where it ended, or the ring it goes on from.
+struct PushOutMemo {
+    CInstance* self = nullptr;
+    double start_x = 0, start_y = 0;
+    // How far from the start the rings the answer rests on reach, and what lies there, as
+    // push_out_state gives it.
+    int reach = 0;
+    std::vector<double> state;
+    // Found: the ring and the offset of the first free place.
+    bool found = false;
+    int found_range = 0, found_dx = 0, found_dy = 0;
+    // Not found: the ring to go on from, past k_push_out_range when every ring was tried.
+    int next_range = 1;
+};
+
+std::vector<PushOutMemo> g_push_out_memos;
+size_t g_push_out_oldest = 0;
+
+// Everything the default check's answers at the places within `reach` of (at_x, at_y) rest on,
+// for the card self: its own shape and whether haze stops it, and the state of the walls and
+// haze that could meet it at any of those places. Empty when it cannot be told (a box that
+// cannot be worked out without placing the card), and then nothing is remembered.
+std::vector<double> push_out_state(CInstance* self, double at_x, double at_y, int reach)
+{
+    std::vector<double> state;
+    // The card's boxes at two opposite corners of the square, a pixel over for the edges, hold
+    // its box at every place between them.
+    const double over = reach + 1;
+    const float corners[4] = {float(at_x - over), float(at_y - over), float(at_x + over), float(at_y + over)};
+    float boxes[8];
+    if (!Instance_BoxesAt(self, corners, 2, boxes)) return state;
+    const float rect[4] = {std::min(boxes[0], boxes[4]), std::min(boxes[1], boxes[5]), std::max(boxes[2], boxes[6]),
+                           std::max(boxes[3], boxes[7])};
+    const double own[] = {double(self->m_id),
+                          double(self->m_inst_flags & (k_IfPrecise | k_IfDeactivated)),
+                          double(self->m_mask_index),
+                          double(self->m_sprite_index),
+                          double(int32_t(self->m_image_index)),
+                          double(self->m_image_xscale),
+                          double(self->m_image_yscale),
+                          double(self->m_image_angle),
+                          haze_counts(Value::Object(self)) ? 1.0 : 0.0,
+                          g_IntegerBoundingBoxes ? 1.0 : 0.0,
+                          CollisionTree_AllInstances() ? 1.0 : 0.0};
+    state.assign(std::begin(own), std::end(own));
+    // A marker between the two targets, so that an instance cannot pass from one to the other
+    // unseen.
+    Collision_NearState(knl_asset::object::oWall, rect, state);
+    state.push_back(-1);
+    Collision_NearState(knl_asset::object::oHaze, rect, state);
+    return state;
+}
+
+PushOutMemo* push_out_memo(CInstance* self, double start_x, double start_y)
+{
+    for (PushOutMemo& m : g_push_out_memos)
+        if (m.self == self && m.start_x == start_x && m.start_y == start_y) return &m;
+    return nullptr;
+}
+
+// Remembers the search from (start_x, start_y) that ended as `memo` says, the card back at the
+// place it was left at: the state is taken now, after the search's place tests brought the
+// boxes they met up to date, as the next search's look-up will find them.
+void keep_push_out(CInstance* self, double start_x, double start_y, PushOutMemo memo)
+{
+    memo.state = push_out_state(self, start_x, start_y, memo.reach);
+    PushOutMemo* slot = push_out_memo(self, start_x, start_y);
+    if (memo.state.empty()) {
+        if (slot != nullptr) slot->self = nullptr;
+        return;
+    }
+    memo.self = self;
+    memo.start_x = start_x;
+    memo.start_y = start_y;
+    if (slot == nullptr) {
+        if (g_push_out_memos.size() < k_push_out_memos) {
+            slot = &g_push_out_memos.emplace_back();
+        } else {
+            slot = &g_push_out_memos[g_push_out_oldest];
+            g_push_out_oldest = (g_push_out_oldest + 1) % k_push_out_memos;
+        }
+    }
+    *slot = std::move(memo);
+}
+
+void forget_push_outs()
+{
+    g_push_out_memos.clear();
+    g_push_out_oldest = 0;
+}
+
 // The push-out with the check given (the controller's own, as the frame's self makes it).
 void push_out(Frame& f, const Check& blocked)
 {
     Value owner = f[__iOwner];
     if (!blocked(owner[x], owner[y])) return;
     const Value start_x = owner[x], start_y = owner[y];
-    for (int range = 1; range <= k_push_out_range; ++range) {
+    // The search may be remembered only for the default check on a card that is the owner
+    // itself, standing at a place given as numbers.
+    CInstance* self = blocked.default_self();
+    const bool resumable = self != nullptr && blocked.card() && !Collision_RollbackActive() && start_x.is_number() &&
+                           start_y.is_number() && Value::Object(self)[id] == owner;
+    const uint64_t frame = Frame_Timing().frame_counter;
+    if (frame != g_push_out_frame) {
+        // A frame count that goes back is a new game or a loaded one: what was kept belongs to
+        // another board.
+        if (frame < g_push_out_frame) forget_push_outs();
+        const bool heavy = g_push_out_frame_used >= game::k_push_out_heavy_places || g_push_out_frame_held;
+        const int heavy_to_last = heavy ? g_push_out_heavy_frames + 1 : 0;
+        // A frame between without a push-out was light.
+        g_push_out_heavy_frames = frame == g_push_out_frame + 1 ? heavy_to_last : 0;
+        g_push_out_frame = frame;
+        g_push_out_frame_used = 0;
+        g_push_out_frame_held = false;
+    }
+    int first_range = 1;
+    // Whether the search goes on from a remembered ring, the memo's state found unchanged.
+    bool resumed = false;
+    if (resumable) {
+        if (PushOutMemo* m = push_out_memo(self, start_x.real(), start_y.real())) {
+            if (push_out_state(self, start_x.real(), start_y.real(), m->reach) != m->state) {
+                m->self = nullptr;
+            } else if (m->found) {
+                owner[x] = start_x + m->found_dx;
+                owner[y] = start_y + m->found_dy;
+                show_debug_message(Value("Got the F out after ") + string(m->found_range) + " iterations");
+                return;
+            } else {
+                first_range = m->next_range;
+                resumed = true;
+            }
+        }
+    }
+    for (int range = first_range; range <= k_push_out_range; ++range) {
+        if (resumable && range > k_push_out_sure_range && g_push_out_heavy_frames >= game::k_push_out_heavy_frames &&
+            g_push_out_frame_used >= game::k_push_out_held_places) {
+            g_push_out_frame_held = true;
+            owner[x] = start_x;
+            owner[y] = start_y;
+            // Stopped where it went on from: the memo holds already.
+            if (resumed && range == first_range) return;
+            PushOutMemo memo;
+            memo.reach = range - 1;
+            memo.next_range = range;
+            keep_push_out(self, start_x.real(), start_y.real(), std::move(memo));
+            return;
+        }
         for (int dx = -range; dx <= range; ++dx) {
             const bool edge = dx == -range || dx == range;
             for (int dy = -range; dy <= range; dy += edge ? 1 : 2 * range) {
                 owner[x] = start_x + dx;
                 owner[y] = start_y + dy;
+                ++g_push_out_places;
+                if (resumable) ++g_push_out_frame_used;
                 if (!blocked(owner[x], owner[y])) {
+                    if (resumable && range > k_push_out_sure_range) {
+                        PushOutMemo memo;
+                        memo.reach = range;
+                        memo.found = true;
+                        memo.found_range = range;
+                        memo.found_dx = dx;
+                        memo.found_dy = dy;
+                        keep_push_out(self, start_x.real(), start_y.real(), std::move(memo));
+                    }
                     show_debug_message(Value("Got the F out after ") + string(range) + " iterations");
                     return;
                 }
@@ -545,6 +739,12 @@ void push_out(Frame& f, const Check& blocked)
     }
     owner[x] = start_x;
     owner[y] = start_y;
+    if (resumable && first_range <= k_push_out_range) {
+        PushOutMemo memo;
+        memo.reach = k_push_out_range;
+        memo.next_range = k_push_out_range + 1;
+        keep_push_out(self, start_x.real(), start_y.real(), std::move(memo));
+    }
     show_debug_message(Value("Could not get out within ") + string(k_push_out_range) + " pixels");
 }
 
@@ -1230,6 +1430,8 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
 }
 
 } // namespace
+
+uint64_t game::push_out_places_tried() { return g_push_out_places; }
 
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction, SweepProbe* walls)
 {

@@ -1,6 +1,8 @@
 // The movement controller that use_tdmc makes, as other game code calls it.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
 
@@ -16,6 +18,17 @@ namespace game {
 // controller may be a view of the cell that holds it: it is held wherever game code may run.
 void controller_spd_dir(const knl::Value& controller, const knl::Value& speed, const knl::Value& direction,
                         SweepProbe* walls = nullptr);
+
+// How many places the movement controllers' push-outs have tried since the program started, for
+// telling how much work a frame makes.
+uint64_t push_out_places_tried();
+
+// The places a frame's push-outs try that make it heavy, how many heavy frames in a row make a
+// board heavy for long, and the places past which, on such a board, a frame's push-outs go no
+// further than their first rings (use_tdmc.cpp says why).
+constexpr int64_t k_push_out_heavy_places = 20000;
+constexpr int k_push_out_heavy_frames = 120;
+constexpr int64_t k_push_out_held_places = 8192;
 
 // The engine's own function of a maths built-in, as its table registers it (null if the table
 // has no such name).
