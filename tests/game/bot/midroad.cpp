@@ -321,7 +321,50 @@ int hearts_short(Player& p)
     return due - p.count_of("cGemHeart") - p.count_of("cGemShard") / 3;
 }
 
+// The forges of the road, each built from a gem heart and this many crystals.
+const char* const k_forges[] = {"cVoidWorkshop", "cBlacksmith", "cArmory"};
+constexpr int k_forge_crystals = 5;
+
+bool learned(Player& p, const std::string& key)
+{
+    return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), Value(key)}).real() >= 0;
+}
+
+// Whether the forge is still to be built for the Ancient Waypoint: its blueprint learned or on
+// the board, none standing, and its arm awaited (the void workshop's umbral mana while an arm is
+// awaited and none lies in store).
+bool forge_waits(Player& p, const std::string& forge)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0 || road::Late(p)) return false;
+    if (p.count_of(forge) > 0) return false;
+    const std::string blueprint = forge + "Blueprint";
+    if (p.count_of(blueprint) == 0 && !learned(p, blueprint)) return false;
+    if (forge == "cArmory") return arm_awaited(p, "cShield");
+    if (forge == "cBlacksmith") return arm_awaited(p, "cSword");
+    return (arm_awaited(p, "cSword") || arm_awaited(p, "cShield")) && p.count_of("cUmbralMana") == 0;
+}
+
+// The crystals that no slotted building holds: those in loose piles and on blueprints.
+int crystals_at_hand(Player& p)
+{
+    int n = 0;
+    for (const Card& c : p.cards_of("cCrystal")) {
+        const double bottom = road::BottomOf(p, c.id);
+        n += bottom < 0 || p.card(bottom).type != "Building";
+    }
+    return n;
+}
+
 } // namespace
+
+bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::vector<std::string>& inputs)
+{
+    const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + (inputs.empty() ? 0 : 1), inputs.end(), k)); };
+    const auto one_of = [&](const auto& keys) { return std::find(std::begin(keys), std::end(keys), product) != std::end(keys); };
+    if (takes("cCrystal") == 0 || one_of(k_forges)) return true;
+    if (std::none_of(std::begin(k_forges), std::end(k_forges), [&](const char* f) { return forge_waits(p, f); })) return true;
+    return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
+}
 
 int SpellRank(Player& p, const std::string& key, int rank)
 {

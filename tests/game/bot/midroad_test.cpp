@@ -237,4 +237,80 @@ TEST_F(BotMidroad, AMixedPileOfResourcesIsSortedIntoPilesOfOneKind)
     }
 }
 
+
+// Cards of the key made with the game's own create_card at free spots beside the card `beside`, as
+// MakeCardBeside makes one, where the board may hold others of the key already.
+void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
+{
+    const Card b = p.card(beside);
+    p.into_view(b.x, b.y);
+    for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    }
+}
+
+// The bot's own day-100 board of seed 18 (chef), cut to its villages: the forest village holds the
+// mana extractor and a crystal quarry among its makers, four Second Waypoints stand, and no
+// crystal, gem heart, forge or arm lies on the board. The test lays the armory's blueprint beside
+// the witch, then crystals. While the armory waits for its shield, the mana extractor is refused
+// crystals that would leave fewer than the armory's five at hand. On the bot's road before, the
+// extractor took three at a time from what the quarries made, and on seed 12's board of day 100
+// the armory waited in the book for 25 days with every other material of the Ancient Waypoint in
+// store. Played on with seven crystals and three hearts laid down, five of the crystals go to the
+// armory, which stands two mornings later (the Third Waypoints take the first day); then the
+// extractor may have the rest.
+TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCrystal", "cGemHeart", "cArmory", "cShield", "cTradeHub"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.cards_of("cManaExtractor").size(), 1u);
+    const double extractor = p.cards_of("cManaExtractor")[0].id;
+    ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor works in a slot";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double blueprint = -1;
+    bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> forge = {"cGemForge", "cGemShard", "cGemShard", "cGemShard"};
+    const std::vector<std::string> alchemist = {"cAlchemistBlueprint", "cCrystal", "cCrystal"};
+    struct Case {
+        int crystals;  // on the board, laid down before the case
+        const char* product;
+        const std::vector<std::string>* inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {4, "cMana", &mana, false},           // four crystals less three leave the armory one
+        {4, "cArmory", &armory, true},        // the forge's own recipe
+        {4, "cGemHeart", &forge, true},       // a recipe that takes no crystal
+        {6, "cMana", &mana, false},           // three of six leave three
+        {6, "cAlchemist", &alchemist, false}, // two of six leave four
+        {7, "cAlchemist", &alchemist, true},  // two of seven leave the five
+        {7, "cMana", &mana, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
+        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
+        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
+        EXPECT_EQ(bot::road::Spares(p, c.product, *c.inputs), c.spared) << "the road's own rule asks it";
+    }
+
+    // Hearts for the two Third Waypoints the four Second Waypoints make, and one for the armory.
+    MakeCardsBeside(p, "cGemHeart", 3, witch);
+    if (HasFatalFailure()) return;
+    // The two Third Waypoints take the first day's light; the armory is built on the second.
+    const bot::Result r = PlayTo(p, 18, 102, 25000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cArmory"), 1) << Describe(p.cards());
+    EXPECT_TRUE(bot::midroad::SparesTheForgesCrystals(p, "cMana", mana)) << "with the armory standing, the extractor has the rest";
+}
+
 } // namespace
