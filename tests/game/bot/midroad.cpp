@@ -360,9 +360,21 @@ int crystals_at_hand(Player& p)
 bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + (inputs.empty() ? 0 : 1), inputs.end(), k)); };
-    const auto one_of = [&](const auto& keys) { return std::find(std::begin(keys), std::end(keys), product) != std::end(keys); };
-    if (takes("cCrystal") == 0 || one_of(k_forges)) return true;
-    if (std::none_of(std::begin(k_forges), std::end(k_forges), [&](const char* f) { return forge_waits(p, f); })) return true;
+    if (takes("cCrystal") == 0) return true;
+    std::vector<std::string> waiting;
+    for (const char* f : k_forges)
+        if (forge_waits(p, f)) waiting.push_back(f);
+    const bool forge = std::find(std::begin(k_forges), std::end(k_forges), product) != std::end(k_forges);
+    // A forge goes first unless its arm lies on the board already while another forge's arm does
+    // not: the chaos witch's blacksmith waits for a sword to take up herself, and on seed 12's
+    // board of day 100 it took the first five crystals on day 103, a sword lying by for the
+    // Ancient Waypoint, while the armory and its shield waited for the next five to day 111.
+    const auto arm_lies = [&](const std::string& f) {
+        return f == "cBlacksmith" ? p.count_of("cSword") > 0 : f == "cArmory" ? p.count_of("cShield") > 0 : p.count_of("cUmbralMana") > 0;
+    };
+    const bool other_first = std::any_of(waiting.begin(), waiting.end(), [&](const std::string& f) { return f != product && !arm_lies(f); });
+    if (forge && !(arm_lies(product) && other_first)) return true;
+    if (waiting.empty() || (forge && waiting.size() == 1)) return true;
     return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
 }
 

@@ -87,10 +87,12 @@ bool SortMixedPiles(scenario_player::Player& p, Hands& h);
 // leaves the crystals a forge of the Ancient Waypoint (the void workshop, the blacksmith, the
 // armory: a gem heart and five crystals each) still waits for: while one of them is still to be
 // built for its arm, no other recipe takes a crystal from the five at hand, those lying loose or
-// on a blueprint. The mana extractor takes three at a time from two quarries' crystals, so that
-// on seed 12's board of day 100 five never lay at hand together and the armory waited in the book
-// to day 125, with four gem hearts, four umbral mana and the rest of the Ancient Waypoint's
-// materials in store.
+// on a blueprint; and a forge whose arm lies on the board already takes its five only from beyond
+// those of a forge whose arm does not (the chaos witch's blacksmith waits for swords she takes up
+// herself, beside the Ancient Waypoint's). The mana extractor takes three at a time from two
+// quarries' crystals, so that on seed 12's board of day 100 five never lay at hand together and
+// the armory waited in the book to day 125, with four gem hearts, four umbral mana and the rest
+// of the Ancient Waypoint's materials in store.
 bool SparesTheForgesCrystals(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three

@@ -313,4 +313,51 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     EXPECT_TRUE(bot::midroad::SparesTheForgesCrystals(p, "cMana", mana)) << "with the armory standing, the extractor has the rest";
 }
 
+
+// The bot's own day-63 board of seed 16 (the chaos witch, who takes up every sword the blacksmith
+// forges): a sword lies on the board and no shield. With the blacksmith's and the armory's
+// blueprints laid beside her, the armory's shield (the Ancient Waypoint's, with no other way to
+// it) has the first five crystals, and the blacksmith the five after them. On the bot's road
+// before, seed 12's blacksmith took the first five on day 103 and the armory waited to day 111.
+TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwordLiesBy)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "chaos");
+    ASSERT_EQ(p.count_of("cSword"), 1);
+    ASSERT_EQ(p.count_of("cShield"), 0);
+    for (const Card& c : p.cards_of("cCrystal"))
+        ASSERT_NE(p.card(bot::road::BottomOf(p, c.id)).type, "Building") << "every crystal lies at hand";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    for (const char* bp : {"cBlacksmithBlueprint", "cArmoryBlueprint"}) {
+        bot::MakeCardBeside(p, bp, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> blacksmith = {"cBlacksmithBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    struct Case {
+        int crystals;
+        const char* product;
+        const std::vector<std::string>* inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {6, "cArmory", &armory, true},
+        {6, "cBlacksmith", &blacksmith, false},  // its sword lies by; the armory's five first
+        {6, "cMana", &mana, false},
+        {9, "cBlacksmith", &blacksmith, false},
+        {10, "cBlacksmith", &blacksmith, true},  // five left for the armory
+        {10, "cArmory", &armory, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
+        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
+        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
+    }
+}
+
 } // namespace
