@@ -115,6 +115,18 @@ struct Waiting {
 Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
 {
     if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return {};
+    // A forge of the Ancient Waypoint's built and lying loose while the arm it forges (or the
+    // umbral mana it makes for them) is still to come: on seed 12's board the armory stood from
+    // day 111 and lay loose beside full villages to day 115 and on, the shield the waypoint's last
+    // material, while each slot move went to a wonder or a chest that was pushed out again.
+    if (p.count_of("cAncientWaypoint") == 0) {
+        const bool shield = p.count_of("cShield") == 0, sword = p.count_of("cSword") == 0;
+        const std::pair<const char*, bool> forges[] = {
+            {"cArmory", shield}, {"cBlacksmith", sword}, {"cVoidWorkshop", (shield || sword) && p.count_of("cUmbralMana") == 0}};
+        for (const auto& [forge, wanted] : forges)
+            if (wanted)
+                for (const Card& c : loose_buildings(p, all, forge)) return {c.id, true};
+    }
     if (HornsWanted(p, h)) {
         if (p.count_of("cCapri") > 0)
             for (const Card& c : loose_buildings(p, all, "cCapriPen")) return {c.id, true};

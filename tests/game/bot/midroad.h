@@ -17,16 +17,17 @@ using road::Hands;
 // known or lies on the board.
 bool HornsWanted(scenario_player::Player& p, Hands& h);
 
-// A building the road needs working given a slot where it works: the capri pen while a capri is
-// on the board and horns are wanted, and a first waypoint while no capri has been found and no
-// waypoint stands in a slot (only a slotted waypoint lifts the explore cards to the level whose
-// finds hold the capri). A village of makers that holds what works anywhere (a waypoint, a
-// familiar home) while a bottle village, where makers make nothing, has a free slot has it moved
-// there whenever a maker waits for a slot, and the road's building takes the freed slot at once.
-// Where neither frees a slot, an alchemist while another works (or a second crystal quarry over
-// a store of crystals) is laid aside for it. On the bot's own day-sixty boards the capri pen lay
-// in a corner with three capri beside it for thirty days while a bottle village's five slots
-// stood empty.
+// A building the road needs working given a slot where it works: a forge of the Ancient Waypoint
+// (the armory, the blacksmith, the void workshop) while what it forges is still to come, the
+// capri pen while a capri is on the board and horns are wanted, and a first waypoint while no
+// capri has been found and no waypoint stands in a slot (only a slotted waypoint lifts the
+// explore cards to the level whose finds hold the capri). A village of makers that holds what
+// works anywhere (a waypoint, a familiar home) while a bottle village, where makers make nothing,
+// has a free slot has it moved there whenever a maker waits for a slot, and the road's building
+// takes the freed slot at once. Where neither frees a slot, an alchemist while another works (or
+// a second crystal quarry over a store of crystals) is laid aside for it. On the bot's own
+// day-sixty boards the capri pen lay in a corner with three capri beside it for thirty days while
+// a bottle village's five slots stood empty.
 bool SeatTheRoad(scenario_player::Player& p, Hands& h);
 
 // An explore card bought below the explore level (before a waypoint stood in a slot) sold while

@@ -360,4 +360,30 @@ TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwo
     }
 }
 
+
+// The same board with an armory laid beside the witch (the chaos witch holds a sword, no shield
+// lies on the board): the forest village's five slots are full, a first waypoint among its makers,
+// and the bottle village's are free. On the bot's road before, a forge of the Ancient Waypoint's
+// waited for a slot only as any loose building does: seed 12's armory lay loose from day 111 on
+// while each slot move went to a wonder or a chest that was pushed out again, and no shield was
+// forged. Played on for the morning, the waypoint goes to the bottle village and the armory takes
+// its slot, before the capri pen that lies loose too.
+TEST_F(BotMidroad, TheArmoryTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cShield"), 0);
+    double armory = -1;
+    bot::MakeCardBeside(p, "cArmory", p.cards_of("cWitch").at(0).id, &armory);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(village_of(p, armory), "");
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+
+    const bot::Result r = PlayTo(p, 16, 64, 2500);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(village_of(p, armory), "cForestVillage") << Describe(p.cards());
+    EXPECT_EQ(p.card(armory).top, armory) << "it lies there alone";
+    EXPECT_EQ(village_of(p, pen), "") << "the pen waits for the next slot";
+}
+
 } // namespace
