@@ -390,6 +390,14 @@ bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::v
     return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
 }
 
+bool LeavesTheHubAHeart(Player& p, const std::string& product, const std::vector<std::string>& inputs)
+{
+    if (std::find(std::begin(k_forges), std::end(k_forges), product) == std::end(k_forges)) return true;
+    if (p.count_of("cTradeHub") > 0 || p.count_of("cAncientWaypoint") > 0 || p.global("ancientWaypointActivated").truthy()) return true;
+    const int takes = int(std::count(inputs.begin() + (inputs.empty() ? 0 : 1), inputs.end(), "cGemHeart"));
+    return takes == 0 || p.count_of("cGemHeart") - takes >= 1;
+}
+
 int SpellRank(Player& p, const std::string& key, int rank)
 {
     // The gem quarry makes the shards of the road's six gem hearts (the Third Waypoints', the

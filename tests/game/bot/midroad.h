@@ -96,6 +96,14 @@ bool SortMixedPiles(scenario_player::Player& p, Hands& h);
 // of the Ancient Waypoint's materials in store.
 bool SparesTheForgesCrystals(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
+// Whether a forge of the Ancient Waypoint's (the void workshop, the blacksmith, the armory) built
+// from `inputs` leaves a gem heart for the trade hub while none stands, its blueprint learned or
+// still to come: the hub sells gem shards five for ten stardrops, and the umbral mana the forges
+// are for, so that its heart makes the forges' hearts, while no other card gives the Ancient
+// Waypoint's blueprint but at random. On seed 5's board of day 103 the void workshop, its five
+// crystals kept, took the one heart on the board, and the hub, learned days later, had none.
+bool LeavesTheHubAHeart(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
 // keys drawn from every blueprint whose prerequisites are learned, so each key learned that opens
 // no new one leaves the road's next blueprint a better chance in the next offer, and each that

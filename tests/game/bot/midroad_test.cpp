@@ -386,4 +386,54 @@ TEST_F(BotMidroad, TheArmoryTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
     EXPECT_EQ(village_of(p, pen), "") << "the pen waits for the next slot";
 }
 
+
+// The seed-18 board (chef): the trade hub's blueprint learned and no hub standing, no moondrop and
+// no heart on the board. A forge of the Ancient Waypoint's takes a heart only while another stays
+// for the hub, which sells the shards of the hearts after it; the Third Waypoint and the hub itself
+// are not held to it, and once a hub stands neither is a forge.
+TEST_F(BotMidroad, AForgeLeavesTheTradeHubAGemHeart)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cGemHeart", "cTradeHub", "cMoondrop"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto recipe = [](const char* first, std::vector<std::string> rest) {
+        rest.insert(rest.begin(), first);
+        return rest;
+    };
+    const std::vector<std::string> five = {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    struct Case {
+        int hearts;  // on the board, laid down before the case
+        const char* product;
+        std::vector<std::string> inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {1, "cVoidWorkshop", recipe("cVoidWorkshopBlueprint", five), false},
+        {1, "cArmory", recipe("cArmoryBlueprint", five), false},
+        {1, "cThirdWaypoint", {"cThirdWaypointBlueprint", "cSecondWaypoint", "cSecondWaypoint", "cGemHeart"}, true},
+        {1, "cTradeHub", {"cTradeHubBlueprint", "cMoondrop", "cGemHeart", "cStardrop"}, true},
+        {1, "cMana", {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"}, true},
+        {2, "cVoidWorkshop", recipe("cVoidWorkshopBlueprint", five), true},  // one left for the hub
+        {2, "cArmory", recipe("cArmoryBlueprint", five), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.hearts) + " hearts");
+        MakeCardsBeside(p, "cGemHeart", c.hearts - p.count_of("cGemHeart"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cGemHeart"), c.hearts);
+        EXPECT_EQ(bot::midroad::LeavesTheHubAHeart(p, c.product, c.inputs), c.spared);
+    }
+    // The board loaded afresh with one heart and a hub standing: the forge may take the heart.
+    m_p.reset();
+    m_game.reset();
+    Player& q = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cGemHeart", "cTradeHub"}) {
+        MakeCardsBeside(q, k, 1, q.cards_of("cWitch").at(0).id);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(bot::midroad::LeavesTheHubAHeart(q, "cArmory", recipe("cArmoryBlueprint", five)));
+}
+
 } // namespace
