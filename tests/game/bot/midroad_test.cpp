@@ -259,7 +259,7 @@ void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
 // crystals that would leave fewer than the armory's five at hand. On the bot's road before, the
 // extractor took three at a time from what the quarries made, and on seed 12's board of day 100
 // the armory waited in the book for 25 days with every other material of the Ancient Waypoint in
-// store. Played on with seven crystals and three hearts laid down, five of the crystals go to the
+// store. Played on with seven crystals and four hearts laid down, five of the crystals go to the
 // armory, which stands two mornings later (the Third Waypoints take the first day); then the
 // extractor may have the rest.
 TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
@@ -273,6 +273,11 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     const double witch = p.cards_of("cWitch").at(0).id;
     double blueprint = -1;
     bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+
+    // Hearts for the two Third Waypoints the four Second Waypoints make, one for the armory and
+    // one that a forge leaves for the trade hub, whose blueprint is learned.
+    MakeCardsBeside(p, "cGemHeart", 4, witch);
     if (HasFatalFailure()) return;
 
     const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
@@ -303,9 +308,6 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
         EXPECT_EQ(bot::road::Spares(p, c.product, *c.inputs), c.spared) << "the road's own rule asks it";
     }
 
-    // Hearts for the two Third Waypoints the four Second Waypoints make, and one for the armory.
-    MakeCardsBeside(p, "cGemHeart", 3, witch);
-    if (HasFatalFailure()) return;
     // The two Third Waypoints take the first day's light; the armory is built on the second.
     const bot::Result r = PlayTo(p, 18, 102, 25000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
