@@ -259,9 +259,9 @@ void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
 // crystals that would leave fewer than the armory's five at hand. On the bot's road before, the
 // extractor took three at a time from what the quarries made, and on seed 12's board of day 100
 // the armory waited in the book for 25 days with every other material of the Ancient Waypoint in
-// store. Played on with seven crystals and four hearts laid down, five of the crystals go to the
-// armory, which stands two mornings later (the Third Waypoints take the first day); then the
-// extractor may have the rest.
+// store. Played on with seven crystals, three hearts and a trade hub laid down, five of the
+// crystals go to the armory, which stands two mornings later (the Third Waypoints take the first
+// day); then the extractor may have the rest.
 TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
 {
     Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
@@ -275,9 +275,10 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &blueprint);
     if (HasFatalFailure()) return;
 
-    // Hearts for the two Third Waypoints the four Second Waypoints make, one for the armory and
-    // one that a forge leaves for the trade hub, whose blueprint is learned.
-    MakeCardsBeside(p, "cGemHeart", 4, witch);
+    // Hearts for the two Third Waypoints the four Second Waypoints make and one for the armory, and
+    // a trade hub standing (a forge leaves the last heart for one that does not).
+    MakeCardsBeside(p, "cGemHeart", 3, witch);
+    MakeCardsBeside(p, "cTradeHub", 1, witch);
     if (HasFatalFailure()) return;
 
     const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
