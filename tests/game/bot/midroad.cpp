@@ -386,7 +386,7 @@ bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::v
     };
     const bool other_first = std::any_of(waiting.begin(), waiting.end(), [&](const std::string& f) { return f != product && !arm_lies(f); });
     if (forge && !(arm_lies(product) && other_first)) return true;
-    if (waiting.empty() || (forge && waiting.size() == 1)) return true;
+    if (waiting.empty()) return true;
     return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
 }
 
