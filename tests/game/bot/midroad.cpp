@@ -115,6 +115,18 @@ struct Waiting {
 Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
 {
     if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return {};
+    // A forge of the Ancient Waypoint's built and lying loose while the arm it forges (or the
+    // umbral mana it makes for them) is still to come: on seed 12's board the armory stood from
+    // day 111 and lay loose beside full villages to day 115 and on, the shield the waypoint's last
+    // material, while each slot move went to a wonder or a chest that was pushed out again.
+    if (p.count_of("cAncientWaypoint") == 0) {
+        const bool shield = p.count_of("cShield") == 0, sword = p.count_of("cSword") == 0;
+        const std::pair<const char*, bool> forges[] = {
+            {"cArmory", shield}, {"cBlacksmith", sword}, {"cVoidWorkshop", (shield || sword) && p.count_of("cUmbralMana") == 0}};
+        for (const auto& [forge, wanted] : forges)
+            if (wanted)
+                for (const Card& c : loose_buildings(p, all, forge)) return {c.id, true};
+    }
     if (HornsWanted(p, h)) {
         if (p.count_of("cCapri") > 0)
             for (const Card& c : loose_buildings(p, all, "cCapriPen")) return {c.id, true};
@@ -321,7 +333,70 @@ int hearts_short(Player& p)
     return due - p.count_of("cGemHeart") - p.count_of("cGemShard") / 3;
 }
 
+// The forges of the road, each built from a gem heart and this many crystals.
+const char* const k_forges[] = {"cVoidWorkshop", "cBlacksmith", "cArmory"};
+constexpr int k_forge_crystals = 5;
+
+bool learned(Player& p, const std::string& key)
+{
+    return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), Value(key)}).real() >= 0;
+}
+
+// Whether the forge is still to be built for the Ancient Waypoint: its blueprint learned or on
+// the board, none standing, and its arm awaited (the void workshop's umbral mana while an arm is
+// awaited and none lies in store).
+bool forge_waits(Player& p, const std::string& forge)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0 || road::Late(p)) return false;
+    if (p.count_of(forge) > 0) return false;
+    const std::string blueprint = forge + "Blueprint";
+    if (p.count_of(blueprint) == 0 && !learned(p, blueprint)) return false;
+    if (forge == "cArmory") return arm_awaited(p, "cShield");
+    if (forge == "cBlacksmith") return arm_awaited(p, "cSword");
+    return (arm_awaited(p, "cSword") || arm_awaited(p, "cShield")) && p.count_of("cUmbralMana") == 0;
+}
+
+// The crystals that no slotted building holds: those in loose piles and on blueprints.
+int crystals_at_hand(Player& p)
+{
+    int n = 0;
+    for (const Card& c : p.cards_of("cCrystal")) {
+        const double bottom = road::BottomOf(p, c.id);
+        n += bottom < 0 || p.card(bottom).type != "Building";
+    }
+    return n;
+}
+
 } // namespace
+
+bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::vector<std::string>& inputs)
+{
+    const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + (inputs.empty() ? 0 : 1), inputs.end(), k)); };
+    if (takes("cCrystal") == 0) return true;
+    std::vector<std::string> waiting;
+    for (const char* f : k_forges)
+        if (forge_waits(p, f)) waiting.push_back(f);
+    const bool forge = std::find(std::begin(k_forges), std::end(k_forges), product) != std::end(k_forges);
+    // A forge goes first unless its arm lies on the board already while another forge's arm does
+    // not: the chaos witch's blacksmith waits for a sword to take up herself, and on seed 12's
+    // board of day 100 it took the first five crystals on day 103, a sword lying by for the
+    // Ancient Waypoint, while the armory and its shield waited for the next five to day 111.
+    const auto arm_lies = [&](const std::string& f) {
+        return f == "cBlacksmith" ? p.count_of("cSword") > 0 : f == "cArmory" ? p.count_of("cShield") > 0 : p.count_of("cUmbralMana") > 0;
+    };
+    const bool other_first = std::any_of(waiting.begin(), waiting.end(), [&](const std::string& f) { return f != product && !arm_lies(f); });
+    if (forge && !(arm_lies(product) && other_first)) return true;
+    if (waiting.empty()) return true;
+    return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
+}
+
+bool LeavesTheHubAHeart(Player& p, const std::string& product, const std::vector<std::string>& inputs)
+{
+    if (std::find(std::begin(k_forges), std::end(k_forges), product) == std::end(k_forges)) return true;
+    if (p.count_of("cTradeHub") > 0 || p.count_of("cAncientWaypoint") > 0 || p.global("ancientWaypointActivated").truthy()) return true;
+    const int takes = int(std::count(inputs.begin() + (inputs.empty() ? 0 : 1), inputs.end(), "cGemHeart"));
+    return takes == 0 || p.count_of("cGemHeart") - takes >= 1;
+}
 
 int SpellRank(Player& p, const std::string& key, int rank)
 {

@@ -17,16 +17,17 @@ using road::Hands;
 // known or lies on the board.
 bool HornsWanted(scenario_player::Player& p, Hands& h);
 
-// A building the road needs working given a slot where it works: the capri pen while a capri is
-// on the board and horns are wanted, and a first waypoint while no capri has been found and no
-// waypoint stands in a slot (only a slotted waypoint lifts the explore cards to the level whose
-// finds hold the capri). A village of makers that holds what works anywhere (a waypoint, a
-// familiar home) while a bottle village, where makers make nothing, has a free slot has it moved
-// there whenever a maker waits for a slot, and the road's building takes the freed slot at once.
-// Where neither frees a slot, an alchemist while another works (or a second crystal quarry over
-// a store of crystals) is laid aside for it. On the bot's own day-sixty boards the capri pen lay
-// in a corner with three capri beside it for thirty days while a bottle village's five slots
-// stood empty.
+// A building the road needs working given a slot where it works: a forge of the Ancient Waypoint
+// (the armory, the blacksmith, the void workshop) while what it forges is still to come, the
+// capri pen while a capri is on the board and horns are wanted, and a first waypoint while no
+// capri has been found and no waypoint stands in a slot (only a slotted waypoint lifts the
+// explore cards to the level whose finds hold the capri). A village of makers that holds what
+// works anywhere (a waypoint, a familiar home) while a bottle village, where makers make nothing,
+// has a free slot has it moved there whenever a maker waits for a slot, and the road's building
+// takes the freed slot at once. Where neither frees a slot, an alchemist while another works (or
+// a second crystal quarry over a store of crystals) is laid aside for it. On the bot's own
+// day-sixty boards the capri pen lay in a corner with three capri beside it for thirty days while
+// a bottle village's five slots stood empty.
 bool SeatTheRoad(scenario_player::Player& p, Hands& h);
 
 // An explore card bought below the explore level (before a waypoint stood in a slot) sold while
@@ -82,6 +83,26 @@ bool GatherPiles(scenario_player::Player& p, Hands& h);
 // horns and crystals piled on embers, where no count of a kind's surplus saw them and no recipe's
 // move found them.
 bool SortMixedPiles(scenario_player::Player& p, Hands& h);
+
+// Whether a recipe that makes `product` from `inputs` (its first the card it is worked from)
+// leaves the crystals a forge of the Ancient Waypoint (the void workshop, the blacksmith, the
+// armory: a gem heart and five crystals each) still waits for: while one of them is still to be
+// built for its arm, no other recipe takes a crystal from the five at hand, those lying loose or
+// on a blueprint; and a forge whose arm lies on the board already takes its five only from beyond
+// those of a forge whose arm does not (the chaos witch's blacksmith waits for swords she takes up
+// herself, beside the Ancient Waypoint's). The mana extractor takes three at a time from two
+// quarries' crystals, so that on seed 12's board of day 100 five never lay at hand together and
+// the armory waited in the book to day 125, with four gem hearts, four umbral mana and the rest
+// of the Ancient Waypoint's materials in store.
+bool SparesTheForgesCrystals(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+
+// Whether a forge of the Ancient Waypoint's (the void workshop, the blacksmith, the armory) built
+// from `inputs` leaves a gem heart for the trade hub while none stands, its blueprint learned or
+// still to come: the hub sells gem shards five for ten stardrops, and the umbral mana the forges
+// are for, so that its heart makes the forges' hearts, while no other card gives the Ancient
+// Waypoint's blueprint but at random. On seed 5's board of day 103 the void workshop, its five
+// crystals kept, took the one heart on the board, and the hub, learned days later, had none.
+bool LeavesTheHubAHeart(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
 // The spell choice's rank of a key that nothing else ranks (rank 0): a spell purchase offers three
 // keys drawn from every blueprint whose prerequisites are learned, so each key learned that opens

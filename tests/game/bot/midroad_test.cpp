@@ -237,4 +237,206 @@ TEST_F(BotMidroad, AMixedPileOfResourcesIsSortedIntoPilesOfOneKind)
     }
 }
 
+
+// Cards of the key made with the game's own create_card at free spots beside the card `beside`, as
+// MakeCardBeside makes one, where the board may hold others of the key already.
+void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
+{
+    const Card b = p.card(beside);
+    p.into_view(b.x, b.y);
+    for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    }
+}
+
+// The bot's own day-100 board of seed 18 (chef), cut to its villages: the forest village holds the
+// mana extractor and a crystal quarry among its makers, four Second Waypoints stand, and no
+// crystal, gem heart, forge or arm lies on the board. The test lays the armory's blueprint beside
+// the witch, then crystals. While the armory waits for its shield, the mana extractor is refused
+// crystals that would leave fewer than the armory's five at hand. On the bot's road before, the
+// extractor took three at a time from what the quarries made, and on seed 12's board of day 100
+// the armory waited in the book for 25 days with every other material of the Ancient Waypoint in
+// store. Played on with seven crystals, three hearts and a trade hub laid down, five of the
+// crystals go to the armory, which stands two mornings later (the Third Waypoints take the first
+// day); then the extractor may have the rest.
+TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCrystal", "cGemHeart", "cArmory", "cShield", "cTradeHub"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.cards_of("cManaExtractor").size(), 1u);
+    const double extractor = p.cards_of("cManaExtractor")[0].id;
+    ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor works in a slot";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double blueprint = -1;
+    bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+
+    // Hearts for the two Third Waypoints the four Second Waypoints make and one for the armory, and
+    // a trade hub standing (a forge leaves the last heart for one that does not).
+    MakeCardsBeside(p, "cGemHeart", 3, witch);
+    MakeCardsBeside(p, "cTradeHub", 1, witch);
+    if (HasFatalFailure()) return;
+
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> forge = {"cGemForge", "cGemShard", "cGemShard", "cGemShard"};
+    const std::vector<std::string> alchemist = {"cAlchemistBlueprint", "cCrystal", "cCrystal"};
+    struct Case {
+        int crystals;  // on the board, laid down before the case
+        const char* product;
+        const std::vector<std::string>* inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {4, "cMana", &mana, false},           // four crystals less three leave the armory one
+        {4, "cArmory", &armory, true},        // the forge's own recipe
+        {4, "cGemHeart", &forge, true},       // a recipe that takes no crystal
+        {6, "cMana", &mana, false},           // three of six leave three
+        {6, "cAlchemist", &alchemist, false}, // two of six leave four
+        {7, "cAlchemist", &alchemist, true},  // two of seven leave the five
+        {7, "cMana", &mana, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
+        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
+        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
+        EXPECT_EQ(bot::road::Spares(p, c.product, *c.inputs), c.spared) << "the road's own rule asks it";
+    }
+
+    // The two Third Waypoints take the first day's light; the armory is built on the second.
+    const bot::Result r = PlayTo(p, 18, 102, 25000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cArmory"), 1) << Describe(p.cards());
+    EXPECT_TRUE(bot::midroad::SparesTheForgesCrystals(p, "cMana", mana)) << "with the armory standing, the extractor has the rest";
+}
+
+
+// The bot's own day-63 board of seed 16 (the chaos witch, who takes up every sword the blacksmith
+// forges): a sword lies on the board and no shield. With the blacksmith's and the armory's
+// blueprints laid beside her, the armory's shield (the Ancient Waypoint's, with no other way to
+// it) has the first five crystals, and the blacksmith the five after them. On the bot's road
+// before, seed 12's blacksmith took the first five on day 103 and the armory waited to day 111.
+TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwordLiesBy)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "chaos");
+    ASSERT_EQ(p.count_of("cSword"), 1);
+    ASSERT_EQ(p.count_of("cShield"), 0);
+    for (const Card& c : p.cards_of("cCrystal"))
+        ASSERT_NE(p.card(bot::road::BottomOf(p, c.id)).type, "Building") << "every crystal lies at hand";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    for (const char* bp : {"cBlacksmithBlueprint", "cArmoryBlueprint"}) {
+        bot::MakeCardBeside(p, bp, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> blacksmith = {"cBlacksmithBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    struct Case {
+        int crystals;
+        const char* product;
+        const std::vector<std::string>* inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {6, "cArmory", &armory, true},
+        {6, "cBlacksmith", &blacksmith, false},  // its sword lies by; the armory's five first
+        {6, "cMana", &mana, false},
+        {9, "cBlacksmith", &blacksmith, false},
+        {10, "cBlacksmith", &blacksmith, true},  // five left for the armory
+        {10, "cArmory", &armory, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
+        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
+        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
+    }
+}
+
+
+// The same board with an armory laid beside the witch (the chaos witch holds a sword, no shield
+// lies on the board): the forest village's five slots are full, a first waypoint among its makers,
+// and the bottle village's are free. On the bot's road before, a forge of the Ancient Waypoint's
+// waited for a slot only as any loose building does: seed 12's armory lay loose from day 111 on
+// while each slot move went to a wonder or a chest that was pushed out again, and no shield was
+// forged. Played on for the morning, the waypoint goes to the bottle village and the armory takes
+// its slot, before the capri pen that lies loose too.
+TEST_F(BotMidroad, TheArmoryTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cShield"), 0);
+    double armory = -1;
+    bot::MakeCardBeside(p, "cArmory", p.cards_of("cWitch").at(0).id, &armory);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(village_of(p, armory), "");
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+
+    const bot::Result r = PlayTo(p, 16, 64, 2500);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(village_of(p, armory), "cForestVillage") << Describe(p.cards());
+    EXPECT_EQ(p.card(armory).top, armory) << "it lies there alone";
+    EXPECT_EQ(village_of(p, pen), "") << "the pen waits for the next slot";
+}
+
+
+// The seed-18 board (chef): the trade hub's blueprint learned and no hub standing, no moondrop and
+// no heart on the board. A forge of the Ancient Waypoint's takes a heart only while another stays
+// for the hub, which sells the shards of the hearts after it; the Third Waypoint and the hub itself
+// are not held to it, and once a hub stands neither is a forge.
+TEST_F(BotMidroad, AForgeLeavesTheTradeHubAGemHeart)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cGemHeart", "cTradeHub", "cMoondrop"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto recipe = [](const char* first, std::vector<std::string> rest) {
+        rest.insert(rest.begin(), first);
+        return rest;
+    };
+    const std::vector<std::string> five = {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    struct Case {
+        int hearts;  // on the board, laid down before the case
+        const char* product;
+        std::vector<std::string> inputs;
+        bool spared;
+    };
+    const Case cases[] = {
+        {1, "cVoidWorkshop", recipe("cVoidWorkshopBlueprint", five), false},
+        {1, "cArmory", recipe("cArmoryBlueprint", five), false},
+        {1, "cThirdWaypoint", {"cThirdWaypointBlueprint", "cSecondWaypoint", "cSecondWaypoint", "cGemHeart"}, true},
+        {1, "cTradeHub", {"cTradeHubBlueprint", "cMoondrop", "cGemHeart", "cStardrop"}, true},
+        {1, "cMana", {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"}, true},
+        {2, "cVoidWorkshop", recipe("cVoidWorkshopBlueprint", five), true},  // one left for the hub
+        {2, "cArmory", recipe("cArmoryBlueprint", five), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.hearts) + " hearts");
+        MakeCardsBeside(p, "cGemHeart", c.hearts - p.count_of("cGemHeart"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cGemHeart"), c.hearts);
+        EXPECT_EQ(bot::midroad::LeavesTheHubAHeart(p, c.product, c.inputs), c.spared);
+    }
+    // The board loaded afresh with one heart and a hub standing: the forge may take the heart.
+    m_p.reset();
+    m_game.reset();
+    Player& q = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cGemHeart", "cTradeHub"}) {
+        MakeCardsBeside(q, k, 1, q.cards_of("cWitch").at(0).id);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(bot::midroad::LeavesTheHubAHeart(q, "cArmory", recipe("cArmoryBlueprint", five)));
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/expand.h"
 #include "tests/game/bot/heals.h"
+#include "tests/game/bot/midroad.h"
 
 namespace bot::road {
 
@@ -393,6 +394,8 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
+    if (!midroad::SparesTheForgesCrystals(p, product, inputs)) return false;
+    if (!midroad::LeavesTheHubAHeart(p, product, inputs)) return false;
     // While the herald waits for the south to be ready, a fireball past those the south's first
     // nights ask for takes no reagent the heals in store still want (SouthReady): the hub sells a
     // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
