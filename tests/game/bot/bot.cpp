@@ -480,7 +480,13 @@ private:
     bool make_mana();
     bool tidy();
     bool buy_spell();
-    bool buy_explore();
+    // An explore card bought when no other move is left, with the day's daylight (in frames at the
+    // normal speed) still to come that a find asks for.
+    bool buy_explore(double daylight = 400);
+    // While the finds bring the next widening nearer, the explore card is bought early, before
+    // the day's last quarter opens: the finds of that quarter bring no enemy, and left to the end
+    // of the bot's moves the card came too late for them.
+    bool explore_ahead();
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
     int explore_price();
@@ -2457,17 +2463,29 @@ bool Bot::buy_spell()
     });
 }
 
+bool Bot::explore_ahead()
+{
+    // On seed 15's phoenix board of day 40 (cap three, none made) the finds came at one in three
+    // days: the day's moves at the fast clock filled it, and the chain's last move, the explore
+    // card, was reached with too little daylight for a find, so the quarter that brings no enemy
+    // went by with the witch idle. A find takes 600 of the clock and is broken off 300 before
+    // nightfall: the card is worth buying while that much is left.
+    if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14) return false;
+    const double left = m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real();
+    return left > 900 && buy_explore(0);
+}
+
 int Bot::explore_price()
 {
     const int level = m_p.global("exploreLevel").to_int();
     return std::max(3, std::min(999, level * 5));
 }
 
-bool Bot::buy_explore()
+bool Bot::buy_explore(double daylight)
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || resting("explore") || road::NoExploring(m_p)) return false;
+    if (!daylight_left(daylight) || resting("explore") || road::NoExploring(m_p)) return false;
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
@@ -2735,7 +2753,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

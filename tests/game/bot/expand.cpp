@@ -57,6 +57,12 @@ bool WideningWanted(Player& p)
     return road::SouthReady(p);
 }
 
+bool FindsCount(Player& p)
+{
+    return p.global("expansionsPerformed").real() < p.global("expansionCap").real() &&
+           !p.global("fortuneTellerExists").truthy() && WideningWanted(p);
+}
+
 bool Spared(Player& p, const Card& enemy)
 {
     if (enemy.key != "cAncientSentinel") return false;

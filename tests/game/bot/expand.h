@@ -26,6 +26,12 @@ int NextWidening(scenario_player::Player& p);
 // seventh on they bring hives alone. And only with a spell's worth of daylight left.
 bool WideningWanted(scenario_player::Player& p);
 
+// Whether a regular find made now brings the next widening nearer: the game counts the finds
+// only while the board has widened fewer times than its cap (the Second and Third Waypoints'
+// blueprints raise it) and no fortune teller lies on the board, and each counted find raises the
+// chance that the next one is the teller. The bot wants those finds only for a widening it takes.
+bool FindsCount(scenario_player::Player& p);
+
 // The stardrops kept out of the chest: what the road's purchases ask for at once (the trade hub
 // sells the Ancient Waypoint's blueprint for thirty).
 int StardropsKept(scenario_player::Player& p);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/expand.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
@@ -187,6 +188,33 @@ std::set<std::string> back_to_the_temple(Player& p)
         }
     }
     return open;
+}
+
+// The same day-60 board of seed 19: the Second Waypoint's blueprint known (a cap of three
+// widenings, none made) and her finds at 45 by day 60, for the moves of her full board filled each
+// fast day and the explore card came last in the bot's order, with too little daylight for a find.
+// While the finds bring the widening nearer the card is bought early, and played on to the next
+// morning she makes her finds in the day's last quarter, which brings no enemy: the game counts
+// them toward the fortune teller (or the teller itself comes).
+TEST_F(BotPhoenix, TheFindsThatBringAWideningAreMadeInTheDaysQuietQuarter)
+{
+    load(19, "bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("expansionsPerformed").real(), 0);
+    ASSERT_EQ(p.global("expansionCap").real(), 3) << "the Second Waypoint's blueprint is known, the Third's not";
+    ASSERT_TRUE(bot::expand::FindsCount(p));
+    const int finds = p.global("tutorialExploreStep").to_int();
+    const int counted = p.global("expansionPreviousExploreCount").to_int();
+    const int enemies = p.call("count_violent_enemies", {}).to_int();
+
+    const bot::Result r = play_a_day(20000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_GE(p.global("tutorialExploreStep").to_int(), finds + 2) << "the quiet quarter went by without her finds";
+    const bool teller = p.global("fortuneTellerExists").truthy();
+    EXPECT_TRUE(teller || p.global("expansionPreviousExploreCount").to_int() >= counted + 2)
+        << "counted " << p.global("expansionPreviousExploreCount").to_int() << " from " << counted;
+    EXPECT_LE(p.call("count_violent_enemies", {}).to_int(), enemies) << "a find brought an enemy; " << Describe(p.cards());
 }
 
 // Seed 19's board of day 100 (tests/game/bot/boards/seed19_day100_potions): the witch and twelve
