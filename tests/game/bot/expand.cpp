@@ -106,10 +106,16 @@ bool FillTheChest(Player& p, Hands& h)
         if (!p.in_view(b.x, b.y) || !p.in_view(at.x, at.y)) {
             // Too far to carry in one drag: first to a free spot toward the chest that shows with
             // the pile; the next move carries it on.
-            p.into_view((b.x + at.x) * 0.5, (b.y + at.y) * 0.5);
-            const double f = std::min(1.0, k_short_carry / std::max(1.0, best_d));
             double x = 0, y = 0;
-            if (!p.free_spot(b.x + (at.x - b.x) * f, b.y + (at.y - b.y) * f, &x, &y)) return false;
+            bool spot = false;
+            for (const double reach : {k_short_carry, 0.7 * k_short_carry, 0.45 * k_short_carry}) {
+                const double f = std::min(1.0, reach / std::max(1.0, best_d));
+                const double tx = b.x + (at.x - b.x) * f, ty = b.y + (at.y - b.y) * f;
+                p.into_view((b.x + tx) * 0.5, (b.y + ty) * 0.5);
+                spot = p.free_spot(tx, ty, &x, &y) && std::hypot(x - at.x, y - at.y) < best_d - 100;
+                if (spot) break;
+            }
+            if (!spot) return false;
             p.carry_to(best, x, y);
             p.s().step(10);
             return p.exists(best) && std::hypot(p.card(best).x - b.x, p.card(best).y - b.y) > 50;
