@@ -2487,14 +2487,23 @@ bool Bot::explore_ahead()
     // went by with the witch idle. A find takes 600 of the clock and is broken off 300 before
     // nightfall: the card is worth buying while that much is left.
     if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14) return false;
-    const double left = m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real();
-    if (left > 900 && buy_explore(0)) return true;
+    // The card is bought in the afternoon, not among the morning's first moves, which it would
+    // only delay: it is wanted for the last quarter.
+    const double most = m_p.global("dayTimerMax").real(), left = most - m_p.global("dayTimer").real();
+    if (left > 900 && left < 0.55 * most && buy_explore(0)) return true;
     // Once the quiet quarter has begun, the witch goes to the card before the pointer's other
     // moves: at the fast clock the quarter is some five hundred frames, and on seed 19's board of
-    // day 60 a tidying and a lift took three hundred of them before she was sent.
-    if (!quiet_exploring() || !witch_free() || road::NoExploring(m_p) || king_stands()) return false;
+    // day 60 a tidying and a lift took three hundred of them before she was sent. The pointer
+    // does not wait for her finds (the witch's other work waits so): the quarter's gathering and
+    // storing go on beside them, and the exploration is broken off at nightfall as any is.
+    const double w = witch();
+    if (w < 0 || !quiet_exploring() || !witch_free() || road::NoExploring(m_p) || king_stands() || !daylight_left(200)) return false;
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
-        if (!loose(k).empty()) return put_the_witch_to_work();
+        for (const Card& c : loose(k)) {
+            const std::string what = "witch " + std::to_string(c.id);
+            if (resting(what)) continue;
+            return move(what, [&, card = c.id] { return m_p.stack_onto(w, card); });
+        }
     return false;
 }
 
