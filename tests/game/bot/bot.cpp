@@ -1312,6 +1312,9 @@ std::vector<Card> Bot::familiars()
     for (const Card& c : all) {
         // A familiar at work in a slot (an envoy in a city's) stays there.
         if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" || in_a_slot(c.id)) continue;
+        // A warrior is the hives' while it razes them (road::RazeHives): its three hit points are
+        // not spent on an enemy's counter-strike.
+        if (c.key == "cFamiliarWarrior" && road::WarriorsRaze(m_p)) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
@@ -1771,7 +1774,7 @@ bool Bot::buy_goods()
     if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cReagents", 5}, {"cSilversage", 3}});
     for (const auto& kept : road::Stock(m_p)) want.push_back(kept);
     for (const auto& [key, n] : want) {
-        if (road::Late(m_p) && !road::Arms(key)) continue;
+        if ((road::Late(m_p) && !road::Arms(key)) || road::Overstocked(m_p, key)) continue;
         if (loose_count(key) >= n) continue;
         bool offered = false;
         for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})

@@ -1612,7 +1612,8 @@ KingsPlan kings_plan(Player& p)
 // (the hive's own ogre, felled in the raze, not counted), her armour made up again by morning.
 // The arms and the king come whole: 22, 25 and 20 hit points, striking back for 3, 3 and 5, the
 // left arm for one more for every other enemy of the void.
-bool kings_ready(Player& p, bool at_best = false)
+// The king's first morning as KingsReady plans it; false where no witch stands.
+bool kings_morning(Player& p, bool at_best, KingsBoard* out)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
@@ -1634,9 +1635,53 @@ bool kings_ready(Player& p, bool at_best = false)
     b.heals = std::min(3, heals_in_store(p));
     const double armor = p.var(w, "armor").real();
     b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
-    // At best: the sixteen fireballs the late road builds (Wanted) and three heals, the witch whole.
-    if (at_best) b.balls = 16, b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
-    return plan_the_kings(b).ok;
+    // At best: the fireballs the late road builds (Wanted) and three heals, the witch whole. The
+    // chaos witch's plan is held to sixteen; a witch of a blow of one asks for seventeen (six for
+    // each arm and five for the king, her blows finishing the right arm), which the two dozen the
+    // late road builds past the herald cover.
+    if (at_best) {
+        b.balls = chaos_witch(p) ? 16 : k_south_fireballs + k_kings_fireballs;
+        b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    }
+    *out = b;
+    return true;
+}
+
+bool kings_ready(Player& p, bool at_best = false)
+{
+    KingsBoard b;
+    return kings_morning(p, at_best, &b) && plan_the_kings(b).ok;
+}
+
+// The fewest fireballs the king's fight asks for at the witch's best (KingsReady), a large figure
+// where none up to the late road's two dozen make a plan.
+int kings_fireballs(Player& p)
+{
+    KingsBoard b;
+    if (!kings_morning(p, true, &b)) return 1000;
+    const int most = b.balls;
+    for (b.balls = 0; b.balls <= most; ++b.balls)
+        if (plan_the_kings(b).ok) return b.balls;
+    return 1000;
+}
+
+// The fireballs the warriors' raze of the hives still standing asks for (WarriorsRaze): a warrior
+// strikes a hive for three with its sword, five strikes in a day of light at the most against its
+// 21 hit points, so that each hive takes two mornings, and on each the ogre bred in its slot
+// overnight (7 hit points) is burnt for the warrior with two fireballs.
+int raze_fireballs(Player& p)
+{
+    if (!WarriorsRaze(p)) return 0;
+    int n = 0;
+    for (const Card& hive : p.cards_of("cVoidHive")) n += hp_of(p, hive.id) > 12 ? 4 : 2;
+    return n;
+}
+
+bool RazeKeepsFire(Player& p)
+{
+    if (!WarriorsRaze(p)) return false;
+    const int kings = kings_fireballs(p);
+    return fireballs_at_hand(p) <= raze_fireballs(p) + (kings < 1000 ? kings : 0);
 }
 
 // Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
@@ -1872,7 +1917,13 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p);
+    // (While warriors raze the hives, the fireballs their raze and the king's fight ask for are
+    // theirs: a beast left standing costs the witch a hit point a night, which a heal of two
+    // silversage and a reagent mends two of, where burning it takes three fireballs and their
+    // three spell pages, the scarcest of the south's goods. Seed 17's celestial witch burnt a
+    // beast and an ogre each morning from day 141 and had no fireball left on day 143, the hives
+    // at 63 of their 84 hit points.)
+    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !RazeKeepsFire(p);
     if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
         // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
@@ -1889,7 +1940,7 @@ bool BurnTheSouth(Player& p, Hands& h)
             // morning and a beast besides (RazeHives takes it with its hive). Only a night that
             // would fell her takes it at all.
             if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) {
-                if (waits || !fells) continue;
+                if (waits || !fells || WarriorsRaze(p)) continue;
                 balls += 100;
             }
             // One that two of her blows fell for two hit points (a shieldling strikes back for
@@ -1912,7 +1963,8 @@ bool BurnTheSouth(Player& p, Hands& h)
         if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p)) return false;
+    // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p) || WarriorsRaze(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
@@ -2036,6 +2088,9 @@ bool slot_for_work(Player& p, Hands& h, const Card& b)
     return false;
 }
 
+// A warrior's strike at a hive in its slot, in frames at the day's normal speed.
+constexpr double k_warrior_strike = 1800;
+
 // How many warriors the hives are worth: one a hive, and no more than two, each a familiar
 // turned from other work, and each a beast more at nightfall while its hive stands.
 constexpr size_t k_warriors = 2;
@@ -2082,10 +2137,15 @@ bool raze_with_warriors(Player& p, Hands& h)
                     return p.var(id, "buildingSlotID").real() == slot;
                 });
             }
-            // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior.
+            // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior, with
+            // the light left for the two fireballs to burn (some nine hundred frames each) and two
+            // of the warrior's strikes (one where it fells the hive): the slot is bred anew at
+            // nightfall, so an ogre burnt late buys a strike or none for two fireballs.
             for (const Card& hive : hives) {
                 double held = -1;
                 if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+                const double strikes = std::min(2.0, std::ceil(hp_of(p, hive.id) / std::max(1.0, blow_of(p, c.id))));
+                if (!daylight_left(p, 1900 + k_warrior_strike * strikes)) break;
                 if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) break;  // burning to its end already
                 if (throw_at(p, h, held)) return true;
                 break;
@@ -2320,22 +2380,40 @@ bool buy_the_heals_stock(Player& p, Hands& h)
 {
     // On the king's day the light is the fight's.
     if (KingsDay(p)) return false;
+    // Once the south is open, the reagents of the fireballs still to be made are bought only as
+    // their spell pages come: a fireball takes a page, and seed 17's board of day 142 spent 108 of
+    // its 179 stored stardrops on nine reagents (35 in store) with no page on the board, while the
+    // warriors' raze waited for fireballs.
+    const bool south = p.global("southExpansionsPerformed").real() >= 1;
     for (const char* key : {"cReagents", "cSilversage"})
         if (p.count_of(key) < Keep(p, key) && BuyWithTheChests(p, h, key)) return true;
+    // The pages themselves while warriors raze the hives and the fireballs are short of their raze
+    // and the king's fight (RazeKeepsFire): the hub offers them some days only.
+    if (south && RazeKeepsFire(p) && p.count_of("cSpellPage") < Keep(p, "cSpellPage") && BuyWithTheChests(p, h, "cSpellPage")) return true;
     return false;
 }
 
 } // namespace
 
+bool Overstocked(Player& p, const std::string& key)
+{
+    return key == "cReagents" && p.global("southExpansionsPerformed").real() >= 1 &&
+           p.count_of(key) >= 2 * k_south_heals + p.count_of("cSpellPage");
+}
+
 bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
 {
+    if (Overstocked(p, key)) return false;
     const double slot = slot_offering(p, key);
     const std::string what = "stock " + key;
     if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
     // Anything but the heals' own keys leaves the stardrops of a dozen reagents in store: paid so
     // from the chests, seed 10's fireballs' mana took four hundred stardrops in five days.
     const bool heals = key == "cReagents" || key == "cSilversage";
-    const int spare = heals ? 0 : 12 * 12;
+    // (A fireball's spell page while the warriors' raze waits for fire leaves two reagents' worth:
+    // the pages are the south's scarcest good, the heals' reagents are offered most days.)
+    const bool pages = key == "cSpellPage" && RazeKeepsFire(p);
+    const int spare = heals ? 0 : pages ? 2 * 12 : 12 * 12;
     if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
     return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
 }

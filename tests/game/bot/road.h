@@ -356,6 +356,12 @@ bool RazeHives(scenario_player::Player& p, Hands& h);
 // them.
 bool WarriorsRaze(scenario_player::Player& p);
 
+// Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
+// fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze
+// still takes, and the fewest the king's fight asks for at the witch's best. Meanwhile a witch of
+// small blows burns no striker but where the night would fell her.
+bool RazeKeepsFire(scenario_player::Player& p);
+
 // The bottom card of the card's stack (what a press there takes, with the whole stack).
 double BottomOf(scenario_player::Player& p, double id);
 
@@ -375,6 +381,11 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 // Third Waypoint's heart waited for went unbought for days, the pile lying under others. Once the
 // end is near: the heals' reagents and silversage the store is short of, bought the same way.
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
+
+// Whether no more of the key is bought: once the south is open, the reagents past a dozen (six
+// heals' two nights' worth) and one for each spell page on the board, since a fireball takes a
+// page as well and the pages come only some days.
+bool Overstocked(scenario_player::Player& p, const std::string& key);
 
 // One purchase of the key with Shift and a click on the slot that offers it, where the stardrops
 // on the board and in the chests pay its price (and, for any key but the heals' reagents and

@@ -858,7 +858,8 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
 // is the warrior familiar, trained at the training camp from a plain familiar and a mana (a
 // familiar of other work turned back at the soul trainer first), let go on the hive's slot once
 // its ogre is burnt. Seed 10's chef board of day 27 (the witch, a plain and a fated familiar)
-// with the south opened and a hive, a training camp, two mana and six fireballs laid beside her:
+// with the south opened and a hive, a training camp, two mana and two dozen fireballs laid beside
+// her (a last hive waits for the seventeen of the king's fight at her blow of one, KingsReady):
 // with the plain familiar and a sword, and with the fated one alone (a soul trainer laid by too, and an
 // alchemist taken out of the forest village for its slot), a warrior
 // stands in the hive's slot within the day (the sword given to it) and the hive has taken its
@@ -891,13 +892,16 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         }
         const Card at = p.card(w);
         for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
-        for (int i = 0; i < 6; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
         // A sword for the warrior with the plain familiar: one more to each of its strikes.
         if (plain) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
         p.s().step(30);
         ASSERT_EQ(p.count_of("cFamiliar"), plain ? 1 : 0);
         ASSERT_EQ(p.count_of("cFamiliarFated"), 1);
         const double full = p.var(hive, "currentHP").real();
+        // The day's clock set back to dawn: the slot's ogre is burnt for a warrior only with the
+        // light left for two of its strikes (the slot is bred anew at nightfall).
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
         PlayBriefly(p, 8000);
         ASSERT_TRUE(p.exists(hive));
         const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
@@ -961,5 +965,89 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.count_of("cReagents"), c.reagents);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), c.spared);
+    }
+}
+
+// While warriors raze the hives, the fireballs their ogres and the king's fight ask for are kept
+// from the south's other strikers: seed 17's celestial witch burnt a beast and an ogre each
+// morning from day 141 (five fireballs a day) and had none left on day 143. A hive of 21 hit
+// points takes two mornings' ogres, two fireballs each, and the king's fight at a blow of one
+// seventeen, so twenty-one are kept. Seed 10's chef board of day 27 (a blow of one) with the south
+// opened and a hive laid beside her, whose ogre stands in its slot and whose beast beside it:
+// with twenty-one fireballs at hand none is thrown at the beast; with twenty-five the beast burns
+// as before (no warrior stands, so nothing else asks for them).
+TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
+{
+    struct Case {
+        int fireballs;
+        bool kept;
+    };
+    for (const Case& c : {Case{21, true}, Case{25, false}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double hive = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        ASSERT_EQ(p.cards_of("cVoidBeast").size(), 1u) << Describe(p.cards());
+        const double beast = p.cards_of("cVoidBeast").at(0).id;
+        const Card at = p.card(w);
+        for (int i = 0; i < c.fireballs; ++i)
+            p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        ASSERT_TRUE(bot::road::WarriorsRaze(p));
+        ASSERT_TRUE(bot::road::BlowsFellNothing(p));
+        ASSERT_FALSE(bot::road::NightFells(p)) << "two strikers do not fell a whole witch";
+        EXPECT_EQ(bot::road::RazeKeepsFire(p), c.kept);
+        PlayBriefly(p, 2000);
+        if (c.kept) {
+            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "a fireball the raze keeps was thrown\n" << Describe(p.cards());
+            EXPECT_EQ(bot::road::BurningOn(p, beast), 0);
+        } else {
+            EXPECT_LT(p.count_of("cFireball"), c.fireballs) << Describe(p.cards());
+            EXPECT_TRUE(!p.exists(beast) || bot::road::BurningOn(p, beast) > 0 || p.var(beast, "currentHP").real() < 11)
+                << "the beast was not burnt\n" << Describe(p.cards());
+        }
+        // The ogre in the hive's slot is the warriors' to burn, and none stands ready.
+        for (const Card& o : p.cards_of("cVoidOgre")) EXPECT_EQ(bot::road::BurningOn(p, o.id), 0) << "the slot's ogre was burnt";
+    }
+}
+
+// Once the south is open, no reagent is bought past a dozen and one for each spell page on the
+// board (a fireball takes a page as well): seed 17's board of day 142 spent 108 of its 179 stored
+// stardrops on nine reagents, 35 in store, with no page on the board. Before the south opens
+// the store is laid in as before, and nothing else is held back.
+TEST_F(BotRoad, TheSouthsReagentsAreBoughtOnlyAsTheirSpellPagesCome)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    struct Case {
+        bool south;
+        int reagents, pages;
+        const char* key;
+        bool overstocked;
+    };
+    int reagents = 0, pages = 0;
+    for (const Case& c : {Case{false, 14, 0, "cReagents", false}, Case{true, 14, 0, "cReagents", true}, Case{true, 14, 3, "cReagents", false},
+                          Case{true, 15, 3, "cReagents", true}, Case{true, 15, 3, "cSilversage", false}, Case{true, 15, 3, "cSpellPage", false}}) {
+        SCOPED_TRACE(std::string(c.key) + (c.south ? ", the south open, " : ", the south closed, ") + std::to_string(c.reagents) + " reagents, " +
+                     std::to_string(c.pages) + " pages");
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(c.south ? 1.0 : 0.0)).ok);
+        LayBeside(p, w, "cReagents", c.reagents - reagents);
+        LayBeside(p, w, "cSpellPage", c.pages - pages);
+        if (HasFatalFailure()) return;
+        reagents = c.reagents, pages = c.pages;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        ASSERT_EQ(p.count_of("cSpellPage"), c.pages);
+        EXPECT_EQ(bot::road::Overstocked(p, c.key), c.overstocked);
     }
 }
