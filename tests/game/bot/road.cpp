@@ -2103,17 +2103,49 @@ constexpr size_t k_warriors = 2;
 // the one card of theirs that does: two a strike of its, some eighteen hundred frames, a day of
 // nine thousand giving five strikes at most against a hive's 21 hit points. A sword on a familiar
 // (refused on the witch herself) adds one to its strikes.
-bool raze_with_warriors(Player& p, Hands& h)
+// The hives, the one nearest its fall first: its wounds stay with it through the nights.
+std::vector<Card> hives_by_wounds(Player& p)
 {
     std::vector<Card> hives = p.cards_of("cVoidHive");
-    // The hive nearest its fall first: its wounds stay with it through the nights.
     std::stable_sort(hives.begin(), hives.end(), [&](const Card& a, const Card& b) { return hp_of(p, a.id) < hp_of(p, b.id); });
+    return hives;
+}
+
+// The warriors lying idle out of any hive's slot.
+std::vector<Card> ready_warriors(Player& p)
+{
+    std::vector<Card> ready;
+    for (const Card& c : p.cards_of("cFamiliarWarrior"))
+        if (c.state == "placed" && idle_on_top(p, c) && !in_a_hive(p, c.id)) ready.push_back(c);
+    return ready;
+}
+
+// With no hive's slot bare, the ogre of the hive nearest its fall burnt for the warrior, with the
+// light left for the two fireballs to burn (some nine hundred frames each) and two of the
+// warrior's strikes (one where it fells the hive): the slot is bred anew at nightfall, so an ogre
+// burnt late buys a strike or none for two fireballs. Whether a fireball was thrown.
+bool burn_for(Player& p, Hands& h, const std::vector<Card>& hives, const Card& warrior)
+{
+    for (const Card& hive : hives)
+        if (bare_hive_slot(p, hive.id) >= 0) return false;
+    for (const Card& hive : hives) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        const double strikes = std::min(2.0, std::ceil(hp_of(p, hive.id) / std::max(1.0, blow_of(p, warrior.id))));
+        if (!daylight_left(p, 1900 + k_warrior_strike * strikes)) return false;
+        if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) return false;  // burning to its end already
+        return throw_at(p, h, held);
+    }
+    return false;
+}
+
+bool raze_with_warriors(Player& p, Hands& h)
+{
+    const std::vector<Card> hives = hives_by_wounds(p);
     // (The last hive waits while the king's fight could be made ready.)
     if (hives.size() == 1 && last_hive_waits(p)) return false;
     const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
-    std::vector<Card> ready;
-    for (const Card& c : warriors)
-        if (c.state == "placed" && idle_on_top(p, c) && !in_a_hive(p, c.id)) ready.push_back(c);
+    const std::vector<Card> ready = ready_warriors(p);
     // A strike takes some eighteen hundred frames; the last of the day's light is not worth a slot.
     if (daylight_left(p, 2000)) {
         for (const Card& c : ready) {
@@ -2137,19 +2169,8 @@ bool raze_with_warriors(Player& p, Hands& h)
                     return p.var(id, "buildingSlotID").real() == slot;
                 });
             }
-            // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior, with
-            // the light left for the two fireballs to burn (some nine hundred frames each) and two
-            // of the warrior's strikes (one where it fells the hive): the slot is bred anew at
-            // nightfall, so an ogre burnt late buys a strike or none for two fireballs.
-            for (const Card& hive : hives) {
-                double held = -1;
-                if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
-                const double strikes = std::min(2.0, std::ceil(hp_of(p, hive.id) / std::max(1.0, blow_of(p, c.id))));
-                if (!daylight_left(p, 1900 + k_warrior_strike * strikes)) break;
-                if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) break;  // burning to its end already
-                if (throw_at(p, h, held)) return true;
-                break;
-            }
+            // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior.
+            if (burn_for(p, h, hives, c)) return true;
             break;
         }
     }
@@ -2214,6 +2235,15 @@ bool raze_with_warriors(Player& p, Hands& h)
 }
 
 } // namespace
+
+bool BurnForTheWarriors(Player& p, Hands& h)
+{
+    if (!WarriorsRaze(p) || !HoldsFire(p)) return false;
+    const std::vector<Card> hives = hives_by_wounds(p);
+    if (hives.size() == 1 && last_hive_waits(p)) return false;
+    const std::vector<Card> ready = ready_warriors(p);
+    return !ready.empty() && daylight_left(p, 2000) && burn_for(p, h, hives, ready[0]);
+}
 
 bool RazeHives(Player& p, Hands& h)
 {

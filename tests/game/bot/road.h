@@ -350,6 +350,14 @@ bool FightTheKing(scenario_player::Player& p, Hands& h);
 // breeds the slot anew and throws her out.
 bool RazeHives(scenario_player::Player& p, Hands& h);
 
+// At dawn, before the witch's heals and other work, the ogre bred overnight in the slot of the
+// hive nearest its fall burnt for a warrior lying ready (RazeHives' own throw, made first): the
+// two fireballs burn one after the other, some eighteen hundred frames in all, and the warrior's
+// strikes (eighteen hundred frames each) wait for them. Thrown after two heals of seven hundred
+// frames each, seed 17's warrior went into the slot some 2800 frames into the day and struck the
+// hive three times a day.
+bool BurnForTheWarriors(scenario_player::Player& p, Hands& h);
+
 // Whether the hives are razed by warrior familiars (RazeHives): the south open and a hive
 // standing, the king not come, to a witch who strikes no city herself (all but the chaos witch).
 // The training camp and the soul trainer are RazeHives' then: nothing else feeds them or clears

@@ -1051,3 +1051,48 @@ TEST_F(BotRoad, TheSouthsReagentsAreBoughtOnlyAsTheirSpellPagesCome)
         EXPECT_EQ(bot::road::Overstocked(p, c.key), c.overstocked);
     }
 }
+
+// The ogre bred overnight in a hive's slot is burnt for a warrior lying ready first thing in the
+// morning, the two fireballs thrown before the witch's heals and other work: thrown after them,
+// seed 17's warrior went into the slot some 2800 frames into the day and struck three times a
+// day (here: the ogre burnt in the bot's first moves). Late in the day no ogre is burnt: the slot is bred anew at nightfall, and the light left
+// gives the warrior fewer than two strikes for the two fireballs. Seed 10's chef board of day 27
+// with the south opened, a hive (its ogre in its slot), an armed warrior and two dozen fireballs
+// laid beside the witch (enough for the king's fight, so the last hive does not wait for them).
+TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
+{
+    struct Case {
+        double day_gone;  // the part of the day's light gone
+        bool burnt;
+    };
+    for (const Case& c : {Case{0.0, true}, Case{0.6, false}}) {
+        SCOPED_TRACE(std::to_string(c.day_gone) + " of the day gone");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        double hive = -1, warrior = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        const double ogre = p.cards_of("cVoidOgre").at(0).id;
+        ASSERT_NE(p.var(ogre, "buildingSlotID").real(), -1) << "the ogre is not in the hive's slot";
+        bot::MakeCardBeside(p, "cFamiliarWarrior", w, &warrior);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_var(warrior, "attackBonus", knl::Value(1.0)).ok);
+        LayBeside(p, w, "cFireball", 24);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(c.day_gone * p.global("dayTimerMax").real())).ok);
+        ASSERT_TRUE(bot::road::KingsReady(p)) << "the king's fight is not ready, so the last hive waits";
+        PlayBriefly(p, 300);
+        if (c.burnt) {
+            EXPECT_TRUE(!p.exists(ogre) || bot::road::BurningOn(p, ogre) >= 1) << "the ogre was not burnt\n" << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(ogre));
+            EXPECT_EQ(bot::road::BurningOn(p, ogre), 0) << "an ogre was burnt with no light left for the warrior\n" << Describe(p.cards());
+        }
+    }
+}
