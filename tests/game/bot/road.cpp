@@ -2410,10 +2410,6 @@ bool buy_the_heals_stock(Player& p, Hands& h)
 {
     // On the king's day the light is the fight's.
     if (KingsDay(p)) return false;
-    // Once the south is open, the reagents of the fireballs still to be made are bought only as
-    // their spell pages come: a fireball takes a page, and seed 17's board of day 142 spent 108 of
-    // its 179 stored stardrops on nine reagents (35 in store) with no page on the board, while the
-    // warriors' raze waited for fireballs.
     const bool south = p.global("southExpansionsPerformed").real() >= 1;
     for (const char* key : {"cReagents", "cSilversage"})
         if (p.count_of(key) < Keep(p, key) && BuyWithTheChests(p, h, key)) return true;
@@ -2427,8 +2423,8 @@ bool buy_the_heals_stock(Player& p, Hands& h)
 
 bool Overstocked(Player& p, const std::string& key)
 {
-    return key == "cReagents" && p.global("southExpansionsPerformed").real() >= 1 &&
-           p.count_of(key) >= 2 * k_south_heals + p.count_of("cSpellPage");
+    return key == "cSpellPage" && p.global("southExpansionsPerformed").real() >= 1 &&
+           p.count_of(key) >= std::max(2, p.count_of("cReagents") - k_heals_floor);
 }
 
 bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
@@ -2440,10 +2436,10 @@ bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
     // Anything but the heals' own keys leaves the stardrops of a dozen reagents in store: paid so
     // from the chests, seed 10's fireballs' mana took four hundred stardrops in five days.
     const bool heals = key == "cReagents" || key == "cSilversage";
-    // (A fireball's spell page while the warriors' raze waits for fire leaves two reagents' worth:
-    // the pages are the south's scarcest good, the heals' reagents are offered most days.)
+    // (A fireball's spell page while the warriors' raze waits for fire leaves six reagents' worth:
+    // the pages are the raze's scarcest good, but the heals' reagents come first.)
     const bool pages = key == "cSpellPage" && RazeKeepsFire(p);
-    const int spare = heals ? 0 : pages ? 2 * 12 : 12 * 12;
+    const int spare = heals ? 0 : pages ? 6 * 12 : 12 * 12;
     if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
     return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
 }

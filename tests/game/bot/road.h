@@ -390,9 +390,10 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 // end is near: the heals' reagents and silversage the store is short of, bought the same way.
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
 
-// Whether no more of the key is bought: once the south is open, the reagents past a dozen (six
-// heals' two nights' worth) and one for each spell page on the board, since a fireball takes a
-// page as well and the pages come only some days.
+// Whether no more of the key is bought: once the south is open, no spell page past two or those
+// the reagents beyond the heals' floor make fireballs of, since a fireball takes a reagent as
+// well, and the heals' reagents come first. Seed 17's board of day 147 held 22 pages, bought
+// with the chests' stardrops, and no reagent: the witch fell the next night with no heal.
 bool Overstocked(scenario_player::Player& p, const std::string& key);
 
 // One purchase of the key with Shift and a click on the slot that offers it, where the stardrops

@@ -1021,11 +1021,11 @@ TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
     }
 }
 
-// Once the south is open, no reagent is bought past a dozen and one for each spell page on the
-// board (a fireball takes a page as well): seed 17's board of day 142 spent 108 of its 179 stored
-// stardrops on nine reagents, 35 in store, with no page on the board. Before the south opens
-// the store is laid in as before, and nothing else is held back.
-TEST_F(BotRoad, TheSouthsReagentsAreBoughtOnlyAsTheirSpellPagesCome)
+// Once the south is open, no spell page is bought past two or those the reagents beyond the
+// heals' floor of four make fireballs of: seed 17's board of day 147 held 22 pages, bought with
+// its chests' stardrops, and no reagent, and the witch fell the next night with no heal. Before
+// the south opens the store is laid in as before, and the reagents are never held back.
+TEST_F(BotRoad, TheSouthsSpellPagesAreBoughtOnlyForTheReagentsAtHand)
 {
     Player& p = Load("bot/boards/seed16_day133_hub");
     if (HasFatalFailure()) return;
@@ -1037,8 +1037,8 @@ TEST_F(BotRoad, TheSouthsReagentsAreBoughtOnlyAsTheirSpellPagesCome)
         bool overstocked;
     };
     int reagents = 0, pages = 0;
-    for (const Case& c : {Case{false, 14, 0, "cReagents", false}, Case{true, 14, 0, "cReagents", true}, Case{true, 14, 3, "cReagents", false},
-                          Case{true, 15, 3, "cReagents", true}, Case{true, 15, 3, "cSilversage", false}, Case{true, 15, 3, "cSpellPage", false}}) {
+    for (const Case& c : {Case{false, 0, 2, "cSpellPage", false}, Case{true, 0, 2, "cSpellPage", true}, Case{true, 7, 2, "cSpellPage", false},
+                          Case{true, 7, 3, "cSpellPage", true}, Case{true, 7, 3, "cReagents", false}, Case{true, 7, 3, "cSilversage", false}}) {
         SCOPED_TRACE(std::string(c.key) + (c.south ? ", the south open, " : ", the south closed, ") + std::to_string(c.reagents) + " reagents, " +
                      std::to_string(c.pages) + " pages");
         ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(c.south ? 1.0 : 0.0)).ok);
