@@ -1703,8 +1703,10 @@ bool kings_fight_begun(Player& p)
 {
     bool begun = false;
     for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
+    // (The right arm worn down by fire the day before is no fight begun for a witch of small
+    // blows: BurnTheSouth burns both arms so.)
     for (const Card& c : p.cards_of("cVoidKing3"))
-        begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
+        begun = begun || !p.var(c.id, "stackable").truthy() || (chaos_witch(p) && hp_of(p, c.id) < p.var(c.id, "hp").real());
     return begun;
 }
 
@@ -1912,6 +1914,15 @@ bool BurnTheSouth(Player& p, Hands& h)
         for (const Card& c : p.cards_of("cVoidKing1"))
             if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
+        // A witch of small blows wears the right arm down the same way: her fight is mostly
+        // fire, and the fireballs on one enemy burn one after another (six at each arm, five at
+        // the king once both lie beaten, some 10,500 frames in all), more than a day's light, so
+        // that her plan (KingsDay) never found the day for it. Worn down to their last hit points
+        // the day before, the arms take a fireball and a blow on the king's day.
+        if (!chaos_witch(p))
+            for (const Card& c : p.cards_of("cVoidKing3"))
+                if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
+                    return throw_at(p, h, c.id);
         return false;
     }
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
