@@ -2150,11 +2150,27 @@ bool burn_for(Player& p, Hands& h, const std::vector<Card>& hives, const Card& w
     return false;
 }
 
+// Whether the warriors' last hive waits for the king's fireballs (last_hive_waits) with its own
+// raze's fireballs (raze_fireballs) kept apart from them: counted together, the two thrown at its
+// slot's ogre made the board unready again, and the warrior left the bare slot to be bred anew
+// that night. A raze begun (its slot bare, its ogre burning) goes on.
+bool warriors_last_hive_waits(Player& p, const std::vector<Card>& hives)
+{
+    if (hives.size() != 1) return false;
+    double held = -1;
+    if (bare_hive_slot(p, hives[0].id) >= 0 || hive_slot(p, hives[0].id, &held) < 0) return false;
+    if (held >= 0 && p.exists(held) && BurningOn(p, held) > 0) return false;
+    KingsBoard b;
+    if (!kings_morning(p, false, &b)) return false;
+    b.balls -= raze_fireballs(p);
+    return !plan_the_kings(b).ok && kings_ready(p, true);
+}
+
 bool raze_with_warriors(Player& p, Hands& h)
 {
     const std::vector<Card> hives = hives_by_wounds(p);
     // (The last hive waits while the king's fight could be made ready.)
-    if (hives.size() == 1 && last_hive_waits(p)) return false;
+    if (warriors_last_hive_waits(p, hives)) return false;
     const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
     const std::vector<Card> ready = ready_warriors(p);
     // A strike takes some eighteen hundred frames; the last of the day's light is not worth a slot.
@@ -2251,7 +2267,7 @@ bool BurnForTheWarriors(Player& p, Hands& h)
 {
     if (!WarriorsRaze(p) || !HoldsFire(p)) return false;
     const std::vector<Card> hives = hives_by_wounds(p);
-    if (hives.size() == 1 && last_hive_waits(p)) return false;
+    if (warriors_last_hive_waits(p, hives)) return false;
     const std::vector<Card> ready = ready_warriors(p);
     return !ready.empty() && daylight_left(p, 2000) && burn_for(p, h, hives, ready[0]);
 }

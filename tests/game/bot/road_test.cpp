@@ -1058,15 +1058,19 @@ TEST_F(BotRoad, TheSouthsSpellPagesAreBoughtOnlyForTheReagentsAtHand)
 // day (here: the ogre burnt in the bot's first moves). Late in the day no ogre is burnt: the slot is bred anew at nightfall, and the light left
 // gives the warrior fewer than two strikes for the two fireballs. Seed 10's chef board of day 27
 // with the south opened, a hive (its ogre in its slot), an armed warrior and two dozen fireballs
-// laid beside the witch (enough for the king's fight, so the last hive does not wait for them).
+// laid beside the witch: the king's seventeen and the last hive's own four (two mornings' ogres).
+// With twenty, enough for the king's fight but not for both, the last hive waits: counted
+// together, the two thrown at its ogre made the board unready again and the warrior left the
+// bare slot to be bred anew.
 TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
 {
     struct Case {
         double day_gone;  // the part of the day's light gone
+        int fireballs;
         bool burnt;
     };
-    for (const Case& c : {Case{0.0, true}, Case{0.6, false}}) {
-        SCOPED_TRACE(std::to_string(c.day_gone) + " of the day gone");
+    for (const Case& c : {Case{0.0, 24, true}, Case{0.6, 24, false}, Case{0.0, 20, false}}) {
+        SCOPED_TRACE(std::to_string(c.day_gone) + " of the day gone, " + std::to_string(c.fireballs) + " fireballs");
         m_p.reset();
         m_game.reset();
         Player& p = Load("bot/boards/seed10_day27");
@@ -1083,7 +1087,7 @@ TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
         bot::MakeCardBeside(p, "cFamiliarWarrior", w, &warrior);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(p.s().set_var(warrior, "attackBonus", knl::Value(1.0)).ok);
-        LayBeside(p, w, "cFireball", 24);
+        LayBeside(p, w, "cFireball", c.fireballs);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(c.day_gone * p.global("dayTimerMax").real())).ok);
         ASSERT_TRUE(bot::road::KingsReady(p)) << "the king's fight is not ready, so the last hive waits";
@@ -1092,7 +1096,7 @@ TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
             EXPECT_TRUE(!p.exists(ogre) || bot::road::BurningOn(p, ogre) >= 1) << "the ogre was not burnt\n" << Describe(p.cards());
         } else {
             ASSERT_TRUE(p.exists(ogre));
-            EXPECT_EQ(bot::road::BurningOn(p, ogre), 0) << "an ogre was burnt with no light left for the warrior\n" << Describe(p.cards());
+            EXPECT_EQ(bot::road::BurningOn(p, ogre), 0) << "an ogre was burnt with no light or fireballs left for the raze\n" << Describe(p.cards());
         }
     }
 }
