@@ -1100,3 +1100,47 @@ TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
         }
     }
 }
+
+// A witch of small blows wears both of the king's arms down the day before his fight: her fight is
+// mostly fire, six fireballs at each arm and five at the king, which burn one after another on one
+// enemy (some 10,500 frames, more than a day's light), so her plan never found the day for it. The
+// victory run's board of day 126 (the king's three standing, the left arm worn down to 2 of its
+// 22 hit points, the right arm at 21 of 25, six fireballs) with the witch's blow brought down to
+// her own and the plan short of fireballs: as the celestial witch (four more fireballs laid by the
+// test, short of the plan with the right arm worn down too) the right arm takes fireballs down to
+// its last hit point, never beaten; as the chaos witch (whose blows finish the arms) it is left
+// to the king's day, as before.
+TEST_F(BotRoad, AWitchOfSmallBlowsWearsBothArmsDownBeforeTheKingsDay)
+{
+    struct Case {
+        const char* witch;
+        int more;  // fireballs laid beside the six
+    };
+    for (const Case& c : {Case{"celestial", 4}, Case{"chaos", 0}}) {
+        const std::string witch = c.witch;
+        SCOPED_TRACE(witch);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("victory_run/chapter92");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("currentWitch", knl::Value(witch)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(0.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        LayBeside(p, w, "cFireball", c.more);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFireball"), 6 + c.more);
+        ASSERT_FALSE(bot::road::KingsDay(p)) << "the fireballs make a plan at her blow";
+        const double left = p.cards_of("cVoidKing1").at(0).id, right = p.cards_of("cVoidKing3").at(0).id;
+        const double left_hp = p.var(left, "currentHP").real(), right_hp = p.var(right, "currentHP").real();
+        PlayBriefly(p, 1500);
+        ASSERT_TRUE(p.exists(left) && p.exists(right)) << Describe(p.cards());
+        const auto burnt = [&](double arm, double hp) { return bot::road::BurningOn(p, arm) > 0 || p.var(arm, "currentHP").real() < hp; };
+        ASSERT_EQ(left_hp, 2);
+        EXPECT_EQ(burnt(right, right_hp), witch != "chaos") << Describe(p.cards());
+        // Worn down to its last hit point at the most, never beaten (a beaten arm stands up whole).
+        EXPECT_TRUE(p.var(right, "stackable").truthy() && p.var(right, "currentHP").real() - 4 * bot::road::BurningOn(p, right) >= 1)
+            << "the right arm at " << p.var(right, "currentHP").real() << " with " << bot::road::BurningOn(p, right) << " fireballs on it\n"
+            << Describe(p.cards());
+    }
+}
