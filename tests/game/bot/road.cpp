@@ -1680,6 +1680,14 @@ int raze_fireballs(Player& p)
 bool RazeKeepsFire(Player& p)
 {
     if (!WarriorsRaze(p)) return false;
+    // Only while the heals in store mend what the strikers standing take in a night, one hit point
+    // each (a heal mends two, so two nights' worth): seed 10's chef kept her fireballs for the raze
+    // from day 131 while the hub offered no silversage, her heals ran out on day 139 and she fell
+    // on day 141 with the hives at 24 of their 84 hit points.
+    int strikers = 0;
+    for (const Card& c : p.cards())
+        strikers += StrikesAtNight(p, c) && !(c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1);
+    if (heals_in_store(p) < strikers) return false;
     const int kings = kings_fireballs(p);
     return fireballs_at_hand(p) <= raze_fireballs(p) + (kings < 1000 ? kings : 0);
 }

@@ -973,17 +973,19 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
 // morning from day 141 (five fireballs a day) and had none left on day 143. A hive of 21 hit
 // points takes two mornings' ogres, two fireballs each, and the king's fight at a blow of one
 // seventeen, so twenty-one are kept. Seed 10's chef board of day 27 (a blow of one) with the south
-// opened and a hive laid beside her, whose ogre stands in its slot and whose beast beside it:
-// with twenty-one fireballs at hand none is thrown at the beast; with twenty-five the beast burns
-// as before (no warrior stands, so nothing else asks for them).
+// opened and a hive laid beside her, whose ogre stands in its slot and whose beast beside it, and
+// two reagents (with her seven silversage, two heals): with twenty-one fireballs at hand none is
+// thrown at the beast; with twenty-five the beast burns as before (no warrior stands, so nothing
+// else asks for them), and so it does with twenty-one and no heal in store, since then the
+// beast's nightly blow is mended by nothing.
 TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
 {
     struct Case {
-        int fireballs;
+        int fireballs, reagents;
         bool kept;
     };
-    for (const Case& c : {Case{21, true}, Case{25, false}}) {
-        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs");
+    for (const Case& c : {Case{21, 2, true}, Case{25, 2, false}, Case{21, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.reagents) + " reagents");
         m_p.reset();
         m_game.reset();
         Player& p = Load("bot/boards/seed10_day27");
@@ -998,6 +1000,10 @@ TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
         ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
         ASSERT_EQ(p.cards_of("cVoidBeast").size(), 1u) << Describe(p.cards());
         const double beast = p.cards_of("cVoidBeast").at(0).id;
+        LayBeside(p, w, "cReagents", c.reagents);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        ASSERT_GE(p.count_of("cSilversage"), 4);
         const Card at = p.card(w);
         for (int i = 0; i < c.fireballs; ++i)
             p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
