@@ -1788,8 +1788,12 @@ bool HoldsFire(Player& p)
     if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
         if (p.count_of(k) > 0) return true;
-    // Once the herald is called a dozen fireballs are kept for the king's day.
-    return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
+    // Once the herald is called a dozen fireballs are kept for the king's day; for a witch of small
+    // blows, whose fight with him is mostly fire, all he asks for (seventeen at her blow of one).
+    // Kept to a dozen, seed 17's celestial witch threw six at the south's beasts on the afternoon
+    // its last hive fell (day 160) and met the king with eleven.
+    const int kings = chaos_witch(p) ? k_kings_fireballs : std::max(k_kings_fireballs, std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs));
+    return Late(p) && p.count_of("cFireball") <= kings;
 }
 
 namespace {
@@ -1942,7 +1946,12 @@ bool BurnTheSouth(Player& p, Hands& h)
     // three spell pages, the scarcest of the south's goods. Seed 17's celestial witch burnt a
     // beast and an ogre each morning from day 141 and had no fireball left on day 143, the hives
     // at 63 of their 84 hit points.)
-    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !RazeKeepsFire(p);
+    // (Nor once the last hive has fallen, the king coming that night: his fight takes all she has.
+    // Seed 17's celestial witch burnt six of her seventeen at the south's beasts on the afternoon
+    // of day 160 and met him with eleven, and fell on day 164.)
+    const bool kings_next = !chaos_witch(p) && p.count_of("cVoidHive") == 0 &&
+                            fireballs_at_hand(p) <= std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs);
+    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !RazeKeepsFire(p) && !kings_next;
     if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
         // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
