@@ -1318,6 +1318,9 @@ std::vector<Card> Bot::familiars()
     for (const Card& c : all) {
         // A familiar at work in a slot (an envoy in a city's) stays there.
         if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed" || in_a_slot(c.id)) continue;
+        // A warrior is the hives' while it razes them (road::RazeHives): its three hit points are
+        // not spent on an enemy's counter-strike.
+        if (c.key == "cFamiliarWarrior" && road::WarriorsRaze(m_p)) continue;
         bool alone = true;
         for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
         if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
@@ -1777,7 +1780,7 @@ bool Bot::buy_goods()
     if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cReagents", 5}, {"cSilversage", 3}});
     for (const auto& kept : road::Stock(m_p)) want.push_back(kept);
     for (const auto& [key, n] : want) {
-        if (road::Late(m_p) && !road::Arms(key)) continue;
+        if ((road::Late(m_p) && !road::Arms(key)) || road::Overstocked(m_p, key)) continue;
         if (loose_count(key) >= n) continue;
         bool offered = false;
         for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
@@ -2785,7 +2788,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

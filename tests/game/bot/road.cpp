@@ -1615,7 +1615,8 @@ KingsPlan kings_plan(Player& p)
 // (the hive's own ogre, felled in the raze, not counted), her armour made up again by morning.
 // The arms and the king come whole: 22, 25 and 20 hit points, striking back for 3, 3 and 5, the
 // left arm for one more for every other enemy of the void.
-bool kings_ready(Player& p, bool at_best = false)
+// The king's first morning as KingsReady plans it; false where no witch stands.
+bool kings_morning(Player& p, bool at_best, KingsBoard* out)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
@@ -1637,9 +1638,61 @@ bool kings_ready(Player& p, bool at_best = false)
     b.heals = std::min(3, heals_in_store(p));
     const double armor = p.var(w, "armor").real();
     b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
-    // At best: the sixteen fireballs the late road builds (Wanted) and three heals, the witch whole.
-    if (at_best) b.balls = 16, b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
-    return plan_the_kings(b).ok;
+    // At best: the fireballs the late road builds (Wanted) and three heals, the witch whole. The
+    // chaos witch's plan is held to sixteen; a witch of a blow of one asks for seventeen (six for
+    // each arm and five for the king, her blows finishing the right arm), which the two dozen the
+    // late road builds past the herald cover.
+    if (at_best) {
+        b.balls = chaos_witch(p) ? 16 : k_south_fireballs + k_kings_fireballs;
+        b.heals = 3, b.own = p.var(w, "hp").real() + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
+    }
+    *out = b;
+    return true;
+}
+
+bool kings_ready(Player& p, bool at_best = false)
+{
+    KingsBoard b;
+    return kings_morning(p, at_best, &b) && plan_the_kings(b).ok;
+}
+
+// The fewest fireballs the king's fight asks for at the witch's best (KingsReady), a large figure
+// where none up to the late road's two dozen make a plan.
+int kings_fireballs(Player& p)
+{
+    KingsBoard b;
+    if (!kings_morning(p, true, &b)) return 1000;
+    const int most = b.balls;
+    for (b.balls = 0; b.balls <= most; ++b.balls)
+        if (plan_the_kings(b).ok) return b.balls;
+    return 1000;
+}
+
+// The fireballs the warriors' raze of the hives still standing asks for (WarriorsRaze): a warrior
+// strikes a hive for three with its sword, five strikes in a day of light at the most against its
+// 21 hit points, so that each hive takes two mornings, and on each the ogre bred in its slot
+// overnight (7 hit points) is burnt for the warrior with two fireballs.
+int raze_fireballs(Player& p)
+{
+    if (!WarriorsRaze(p)) return 0;
+    int n = 0;
+    for (const Card& hive : p.cards_of("cVoidHive")) n += hp_of(p, hive.id) > 12 ? 4 : 2;
+    return n;
+}
+
+bool RazeKeepsFire(Player& p)
+{
+    if (!WarriorsRaze(p)) return false;
+    // Only while the heals in store mend what the strikers standing take in a night, one hit point
+    // each (a heal mends two, so two nights' worth): seed 10's chef kept her fireballs for the raze
+    // from day 131 while the hub offered no silversage, her heals ran out on day 139 and she fell
+    // on day 141 with the hives at 24 of their 84 hit points.
+    int strikers = 0;
+    for (const Card& c : p.cards())
+        strikers += StrikesAtNight(p, c) && !(c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1);
+    if (heals_in_store(p) < strikers) return false;
+    const int kings = kings_fireballs(p);
+    return fireballs_at_hand(p) <= raze_fireballs(p) + (kings < 1000 ? kings : 0);
 }
 
 // Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
@@ -1661,8 +1714,10 @@ bool kings_fight_begun(Player& p)
 {
     bool begun = false;
     for (const Card& c : p.cards_of("cVoidKing1")) begun = begun || !p.var(c.id, "stackable").truthy();
+    // (The right arm worn down by fire the day before is no fight begun for a witch of small
+    // blows: BurnTheSouth burns both arms so.)
     for (const Card& c : p.cards_of("cVoidKing3"))
-        begun = begun || !p.var(c.id, "stackable").truthy() || hp_of(p, c.id) < p.var(c.id, "hp").real();
+        begun = begun || !p.var(c.id, "stackable").truthy() || (chaos_witch(p) && hp_of(p, c.id) < p.var(c.id, "hp").real());
     return begun;
 }
 
@@ -1736,8 +1791,12 @@ bool HoldsFire(Player& p)
     if (p.count_of("cVoidHerald") > 0) return true;
     for (const char* k : {"cVoidHive", "cVoidBoss", "cVoidIcicle"})
         if (p.count_of(k) > 0) return true;
-    // Once the herald is called a dozen fireballs are kept for the king's day.
-    return Late(p) && p.count_of("cFireball") <= k_kings_fireballs;
+    // Once the herald is called a dozen fireballs are kept for the king's day; for a witch of small
+    // blows, whose fight with him is mostly fire, all he asks for (seventeen at her blow of one).
+    // Kept to a dozen, seed 17's celestial witch threw six at the south's beasts on the afternoon
+    // its last hive fell (day 160) and met the king with eleven.
+    const int kings = chaos_witch(p) ? k_kings_fireballs : std::max(k_kings_fireballs, std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs));
+    return Late(p) && p.count_of("cFireball") <= kings;
 }
 
 namespace {
@@ -1870,12 +1929,32 @@ bool BurnTheSouth(Player& p, Hands& h)
         for (const Card& c : p.cards_of("cVoidKing1"))
             if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
                 return throw_at(p, h, c.id);
+        // A witch of small blows wears the right arm down the same way: her fight is mostly
+        // fire, and the fireballs on one enemy burn one after another (six at each arm, five at
+        // the king once both lie beaten, some 10,500 frames in all), more than a day's light, so
+        // that her plan (KingsDay) never found the day for it. Worn down to their last hit points
+        // the day before, the arms take a fireball and a blow on the king's day.
+        if (!chaos_witch(p))
+            for (const Card& c : p.cards_of("cVoidKing3"))
+                if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * (BurningOn(p, c.id) + 1) >= 1)
+                    return throw_at(p, h, c.id);
         return false;
     }
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p);
+    // (While warriors raze the hives, the fireballs their raze and the king's fight ask for are
+    // theirs: a beast left standing costs the witch a hit point a night, which a heal of two
+    // silversage and a reagent mends two of, where burning it takes three fireballs and their
+    // three spell pages, the scarcest of the south's goods. Seed 17's celestial witch burnt a
+    // beast and an ogre each morning from day 141 and had no fireball left on day 143, the hives
+    // at 63 of their 84 hit points.)
+    // (Nor once the last hive has fallen, the king coming that night: his fight takes all she has.
+    // Seed 17's celestial witch burnt six of her seventeen at the south's beasts on the afternoon
+    // of day 160 and met him with eleven, and fell on day 164.)
+    const bool kings_next = !chaos_witch(p) && p.count_of("cVoidHive") == 0 &&
+                            fireballs_at_hand(p) <= std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs);
+    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !RazeKeepsFire(p) && !kings_next;
     if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
         // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
@@ -1892,7 +1971,7 @@ bool BurnTheSouth(Player& p, Hands& h)
             // morning and a beast besides (RazeHives takes it with its hive). Only a night that
             // would fell her takes it at all.
             if (c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1) {
-                if (waits || !fells) continue;
+                if (waits || !fells || WarriorsRaze(p)) continue;
                 balls += 100;
             }
             // One that two of her blows fell for two hit points (a shieldling strikes back for
@@ -1915,7 +1994,8 @@ bool BurnTheSouth(Player& p, Hands& h)
         if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p)) return false;
+    // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p) || WarriorsRaze(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
@@ -2039,6 +2119,9 @@ bool slot_for_work(Player& p, Hands& h, const Card& b)
     return false;
 }
 
+// A warrior's strike at a hive in its slot, in frames at the day's normal speed.
+constexpr double k_warrior_strike = 1800;
+
 // How many warriors the hives are worth: one a hive, and no more than two, each a familiar
 // turned from other work, and each a beast more at nightfall while its hive stands.
 constexpr size_t k_warriors = 2;
@@ -2051,17 +2134,65 @@ constexpr size_t k_warriors = 2;
 // the one card of theirs that does: two a strike of its, some eighteen hundred frames, a day of
 // nine thousand giving five strikes at most against a hive's 21 hit points. A sword on a familiar
 // (refused on the witch herself) adds one to its strikes.
-bool raze_with_warriors(Player& p, Hands& h)
+// The hives, the one nearest its fall first: its wounds stay with it through the nights.
+std::vector<Card> hives_by_wounds(Player& p)
 {
     std::vector<Card> hives = p.cards_of("cVoidHive");
-    // The hive nearest its fall first: its wounds stay with it through the nights.
     std::stable_sort(hives.begin(), hives.end(), [&](const Card& a, const Card& b) { return hp_of(p, a.id) < hp_of(p, b.id); });
-    // (The last hive waits while the king's fight could be made ready.)
-    if (hives.size() == 1 && last_hive_waits(p)) return false;
-    const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
+    return hives;
+}
+
+// The warriors lying idle out of any hive's slot.
+std::vector<Card> ready_warriors(Player& p)
+{
     std::vector<Card> ready;
-    for (const Card& c : warriors)
+    for (const Card& c : p.cards_of("cFamiliarWarrior"))
         if (c.state == "placed" && idle_on_top(p, c) && !in_a_hive(p, c.id)) ready.push_back(c);
+    return ready;
+}
+
+// With no hive's slot bare, the ogre of the hive nearest its fall burnt for the warrior, with the
+// light left for the two fireballs to burn (some nine hundred frames each) and two of the
+// warrior's strikes (one where it fells the hive): the slot is bred anew at nightfall, so an ogre
+// burnt late buys a strike or none for two fireballs. Whether a fireball was thrown.
+bool burn_for(Player& p, Hands& h, const std::vector<Card>& hives, const Card& warrior)
+{
+    for (const Card& hive : hives)
+        if (bare_hive_slot(p, hive.id) >= 0) return false;
+    for (const Card& hive : hives) {
+        double held = -1;
+        if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        const double strikes = std::min(2.0, std::ceil(hp_of(p, hive.id) / std::max(1.0, blow_of(p, warrior.id))));
+        if (!daylight_left(p, 1900 + k_warrior_strike * strikes)) return false;
+        if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) return false;  // burning to its end already
+        return throw_at(p, h, held);
+    }
+    return false;
+}
+
+// Whether the warriors' last hive waits for the king's fireballs (last_hive_waits) with its own
+// raze's fireballs (raze_fireballs) kept apart from them: counted together, the two thrown at its
+// slot's ogre made the board unready again, and the warrior left the bare slot to be bred anew
+// that night. A raze begun (its slot bare, its ogre burning) goes on.
+bool warriors_last_hive_waits(Player& p, const std::vector<Card>& hives)
+{
+    if (hives.size() != 1) return false;
+    double held = -1;
+    if (bare_hive_slot(p, hives[0].id) >= 0 || hive_slot(p, hives[0].id, &held) < 0) return false;
+    if (held >= 0 && p.exists(held) && BurningOn(p, held) > 0) return false;
+    KingsBoard b;
+    if (!kings_morning(p, false, &b)) return false;
+    b.balls -= raze_fireballs(p);
+    return !plan_the_kings(b).ok && kings_ready(p, true);
+}
+
+bool raze_with_warriors(Player& p, Hands& h)
+{
+    const std::vector<Card> hives = hives_by_wounds(p);
+    // (The last hive waits while the king's fight could be made ready.)
+    if (warriors_last_hive_waits(p, hives)) return false;
+    const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
+    const std::vector<Card> ready = ready_warriors(p);
     // A strike takes some eighteen hundred frames; the last of the day's light is not worth a slot.
     if (daylight_left(p, 2000)) {
         for (const Card& c : ready) {
@@ -2086,13 +2217,7 @@ bool raze_with_warriors(Player& p, Hands& h)
                 });
             }
             // No slot bare: the ogre of the hive nearest its fall is burnt for the warrior.
-            for (const Card& hive : hives) {
-                double held = -1;
-                if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
-                if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) break;  // burning to its end already
-                if (throw_at(p, h, held)) return true;
-                break;
-            }
+            if (burn_for(p, h, hives, c)) return true;
             break;
         }
     }
@@ -2157,6 +2282,15 @@ bool raze_with_warriors(Player& p, Hands& h)
 }
 
 } // namespace
+
+bool BurnForTheWarriors(Player& p, Hands& h)
+{
+    if (!WarriorsRaze(p) || !HoldsFire(p)) return false;
+    const std::vector<Card> hives = hives_by_wounds(p);
+    if (warriors_last_hive_waits(p, hives)) return false;
+    const std::vector<Card> ready = ready_warriors(p);
+    return !ready.empty() && daylight_left(p, 2000) && burn_for(p, h, hives, ready[0]);
+}
 
 bool RazeHives(Player& p, Hands& h)
 {
@@ -2323,22 +2457,36 @@ bool buy_the_heals_stock(Player& p, Hands& h)
 {
     // On the king's day the light is the fight's.
     if (KingsDay(p)) return false;
+    const bool south = p.global("southExpansionsPerformed").real() >= 1;
     for (const char* key : {"cReagents", "cSilversage"})
         if (p.count_of(key) < Keep(p, key) && BuyWithTheChests(p, h, key)) return true;
+    // The pages themselves while warriors raze the hives and the fireballs are short of their raze
+    // and the king's fight (RazeKeepsFire): the hub offers them some days only.
+    if (south && RazeKeepsFire(p) && p.count_of("cSpellPage") < Keep(p, "cSpellPage") && BuyWithTheChests(p, h, "cSpellPage")) return true;
     return false;
 }
 
 } // namespace
 
+bool Overstocked(Player& p, const std::string& key)
+{
+    return key == "cSpellPage" && p.global("southExpansionsPerformed").real() >= 1 &&
+           p.count_of(key) >= std::max(2, p.count_of("cReagents") - k_heals_floor);
+}
+
 bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
 {
+    if (Overstocked(p, key)) return false;
     const double slot = slot_offering(p, key);
     const std::string what = "stock " + key;
     if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
     // Anything but the heals' own keys leaves the stardrops of a dozen reagents in store: paid so
     // from the chests, seed 10's fireballs' mana took four hundred stardrops in five days.
     const bool heals = key == "cReagents" || key == "cSilversage";
-    const int spare = heals ? 0 : 12 * 12;
+    // (A fireball's spell page while the warriors' raze waits for fire leaves six reagents' worth:
+    // the pages are the raze's scarcest good, but the heals' reagents come first.)
+    const bool pages = key == "cSpellPage" && RazeKeepsFire(p);
+    const int spare = heals ? 0 : pages ? 6 * 12 : 12 * 12;
     if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
     return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
 }

@@ -350,11 +350,25 @@ bool FightTheKing(scenario_player::Player& p, Hands& h);
 // breeds the slot anew and throws her out.
 bool RazeHives(scenario_player::Player& p, Hands& h);
 
+// At dawn, before the witch's heals and other work, the ogre bred overnight in the slot of the
+// hive nearest its fall burnt for a warrior lying ready (RazeHives' own throw, made first): the
+// two fireballs burn one after the other, some eighteen hundred frames in all, and the warrior's
+// strikes (eighteen hundred frames each) wait for them. Thrown after two heals of seven hundred
+// frames each, seed 17's warrior went into the slot some 2800 frames into the day and struck the
+// hive three times a day.
+bool BurnForTheWarriors(scenario_player::Player& p, Hands& h);
+
 // Whether the hives are razed by warrior familiars (RazeHives): the south open and a hive
 // standing, the king not come, to a witch who strikes no city herself (all but the chaos witch).
 // The training camp and the soul trainer are RazeHives' then: nothing else feeds them or clears
 // them.
 bool WarriorsRaze(scenario_player::Player& p);
+
+// Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
+// fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze
+// still takes, and the fewest the king's fight asks for at the witch's best. Meanwhile a witch of
+// small blows burns no striker but where the night would fell her.
+bool RazeKeepsFire(scenario_player::Player& p);
 
 // The bottom card of the card's stack (what a press there takes, with the whole stack).
 double BottomOf(scenario_player::Player& p, double id);
@@ -375,6 +389,12 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 // Third Waypoint's heart waited for went unbought for days, the pile lying under others. Once the
 // end is near: the heals' reagents and silversage the store is short of, bought the same way.
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
+
+// Whether no more of the key is bought: once the south is open, no spell page past two or those
+// the reagents beyond the heals' floor make fireballs of, since a fireball takes a reagent as
+// well, and the heals' reagents come first. Seed 17's board of day 147 held 22 pages, bought
+// with the chests' stardrops, and no reagent: the witch fell the next night with no heal.
+bool Overstocked(scenario_player::Player& p, const std::string& key);
 
 // One purchase of the key with Shift and a click on the slot that offers it, where the stardrops
 // on the board and in the chests pay its price (and, for any key but the heals' reagents and

@@ -858,7 +858,8 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
 // is the warrior familiar, trained at the training camp from a plain familiar and a mana (a
 // familiar of other work turned back at the soul trainer first), let go on the hive's slot once
 // its ogre is burnt. Seed 10's chef board of day 27 (the witch, a plain and a fated familiar)
-// with the south opened and a hive, a training camp, two mana and six fireballs laid beside her:
+// with the south opened and a hive, a training camp, two mana and two dozen fireballs laid beside
+// her (a last hive waits for the seventeen of the king's fight at her blow of one, KingsReady):
 // with the plain familiar and a sword, and with the fated one alone (a soul trainer laid by too, and an
 // alchemist taken out of the forest village for its slot), a warrior
 // stands in the hive's slot within the day (the sword given to it) and the hive has taken its
@@ -891,13 +892,16 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         }
         const Card at = p.card(w);
         for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
-        for (int i = 0; i < 6; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
         // A sword for the warrior with the plain familiar: one more to each of its strikes.
         if (plain) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
         p.s().step(30);
         ASSERT_EQ(p.count_of("cFamiliar"), plain ? 1 : 0);
         ASSERT_EQ(p.count_of("cFamiliarFated"), 1);
         const double full = p.var(hive, "currentHP").real();
+        // The day's clock set back to dawn: the slot's ogre is burnt for a warrior only with the
+        // light left for two of its strikes (the slot is bred anew at nightfall).
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
         PlayBriefly(p, 8000);
         ASSERT_TRUE(p.exists(hive));
         const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
@@ -961,5 +965,188 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.count_of("cReagents"), c.reagents);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), c.spared);
+    }
+}
+
+// While warriors raze the hives, the fireballs their ogres and the king's fight ask for are kept
+// from the south's other strikers: seed 17's celestial witch burnt a beast and an ogre each
+// morning from day 141 (five fireballs a day) and had none left on day 143. A hive of 21 hit
+// points takes two mornings' ogres, two fireballs each, and the king's fight at a blow of one
+// seventeen, so twenty-one are kept. Seed 10's chef board of day 27 (a blow of one) with the south
+// opened and a hive laid beside her, whose ogre stands in its slot and whose beast beside it, and
+// two reagents (with her seven silversage, two heals): with twenty-one fireballs at hand none is
+// thrown at the beast; with twenty-five the beast burns as before (no warrior stands, so nothing
+// else asks for them), and so it does with twenty-one and no heal in store, since then the
+// beast's nightly blow is mended by nothing.
+TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
+{
+    struct Case {
+        int fireballs, reagents;
+        bool kept;
+    };
+    for (const Case& c : {Case{21, 2, true}, Case{25, 2, false}, Case{21, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.reagents) + " reagents");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double hive = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        ASSERT_EQ(p.cards_of("cVoidBeast").size(), 1u) << Describe(p.cards());
+        const double beast = p.cards_of("cVoidBeast").at(0).id;
+        LayBeside(p, w, "cReagents", c.reagents);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        ASSERT_GE(p.count_of("cSilversage"), 4);
+        const Card at = p.card(w);
+        for (int i = 0; i < c.fireballs; ++i)
+            p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        ASSERT_TRUE(bot::road::WarriorsRaze(p));
+        ASSERT_TRUE(bot::road::BlowsFellNothing(p));
+        ASSERT_FALSE(bot::road::NightFells(p)) << "two strikers do not fell a whole witch";
+        EXPECT_EQ(bot::road::RazeKeepsFire(p), c.kept);
+        PlayBriefly(p, 2000);
+        if (c.kept) {
+            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "a fireball the raze keeps was thrown\n" << Describe(p.cards());
+            EXPECT_EQ(bot::road::BurningOn(p, beast), 0);
+        } else {
+            EXPECT_LT(p.count_of("cFireball"), c.fireballs) << Describe(p.cards());
+            EXPECT_TRUE(!p.exists(beast) || bot::road::BurningOn(p, beast) > 0 || p.var(beast, "currentHP").real() < 11)
+                << "the beast was not burnt\n" << Describe(p.cards());
+        }
+        // The ogre in the hive's slot is the warriors' to burn, and none stands ready.
+        for (const Card& o : p.cards_of("cVoidOgre")) EXPECT_EQ(bot::road::BurningOn(p, o.id), 0) << "the slot's ogre was burnt";
+    }
+}
+
+// Once the south is open, no spell page is bought past two or those the reagents beyond the
+// heals' floor of four make fireballs of: seed 17's board of day 147 held 22 pages, bought with
+// its chests' stardrops, and no reagent, and the witch fell the next night with no heal. Before
+// the south opens the store is laid in as before, and the reagents are never held back.
+TEST_F(BotRoad, TheSouthsSpellPagesAreBoughtOnlyForTheReagentsAtHand)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    struct Case {
+        bool south;
+        int reagents, pages;
+        const char* key;
+        bool overstocked;
+    };
+    int reagents = 0, pages = 0;
+    for (const Case& c : {Case{false, 0, 2, "cSpellPage", false}, Case{true, 0, 2, "cSpellPage", true}, Case{true, 7, 2, "cSpellPage", false},
+                          Case{true, 7, 3, "cSpellPage", true}, Case{true, 7, 3, "cReagents", false}, Case{true, 7, 3, "cSilversage", false}}) {
+        SCOPED_TRACE(std::string(c.key) + (c.south ? ", the south open, " : ", the south closed, ") + std::to_string(c.reagents) + " reagents, " +
+                     std::to_string(c.pages) + " pages");
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(c.south ? 1.0 : 0.0)).ok);
+        LayBeside(p, w, "cReagents", c.reagents - reagents);
+        LayBeside(p, w, "cSpellPage", c.pages - pages);
+        if (HasFatalFailure()) return;
+        reagents = c.reagents, pages = c.pages;
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        ASSERT_EQ(p.count_of("cSpellPage"), c.pages);
+        EXPECT_EQ(bot::road::Overstocked(p, c.key), c.overstocked);
+    }
+}
+
+// The ogre bred overnight in a hive's slot is burnt for a warrior lying ready first thing in the
+// morning, the two fireballs thrown before the witch's heals and other work: thrown after them,
+// seed 17's warrior went into the slot some 2800 frames into the day and struck three times a
+// day (here: the ogre burnt in the bot's first moves). Late in the day no ogre is burnt: the slot is bred anew at nightfall, and the light left
+// gives the warrior fewer than two strikes for the two fireballs. Seed 10's chef board of day 27
+// with the south opened, a hive (its ogre in its slot), an armed warrior and two dozen fireballs
+// laid beside the witch: the king's seventeen and the last hive's own four (two mornings' ogres).
+// With twenty, enough for the king's fight but not for both, the last hive waits: counted
+// together, the two thrown at its ogre made the board unready again and the warrior left the
+// bare slot to be bred anew.
+TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
+{
+    struct Case {
+        double day_gone;  // the part of the day's light gone
+        int fireballs;
+        bool burnt;
+    };
+    for (const Case& c : {Case{0.0, 24, true}, Case{0.6, 24, false}, Case{0.0, 20, false}}) {
+        SCOPED_TRACE(std::to_string(c.day_gone) + " of the day gone, " + std::to_string(c.fireballs) + " fireballs");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        double hive = -1, warrior = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        const double ogre = p.cards_of("cVoidOgre").at(0).id;
+        ASSERT_NE(p.var(ogre, "buildingSlotID").real(), -1) << "the ogre is not in the hive's slot";
+        bot::MakeCardBeside(p, "cFamiliarWarrior", w, &warrior);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_var(warrior, "attackBonus", knl::Value(1.0)).ok);
+        LayBeside(p, w, "cFireball", c.fireballs);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(c.day_gone * p.global("dayTimerMax").real())).ok);
+        ASSERT_TRUE(bot::road::KingsReady(p)) << "the king's fight is not ready, so the last hive waits";
+        PlayBriefly(p, 300);
+        if (c.burnt) {
+            EXPECT_TRUE(!p.exists(ogre) || bot::road::BurningOn(p, ogre) >= 1) << "the ogre was not burnt\n" << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(ogre));
+            EXPECT_EQ(bot::road::BurningOn(p, ogre), 0) << "an ogre was burnt with no light or fireballs left for the raze\n" << Describe(p.cards());
+        }
+    }
+}
+
+// A witch of small blows wears both of the king's arms down the day before his fight: her fight is
+// mostly fire, six fireballs at each arm and five at the king, which burn one after another on one
+// enemy (some 10,500 frames, more than a day's light), so her plan never found the day for it. The
+// victory run's board of day 126 (the king's three standing, the left arm worn down to 2 of its
+// 22 hit points, the right arm at 21 of 25, six fireballs) with the witch's blow brought down to
+// her own and the plan short of fireballs: as the celestial witch (four more fireballs laid by the
+// test, short of the plan with the right arm worn down too) the right arm takes fireballs down to
+// its last hit point, never beaten; as the chaos witch (whose blows finish the arms) it is left
+// to the king's day, as before.
+TEST_F(BotRoad, AWitchOfSmallBlowsWearsBothArmsDownBeforeTheKingsDay)
+{
+    struct Case {
+        const char* witch;
+        int more;  // fireballs laid beside the six
+    };
+    for (const Case& c : {Case{"celestial", 4}, Case{"chaos", 0}}) {
+        const std::string witch = c.witch;
+        SCOPED_TRACE(witch);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("victory_run/chapter92");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_global("currentWitch", knl::Value(witch)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(0.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        LayBeside(p, w, "cFireball", c.more);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFireball"), 6 + c.more);
+        ASSERT_FALSE(bot::road::KingsDay(p)) << "the fireballs make a plan at her blow";
+        const double left = p.cards_of("cVoidKing1").at(0).id, right = p.cards_of("cVoidKing3").at(0).id;
+        const double left_hp = p.var(left, "currentHP").real(), right_hp = p.var(right, "currentHP").real();
+        PlayBriefly(p, 1500);
+        ASSERT_TRUE(p.exists(left) && p.exists(right)) << Describe(p.cards());
+        const auto burnt = [&](double arm, double hp) { return bot::road::BurningOn(p, arm) > 0 || p.var(arm, "currentHP").real() < hp; };
+        ASSERT_EQ(left_hp, 2);
+        EXPECT_EQ(burnt(right, right_hp), witch != "chaos") << Describe(p.cards());
+        // Worn down to its last hit point at the most, never beaten (a beaten arm stands up whole).
+        EXPECT_TRUE(p.var(right, "stackable").truthy() && p.var(right, "currentHP").real() - 4 * bot::road::BurningOn(p, right) >= 1)
+            << "the right arm at " << p.var(right, "currentHP").real() << " with " << bot::road::BurningOn(p, right) << " fireballs on it\n"
+            << Describe(p.cards());
     }
 }
