@@ -274,7 +274,9 @@ TEST_F(BotPhoenix, TheFortuneChestIsFilledFromATallPileOfStardrops)
     ASSERT_TRUE(p.s().set_var(boxes[0].id, "storageChestContainsCount", knl::Value(40.0)).ok);
     // Every pile the chest could take from lies far from it.
     for (const Card& c : p.cards_of("cStardrop"))
-        if (c.state == "placed") EXPECT_GT(std::hypot(c.x - at.x, c.y - at.y), 1000) << Describe(p.cards());
+        if (c.state == "placed") {
+            EXPECT_GT(std::hypot(c.x - at.x, c.y - at.y), 1000) << Describe(p.cards());
+        }
 
     // Played on to the second morning: a pile first set down within reach is carried on by the
     // next move, and a move that found no spot waits a while before it is tried again.

@@ -960,7 +960,9 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
         m_game.reset();
         Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return;
-        if (c.south_open) ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        if (c.south_open) {
+            ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        }
         LayBeside(p, p.cards_of("cWitch").at(0).id, "cReagents", c.reagents);
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.count_of("cReagents"), c.reagents);
