@@ -45,6 +45,26 @@ protected:
         }();
         return p;
     }
+    // Seed 10's board of day 27 (the chef) loaded afresh with the south opened and a void hive
+    // laid beside the witch, which breeds at once: its ogre in its slot and a beast beside it.
+    // The hive's id in `hive`, the witch's in `witch`.
+    Player& ChefSouthWithAHive(double* witch, double* hive)
+    {
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return p;
+        [&] {
+            ASSERT_EQ(p.global("currentWitch").text(), "chef");
+            ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+            *witch = p.cards_of("cWitch").at(0).id;
+            bot::MakeCardBeside(p, "cVoidHive", *witch, hive);
+            if (HasFatalFailure()) return;
+            p.s().step(60);
+            ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+        }();
+        return p;
+    }
 };
 
 // The spellbook opened with its key, and whether it has slid all the way in.
@@ -868,19 +888,9 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
 {
     for (const bool plain : {true, false}) {
         SCOPED_TRACE(plain ? "a plain familiar" : "the fated familiar turned back");
-        m_p.reset();
-        m_game.reset();
-        Player& p = Load("bot/boards/seed10_day27");
+        double w = -1, hive = -1, camp = -1, trainer = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
         if (HasFatalFailure()) return;
-        ASSERT_EQ(p.global("currentWitch").text(), "chef");
-        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
-        const double w = p.cards_of("cWitch").at(0).id;
-        double hive = -1, camp = -1, trainer = -1;
-        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
-        if (HasFatalFailure()) return;
-        // The new hive breeds at once: its ogre in its slot and a beast beside it.
-        p.s().step(60);
-        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
         bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
         if (HasFatalFailure()) return;
         if (!plain) {
@@ -988,18 +998,10 @@ TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
     };
     for (const Case& c : {Case{21, 2, true}, Case{25, 2, false}, Case{21, 0, false}}) {
         SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.reagents) + " reagents");
-        m_p.reset();
-        m_game.reset();
-        Player& p = Load("bot/boards/seed10_day27");
+        double w = -1, hive = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
-        const double w = p.cards_of("cWitch").at(0).id;
         ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
-        double hive = -1;
-        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
-        if (HasFatalFailure()) return;
-        p.s().step(60);
-        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
         ASSERT_EQ(p.cards_of("cVoidBeast").size(), 1u) << Describe(p.cards());
         const double beast = p.cards_of("cVoidBeast").at(0).id;
         LayBeside(p, w, "cReagents", c.reagents);
@@ -1079,17 +1081,9 @@ TEST_F(BotRoad, TheSlotsOgreIsBurntForAWarriorAtDawnNotAtDusk)
     };
     for (const Case& c : {Case{0.0, 24, true}, Case{0.6, 24, false}, Case{0.0, 20, false}}) {
         SCOPED_TRACE(std::to_string(c.day_gone) + " of the day gone, " + std::to_string(c.fireballs) + " fireballs");
-        m_p.reset();
-        m_game.reset();
-        Player& p = Load("bot/boards/seed10_day27");
+        double w = -1, hive = -1, warrior = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
-        const double w = p.cards_of("cWitch").at(0).id;
-        double hive = -1, warrior = -1;
-        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
-        if (HasFatalFailure()) return;
-        p.s().step(60);
-        ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
         const double ogre = p.cards_of("cVoidOgre").at(0).id;
         ASSERT_NE(p.var(ogre, "buildingSlotID").real(), -1) << "the ogre is not in the hive's slot";
         bot::MakeCardBeside(p, "cFamiliarWarrior", w, &warrior);
