@@ -32,6 +32,7 @@
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/scenario/shipped_game.h"
 
 namespace {
@@ -46,24 +47,6 @@ constexpr int k_left = 1;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The peak of resident memory since the last restart_resident_peak, in bytes.
-long resident_peak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-    return 0;
-}
-long resident_now()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-    return 0;
-}
-bool restart_resident_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
 // The save area of chapter 10 of the victory run, as the tests keep it.
 std::map<std::string, std::string> chapter10()
@@ -218,8 +201,8 @@ void BM_LongCardNameSave(benchmark::State& state)
         }
         state.ResumeTiming();
         bool board = false, refused = false;
-        const bool peak_known = restart_resident_peak();
-        const long resident_before = resident_now();
+        const bool peak_known = process_memory::restart_resident_peak();
+        const long resident_before = process_memory::resident_bytes();
         const Clock::time_point started = Clock::now();
         const uint64_t heap_growth = peak_memory::GrowthDuring([&] {
             if (!p.click_play()) return;
@@ -232,7 +215,7 @@ void BM_LongCardNameSave(benchmark::State& state)
                 for (int i = 0; i < 30; ++i) p.step();  // the board's first frames with the name drawn
         });
         const double path_s = seconds(Clock::now() - started);
-        const long resident_peak_growth = peak_known ? resident_peak() - resident_before : -1;
+        const long resident_peak_growth = peak_known ? process_memory::resident_peak() - resident_before : -1;
         state.SetIterationTime(path_s);
         const double mib = 1 << 20;
         state.counters["file_MiB"] = double(file_bytes) / mib;

@@ -70,17 +70,6 @@ Var async_load{"async_load"};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The peak of resident memory since the last restart_resident_peak, in bytes (0 when the system
-// keeps no such figure).
-long resident_peak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-    return 0;
-}
-bool restart_resident_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
 
 
@@ -183,12 +172,12 @@ KNL_EVENT(oPeerBench, Step, 0)
     else if (r.pace.frames == r.result_frame + 1) {
         r.delivery = gap;
         Value copied;
-        const bool peak_known = restart_resident_peak();
+        const bool peak_known = process_memory::restart_resident_peak();
         const long rss_before = resident_bytes();
         const Clock::time_point t = Clock::now();
         r.copy_heap_growth = peak_memory::GrowthDuring([&] { copied = string_copy(r.result, 1, 60); });
         r.copy_s = seconds(Clock::now() - t);
-        if (peak_known) r.copy_rss_growth = resident_peak() - rss_before;
+        if (peak_known) r.copy_rss_growth = process_memory::resident_peak() - rss_before;
         r.copy_length = string_length(copied).real();
         r.result = Value();
         r.done = true;

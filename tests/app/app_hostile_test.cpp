@@ -56,18 +56,6 @@ Val loaded(CInstance* self, const char* key)
     return call(self, "ds_map_find_value", {map, key});
 }
 
-// The most resident memory this process has had since the last peak_restart, in bytes (0 when
-// the system keeps no such figure).
-long resident_peak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-    return 0;
-}
-// Starts the peak over from the memory resident now; false when the system cannot.
-bool peak_restart() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool k_asan = true;
@@ -294,7 +282,7 @@ void body_event(CInstance* self, CInstance*)
     // built-ins that read characters work on a copy of the text).
     const Val result = loaded(self, "result");
     g_body.big_length = call(self, "string_length", {result}).Num();
-    g_body.big_peak = resident_peak() - g_body.before;
+    g_body.big_peak = process_memory::resident_peak() - g_body.before;
 }
 
 void body_step(CInstance* self, CInstance*)
@@ -303,20 +291,20 @@ void body_step(CInstance* self, CInstance*)
     if (++g_body.frame < 30) return;
     if (g_body.frame == 30) {
         g_body.started = Clock::now();
-        g_body.peak_known = peak_restart();
+        g_body.peak_known = process_memory::restart_resident_peak();
         g_body.before = resident_bytes();
         g_body.big_id = call(self, "http_get", {(g_body.url + "/big/24").c_str()}).Num();
         return;
     }
     if (g_body.status.size() == 1 && g_body.endless_id < 0) {
         // One body at a time, each with its own peak: the first one is freed by now.
-        peak_restart();
+        process_memory::restart_resident_peak();
         g_body.before = resident_bytes();
         g_body.endless_id = call(self, "http_get", {(g_body.url + "/endless/0").c_str()}).Num();
         return;
     }
     if (g_body.status.size() >= 2 || seconds_since(g_body.started) > 60) {
-        g_body.endless_peak = resident_peak() - g_body.before;
+        g_body.endless_peak = process_memory::resident_peak() - g_body.before;
         Game_RequestEnd();
     }
 }
