@@ -252,6 +252,30 @@ void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
     }
 }
 
+// A verdict of the forges' crystal rule: with this many crystals on the board (made beside the
+// witch before the case), whether a recipe making `product` from `inputs` spares the forges'.
+struct CrystalCase {
+    int crystals;
+    const char* product;
+    const std::vector<std::string>* inputs;
+    bool spared;
+};
+
+// Each case's verdict, the crystals made up to its count first; with `road_too`, the road's own
+// rule (which asks the forges' among its others) gives the same.
+void ExpectCrystalVerdicts(Player& p, double witch, const std::vector<CrystalCase>& cases, bool road_too)
+{
+    for (const CrystalCase& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
+        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
+        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
+        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
+        if (road_too) {
+            EXPECT_EQ(bot::road::Spares(p, c.product, *c.inputs), c.spared) << "the road's own rule asks it";
+        }
+    }
+}
+
 // The bot's own day-100 board of seed 18 (chef), cut to its villages: the forest village holds the
 // mana extractor and a crystal quarry among its makers, four Second Waypoints stand, and no
 // crystal, gem heart, forge or arm lies on the board. The test lays the armory's blueprint beside
@@ -285,29 +309,18 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> forge = {"cGemForge", "cGemShard", "cGemShard", "cGemShard"};
     const std::vector<std::string> alchemist = {"cAlchemistBlueprint", "cCrystal", "cCrystal"};
-    struct Case {
-        int crystals;  // on the board, laid down before the case
-        const char* product;
-        const std::vector<std::string>* inputs;
-        bool spared;
-    };
-    const Case cases[] = {
-        {4, "cMana", &mana, false},           // four crystals less three leave the armory one
-        {4, "cArmory", &armory, true},        // the forge's own recipe
-        {4, "cGemHeart", &forge, true},       // a recipe that takes no crystal
-        {6, "cMana", &mana, false},           // three of six leave three
-        {6, "cAlchemist", &alchemist, false}, // two of six leave four
-        {7, "cAlchemist", &alchemist, true},  // two of seven leave the five
-        {7, "cMana", &mana, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
-        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
-        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
-        EXPECT_EQ(bot::road::Spares(p, c.product, *c.inputs), c.spared) << "the road's own rule asks it";
-    }
+    ExpectCrystalVerdicts(p, witch,
+                          {
+                              {4, "cMana", &mana, false},           // four crystals less three leave the armory one
+                              {4, "cArmory", &armory, true},        // the forge's own recipe
+                              {4, "cGemHeart", &forge, true},       // a recipe that takes no crystal
+                              {6, "cMana", &mana, false},           // three of six leave three
+                              {6, "cAlchemist", &alchemist, false}, // two of six leave four
+                              {7, "cAlchemist", &alchemist, true},  // two of seven leave the five
+                              {7, "cMana", &mana, false},
+                          },
+                          true);
+    if (HasFatalFailure()) return;
 
     // The two Third Waypoints take the first day's light; the armory is built on the second.
     const bot::Result r = PlayTo(p, 18, 102, 25000);
@@ -340,27 +353,16 @@ TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwo
     const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> blacksmith = {"cBlacksmithBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
-    struct Case {
-        int crystals;
-        const char* product;
-        const std::vector<std::string>* inputs;
-        bool spared;
-    };
-    const Case cases[] = {
-        {6, "cArmory", &armory, true},
-        {6, "cBlacksmith", &blacksmith, false},  // its sword lies by; the armory's five first
-        {6, "cMana", &mana, false},
-        {9, "cBlacksmith", &blacksmith, false},
-        {10, "cBlacksmith", &blacksmith, true},  // five left for the armory
-        {10, "cArmory", &armory, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.crystals) + " crystals");
-        MakeCardsBeside(p, "cCrystal", c.crystals - p.count_of("cCrystal"), witch);
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(p.count_of("cCrystal"), c.crystals);
-        EXPECT_EQ(bot::midroad::SparesTheForgesCrystals(p, c.product, *c.inputs), c.spared);
-    }
+    ExpectCrystalVerdicts(p, witch,
+                          {
+                              {6, "cArmory", &armory, true},
+                              {6, "cBlacksmith", &blacksmith, false},  // its sword lies by; the armory's five first
+                              {6, "cMana", &mana, false},
+                              {9, "cBlacksmith", &blacksmith, false},
+                              {10, "cBlacksmith", &blacksmith, true},  // five left for the armory
+                              {10, "cArmory", &armory, true},
+                          },
+                          false);
 }
 
 
