@@ -913,8 +913,22 @@ void placed_upkeep(Frame& f, Run&)
         Value list = Array({me});
         int placed = 0;
         const Value top = f[cardTop];
+        // Every card is asked whether it names the same top; a reference the card holds is
+        // compared with a reference top by its bits (two references are equal exactly when their
+        // bits are), anything else read and compared the general way. A card whose list is made
+        // walks every card of the board, so a board whose cards all make theirs in one frame (a
+        // loaded board, a pile laid at once) asks this of every pair of cards: some 290 M
+        // instructions for 1,000 cards in that frame, most of them the general read and compare.
+        const RValue& top_held = top.raw();
+        const bool top_ref = top_held.Is(RValueKind::Ref);
         With(k_card, [&] {
-            if (f[cardTop] != top || array_contains(list, f[id]).truthy()) return;
+            const RValue* theirs = top_ref ? card_step::own_cell(f, cardTop) : nullptr;
+            if (theirs != nullptr && theirs->Is(RValueKind::Ref)) {
+                if (theirs->v64 != top_held.v64) return;
+            } else if (f[cardTop] != top) {
+                return;
+            }
+            if (array_contains(list, f[id]).truthy()) return;
             array_push(list, f[id]);
             if (card_step::text_is(f, state, "placed")) ++placed;
         });
