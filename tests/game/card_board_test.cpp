@@ -953,6 +953,58 @@ TEST_F(CardBoard, ABoardWhosePileIsGonePushesAtTheRulesFullStrengthAgain)
     EXPECT_GT(num(b, "x"), 3601 + 2 * 2 * 64);
 }
 
+// A pile laid in one frame is a pile from its second frame on, the first in which its cards can
+// push (a card's stack is listed in its first frame, after the push): its cards, which would
+// have pushed in the first frame but for their lists, count against the bound. Its second frame
+// is so one of turns, where it was an ordinary one in which 320 cards pushed at the rules' full
+// strength (each push moving two cards) and every card searched the pile.
+TEST_F(CardBoard, APileLaidInOneFrameTakesTurnsFromItsSecondFrame)
+{
+    constexpr int k_cards = 1000;
+    std::vector<Value> pile;
+    for (int i = 0; i < k_cards; ++i) pile.push_back(make(i % 2 ? "cForest" : "cMountain", 3600, 2900));
+    game->step(1);
+    std::vector<std::pair<double, double>> before;
+    for (const Value& c : pile) before.emplace_back(num(c, "x"), num(c, "y"));
+    game->step(1);
+    int moved = 0;
+    for (int i = 0; i < k_cards; ++i) moved += num(pile[i], "x") != before[i].first || num(pile[i], "y") != before[i].second;
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(moved, 2 * 128);
+}
+
+// The frame in which a board first goes past the bound is the pile's from the card that goes
+// past it on: the cards after it are off their turn, and neither search for the card they lie on
+// nor have their stacks measured against the walls. The wall check of a stack clear of the walls
+// clears its cards' wall marks, which is what shows it ran. In the pile's first frame half its
+// cards are marked (a marked card does not push, so the bound is passed about two thirds of the
+// way through the pile); the marked cards before that point lose their marks in that frame, and
+// those after it keep them until their turn, within the next round of turns.
+TEST_F(CardBoard, TheCardsAfterTheOneThatGoesPastTheBoundAreOffTheirTurnInThatFrame)
+{
+    constexpr int k_cards = 1000;
+    std::vector<Value> pile;
+    for (int i = 0; i < k_cards; ++i) {
+        pile.push_back(make(i % 2 ? "cForest" : "cMountain", 3600, 2900));
+        if (i % 2 == 1) set(pile.back(), "collidingWithWall", Value(true));
+    }
+    const auto marked = [&] {
+        int n = 0;
+        for (const Value& c : pile) n += var(c, "collidingWithWall").truthy();
+        return n;
+    };
+    ASSERT_EQ(marked(), k_cards / 2);
+    game->step(1);
+    const int kept = marked();
+    // Some 320 marked cards before the bound was passed had their stacks measured: stepped in
+    // full, every one of the 500 would have been.
+    EXPECT_LE(kept, k_cards / 2 - 250);
+    EXPECT_GE(kept, 100) << "the marked cards after the bound keep their marks";
+    // One round of turns of 128 cards a frame covers the thousand.
+    game->step(8);
+    EXPECT_EQ(marked(), 0);
+}
+
 TEST_F(CardBoard, ALooseCardOffThePlayableSpaceIsBackOnItAfterOneFrame)
 {
     const struct Case {

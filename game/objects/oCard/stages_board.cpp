@@ -573,6 +573,19 @@ constexpr int k_pile_turns = 128;
 // no more than the bound; the next frame is then an ordinary one, which tells afresh whether the
 // board is a pile.
 //
+// A card whose stack is not listed yet (the list is made in the card's first frame, after the
+// push) counts against the bound as a card that pushes: it would have pushed, but for the list.
+// A pile laid in one frame is so a pile from its second frame on, the first in which its cards
+// can push; counted only once they push, its second frame was an ordinary one, in which 320
+// cards pushed at the rules' full strength and every card searched the pile, and it cost twice
+// a pile frame (99 M instructions for 2,000 cards, against 46 M).
+//
+// The frame in which a board first goes past the bound is the pile's from the card that goes
+// past it on: the cards after it in that frame are off their turn. They could not push in that
+// frame anyway, but each would still search the pile for the card it lies on and have its
+// stack measured against the walls.
+// No board short of the bound ever reaches that card.
+//
 // A push walks its cards pixel by pixel, and its length grows without end as two cards come
 // together (twice the width over the distance): in a pile laid on one spot the first frames'
 // pushes ask for hundreds of pixels each. In a pile each card of a push moves at most
@@ -585,12 +598,12 @@ public:
     bool pile() const { return m_pile; }
 
     // Whether the card (self), placed or stacked and at the push's guard, has its turn at the
-    // board in this frame: always, short of a pile.
+    // board in this frame: always, short of a pile and of the bound.
     bool turn(const CInstance* self)
     {
         begin_frame();
         const int n = m_seen++;
-        bool given = true;
+        bool given = !m_past;
         if (m_pile) {
             given = m_turns < k_pile_turns && (m_seen_last == 0 || (n + m_seen_last - m_start) % m_seen_last < k_pile_turns);
             if (given) ++m_turns;
@@ -605,7 +618,7 @@ public:
     // card of a pile off its turn.
     bool on_turn(const CInstance* self) const
     {
-        if (!m_pile || self != m_turn_card || Frame_Timing().frame_counter != m_frame) return true;
+        if ((!m_pile && !m_past) || self != m_turn_card || Frame_Timing().frame_counter != m_frame) return true;
         return m_turn_given;
     }
 
@@ -613,14 +626,28 @@ public:
     bool take()
     {
         begin_frame();
-        ++m_count;
+        count();
         if (m_pile) return true;
         if (m_taken >= k_pushes_per_frame) return false;
         ++m_taken;
         return true;
     }
 
+    // The card whose step has reached the push would push but for its stack, not listed yet.
+    void would_push()
+    {
+        begin_frame();
+        count();
+    }
+
 private:
+    // One more card of the frame that pushes or would push; past the bound the rest of the frame
+    // is the pile's (the cards after this one are off their turn), and so is the next frame.
+    void count()
+    {
+        if (++m_count > k_pushes_per_frame && !m_pile) m_past = true;
+    }
+
     // The first call of a frame: the frame before it tells whether this is a pile.
     void begin_frame()
     {
@@ -657,12 +684,14 @@ private:
         m_taken = 0;
         m_seen = 0;
         m_turns = 0;
+        m_past = false;
         m_turn_card = nullptr;
     }
 
     uint64_t m_frame = ~uint64_t(0);
     bool m_pile = false;  // whether this frame's cards take turns
-    int m_count = 0;      // the cards whose steps reached the push this frame
+    bool m_past = false;  // whether this frame, short of a pile's, went past the bound
+    int m_count = 0;      // the cards whose steps reached the push this frame, pushing or not
     int m_taken = 0;      // how many of them pushed, short of a pile
     int m_start = 0;      // where the window of a pile's turns begins
     int m_seen = 0;       // the cards that reached the push's guard this frame, placed or stacked
@@ -760,7 +789,10 @@ void push_apart(Frame& f, Run&)
     }
 
     const Value mine = f[cardsInStack];
-    if (!exists(first_entry(mine))) return;
+    if (!exists(first_entry(mine))) {
+        g_push_budget.would_push();
+        return;
+    }
     // Past the frame's bound the card pushes nothing; the measures of the push, which read and
     // change nothing, are worked out only for a card that pushes.
     if (!g_push_budget.take()) return;
@@ -881,8 +913,22 @@ void placed_upkeep(Frame& f, Run&)
         Value list = Array({me});
         int placed = 0;
         const Value top = f[cardTop];
+        // Every card is asked whether it names the same top; a reference the card holds is
+        // compared with a reference top by its bits (two references are equal exactly when their
+        // bits are), anything else read and compared the general way. A card whose list is made
+        // walks every card of the board, so a board whose cards all make theirs in one frame (a
+        // loaded board, a pile laid at once) asks this of every pair of cards: some 290 M
+        // instructions for 1,000 cards in that frame, most of them the general read and compare.
+        const RValue& top_held = top.raw();
+        const bool top_ref = top_held.Is(RValueKind::Ref);
         With(k_card, [&] {
-            if (f[cardTop] != top || array_contains(list, f[id]).truthy()) return;
+            const RValue* theirs = top_ref ? card_step::own_cell(f, cardTop) : nullptr;
+            if (theirs != nullptr && theirs->Is(RValueKind::Ref)) {
+                if (theirs->v64 != top_held.v64) return;
+            } else if (f[cardTop] != top) {
+                return;
+            }
+            if (array_contains(list, f[id]).truthy()) return;
             array_push(list, f[id]);
             if (card_step::text_is(f, state, "placed")) ++placed;
         });
