@@ -606,6 +606,41 @@ bool SpellDue(Player& p)
     return false;
 }
 
+bool LightForTheAncientWaypoint(Player& p)
+{
+    // The recipe's time in the day's own time (the timer and the day run at the clock's speed).
+    static double k_time = -1;
+    if (k_time < 0) {
+        k_time = 7200;
+        const Value recipes = p.global("recipeList");
+        const int n = p.call("array_length", {recipes}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {recipes, Value(i)});
+            if (p.call("variable_struct_get", {r, Value("key")}).text() == "cAncientWaypoint" &&
+                p.call("variable_struct_get", {r, Value("type")}).text() == "blueprint")
+                k_time = p.call("variable_struct_get", {r, Value("craftTime")}).real();
+        }
+    }
+    // The materials go onto the blueprint at any hour (a stack whose materials are laid on it
+    // waits for the witch as well as they do apart); only the witch's work waits for the light.
+    bool ready = false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& bp : all) {
+        if (bp.key != "cAncientWaypointBlueprint" || bp.state != "placed") continue;
+        std::multiset<std::string> on;
+        for (const Card& o : all)
+            if (o.top == bp.top && o.id != bp.id && o.type != "Witch") on.insert(o.key);
+        const auto [from, to] = road::BlueprintRecipes(p).equal_range(bp.key);
+        ready = ready || std::any_of(from, to, [&](const auto& kv) { return kv.second == on; });
+    }
+    if (!ready) return true;
+    const double time = k_time * std::max(0.0, 1 - 0.02 * p.global("advancementSpellCount").real());
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    // A margin for the moves that lay the materials on the blueprint and put the witch on it.
+    constexpr double k_margin = 300;
+    return p.global("daySpeed").real() >= p.global("daySpeedFast").real() && left >= time + k_margin;
+}
+
 void TraceChoice(Player& p, const Value& list, int pick)
 {
     const Pool pool = pool_of(p);

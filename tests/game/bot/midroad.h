@@ -129,6 +129,16 @@ int SpellPrice(scenario_player::Player& p);
 // the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
 
+// Whether the witch may begin the Ancient Waypoint's raise now: its materials go onto its
+// blueprint at any hour, but the raise takes most of a day's light (its recipe's time less the
+// spells of advancement's share, counted in the day's own time, whatever the clock's speed), so
+// the witch begins it only where what is left of the day holds all of it, with the clock at its
+// fast speed (her wait for her work is of so many frames). Begun at dusk, the work ran on over the
+// night, and the next morning's moves took its stack apart: on seed 5's board of day 115 the
+// witch was put on the blueprint at nightfall on days 115 and 117, and the waypoint rose on day
+// 118 with every material at hand from day 115.
+bool LightForTheAncientWaypoint(scenario_player::Player& p);
+
 // One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
 // held.
 void TraceChoice(scenario_player::Player& p, const knl::Value& list, int pick);

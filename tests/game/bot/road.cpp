@@ -305,7 +305,14 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
         const std::string bp = std::string(building) + "Blueprint";
         return p.count_of(building) > 0 || p.count_of(bp) > 0 || in_book(p, bp);
     };
-    const int arms = (p.count_of("cSword") == 0 && known_or_built("cBlacksmith")) + (p.count_of("cShield") == 0 && known_or_built("cArmory"));
+    // And from the day the Ancient Waypoint's blueprint is known, for each arm it still waits
+    // for, before the forge's blueprint is: the hub offers an umbral mana for two stardrops a few
+    // days a week, and one in store leaves the void workshop (a heart, five crystals, five salts
+    // and a mana, and a slot) unbuilt. On seed 6's board of day 108 the hub offered it on days
+    // 108 and 111 while the armory's blueprint was still three spells away.
+    const bool road_end = p.count_of("cAncientWaypointBlueprint") > 0 || in_book(p, "cAncientWaypointBlueprint");
+    const int arms = (p.count_of("cSword") == 0 && (road_end || known_or_built("cBlacksmith"))) +
+                     (p.count_of("cShield") == 0 && (road_end || known_or_built("cArmory")));
     if (arms > 0) {
         out.push_back({"cUmbralMana", arms});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
@@ -1741,6 +1748,7 @@ bool Arms(const std::string& key)
 
 bool Casting(Player& p, const std::string& blueprint)
 {
+    if (blueprint == "cAncientWaypointBlueprint") return midroad::LightForTheAncientWaypoint(p);
     if (blueprint != "cFlamebloodBlueprint") return true;
     const double w = witch_of(p);
     return w >= 0 && hp_of(p, w) >= 6;
