@@ -45,8 +45,9 @@ std::vector<Slot> slots(Player& p)
         if (s.held != -1 && !p.exists(s.held)) s.held = -1;
         s.x = p.var(s.id, "x").real();
         s.y = p.var(s.id, "y").real();
-        // A card put down in a free slot at a wall is pushed out of it again.
-        if (s.held == -1 && WallOf(p, s.id) != 0) continue;
+        // A card put down in a free slot at a wall, or below the board's floor, is pushed out
+        // of it again.
+        if (s.held == -1 && (WallOf(p, s.id) != 0 || BelowTheFloor(p, s.id))) continue;
         out.push_back(s);
     }
     return out;
@@ -432,6 +433,11 @@ int WallOf(Player& p, double slot)
     return x > p.var("oPlayableSpace", "bbox_right").real() - 120 ? 1 : 0;
 }
 
+bool BelowTheFloor(Player& p, double slot)
+{
+    return slot >= 0 && p.exists(slot) && p.var(slot, "y").real() > p.var("oPlayableSpace", "bbox_bottom").real() - 100;
+}
+
 double FreeSlot(Player& p, double village, bool walled)
 {
     // None at either wall: on seed 16's board from day 63 the bottle village's last slot lay
@@ -443,6 +449,9 @@ double FreeSlot(Player& p, double village, bool walled)
     for (int i = 0; i < n; ++i) {
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         if (p.var(s, "originVillage").real() != village || p.var(s, "slottedBuildingID").real() != -1) continue;
+        // Nor one below the floor, whatever is asked: a village founded at the board's bottom
+        // wall has its row of slots beyond it, where the village cannot be carried away from.
+        if (BelowTheFloor(p, s)) continue;
         const double x = p.var(s, "x").real();
         if (WallOf(p, s) != 0) {
             if (at_wall < 0 || x > p.var(at_wall, "x").real()) at_wall = s;

@@ -62,10 +62,18 @@ bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 // upgrades add slots on its right, and a village founded near the right wall grows past it.
 int WallOf(scenario_player::Player& p, double slot);
 
+// Whether a village slot lies below the board's floor (or so near it that a card put down in it
+// is pushed back onto the board): a village founded at the bottom wall has its row of slots
+// beyond it. On seed 2's board of day 125 a ruins village lying there held four such free
+// slots, the first village the bot slotted into; 71 slot moves failed in seven days, the gem
+// forge's among them, and with nine gem shards at hand no heart was made for the trade hub.
+bool BelowTheFloor(scenario_player::Player& p, double slot);
+
 // The free slot of a village furthest from the board's left wall of those a card put down in
 // stays in (-1 when it has none): a village founded near a wall, or grown toward one by its
 // upgrades, has slots at it. With `walled`, one at a wall when that is all the village has free
-// (the village is then carried away from the wall, its buildings with it).
+// (the village is then carried away from the wall, its buildings with it). Never one below the
+// floor.
 double FreeSlot(scenario_player::Player& p, double village, bool walled = false);
 
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,

@@ -552,4 +552,58 @@ TEST_F(BotMidroad, TheAncientWaypointIsRaisedOnlyWithTheDaysLightForAllOfIt)
     EXPECT_EQ(p.count_of("cAncientWaypoint"), 1) << Describe(p.cards());
 }
 
+
+// The seed-18 board (chef) with the void workshop's blueprint, a sword, two gem hearts and five
+// crystals laid beside the witch, the shield still awaited: the workshop may be built for the
+// shield's umbral mana, but not once an umbral mana lies in store for it, bought from the hub.
+TEST_F(BotMidroad, NoVoidWorkshopIsBuiltForAnUmbralManaInStore)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cVoidWorkshop", "cSword", "cShield", "cUmbralMana", "cGemHeart", "cCrystal"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    for (const char* k : {"cVoidWorkshopBlueprint", "cSword"}) {
+        bot::MakeCardBeside(p, k, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    MakeCardsBeside(p, "cGemHeart", 2, witch);
+    MakeCardsBeside(p, "cCrystal", 5, witch);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> workshop = {"cVoidWorkshopBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    EXPECT_TRUE(bot::road::Spares(p, "cVoidWorkshop", workshop)) << "the shield's umbral mana is still to be made";
+    bot::MakeCardBeside(p, "cUmbralMana", witch, &made);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(bot::road::Spares(p, "cVoidWorkshop", workshop)) << "the umbral mana in store forges the shield";
+}
+
+
+// The same board's bottle village carried down to the board's floor, where a card comes to rest
+// against the bottom wall: its row of free slots then lies beyond the floor, and none of them is
+// named, even where a slot at a side wall would be. On the bot's road before, seed 2's board of
+// day 125 had a ruins village lying there with four such slots, the first village its slot moves
+// tried: 71 of them failed in seven days, the gem forge's among them, and no heart was made for
+// the trade hub with nine gem shards at hand.
+TEST_F(BotMidroad, NoSlotBelowTheBoardsFloorIsNamed)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const std::vector<Card> bottles = p.cards_of("cBottleVillage");
+    ASSERT_EQ(bottles.size(), 1u);
+    const double village = bottles[0].id;
+    const double inside = bot::midroad::FreeSlot(p, village);
+    ASSERT_GE(inside, 0) << "the village has free slots inside the walls";
+    EXPECT_FALSE(bot::midroad::BelowTheFloor(p, inside));
+
+    const double floor = p.var("oPlayableSpace", "bbox_bottom").real();
+    const Card v = p.card(village);
+    p.careful_grip();
+    p.into_view(v.x, floor - 100);
+    p.carry_to(village, v.x, floor - 100);
+    p.s().step(60);
+    ASSERT_TRUE(bot::midroad::BelowTheFloor(p, inside)) << "its slots lie beyond the floor\n" << Describe(p.cards());
+    EXPECT_EQ(bot::midroad::FreeSlot(p, village), -1);
+    EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), -1);
+}
+
 } // namespace
