@@ -313,7 +313,7 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     // And from the day the Ancient Waypoint's blueprint is known, for each arm it still waits
     // for, before the forge's blueprint is: the hub offers an umbral mana for two stardrops a few
     // days a week, and one in store leaves the void workshop (a heart, five crystals, five salts
-    // and a mana, and a slot) unbuilt. On seed 6's board of day 108 the hub offered it on days
+    // and a mana, and a slot) unbuilt. On seed 6's board of day 100 the hub offered it on days
     // 108 and 111 while the armory's blueprint was still three spells away.
     const bool road_end = p.count_of("cAncientWaypointBlueprint") > 0 || in_book(p, "cAncientWaypointBlueprint");
     const int arms = (p.count_of("cSword") == 0 && (road_end || known_or_built("cBlacksmith"))) +
