@@ -45,8 +45,9 @@ std::vector<Slot> slots(Player& p)
         if (s.held != -1 && !p.exists(s.held)) s.held = -1;
         s.x = p.var(s.id, "x").real();
         s.y = p.var(s.id, "y").real();
-        // A card put down in a free slot at a wall is pushed out of it again.
-        if (s.held == -1 && WallOf(p, s.id) != 0) continue;
+        // A card put down in a free slot at a wall, or below the board's floor, is pushed out
+        // of it again.
+        if (s.held == -1 && (WallOf(p, s.id) != 0 || BelowTheFloor(p, s.id))) continue;
         out.push_back(s);
     }
     return out;
@@ -432,6 +433,11 @@ int WallOf(Player& p, double slot)
     return x > p.var("oPlayableSpace", "bbox_right").real() - 120 ? 1 : 0;
 }
 
+bool BelowTheFloor(Player& p, double slot)
+{
+    return slot >= 0 && p.exists(slot) && p.var(slot, "y").real() > p.var("oPlayableSpace", "bbox_bottom").real() - 100;
+}
+
 double FreeSlot(Player& p, double village, bool walled)
 {
     // None at either wall: on seed 16's board from day 63 the bottle village's last slot lay
@@ -443,6 +449,9 @@ double FreeSlot(Player& p, double village, bool walled)
     for (int i = 0; i < n; ++i) {
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         if (p.var(s, "originVillage").real() != village || p.var(s, "slottedBuildingID").real() != -1) continue;
+        // Nor one below the floor, whatever is asked: a village founded at the board's bottom
+        // wall has its row of slots beyond it, where the village cannot be carried away from.
+        if (BelowTheFloor(p, s)) continue;
         const double x = p.var(s, "x").real();
         if (WallOf(p, s) != 0) {
             if (at_wall < 0 || x > p.var(at_wall, "x").real()) at_wall = s;
@@ -604,6 +613,41 @@ bool SpellDue(Player& p)
         return p.count_of("cPotion") >= one + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
     }
     return false;
+}
+
+bool LightForTheAncientWaypoint(Player& p)
+{
+    // The recipe's time in the day's own time (the timer and the day run at the clock's speed).
+    static double k_time = -1;
+    if (k_time < 0) {
+        k_time = 7200;
+        const Value recipes = p.global("recipeList");
+        const int n = p.call("array_length", {recipes}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {recipes, Value(i)});
+            if (p.call("variable_struct_get", {r, Value("key")}).text() == "cAncientWaypoint" &&
+                p.call("variable_struct_get", {r, Value("type")}).text() == "blueprint")
+                k_time = p.call("variable_struct_get", {r, Value("craftTime")}).real();
+        }
+    }
+    // The materials go onto the blueprint at any hour (a stack whose materials are laid on it
+    // waits for the witch as well as they do apart); only the witch's work waits for the light.
+    bool ready = false;
+    const std::vector<Card> all = p.cards();
+    for (const Card& bp : all) {
+        if (bp.key != "cAncientWaypointBlueprint" || bp.state != "placed") continue;
+        std::multiset<std::string> on;
+        for (const Card& o : all)
+            if (o.top == bp.top && o.id != bp.id && o.type != "Witch") on.insert(o.key);
+        const auto [from, to] = road::BlueprintRecipes(p).equal_range(bp.key);
+        ready = ready || std::any_of(from, to, [&](const auto& kv) { return kv.second == on; });
+    }
+    if (!ready) return true;
+    const double time = k_time * std::max(0.0, 1 - 0.02 * p.global("advancementSpellCount").real());
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    // A margin for the moves that lay the materials on the blueprint and put the witch on it.
+    constexpr double k_margin = 300;
+    return p.global("daySpeed").real() >= p.global("daySpeedFast").real() && left >= time + k_margin;
 }
 
 void TraceChoice(Player& p, const Value& list, int pick)

@@ -62,10 +62,18 @@ bool UnburyMaterials(scenario_player::Player& p, Hands& h);
 // upgrades add slots on its right, and a village founded near the right wall grows past it.
 int WallOf(scenario_player::Player& p, double slot);
 
+// Whether a village slot lies below the board's floor (or so near it that a card put down in it
+// is pushed back onto the board): a village founded at the bottom wall has its row of slots
+// beyond it. On seed 2's board of day 125 a ruins village lying there held four such free
+// slots, the first village the bot slotted into; 71 slot moves failed in seven days, the gem
+// forge's among them, and with nine gem shards at hand no heart was made for the trade hub.
+bool BelowTheFloor(scenario_player::Player& p, double slot);
+
 // The free slot of a village furthest from the board's left wall of those a card put down in
 // stays in (-1 when it has none): a village founded near a wall, or grown toward one by its
 // upgrades, has slots at it. With `walled`, one at a wall when that is all the village has free
-// (the village is then carried away from the wall, its buildings with it).
+// (the village is then carried away from the wall, its buildings with it). Never one below the
+// floor.
 double FreeSlot(scenario_player::Player& p, double village, bool walled = false);
 
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
@@ -128,6 +136,16 @@ int SpellPrice(scenario_player::Player& p);
 // days while such sales went first, the Third Waypoint's blueprint waiting in the pool. Only once
 // the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
+
+// Whether the witch may begin the Ancient Waypoint's raise now: its materials go onto its
+// blueprint at any hour, but the raise takes most of a day's light (its recipe's time less the
+// spells of advancement's share, counted in the day's own time, whatever the clock's speed), so
+// the witch begins it only where what is left of the day holds all of it, with the clock at its
+// fast speed (her wait for her work is of so many frames). Begun at dusk, the work ran on over the
+// night, and the next morning's moves took its stack apart: on seed 5's board of day 115 the
+// witch was put on the blueprint at nightfall on days 115 and 117, and the waypoint rose on day
+// 118 with every material at hand from day 115.
+bool LightForTheAncientWaypoint(scenario_player::Player& p);
 
 // One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
 // held.

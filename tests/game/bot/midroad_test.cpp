@@ -441,4 +441,169 @@ TEST_F(BotMidroad, AForgeLeavesTheTradeHubAGemHeart)
     EXPECT_TRUE(bot::midroad::LeavesTheHubAHeart(q, "cArmory", recipe("cArmoryBlueprint", five)));
 }
 
+
+// Seed 16's board of day 133 (the chaos witch; the trade hub, its rare slot offering the Ancient
+// Waypoint's blueprint for thirty stardrops, a chest of 38 stardrops; no sword, no shield) with the
+// armory's blueprint taken back out of the spellbook, so that neither forge's is known, and the
+// hub's gem shards' slot offering an umbral mana for two stardrops instead. Once the waypoint's blueprint is bought, the
+// umbral mana of the arms it waits for is laid in from the hub before either forge's blueprint is
+// learned: on the bot's road before, seed 6's chef left it in the hub on days 108 and 111 while the
+// armory's blueprint was three spells away, then built the void workshop for it from a gem heart,
+// five crystals and five void salts.
+TEST_F(BotMidroad, TheHubsUmbralManaIsLaidInForTheArmsOnceTheAncientWaypointsBlueprintIsLearned)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
+    const auto learned = [&](const char* key) {
+        return p.call("ds_list_find_index", {p.var("oGame", "known_blueprints"), knl::Value(key)}).real() >= 0;
+    };
+    // The board's witch had learned the armory's blueprint: it is taken back out of her book, so
+    // that neither forge's blueprint is known.
+    const knl::Value book = p.var("oGame", "known_blueprints");
+    for (const char* k : {"cArmoryBlueprint", "cBlacksmithBlueprint"}) {
+        const double at = p.call("ds_list_find_index", {book, knl::Value(k)}).real();
+        if (at >= 0) p.call("ds_list_delete", {book, knl::Value(at)});
+    }
+    for (const char* k : {"cAncientWaypointBlueprint", "cArmoryBlueprint", "cBlacksmithBlueprint"}) ASSERT_FALSE(learned(k)) << k;
+    for (const char* k : {"cSword", "cShield", "cUmbralMana", "cArmory", "cBlacksmith", "cArmoryBlueprint", "cBlacksmithBlueprint"})
+        ASSERT_EQ(p.count_of(k), 0) << k;
+    double slot = -1;
+    for (const Card& c : p.cards_of("cTradeHubSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == "cGemShard") slot = c.id;
+    ASSERT_GE(slot, 0) << Describe(p.cards());
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cUmbralMana")).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(2.0)).ok);
+
+    const int day = p.global("currentDay").to_int();
+    const bot::Result r = PlayTo(p, 105, day + 1, 2500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    ASSERT_TRUE(learned("cAncientWaypointBlueprint")) << "the hub's blueprint was bought\n" << Describe(p.cards());
+    EXPECT_GE(p.count_of("cUmbralMana"), 1) << Describe(p.cards());
+    EXPECT_FALSE(learned("cArmoryBlueprint") || learned("cBlacksmithBlueprint")) << "bought before either forge's blueprint";
+}
+
+
+// The seed-18 board (chef) with the Ancient Waypoint's blueprint, two Third Waypoints, a sword and
+// a shield laid beside the witch and let go on the blueprint, as the bot's assembly lays them. With
+// the clock at its fast speed the witch may begin the raise while the day's time left holds its
+// 7200 and a margin, and not at the normal speed (her wait for her work would end first and set
+// her aside). Played on from a late hour, she stays off the blueprint to nightfall, and the next
+// morning she raises the waypoint. On the bot's road before, seed 5's witch was put on the
+// blueprint at nightfall on days 115 and 117, the next morning's moves took the stack apart once,
+// and the waypoint rose on day 118 with every material at hand from day 115.
+TEST_F(BotMidroad, TheAncientWaypointIsRaisedOnlyWithTheDaysLightForAllOfIt)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("advancementSpellCount").real(), 0);
+    for (const char* k : {"cAncientWaypoint", "cThirdWaypoint", "cSword", "cShield"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double blueprint = -1, made = -1;
+    bot::MakeCardBeside(p, "cAncientWaypointBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+    // While its materials lie apart the verdict lets them go onto the blueprint.
+    ASSERT_TRUE(p.s().set_global("daySpeed", knl::Value(1.0)).ok);
+    EXPECT_TRUE(bot::midroad::LightForTheAncientWaypoint(p));
+    MakeCardsBeside(p, "cThirdWaypoint", 2, witch);
+    if (HasFatalFailure()) return;
+    std::vector<double> materials;
+    for (const Card& c : p.cards_of("cThirdWaypoint")) materials.push_back(c.id);
+    for (const char* k : {"cShield", "cSword"}) {
+        bot::MakeCardBeside(p, k, witch, &made);
+        if (HasFatalFailure()) return;
+        materials.push_back(made);
+    }
+    // With the bot's own grip, which finds a card under the cards laid over it.
+    p.careful_grip();
+    for (double m : materials) ASSERT_TRUE(p.drop_onto(m, p.card(blueprint).top)) << p.card(m).key << "\n" << Describe(p.cards());
+    ASSERT_LE(p.var(blueprint, "timer").real(), 0) << "no witch works it";
+
+    const double most = p.global("dayTimerMax").real(), fast = p.global("daySpeedFast").real();
+    struct Case {
+        double timer, speed;
+        bool light;
+    };
+    for (const Case& c : {Case{0, fast, true}, Case{most - 7500, fast, true}, Case{most - 7400, fast, false}, Case{0, 1, false},
+                          Case{most * 0.6, fast, false}}) {
+        SCOPED_TRACE("day timer " + std::to_string(c.timer) + ", speed " + std::to_string(c.speed));
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(c.timer)).ok);
+        ASSERT_TRUE(p.s().set_global("daySpeed", knl::Value(c.speed)).ok);
+        EXPECT_EQ(bot::midroad::LightForTheAncientWaypoint(p), c.light);
+        EXPECT_EQ(bot::road::Casting(p, "cAncientWaypointBlueprint"), c.light) << "the witch's jobs ask it";
+    }
+    ASSERT_TRUE(p.s().set_global("daySpeed", knl::Value(1.0)).ok);
+
+    // To nightfall the witch stays off it.
+    const int day = p.global("currentDay").to_int();
+    bot::Options o;
+    o.seed = 18;
+    o.last_day = day + 1;
+    o.round_trip_every = 0;
+    const bot::Result night = bot::PlayOn(p, o, 6000);
+    ASSERT_NE(bot::OutcomeName(night.outcome), std::string("broken")) << night.note;
+    ASSERT_EQ(p.global("currentDay").to_int(), day + 1);
+    EXPECT_EQ(p.count_of("cAncientWaypoint"), 0);
+    EXPECT_NE(p.card(witch).top, p.card(blueprint).top) << "the witch was put on the blueprint in the evening\n" << Describe(p.cards());
+
+    // The next day, begun in the morning, the raise is done before nightfall.
+    const bot::Result r = PlayTo(p, 18, day + 2, 12000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cAncientWaypoint"), 1) << Describe(p.cards());
+}
+
+
+// The seed-18 board (chef) with the void workshop's blueprint, a sword, two gem hearts and five
+// crystals laid beside the witch, the shield still awaited: the workshop may be built for the
+// shield's umbral mana, but not once an umbral mana lies in store for it, bought from the hub.
+TEST_F(BotMidroad, NoVoidWorkshopIsBuiltForAnUmbralManaInStore)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cVoidWorkshop", "cSword", "cShield", "cUmbralMana", "cGemHeart", "cCrystal"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    for (const char* k : {"cVoidWorkshopBlueprint", "cSword"}) {
+        bot::MakeCardBeside(p, k, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    MakeCardsBeside(p, "cGemHeart", 2, witch);
+    MakeCardsBeside(p, "cCrystal", 5, witch);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> workshop = {"cVoidWorkshopBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    EXPECT_TRUE(bot::road::Spares(p, "cVoidWorkshop", workshop)) << "the shield's umbral mana is still to be made";
+    bot::MakeCardBeside(p, "cUmbralMana", witch, &made);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(bot::road::Spares(p, "cVoidWorkshop", workshop)) << "the umbral mana in store forges the shield";
+}
+
+
+// The same board's bottle village carried down to the board's floor, where a card comes to rest
+// against the bottom wall: its row of free slots then lies beyond the floor, and none of them is
+// named, even where a slot at a side wall would be. On the bot's road before, seed 2's board of
+// day 125 had a ruins village lying there with four such slots, the first village its slot moves
+// tried: 71 of them failed in seven days, the gem forge's among them, and no heart was made for
+// the trade hub with nine gem shards at hand.
+TEST_F(BotMidroad, NoSlotBelowTheBoardsFloorIsNamed)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const std::vector<Card> bottles = p.cards_of("cBottleVillage");
+    ASSERT_EQ(bottles.size(), 1u);
+    const double village = bottles[0].id;
+    const double inside = bot::midroad::FreeSlot(p, village);
+    ASSERT_GE(inside, 0) << "the village has free slots inside the walls";
+    EXPECT_FALSE(bot::midroad::BelowTheFloor(p, inside));
+
+    const double floor = p.var("oPlayableSpace", "bbox_bottom").real();
+    const Card v = p.card(village);
+    p.careful_grip();
+    p.into_view(v.x, floor - 100);
+    p.carry_to(village, v.x, floor - 100);
+    p.s().step(60);
+    ASSERT_TRUE(bot::midroad::BelowTheFloor(p, inside)) << "its slots lie beyond the floor\n" << Describe(p.cards());
+    EXPECT_EQ(bot::midroad::FreeSlot(p, village), -1);
+    EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), -1);
+}
+
 } // namespace

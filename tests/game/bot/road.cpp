@@ -194,6 +194,11 @@ bool due(Player& p, const std::string& building)
     // takes up every sword the blacksmith forges).
     if (building == "cBlacksmith" && !chaos_witch(p) && p.count_of("cSword") > 0) return false;
     if (building == "cArmory" && p.count_of("cShield") > 0) return false;
+    // Nor the void workshop while the umbral mana in store forges every arm still awaited: the
+    // hub sells it for two stardrops, and the workshop asks a heart, five crystals and a slot.
+    if (building == "cVoidWorkshop" && !waypoint_built(p) && !chaos_witch(p) &&
+        p.count_of("cUmbralMana") >= (p.count_of("cSword") == 0) + (p.count_of("cShield") == 0))
+        return false;
     const int wanted = building == "cThirdWaypoint" ? 2 : 1;
     const std::string blueprint = building + "Blueprint";
     return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || in_book(p, blueprint));
@@ -305,7 +310,14 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
         const std::string bp = std::string(building) + "Blueprint";
         return p.count_of(building) > 0 || p.count_of(bp) > 0 || in_book(p, bp);
     };
-    const int arms = (p.count_of("cSword") == 0 && known_or_built("cBlacksmith")) + (p.count_of("cShield") == 0 && known_or_built("cArmory"));
+    // And from the day the Ancient Waypoint's blueprint is known, for each arm it still waits
+    // for, before the forge's blueprint is: the hub offers an umbral mana for two stardrops a few
+    // days a week, and one in store leaves the void workshop (a heart, five crystals, five salts
+    // and a mana, and a slot) unbuilt. On seed 6's board of day 100 the hub offered it on days
+    // 108 and 111 while the armory's blueprint was still three spells away.
+    const bool road_end = p.count_of("cAncientWaypointBlueprint") > 0 || in_book(p, "cAncientWaypointBlueprint");
+    const int arms = (p.count_of("cSword") == 0 && (road_end || known_or_built("cBlacksmith"))) +
+                     (p.count_of("cShield") == 0 && (road_end || known_or_built("cArmory")));
     if (arms > 0) {
         out.push_back({"cUmbralMana", arms});
         if (p.count_of("cVoidWorkshop") > 0) out.push_back({"cVoidSalts", 5});
@@ -366,7 +378,7 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
     // Nor a heart and five crystals go to a forge whose arm lies on the board already: seed 18's
     // chef built the blacksmith on day 125 beside her golden quest's sword.
-    if ((product == "cBlacksmith" || product == "cArmory") && !waypoint_built(p) && !due(p, product)) return false;
+    if ((product == "cBlacksmith" || product == "cArmory" || product == "cVoidWorkshop") && !waypoint_built(p) && !due(p, product)) return false;
     // The witches but the chaos one (and the phoenix witch, whose phoenix takes up swords) cannot
     // take up a sword or a shield: one of each is the Ancient Waypoint's, and any more spend an
     // umbral mana and a heal's reagents for nothing (seed 18's chef had her armory forge four
@@ -1741,6 +1753,7 @@ bool Arms(const std::string& key)
 
 bool Casting(Player& p, const std::string& blueprint)
 {
+    if (blueprint == "cAncientWaypointBlueprint") return midroad::LightForTheAncientWaypoint(p);
     if (blueprint != "cFlamebloodBlueprint") return true;
     const double w = witch_of(p);
     return w >= 0 && hp_of(p, w) >= 6;
@@ -2501,7 +2514,9 @@ bool BuyTheRoadsGoods(Player& p, Hands& h)
         // pen that turns them into horns: counted loose alone, those were never counted, and seed
         // 16's board bought 24 capri on the afternoon of day 64 (their horns then piled up far
         // beyond what the waypoints take).
-        const int have = key == "cCapri" ? p.count_of(key) : loose_total(p, key);
+        // So with umbral mana, the arms' alone: seed 6's chef bought four on day 117, one a move
+        // while the one before was still in the air, where the shield takes one.
+        const int have = key == "cCapri" || key == "cUmbralMana" ? p.count_of(key) : loose_total(p, key);
         if (!k_roads.count(key) || have >= n) continue;
         // The blueprint's thirty stardrops are kept for it: the rest is bought only from what is
         // left over.
