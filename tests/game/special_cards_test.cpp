@@ -1008,3 +1008,30 @@ TEST_F(SpecialCards, ASlottedRecordPlaysItsTrackAndFallsBackToABoardTrackWhenSwi
 }
 
 } // namespace
+
+TEST_F(TradeSlots, ACarriedCardWhoseListNamesAPileOfTheCurrencyPaysNothing)
+{
+    // A witch carried alone over a trader's slot, her stack list naming the 19 stardrops of a pile
+    // as a played run once left it: the slot goes by the cards carried, and she is no price.
+    const Value trader = slot("cTraderSlot", 12);
+    const std::vector<Value> drops = stack(19, "cStardrop", 2600, 2900);
+    const Value witch = make("cWitch", 3600, 2900);
+    game->step(3);
+    const double wy = num(witch, "y");
+    point(num(witch, "x"), wy - 80);
+    game->mouse_button(k_left, true);
+    game->step(1);
+    ASSERT_EQ(global("grabbedCardID").real(), witch.real());
+    Value list = Call(s(), "array_create", {Value(0)});
+    for (const Value& d : drops) Call(s(), "array_push", {list, d});
+    set(witch, "cardsInStack", list);
+    for (int i = 1; i <= 4; ++i) point(3600 + 250 * i, wy - 80 + 20 * i);
+    game->step(2);
+    EXPECT_FALSE(var(trader, "highlight").truthy());
+    const size_t mark = g_made.size();
+    game->mouse_button(k_left, false);
+    game->step(2);
+    EXPECT_TRUE(exists(witch)) << "the witch is no price";
+    EXPECT_TRUE(made_since(mark, "cCrystal").empty());
+    for (const Value& d : drops) EXPECT_TRUE(exists(d));
+}

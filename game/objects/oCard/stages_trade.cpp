@@ -76,6 +76,24 @@ bool all_currency(const Value& stack, const Value& currency)
     return true;
 }
 
+// Whether the cards the drag carries (those the payment would take) are all of the currency and
+// at least the price many. The grabbed card's stack list need not name the cards the drag
+// carries: in a played run a witch carried alone held a list of the 19 stardrops of a pile, the
+// slot read her as the pile, and the payment, which takes the carried cards, took her as the
+// price. So a list that passes is checked against the carried cards themselves.
+bool carried_pays(Frame& f, const Value& currency, const Value& price)
+{
+    Value carried = 0;
+    bool all = true;
+    With(k_card, [&]() -> bool {
+        if (!truthy(f[stackGrabbed])) return true;
+        if (f[key] != currency) all = false;
+        carried += 1;
+        return all;
+    });
+    return all && carried >= price;
+}
+
 // The dragged stack pays the price from its top, one card a pass over the cards.
 void payment(Frame& f, const Value& price)
 {
@@ -113,7 +131,7 @@ void trade_slot(Frame& f, Run&)
     const Value grabbed = global[grabbedCardID];
     if (grabbed != noone.number && exists(grabbed)) {
         const Value stack = grabbed[cardsInStack];
-        if (all_currency(stack, currency) && Value(length(stack)) >= price) {
+        if (all_currency(stack, currency) && Value(length(stack)) >= price && carried_pays(f, currency, price)) {
             f[highlight] = true;
             if (pointer_on(f) && !input_check(k_interact, Value(), Value()).truthy()) {
                 cards::hand_over_from_slot(f);
