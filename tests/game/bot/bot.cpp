@@ -480,7 +480,13 @@ private:
     bool make_mana();
     bool tidy();
     bool buy_spell();
-    bool buy_explore();
+    // An explore card bought when no other move is left, with the day's daylight (in frames at the
+    // normal speed) still to come that a find asks for.
+    bool buy_explore(double daylight = 400);
+    // While the finds bring the next widening nearer, the explore card is bought early, before
+    // the day's last quarter opens: the finds of that quarter bring no enemy, and left to the end
+    // of the bot's moves the card came too late for them.
+    bool explore_ahead();
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
     int explore_price();
@@ -1786,6 +1792,10 @@ bool Bot::buy_goods()
 
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
 // works a deposit or a library; she is put to work only while the day has room for it.
+// The day's clock before its quiet quarter in which the witch takes up no long work while an
+// explore card waits for the quarter: a waypoint's raising takes 1800 of it.
+constexpr double k_before_the_quiet_quarter = 1800;
+
 bool Bot::put_the_witch_to_work()
 {
     const double w = witch();
@@ -1846,6 +1856,18 @@ bool Bot::put_the_witch_to_work()
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
         for (const Card& c : loose(k))
             if (!king) jobs.push_back({c.id, "work " + std::string(k)});
+    // While the finds bring the next widening nearer, the witch takes up no long work in the hours
+    // before the day's quiet quarter, when an explore card waits for it: on seed 19's board of day
+    // 60 she began the temple's raising a thousand of the clock before the quarter opened, and it
+    // and a failed try at the gem forge took the quarter's first half; at the fast clock the rest
+    // was too short for one find.
+    const double timer = m_p.global("dayTimer").real(), quiet_from = 0.75 * m_p.global("dayTimerMax").real();
+    bool card_waits = false;
+    for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"}) card_waits = card_waits || !loose(k).empty();
+    if (card_waits && expand::FindsCount(m_p) && timer < quiet_from && timer > quiet_from - k_before_the_quiet_quarter)
+        jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                                  [](const auto& j) { return j.second.rfind("raise ", 0) == 0 || j.second.rfind("work ", 0) == 0; }),
+                   jobs.end());
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
@@ -2460,17 +2482,45 @@ bool Bot::buy_spell()
     });
 }
 
+bool Bot::explore_ahead()
+{
+    // On seed 15's phoenix board of day 40 (cap three, none made) the finds came at one in three
+    // days: the day's moves at the fast clock filled it, and the chain's last move, the explore
+    // card, was reached with too little daylight for a find, so the quarter that brings no enemy
+    // went by with the witch idle. A find takes 600 of the clock and is broken off 300 before
+    // nightfall: the card is worth buying while that much is left.
+    if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14) return false;
+    // The card is bought in the afternoon, not among the morning's first moves, which it would
+    // only delay: it is wanted for the last quarter.
+    const double most = m_p.global("dayTimerMax").real(), left = most - m_p.global("dayTimer").real();
+    if (left > 900 && left < 0.55 * most && buy_explore(0)) return true;
+    // Once the quiet quarter has begun, the witch goes to the card before the pointer's other
+    // moves: at the fast clock the quarter is some five hundred frames, and on seed 19's board of
+    // day 60 a tidying and a lift took three hundred of them before she was sent. The pointer
+    // does not wait for her finds (the witch's other work waits so): the quarter's gathering and
+    // storing go on beside them, and the exploration is broken off at nightfall as any is.
+    const double w = witch();
+    if (w < 0 || !quiet_exploring() || !witch_free() || road::NoExploring(m_p) || king_stands() || !daylight_left(200)) return false;
+    for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
+        for (const Card& c : loose(k)) {
+            const std::string what = "witch " + std::to_string(c.id);
+            if (resting(what)) continue;
+            return move(what, [&, card = c.id] { return m_p.stack_onto(w, card); });
+        }
+    return false;
+}
+
 int Bot::explore_price()
 {
     const int level = m_p.global("exploreLevel").to_int();
     return std::max(3, std::min(999, level * 5));
 }
 
-bool Bot::buy_explore()
+bool Bot::buy_explore(double daylight)
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || resting("explore") || road::NoExploring(m_p)) return false;
+    if (!daylight_left(daylight) || resting("explore") || road::NoExploring(m_p)) return false;
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
@@ -2738,7 +2788,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

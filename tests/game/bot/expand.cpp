@@ -2,6 +2,7 @@
 #include "tests/game/bot/expand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -15,6 +16,10 @@ namespace {
 
 // The engine's white, the colour of a sentinel whose empire is at peace.
 constexpr double k_white = 16777215;
+
+// The longest carry of a pile the fortune chest's fill makes in one move, in board units: about
+// half of what the view shows across at the bot's zoom.
+constexpr double k_short_carry = 700;
 
 bool empire_stands(Player& p) { return p.count_of("cAncientEmpire") > 0; }
 
@@ -55,6 +60,70 @@ bool WideningWanted(Player& p)
     // A hive's ogre strikes every night it stands in a slot: the widening waits until the witch
     // has what the south's fights ask for (heals and fireballs at hand).
     return road::SouthReady(p);
+}
+
+bool FindsCount(Player& p)
+{
+    return p.global("expansionsPerformed").real() < p.global("expansionCap").real() &&
+           !p.global("fortuneTellerExists").truthy() && WideningWanted(p);
+}
+
+bool FillTheChest(Player& p, Hands& h)
+{
+    const std::vector<Card> chests = p.cards_of("cFortuneChest");
+    if (chests.empty() || !WideningWanted(p)) return false;
+    // The widening's sequence stands the clock still, but what it lays is met in daylight.
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    if (left <= 600 * std::max(1.0, p.global("daySpeed").real())) return false;
+    const double chest = chests[0].id;
+    const double held = p.var(chest, "storageChestContainsCount").real();
+    const int room = int(p.var(chest, "storageChestContainsCountMax").real() - held);
+    const std::vector<Card> all = p.cards();
+    const std::vector<Card> piles = h.loose("cStardrop");
+    int loose = 0;
+    for (const Card& top : piles)
+        for (const Card& c : all) loose += c.top == top.id;
+    if (room <= 0 || loose + Stored(p, "cStardrop") < room + StardropsKept(p)) return false;
+    // Of each loose pile the card that carries the chest's room with it (the cards above a card
+    // of a pile go with it; a pile lies downward from its bottom card), and of those the nearest
+    // to the chest that the pointer can take. The piles of the middle game hold thirty stardrops
+    // and reach some eleven hundred units down the board: whole, none found a free spot.
+    const Card at = p.card(chest);
+    double best = -1, best_d = 0;
+    for (const Card& top : piles) {
+        std::vector<Card> pile;
+        for (const Card& c : all)
+            if (c.top == top.id) pile.push_back(c);
+        std::sort(pile.begin(), pile.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        const Card& cut = pile[pile.size() > size_t(room) ? pile.size() - room : 0];
+        if (h.resting("fortune pile " + std::to_string(cut.id)) || !p.grippable(cut.id)) continue;
+        const double d = std::hypot(cut.x - at.x, cut.y - at.y);
+        if (best < 0 || d < best_d) best = cut.id, best_d = d;
+    }
+    if (best < 0) return false;
+    return h.move("fortune pile " + std::to_string(best), [&, best, best_d] {
+        const Card b = p.card(best);
+        if (!p.in_view(b.x, b.y) || !p.in_view(at.x, at.y)) {
+            // Too far to carry in one drag: first to a free spot toward the chest that shows with
+            // the pile; the next move carries it on.
+            double x = 0, y = 0;
+            bool spot = false;
+            for (const double reach : {k_short_carry, 0.7 * k_short_carry, 0.45 * k_short_carry}) {
+                const double f = std::min(1.0, reach / std::max(1.0, best_d));
+                const double tx = b.x + (at.x - b.x) * f, ty = b.y + (at.y - b.y) * f;
+                p.into_view((b.x + tx) * 0.5, (b.y + ty) * 0.5);
+                spot = p.free_spot(tx, ty, &x, &y) && std::hypot(x - at.x, y - at.y) < best_d - 100;
+                if (spot) break;
+            }
+            if (!spot) return false;
+            p.carry_to(best, x, y);
+            p.s().step(10);
+            return p.exists(best) && std::hypot(p.card(best).x - b.x, p.card(best).y - b.y) > 50;
+        }
+        p.drop_onto(best, chest);
+        p.s().step(10);
+        return !p.exists(chest) || p.var(chest, "storageChestContainsCount").real() > held;
+    });
 }
 
 bool Spared(Player& p, const Card& enemy)
