@@ -246,6 +246,8 @@ private:
     uint64_t m_day_began = 0;
     int m_last_day_seen = -1;
     uint64_t m_witch_stacked_since = 0;
+    // The day from which the road's work has waited (road_first), -1 while none waits.
+    int m_road_waits_since = -1;
 
     scenario::Scenario& s() { return m_p.s(); }
     uint64_t frame() { return s().frame(); }
@@ -487,6 +489,11 @@ private:
     // the day's last quarter opens: the finds of that quarter bring no enemy, and left to the end
     // of the bot's moves the card came too late for them.
     bool explore_ahead();
+    // Whether the road's work goes before the finds now (expand::RoadWorkWaits): the witch is then
+    // sent to no explore card, and no card is bought ahead for the day's quiet quarter. For two
+    // days at most, so that work the bot's other rules keep back (a book row out of reach, say)
+    // holds the widening back no longer than that.
+    bool road_first();
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
     int explore_price();
@@ -1831,9 +1838,12 @@ bool Bot::put_the_witch_to_work()
         for (const Card& c : loose(k))
             if (arms && (road::ArmsSpare(m_p, k) || (first_sword && std::string(k) == "cSword")) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
+    // The road's work waiting goes first: an exploration holds the witch to nightfall, and on
+    // seed 18's board of day 100 the Third Waypoint's blueprint, its materials on it, and then the
+    // armory's waited a day each while she explored.
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
-            if (quiet_exploring() && !king && !road::NoExploring(m_p)) jobs.push_back({c.id, "explore"});
+            if (quiet_exploring() && !king && !road::NoExploring(m_p) && !road_first()) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -1864,7 +1874,7 @@ bool Bot::put_the_witch_to_work()
     const double timer = m_p.global("dayTimer").real(), quiet_from = 0.75 * m_p.global("dayTimerMax").real();
     bool card_waits = false;
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"}) card_waits = card_waits || !loose(k).empty();
-    if (card_waits && expand::FindsCount(m_p) && timer < quiet_from && timer > quiet_from - k_before_the_quiet_quarter)
+    if (card_waits && expand::FindsCount(m_p) && timer < quiet_from && timer > quiet_from - k_before_the_quiet_quarter && !road_first())
         jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
                                   [](const auto& j) { return j.second.rfind("raise ", 0) == 0 || j.second.rfind("work ", 0) == 0; }),
                    jobs.end());
@@ -2489,7 +2499,7 @@ bool Bot::explore_ahead()
     // card, was reached with too little daylight for a find, so the quarter that brings no enemy
     // went by with the witch idle. A find takes 600 of the clock and is broken off 300 before
     // nightfall: the card is worth buying while that much is left.
-    if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14) return false;
+    if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14 || road_first()) return false;
     // The card is bought in the afternoon, not among the morning's first moves, which it would
     // only delay: it is wanted for the last quarter.
     const double most = m_p.global("dayTimerMax").real(), left = most - m_p.global("dayTimer").real();
@@ -2508,6 +2518,16 @@ bool Bot::explore_ahead()
             return move(what, [&, card = c.id] { return m_p.stack_onto(w, card); });
         }
     return false;
+}
+
+bool Bot::road_first()
+{
+    if (!expand::RoadWorkWaits(m_p)) {
+        m_road_waits_since = -1;
+        return false;
+    }
+    if (m_road_waits_since < 0) m_road_waits_since = day();
+    return day() - m_road_waits_since < 2;
 }
 
 int Bot::explore_price()

@@ -6,11 +6,15 @@
 #include <map>
 #include <sstream>
 
+#include "knl_assets.h"
+#include "tests/game/bot/midroad.h"
+
 namespace bot::expand {
 
 using knl::Value;
 using scenario_player::Card;
 using scenario_player::Player;
+namespace object = knl_asset::object;
 
 namespace {
 
@@ -66,6 +70,86 @@ bool FindsCount(Player& p)
 {
     return p.global("expansionsPerformed").real() < p.global("expansionCap").real() &&
            !p.global("fortuneTellerExists").truthy() && WideningWanted(p);
+}
+
+namespace {
+
+// The road's buildings that a find's day must not keep waiting, each with its blueprint: the
+// trade hub, the Second and Third Waypoints, the Ancient Waypoint's three forges and the waypoint
+// itself. The First Waypoints are left out: their two mana lie at hand most of the middle game.
+const std::pair<const char*, const char*> k_road_buildings[] = {
+    {"cTradeHub", "cTradeHubBlueprint"},       {"cSecondWaypoint", "cSecondWaypointBlueprint"},
+    {"cThirdWaypoint", "cThirdWaypointBlueprint"}, {"cVoidWorkshop", "cVoidWorkshopBlueprint"},
+    {"cBlacksmith", "cBlacksmithBlueprint"},   {"cArmory", "cArmoryBlueprint"},
+    {"cAncientWaypoint", "cAncientWaypointBlueprint"}};
+
+// Whether the road still asks for one more of the building: two Third Waypoints, the Second
+// Waypoints they take, one each of the others; a forge only while the arm it forges (the void
+// workshop: the umbral mana of either) is still to come.
+bool road_asks_for(Player& p, const std::string& building)
+{
+    const int n = p.count_of(building);
+    const bool chaos = p.global("currentWitch").text() == "chaos";
+    const bool sword = p.count_of("cSword") == 0 || chaos, shield = p.count_of("cShield") == 0;
+    if (building == "cThirdWaypoint") return n < 2;
+    if (building == "cSecondWaypoint") return n < road::Wanted(p, building);
+    if (building == "cArmory") return n == 0 && shield;
+    if (building == "cBlacksmith") return n == 0 && sword;
+    if (building == "cVoidWorkshop") return n == 0 && (sword || shield) && p.count_of("cUmbralMana") == 0;
+    return n == 0;
+}
+
+bool in_the_book(Player& p, const std::string& key)
+{
+    if (p.count(object::oSpellbook) == 0) return false;
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
+    return false;
+}
+
+} // namespace
+
+bool RoadWorkWaits(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return false;
+    const std::vector<Card> all = p.cards();
+    // Every card of a stack names its top card, and its bottom card alone lies placed.
+    std::map<double, const Card*> bottom;
+    for (const Card& c : all)
+        if (c.state == "placed") bottom[c.top] = &c;
+    const auto bottom_of = [&](const Card& c) { return bottom.count(c.top) ? bottom[c.top] : &c; };
+    for (const auto& [building, blueprint] : k_road_buildings) {
+        if (!road_asks_for(p, building)) continue;
+        const Card* laid = nullptr;
+        for (const Card& c : all)
+            if (c.key == blueprint && c.state == "placed") laid = &c;
+        if (laid == nullptr && !in_the_book(p, blueprint)) continue;
+        const auto range = road::BlueprintRecipes(p).equal_range(blueprint);
+        for (auto it = range.first; it != range.second; ++it) {
+            std::vector<std::string> inputs = {blueprint};
+            inputs.insert(inputs.end(), it->second.begin(), it->second.end());
+            // Only what the bot's own rules build now: the forges keep their crystals and the
+            // hub's heart, the road's hearts and moondrops go where they are due.
+            if (!road::Spares(p, building, inputs) || !midroad::SparesTheForgesCrystals(p, building, inputs) ||
+                !midroad::LeavesTheHubAHeart(p, building, inputs))
+                continue;
+            // At hand: a card lying alone or in a pile of loose cards, or on this blueprint; not
+            // one a building works on, nor one on another blueprint or a quest.
+            std::map<std::string, int> held;
+            for (const Card& c : all) {
+                if (!it->second.count(c.key)) continue;
+                const Card* b = bottom_of(c);
+                const bool here = laid != nullptr && b->id == laid->id;
+                held[c.key] += b->id == c.id || here || b->type == "Resource";
+            }
+            bool all_there = true;
+            for (const std::string& k : it->second) all_there = all_there && held[k] >= int(it->second.count(k));
+            if (all_there) return true;
+        }
+    }
+    return false;
 }
 
 bool FillTheChest(Player& p, Hands& h)

@@ -32,6 +32,14 @@ bool WideningWanted(scenario_player::Player& p);
 // chance that the next one is the teller. The bot wants those finds only for a widening it takes.
 bool FindsCount(scenario_player::Player& p);
 
+// Whether work of the road to the Ancient Waypoint waits that the finds must not keep waiting: a
+// building the road still asks for (the trade hub, a Second or Third Waypoint, a forge whose arm
+// is still to come, the waypoint itself) whose blueprint lies on the board or in the book, with
+// every material of its recipe at hand (loose, or on that blueprint), the bot's own rules letting
+// them go to it. The witch sent to an explore card ahead of it left seed 18's armory unraised for
+// two days, five crystals and a heart beside its blueprint.
+bool RoadWorkWaits(scenario_player::Player& p);
+
 // The fortune teller's chest filled with stardrops on the terms of road::FillTheFortuneChest (a
 // widening the bot takes, daylight for what it lays, and stardrops loose and stored beside it for
 // the road's purchases), the chest's room at a time: of a loose pile only the cards that fill it,
