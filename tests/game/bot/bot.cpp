@@ -494,6 +494,12 @@ private:
     // days at most, so that work the bot's other rules keep back (a book row out of reach, say)
     // holds the widening back no longer than that.
     bool road_first();
+    // The witch laid on the target's stack, the target first carried clear of the trade slots
+    // (trade_slot_near) when one lies near it; whether she lies there.
+    bool witch_onto(double witch, double target);
+    // Whether a trade slot (the hub's, a trader's, the chaos gateway's, the ingredient store's)
+    // lies within `cards` card sizes of the board point.
+    bool trade_slot_near(double x, double y, double cards);
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
     int explore_price();
@@ -1884,7 +1890,7 @@ bool Bot::put_the_witch_to_work()
         // The voidling's find is let come once it was begun with the witch ready for it.
         m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
         return move(what, [&, target = target, why = why] {
-            if (!m_p.stack_onto(w, target)) return false;
+            if (!witch_onto(w, target)) return false;
             // She stays until the work is done; the bot waits for her rather than crowd her. A
             // stack whose work is done and that makes nothing more (a blueprint stays when its
             // building is raised) lets her go at once.
@@ -2515,7 +2521,7 @@ bool Bot::explore_ahead()
         for (const Card& c : loose(k)) {
             const std::string what = "witch " + std::to_string(c.id);
             if (resting(what)) continue;
-            return move(what, [&, card = c.id] { return m_p.stack_onto(w, card); });
+            return move(what, [&, card = c.id] { return witch_onto(w, card); });
         }
     return false;
 }
@@ -2528,6 +2534,60 @@ bool Bot::road_first()
     }
     if (m_road_waits_since < 0) m_road_waits_since = day();
     return day() - m_road_waits_since < 2;
+}
+
+bool Bot::trade_slot_near(double x, double y, double cards)
+{
+    const double w = std::max(80.0, m_p.var(witch(), "sprite_width").real()), h = std::max(100.0, m_p.var(witch(), "sprite_height").real());
+    for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+        for (const Card& c : m_p.cards_of(k))
+            if (std::abs(c.x - x) < cards * w && std::abs(c.y - y) < cards * h) return true;
+    return false;
+}
+
+// A trade slot takes a dragged stack as its price when the pointer lets go over it, and it took
+// the witch so: on seed 4's day 23 (the chaos witch at 10 of 10 hit points) the explore card lay
+// below a trader's four slots and she went as the trader's twelve stardrops, the drop over the
+// slot and not the card (the game read her as a stack of stardrops), and the run was lost. The
+// target is carried first to a free spot well clear of every slot: the drag lets go within a card
+// of the target, and a crowded target is put apart by the drop itself, to the nearest free spot.
+bool Bot::witch_onto(double w, double target)
+{
+    constexpr double k_clear = 2.5;  // card sizes between a trade slot and the witch's target
+    const Card t = m_p.card(target), wc = m_p.card(w);
+    const double cw = std::max(80.0, m_p.var(w, "sprite_width").real()), ch = std::max(100.0, m_p.var(w, "sprite_height").real());
+    // Crowded as the drop judges it (another stack this close), the target would be put apart to
+    // the nearest free spot, which may lie over a slot: on seed 4's board it lay beside the
+    // trader's slot after that, and the drop let go over the slot.
+    bool crowded = false;
+    for (const Card& c : m_p.cards())
+        crowded = crowded || (c.top != t.top && c.top != wc.top && std::abs(c.x - t.x) < 1.5 * cw && std::abs(c.y - t.y) < 1.6 * ch);
+    if (trade_slot_near(t.x, t.y, k_clear) || (crowded && trade_slot_near(t.x, t.y, 2 * k_clear))) {
+        // A spot away from the slots: from the witch, else further from the nearest slot.
+        double sx = t.x, sy = t.y, best = -1;
+        for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+            for (const Card& c : m_p.cards_of(k)) {
+                const double d = std::hypot(c.x - t.x, c.y - t.y);
+                if (best < 0 || d < best) best = d, sx = c.x, sy = c.y;
+            }
+        const double away = std::max(1.0, std::hypot(t.x - sx, t.y - sy));
+        std::vector<std::pair<double, double>> from = {{wc.x, wc.y}};
+        for (const double k : {3.0, 4.5, 6.0}) from.push_back({t.x + (t.x - sx) / away * k * ch, t.y + (t.y - sy) / away * k * ch});
+        bool moved = false;
+        for (const auto& [ox, oy] : from) {
+            double x = 0, y = 0;
+            m_p.into_view(ox, oy);
+            if (!m_p.free_spot(ox, oy, &x, &y) || trade_slot_near(x, y, k_clear)) continue;
+            m_p.carry_to(target, x, y);
+            s().step(10);
+            moved = m_p.exists(target) && !trade_slot_near(m_p.card(target).x, m_p.card(target).y, k_clear);
+            if (moved) break;
+        }
+        if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+            std::printf("bot: the witch's target %g carried clear of the trade slots: %s\n", target, moved ? "done" : "no spot");
+        if (!moved) return false;
+    }
+    return m_p.stack_onto(w, target);
 }
 
 int Bot::explore_price()
