@@ -2549,11 +2549,14 @@ bool Bot::trade_slot_near(double x, double y, double cards)
 // the witch so: on seed 4's day 23 (the chaos witch at 10 of 10 hit points) the explore card lay
 // below a trader's four slots and she went as the trader's twelve stardrops, the drop over the
 // slot and not the card (the game read her as a stack of stardrops), and the run was lost. The
-// target is carried first to a free spot well clear of every slot: the drag lets go within a card
-// of the target, and a crowded target is put apart by the drop itself, to the nearest free spot.
+// target is carried first to a free spot clear of every slot when one lies close to it, or a little
+// further while the target is crowded: the drop itself puts a crowded target apart to the nearest
+// free spot, which on that board lay beside the slot.
 bool Bot::witch_onto(double w, double target)
 {
-    constexpr double k_clear = 2.5;  // card sizes between a trade slot and the witch's target
+    // Card sizes between a trade slot and the witch's target: the drag lets go within four tenths
+    // of a card of the target's middle, and a slot reaches half a card from its own.
+    constexpr double k_clear = 1.2;
     const Card t = m_p.card(target), wc = m_p.card(w);
     const double cw = std::max(80.0, m_p.var(w, "sprite_width").real()), ch = std::max(100.0, m_p.var(w, "sprite_height").real());
     // Crowded as the drop judges it (another stack this close), the target would be put apart to
@@ -2562,7 +2565,7 @@ bool Bot::witch_onto(double w, double target)
     bool crowded = false;
     for (const Card& c : m_p.cards())
         crowded = crowded || (c.top != t.top && c.top != wc.top && std::abs(c.x - t.x) < 1.5 * cw && std::abs(c.y - t.y) < 1.6 * ch);
-    if (trade_slot_near(t.x, t.y, k_clear) || (crowded && trade_slot_near(t.x, t.y, 2 * k_clear))) {
+    if (trade_slot_near(t.x, t.y, k_clear) || (crowded && trade_slot_near(t.x, t.y, 2.5 * k_clear))) {
         // A spot away from the slots: from the witch, else further from the nearest slot.
         double sx = t.x, sy = t.y, best = -1;
         for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
