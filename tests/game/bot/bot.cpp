@@ -246,6 +246,8 @@ private:
     uint64_t m_day_began = 0;
     int m_last_day_seen = -1;
     uint64_t m_witch_stacked_since = 0;
+    // The day from which the road's work has waited (road_first), -1 while none waits.
+    int m_road_waits_since = -1;
 
     scenario::Scenario& s() { return m_p.s(); }
     uint64_t frame() { return s().frame(); }
@@ -480,7 +482,24 @@ private:
     bool make_mana();
     bool tidy();
     bool buy_spell();
-    bool buy_explore();
+    // An explore card bought when no other move is left, with the day's daylight (in frames at the
+    // normal speed) still to come that a find asks for.
+    bool buy_explore(double daylight = 400);
+    // While the finds bring the next widening nearer, the explore card is bought early, before
+    // the day's last quarter opens: the finds of that quarter bring no enemy, and left to the end
+    // of the bot's moves the card came too late for them.
+    bool explore_ahead();
+    // Whether the road's work goes before the finds now (expand::RoadWorkWaits): the witch is then
+    // sent to no explore card, and no card is bought ahead for the day's quiet quarter. For two
+    // days at most, so that work the bot's other rules keep back (a book row out of reach, say)
+    // holds the widening back no longer than that.
+    bool road_first();
+    // The witch laid on the target's stack, the target first carried clear of the trade slots
+    // (trade_slot_near) when one lies near it; whether she lies there.
+    bool witch_onto(double witch, double target);
+    // Whether a trade slot (the hub's, a trader's, the chaos gateway's, the ingredient store's)
+    // lies within `cards` card sizes of the board point.
+    bool trade_slot_near(double x, double y, double cards);
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
     int explore_price();
@@ -1786,6 +1805,10 @@ bool Bot::buy_goods()
 
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
 // works a deposit or a library; she is put to work only while the day has room for it.
+// The day's clock before its quiet quarter in which the witch takes up no long work while an
+// explore card waits for the quarter: a waypoint's raising takes 1800 of it.
+constexpr double k_before_the_quiet_quarter = 1800;
+
 bool Bot::put_the_witch_to_work()
 {
     const double w = witch();
@@ -1821,9 +1844,12 @@ bool Bot::put_the_witch_to_work()
         for (const Card& c : loose(k))
             if (arms && (road::ArmsSpare(m_p, k) || (first_sword && std::string(k) == "cSword")) && (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real()))
                 jobs.push_back({c.id, "arm"});
+    // The road's work waiting goes first: an exploration holds the witch to nightfall, and on
+    // seed 18's board of day 100 the Third Waypoint's blueprint, its materials on it, and then the
+    // armory's waited a day each while she explored.
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
-            if (quiet_exploring() && !king && !road::NoExploring(m_p)) jobs.push_back({c.id, "explore"});
+            if (quiet_exploring() && !king && !road::NoExploring(m_p) && !road_first()) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -1846,13 +1872,25 @@ bool Bot::put_the_witch_to_work()
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
         for (const Card& c : loose(k))
             if (!king) jobs.push_back({c.id, "work " + std::string(k)});
+    // While the finds bring the next widening nearer, the witch takes up no long work in the hours
+    // before the day's quiet quarter, when an explore card waits for it: on seed 19's board of day
+    // 60 she began the temple's raising a thousand of the clock before the quarter opened, and it
+    // and a failed try at the gem forge took the quarter's first half; at the fast clock the rest
+    // was too short for one find.
+    const double timer = m_p.global("dayTimer").real(), quiet_from = 0.75 * m_p.global("dayTimerMax").real();
+    bool card_waits = false;
+    for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"}) card_waits = card_waits || !loose(k).empty();
+    if (card_waits && expand::FindsCount(m_p) && timer < quiet_from && timer > quiet_from - k_before_the_quiet_quarter && !road_first())
+        jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                                  [](const auto& j) { return j.second.rfind("raise ", 0) == 0 || j.second.rfind("work ", 0) == 0; }),
+                   jobs.end());
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
         // The voidling's find is let come once it was begun with the witch ready for it.
         m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
         return move(what, [&, target = target, why = why] {
-            if (!m_p.stack_onto(w, target)) return false;
+            if (!witch_onto(w, target)) return false;
             // She stays until the work is done; the bot waits for her rather than crowd her. A
             // stack whose work is done and that makes nothing more (a blueprint stays when its
             // building is raised) lets her go at once.
@@ -2460,17 +2498,112 @@ bool Bot::buy_spell()
     });
 }
 
+bool Bot::explore_ahead()
+{
+    // On seed 15's phoenix board of day 40 (cap three, none made) the finds came at one in three
+    // days: the day's moves at the fast clock filled it, and the chain's last move, the explore
+    // card, was reached with too little daylight for a find, so the quarter that brings no enemy
+    // went by with the witch idle. A find takes 600 of the clock and is broken off 300 before
+    // nightfall: the card is worth buying while that much is left.
+    if (!expand::FindsCount(m_p) || m_p.global("tutorialExploreStep").to_int() <= 14 || road_first()) return false;
+    // The card is bought in the afternoon, not among the morning's first moves, which it would
+    // only delay: it is wanted for the last quarter.
+    const double most = m_p.global("dayTimerMax").real(), left = most - m_p.global("dayTimer").real();
+    if (left > 900 && left < 0.55 * most && buy_explore(0)) return true;
+    // Once the quiet quarter has begun, the witch goes to the card before the pointer's other
+    // moves: at the fast clock the quarter is some five hundred frames, and on seed 19's board of
+    // day 60 a tidying and a lift took three hundred of them before she was sent. The pointer
+    // does not wait for her finds (the witch's other work waits so): the quarter's gathering and
+    // storing go on beside them, and the exploration is broken off at nightfall as any is.
+    const double w = witch();
+    if (w < 0 || !quiet_exploring() || !witch_free() || road::NoExploring(m_p) || king_stands() || !daylight_left(200)) return false;
+    for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
+        for (const Card& c : loose(k)) {
+            const std::string what = "witch " + std::to_string(c.id);
+            if (resting(what)) continue;
+            return move(what, [&, card = c.id] { return witch_onto(w, card); });
+        }
+    return false;
+}
+
+bool Bot::road_first()
+{
+    if (!expand::RoadWorkWaits(m_p)) {
+        m_road_waits_since = -1;
+        return false;
+    }
+    if (m_road_waits_since < 0) m_road_waits_since = day();
+    return day() - m_road_waits_since < 2;
+}
+
+bool Bot::trade_slot_near(double x, double y, double cards)
+{
+    const double w = std::max(80.0, m_p.var(witch(), "sprite_width").real()), h = std::max(100.0, m_p.var(witch(), "sprite_height").real());
+    for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+        for (const Card& c : m_p.cards_of(k))
+            if (std::abs(c.x - x) < cards * w && std::abs(c.y - y) < cards * h) return true;
+    return false;
+}
+
+// A trade slot takes a dragged stack as its price when the pointer lets go over it, and it took
+// the witch so: on seed 4's day 23 (the chaos witch at 10 of 10 hit points) the explore card lay
+// below a trader's four slots and she went as the trader's twelve stardrops, the drop over the
+// slot and not the card (the game read her as a stack of stardrops), and the run was lost. The
+// target is carried first to a free spot clear of every slot when one lies close to it, or a little
+// further while the target is crowded: the drop itself puts a crowded target apart to the nearest
+// free spot, which on that board lay beside the slot.
+bool Bot::witch_onto(double w, double target)
+{
+    // Card sizes between a trade slot and the witch's target: the drag lets go within four tenths
+    // of a card of the target's middle, and a slot reaches half a card from its own.
+    constexpr double k_clear = 1.2;
+    const Card t = m_p.card(target), wc = m_p.card(w);
+    const double cw = std::max(80.0, m_p.var(w, "sprite_width").real()), ch = std::max(100.0, m_p.var(w, "sprite_height").real());
+    // Crowded as the drop judges it (another stack this close), the target would be put apart to
+    // the nearest free spot, which may lie over a slot: on seed 4's board it lay beside the
+    // trader's slot after that, and the drop let go over the slot.
+    bool crowded = false;
+    for (const Card& c : m_p.cards())
+        crowded = crowded || (c.top != t.top && c.top != wc.top && std::abs(c.x - t.x) < 1.5 * cw && std::abs(c.y - t.y) < 1.6 * ch);
+    if (trade_slot_near(t.x, t.y, k_clear) || (crowded && trade_slot_near(t.x, t.y, 2.5 * k_clear))) {
+        // A spot away from the slots: from the witch, else further from the nearest slot.
+        double sx = t.x, sy = t.y, best = -1;
+        for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+            for (const Card& c : m_p.cards_of(k)) {
+                const double d = std::hypot(c.x - t.x, c.y - t.y);
+                if (best < 0 || d < best) best = d, sx = c.x, sy = c.y;
+            }
+        const double away = std::max(1.0, std::hypot(t.x - sx, t.y - sy));
+        std::vector<std::pair<double, double>> from = {{wc.x, wc.y}};
+        for (const double k : {3.0, 4.5, 6.0}) from.push_back({t.x + (t.x - sx) / away * k * ch, t.y + (t.y - sy) / away * k * ch});
+        bool moved = false;
+        for (const auto& [ox, oy] : from) {
+            double x = 0, y = 0;
+            m_p.into_view(ox, oy);
+            if (!m_p.free_spot(ox, oy, &x, &y) || trade_slot_near(x, y, k_clear)) continue;
+            m_p.carry_to(target, x, y);
+            s().step(10);
+            moved = m_p.exists(target) && !trade_slot_near(m_p.card(target).x, m_p.card(target).y, k_clear);
+            if (moved) break;
+        }
+        if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+            std::printf("bot: the witch's target %g carried clear of the trade slots: %s\n", target, moved ? "done" : "no spot");
+        if (!moved) return false;
+    }
+    return m_p.stack_onto(w, target);
+}
+
 int Bot::explore_price()
 {
     const int level = m_p.global("exploreLevel").to_int();
     return std::max(3, std::min(999, level * 5));
 }
 
-bool Bot::buy_explore()
+bool Bot::buy_explore(double daylight)
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || resting("explore") || road::NoExploring(m_p)) return false;
+    if (!daylight_left(daylight) || resting("explore") || road::NoExploring(m_p)) return false;
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
@@ -2738,7 +2871,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || put_the_witch_to_work() ||
+            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

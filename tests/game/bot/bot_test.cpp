@@ -14,6 +14,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/expand.h"
 #include "tests/game/bot/heals.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/scenario_player.h"
@@ -592,4 +593,54 @@ TEST_F(BotHeals, AHealsReagentsAcrossTheBoardAreBroughtOverAndTheHealCast)
     ASSERT_TRUE(p.exists(bp));
     ASSERT_TRUE(p.exists(pile)) << Describe(p.cards());
     EXPECT_TRUE(bot::heals::WithinReach(p, pile, bp)) << "the pile was not brought over\n" << Describe(p.cards());
+}
+
+// Seed 18's day-100 board (the chef: four Second Waypoints in the bottle village's slots, the Third
+// Waypoint's blueprint learned, no gem heart on the board), with three gem hearts and a trade hub
+// laid beside the witch, so that the first Third Waypoint's materials lie at hand, and an explore
+// card beside her; the board has widened three times of its cap of eight, so each find counts
+// toward the next widening. The clock is put at the opening of the day's last quarter, whose finds
+// bring no enemy. Sent to the card first, as the bot did while the quarter's finds came before all
+// else, she explored to nightfall and the waypoint waited for the next day (on this board with the
+// armory's blueprint beside it, the armory waited past day 102). The road's work goes first: the
+// raising takes 1800 of the quarter's 2250.
+class BotWidenings : public bot::LoadedBoardTest {};
+
+TEST_F(BotWidenings, TheRoadsWorkGoesBeforeTheQuietQuartersFinds)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::expand::FindsCount(p));
+    ASSERT_EQ(p.count_of("cThirdWaypoint"), 0);
+    EXPECT_FALSE(bot::expand::RoadWorkWaits(p)) << "the Third Waypoint waits for a gem heart";
+    const double witch = p.global("witchCard").real();
+    double made = -1;
+    bot::MakeCardBeside(p, "cTradeHub", witch, &made);
+    if (HasFatalFailure()) return;
+    const Card at = p.card(witch);
+    for (int i = 0; i < 3; ++i) {
+        double x = 0, y = 0;
+        p.into_view(at.x, at.y);
+        ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
+        p.call("create_card", {knl::Value("cGemHeart"), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    }
+    ASSERT_EQ(p.count_of("cGemHeart"), 3);
+    EXPECT_TRUE(bot::expand::RoadWorkWaits(p)) << Describe(p.cards());
+    int cards = 0;
+    for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"}) cards += p.count_of(k);
+    if (cards == 0) {
+        const int level = p.global("exploreLevel").to_int();
+        bot::MakeCardBeside(p, level == 0 ? "cExplore" : "cExplore" + std::to_string(level), witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.75 * p.global("dayTimerMax").real())).ok);
+
+    bot::Options o;
+    o.seed = 18;
+    o.last_day = 101;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 20000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_GE(p.count_of("cThirdWaypoint"), 1) << "the waypoint waited; " << Describe(p.cards());
 }

@@ -2,19 +2,28 @@
 #include "tests/game/bot/expand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
+
+#include "knl_assets.h"
+#include "tests/game/bot/midroad.h"
 
 namespace bot::expand {
 
 using knl::Value;
 using scenario_player::Card;
 using scenario_player::Player;
+namespace object = knl_asset::object;
 
 namespace {
 
 // The engine's white, the colour of a sentinel whose empire is at peace.
 constexpr double k_white = 16777215;
+
+// The longest carry of a pile the fortune chest's fill makes in one move, in board units: about
+// half of what the view shows across at the bot's zoom.
+constexpr double k_short_carry = 700;
 
 bool empire_stands(Player& p) { return p.count_of("cAncientEmpire") > 0; }
 
@@ -55,6 +64,150 @@ bool WideningWanted(Player& p)
     // A hive's ogre strikes every night it stands in a slot: the widening waits until the witch
     // has what the south's fights ask for (heals and fireballs at hand).
     return road::SouthReady(p);
+}
+
+bool FindsCount(Player& p)
+{
+    return p.global("expansionsPerformed").real() < p.global("expansionCap").real() &&
+           !p.global("fortuneTellerExists").truthy() && WideningWanted(p);
+}
+
+namespace {
+
+// The road's buildings that a find's day must not keep waiting, each with its blueprint: the
+// trade hub, the Second and Third Waypoints, the Ancient Waypoint's three forges and the waypoint
+// itself. The First Waypoints are left out: their two mana lie at hand most of the middle game.
+const std::pair<const char*, const char*> k_road_buildings[] = {
+    {"cTradeHub", "cTradeHubBlueprint"},       {"cSecondWaypoint", "cSecondWaypointBlueprint"},
+    {"cThirdWaypoint", "cThirdWaypointBlueprint"}, {"cVoidWorkshop", "cVoidWorkshopBlueprint"},
+    {"cBlacksmith", "cBlacksmithBlueprint"},   {"cArmory", "cArmoryBlueprint"},
+    {"cAncientWaypoint", "cAncientWaypointBlueprint"}};
+
+// Whether the road still asks for one more of the building: two Third Waypoints, the Second
+// Waypoints they take, one each of the others; a forge only while the arm it forges (the void
+// workshop: the umbral mana of either) is still to come.
+bool road_asks_for(Player& p, const std::string& building)
+{
+    const int n = p.count_of(building);
+    const bool chaos = p.global("currentWitch").text() == "chaos";
+    const bool sword = p.count_of("cSword") == 0 || chaos, shield = p.count_of("cShield") == 0;
+    if (building == "cThirdWaypoint") return n < 2;
+    if (building == "cSecondWaypoint") return n < road::Wanted(p, building);
+    if (building == "cArmory") return n == 0 && shield;
+    if (building == "cBlacksmith") return n == 0 && sword;
+    if (building == "cVoidWorkshop") return n == 0 && (sword || shield) && p.count_of("cUmbralMana") == 0;
+    return n == 0;
+}
+
+bool in_the_book(Player& p, const std::string& key)
+{
+    if (p.count(object::oSpellbook) == 0) return false;
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
+    return false;
+}
+
+} // namespace
+
+bool RoadWorkWaits(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return false;
+    const std::vector<Card> all = p.cards();
+    // Every card of a stack names its top card, and its bottom card alone lies placed.
+    std::map<double, const Card*> bottom;
+    for (const Card& c : all)
+        if (c.state == "placed") bottom[c.top] = &c;
+    const auto bottom_of = [&](const Card& c) { return bottom.count(c.top) ? bottom[c.top] : &c; };
+    for (const auto& [building, blueprint] : k_road_buildings) {
+        if (!road_asks_for(p, building)) continue;
+        const Card* laid = nullptr;
+        for (const Card& c : all)
+            if (c.key == blueprint && c.state == "placed") laid = &c;
+        if (laid == nullptr && !in_the_book(p, blueprint)) continue;
+        const auto range = road::BlueprintRecipes(p).equal_range(blueprint);
+        for (auto it = range.first; it != range.second; ++it) {
+            std::vector<std::string> inputs = {blueprint};
+            inputs.insert(inputs.end(), it->second.begin(), it->second.end());
+            // Only what the bot's own rules build now: the forges keep their crystals and the
+            // hub's heart, the road's hearts and moondrops go where they are due.
+            if (!road::Spares(p, building, inputs) || !midroad::SparesTheForgesCrystals(p, building, inputs) ||
+                !midroad::LeavesTheHubAHeart(p, building, inputs))
+                continue;
+            // At hand: a card lying alone or in a pile of loose cards, or on this blueprint; not
+            // one a building works on, nor one on another blueprint or a quest.
+            std::map<std::string, int> held;
+            for (const Card& c : all) {
+                if (!it->second.count(c.key)) continue;
+                const Card* b = bottom_of(c);
+                const bool here = laid != nullptr && b->id == laid->id;
+                held[c.key] += b->id == c.id || here || b->type == "Resource";
+            }
+            bool all_there = true;
+            for (const std::string& k : it->second) all_there = all_there && held[k] >= int(it->second.count(k));
+            if (all_there) return true;
+        }
+    }
+    return false;
+}
+
+bool FillTheChest(Player& p, Hands& h)
+{
+    const std::vector<Card> chests = p.cards_of("cFortuneChest");
+    if (chests.empty() || !WideningWanted(p)) return false;
+    // The widening's sequence stands the clock still, but what it lays is met in daylight.
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    if (left <= 600 * std::max(1.0, p.global("daySpeed").real())) return false;
+    const double chest = chests[0].id;
+    const double held = p.var(chest, "storageChestContainsCount").real();
+    const int room = int(p.var(chest, "storageChestContainsCountMax").real() - held);
+    const std::vector<Card> all = p.cards();
+    const std::vector<Card> piles = h.loose("cStardrop");
+    int loose = 0;
+    for (const Card& top : piles)
+        for (const Card& c : all) loose += c.top == top.id;
+    if (room <= 0 || loose + Stored(p, "cStardrop") < room + StardropsKept(p)) return false;
+    // Of each loose pile the card that carries the chest's room with it (the cards above a card
+    // of a pile go with it; a pile lies downward from its bottom card), and of those the nearest
+    // to the chest that the pointer can take. The piles of the middle game hold thirty stardrops
+    // and reach some eleven hundred units down the board: whole, none found a free spot.
+    const Card at = p.card(chest);
+    double best = -1, best_d = 0;
+    for (const Card& top : piles) {
+        std::vector<Card> pile;
+        for (const Card& c : all)
+            if (c.top == top.id) pile.push_back(c);
+        std::sort(pile.begin(), pile.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        const Card& cut = pile[pile.size() > size_t(room) ? pile.size() - room : 0];
+        if (h.resting("fortune pile " + std::to_string(cut.id)) || !p.grippable(cut.id)) continue;
+        const double d = std::hypot(cut.x - at.x, cut.y - at.y);
+        if (best < 0 || d < best_d) best = cut.id, best_d = d;
+    }
+    if (best < 0) return false;
+    return h.move("fortune pile " + std::to_string(best), [&, best, best_d] {
+        const Card b = p.card(best);
+        if (!p.in_view(b.x, b.y) || !p.in_view(at.x, at.y)) {
+            // Too far to carry in one drag: first to a free spot toward the chest that shows with
+            // the pile; the next move carries it on.
+            double x = 0, y = 0;
+            bool spot = false;
+            for (const double reach : {k_short_carry, 0.7 * k_short_carry, 0.45 * k_short_carry}) {
+                const double f = std::min(1.0, reach / std::max(1.0, best_d));
+                const double tx = b.x + (at.x - b.x) * f, ty = b.y + (at.y - b.y) * f;
+                p.into_view((b.x + tx) * 0.5, (b.y + ty) * 0.5);
+                spot = p.free_spot(tx, ty, &x, &y) && std::hypot(x - at.x, y - at.y) < best_d - 100;
+                if (spot) break;
+            }
+            if (!spot) return false;
+            p.carry_to(best, x, y);
+            p.s().step(10);
+            return p.exists(best) && std::hypot(p.card(best).x - b.x, p.card(best).y - b.y) > 50;
+        }
+        p.drop_onto(best, chest);
+        p.s().step(10);
+        return !p.exists(chest) || p.var(chest, "storageChestContainsCount").real() > held;
+    });
 }
 
 bool Spared(Player& p, const Card& enemy)

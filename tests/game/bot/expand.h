@@ -26,6 +26,29 @@ int NextWidening(scenario_player::Player& p);
 // seventh on they bring hives alone. And only with a spell's worth of daylight left.
 bool WideningWanted(scenario_player::Player& p);
 
+// Whether a regular find made now brings the next widening nearer: the game counts the finds
+// only while the board has widened fewer times than its cap (the Second and Third Waypoints'
+// blueprints raise it) and no fortune teller lies on the board, and each counted find raises the
+// chance that the next one is the teller. The bot wants those finds only for a widening it takes.
+bool FindsCount(scenario_player::Player& p);
+
+// Whether work of the road to the Ancient Waypoint waits that the finds must not keep waiting: a
+// building the road still asks for (the trade hub, a Second or Third Waypoint, a forge whose arm
+// is still to come, the waypoint itself) whose blueprint lies on the board or in the book, with
+// every material of its recipe at hand (loose, or on that blueprint), the bot's own rules letting
+// them go to it. The witch sent to an explore card ahead of it left seed 18's armory unraised for
+// two days, five crystals and a heart beside its blueprint.
+bool RoadWorkWaits(scenario_player::Player& p);
+
+// The fortune teller's chest filled with stardrops on the terms of road::FillTheFortuneChest (a
+// widening the bot takes, daylight for what it lays, and stardrops loose and stored beside it for
+// the road's purchases), the chest's room at a time: of a loose pile only the cards that fill it,
+// taken from the pile's top end, the nearest such part to the chest, first set down within reach
+// of the chest where it lies too far for one drag. The piles of the middle game hold thirty
+// stardrops and reach some eleven hundred units down the board; whole, the tallest found no
+// free spot and could not be carried, and seed 15's chest stood empty for a week.
+bool FillTheChest(scenario_player::Player& p, Hands& h);
+
 // The stardrops kept out of the chest: what the road's purchases ask for at once (the trade hub
 // sells the Ancient Waypoint's blueprint for thirty).
 int StardropsKept(scenario_player::Player& p);

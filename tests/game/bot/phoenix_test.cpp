@@ -8,6 +8,7 @@
 // of the temple's spell waits on nothing but the potions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/expand.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
@@ -187,6 +189,105 @@ std::set<std::string> back_to_the_temple(Player& p)
         }
     }
     return open;
+}
+
+// The same day-60 board of seed 19: the Second Waypoint's blueprint known (a cap of three
+// widenings, none made) and her finds at 45 by day 60, for the moves of her full board filled each
+// fast day and the explore card came last in the bot's order, with too little daylight for a find.
+// While the finds bring the widening nearer the card is bought early, and played on to the next
+// morning she makes her finds in the day's last quarter, which brings no enemy: the game counts
+// them toward the fortune teller (or the teller itself comes).
+TEST_F(BotPhoenix, TheFindsThatBringAWideningAreMadeInTheDaysQuietQuarter)
+{
+    load(19, "bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("expansionsPerformed").real(), 0);
+    ASSERT_EQ(p.global("expansionCap").real(), 3) << "the Second Waypoint's blueprint is known, the Third's not";
+    ASSERT_TRUE(bot::expand::FindsCount(p));
+    const int finds = p.global("tutorialExploreStep").to_int();
+    const int counted = p.global("expansionPreviousExploreCount").to_int();
+    const int enemies = p.call("count_violent_enemies", {}).to_int();
+
+    const bot::Result r = play_a_day(20000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_GE(p.global("tutorialExploreStep").to_int(), finds + 2) << "the quiet quarter went by without her finds";
+    const bool teller = p.global("fortuneTellerExists").truthy();
+    EXPECT_TRUE(teller || p.global("expansionPreviousExploreCount").to_int() >= counted + 2)
+        << "counted " << p.global("expansionPreviousExploreCount").to_int() << " from " << counted;
+    EXPECT_LE(p.call("count_violent_enemies", {}).to_int(), enemies) << "a find brought an enemy; " << Describe(p.cards());
+}
+
+// The same day-60 board with a fortune teller laid beside the witch (its chest asks for fifteen
+// stardrops), forty stardrops in the storage chest and a pile of thirty laid far from the chest,
+// as the middle game's piles lie: one pile reaching eleven hundred units down the board, the
+// tallest on the board. Carried whole, such a pile found no free spot and stayed where it lay
+// (seed 15's chest stood empty for a week with 72 stardrops loose); taken the chest's room at a
+// time, the nearest first, the chest fills and the board widens by the second morning.
+TEST_F(BotPhoenix, TheFortuneChestIsFilledFromATallPileOfStardrops)
+{
+    load(19, "bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("expansionsPerformed").real(), 0);
+    const double w = p.global("witchCard").real();
+    ASSERT_TRUE(p.exists(w));
+    double teller = -1;
+    bot::MakeCardBeside(p, "cFortuneTeller", w, &teller);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return p.count_of("cFortuneChest") == 1; }, 120)) << Describe(p.cards());
+    const double chest = p.cards_of("cFortuneChest")[0].id;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCountMax").real(), 15);
+    // A pile of thirty, as the bot's own piling keeps them: one stardrop at a free spot well
+    // away from the chest, then each next one made onto its stack.
+    const Card at = p.card(chest);
+    const std::pair<double, double> offsets[] = {{1800, -900}, {-1800, -900}, {1800, 300}, {-1800, 300}, {0, -1500}, {900, -1400}, {-900, -1400}};
+    int piles = 0;
+    for (const auto& [dx, dy] : offsets) {
+        if (piles == 1) break;
+        p.into_view(at.x + dx, at.y + dy);
+        double x = 0, y = 0;
+        if (!p.free_spot(at.x + dx, at.y + dy, &x, &y) || std::hypot(x - at.x, y - at.y) < 1400) continue;
+        std::set<double> before;
+        for (const Card& c : p.cards_of("cStardrop")) before.insert(c.id);
+        p.call("create_card", {knl::Value("cStardrop"), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(10);
+        double first = -1;
+        for (const Card& c : p.cards_of("cStardrop"))
+            if (!before.count(c.id)) first = c.id;
+        ASSERT_GE(first, 0);
+        for (int i = 1; i < 30; ++i)
+            p.call("create_card", {knl::Value("cStardrop"), knl::Value(x), knl::Value(y), knl::Value(false), knl::Value(true),
+                                   knl::Value(false), knl::Value(first)});
+        p.s().step(60);
+        int in_pile = 0;
+        for (const Card& c : p.cards()) in_pile += c.top == p.card(first).top;
+        ASSERT_GE(in_pile, 30) << Describe(p.cards());
+        ++piles;
+    }
+    ASSERT_EQ(piles, 1) << "no room for the pile far from the chest";
+    // The stardrops the road keeps out of the chest lie in the board's storage chest.
+    const std::vector<Card> boxes = p.cards_of("cStorageChest");
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(p.var(boxes[0].id, "storageChestContainsCount").real(), 0);
+    ASSERT_TRUE(p.s().set_var(boxes[0].id, "storageChestContains", knl::Value("cStardrop")).ok);
+    ASSERT_TRUE(p.s().set_var(boxes[0].id, "storageChestContainsCount", knl::Value(40.0)).ok);
+    // Every pile the chest could take from lies far from it.
+    for (const Card& c : p.cards_of("cStardrop"))
+        if (c.state == "placed") {
+            EXPECT_GT(std::hypot(c.x - at.x, c.y - at.y), 1000) << Describe(p.cards());
+        }
+
+    // Played on to the second morning: a pile first set down within reach is carried on by the
+    // next move, and a move that found no spot waits a while before it is tried again.
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = m_first + 2;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 9000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_EQ(p.global("expansionsPerformed").real(), 1) << "the chest holds "
+        << (p.exists(chest) ? p.var(chest, "storageChestContainsCount").real() : -1.0) << "; " << Describe(p.cards());
 }
 
 // Seed 19's board of day 100 (tests/game/bot/boards/seed19_day100_potions): the witch and twelve
