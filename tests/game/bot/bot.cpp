@@ -1176,7 +1176,13 @@ bool Bot::strike()
         // a voidling of eight hit points standing on day 15 rather than come out of its eight
         // blows at one or two with nothing yet to heal, and it struck her a hit point a night
         // until she fell on day 24, the heal's materials lying on the board all the while.
-        const double kept = std::max(hp_floor(night_blows(c.id), &c), heals_at_hand(&c) > 0 ? 1.0 : 3.0);
+        // The three to spare are not kept against an enemy that one blow fells for no more than
+        // the one hit point it strikes her tonight if it stands: left, it costs her as much by
+        // morning and strikes again the next night. Seed 9's celestial witch (one blow, nothing
+        // to heal) left the city's fighter at its last hit point, held there for her envoy, from
+        // day 46 on at three hit points and lower, and fell on day 50 to its nightly blows.
+        const bool no_dearer_than_tonight = blows <= 1 && cost <= 1 && road::StrikesAtNight(m_p, c);
+        const double kept = std::max(hp_floor(night_blows(c.id), &c), heals_at_hand(&c) > 0 || no_dearer_than_tonight ? 1.0 : 3.0);
         bool pays = falls_today && hp - cost >= kept;
         // A fight that pays but for the light at the fast clock is fought at the normal one:
         // the carries take as many frames at either speed, so the day holds some twenty of her
