@@ -407,6 +407,9 @@ private:
     // the day has room for three of the envoy's works (or all it still needs), in the
     // morning, not late in the day: each night the city stays hostile brings a new fighter.
     bool may_fell(const Card& c, double blow);
+    // Whether a city's fighter stands held at the hit points her next blow takes, waiting for a
+    // morning that leaves the envoy room for its works (may_fell).
+    bool held_for_the_morning();
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
@@ -1028,6 +1031,16 @@ bool Bot::may_fell(const Card& c, double blow)
     // A work of the envoy's takes 1800 frames of the day's clock (the carry to the slot a few
     // hundred more), and five of them a whole day: the fighter falls while three or more fit.
     return most - timer >= std::min(works, 3.0) * 1800 + 400;
+}
+
+bool Bot::held_for_the_morning()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    for (const Card& c : m_p.cards())
+        if (c.key == "cFaerieFighter" && standing(c) && hp_of(c.id) <= blow && !may_fell(c, blow)) return true;
+    return false;
 }
 
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
@@ -1852,9 +1865,15 @@ bool Bot::put_the_witch_to_work()
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
         for (const Card& c : loose(k))
             if (!king) jobs.push_back({c.id, "work " + std::string(k)});
+    // With the city's fighter held for the morning's blow she takes on no work but an
+    // exploration (broken off before nightfall): a craft begun late runs on into the next
+    // morning and keeps her from the blow. Seed 9's celestial witch wore the fighter down to its
+    // last hit point on day 45, began a capri pen at dusk, lay on it all the next day, and the
+    // fighter struck her every night after.
+    const bool held = held_for_the_morning();
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
-        if (resting(what)) continue;
+        if (resting(what) || (held && why != "explore")) continue;
         // The voidling's find is let come once it was begun with the witch ready for it.
         m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
         return move(what, [&, target = target, why = why] {
