@@ -409,6 +409,9 @@ private:
     // the day has room for three of the envoy's works (or all it still needs), in the
     // morning, not late in the day: each night the city stays hostile brings a new fighter.
     bool may_fell(const Card& c, double blow);
+    // Whether a city's fighter stands held at the hit points her next blow takes, waiting for a
+    // morning that leaves the envoy room for its works (may_fell).
+    bool held_for_the_morning();
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
@@ -1049,6 +1052,16 @@ bool Bot::may_fell(const Card& c, double blow)
     return most - timer >= std::min(works, 3.0) * 1800 + 400;
 }
 
+bool Bot::held_for_the_morning()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    for (const Card& c : m_p.cards())
+        if (c.key == "cFaerieFighter" && standing(c) && hp_of(c.id) <= blow && !may_fell(c, blow)) return true;
+    return false;
+}
+
 // Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
 // every enemy of the void and mark whoever strikes it) and then at the king once both arms lie
 // beaten, none at his brood; otherwise at the weakest enemy that stands, so that fewer of them
@@ -1195,7 +1208,13 @@ bool Bot::strike()
         // a voidling of eight hit points standing on day 15 rather than come out of its eight
         // blows at one or two with nothing yet to heal, and it struck her a hit point a night
         // until she fell on day 24, the heal's materials lying on the board all the while.
-        const double kept = std::max(hp_floor(night_blows(c.id), &c), heals_at_hand(&c) > 0 ? 1.0 : 3.0);
+        // The three to spare are not kept against an enemy that one blow fells for no more than
+        // the one hit point it strikes her tonight if it stands: left, it costs her as much by
+        // morning and strikes again the next night. Seed 9's celestial witch (one blow, nothing
+        // to heal) left the city's fighter at its last hit point, held there for her envoy, from
+        // day 46 on at three hit points and lower, and fell on day 50 to its nightly blows.
+        const bool no_dearer_than_tonight = blows <= 1 && cost <= 1 && road::StrikesAtNight(m_p, c);
+        const double kept = std::max(hp_floor(night_blows(c.id), &c), heals_at_hand(&c) > 0 || no_dearer_than_tonight ? 1.0 : 3.0);
         bool pays = falls_today && hp - cost >= kept;
         // A fight that pays but for the light at the fast clock is fought at the normal one:
         // the carries take as many frames at either speed, so the day holds some twenty of her
@@ -1884,9 +1903,15 @@ bool Bot::put_the_witch_to_work()
         jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
                                   [](const auto& j) { return j.second.rfind("raise ", 0) == 0 || j.second.rfind("work ", 0) == 0; }),
                    jobs.end());
+    // With the city's fighter held for the morning's blow she takes on no work but an
+    // exploration (broken off before nightfall): a craft begun late runs on into the next
+    // morning and keeps her from the blow. Seed 9's celestial witch wore the fighter down to its
+    // last hit point on day 45, began a capri pen at dusk, lay on it all the next day, and the
+    // fighter struck her every night after.
+    const bool held = held_for_the_morning();
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
-        if (resting(what)) continue;
+        if (resting(what) || (held && why != "explore")) continue;
         // The voidling's find is let come once it was begun with the witch ready for it.
         m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
         return move(what, [&, target = target, why = why] {

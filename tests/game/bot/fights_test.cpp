@@ -1,7 +1,8 @@
 // The player bot's early fights: the first enemy of the void met by a witch of one blow and no
-// armour before the game has given her the heal spell, which comes with the first enemy beaten.
-// Each case starts from a kept board of the celestial witch with the heal taken back out of the
-// spellbook and the first kill not yet made, so that the board is the early game's.
+// armour before the game has given her the heal spell, which comes with the first enemy beaten,
+// and an enemy met later with nothing on the board to heal her. Each case starts from a kept
+// board of the celestial witch with the heal taken back out of the spellbook and the first kill
+// not yet made, so that the board is the early game's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +143,50 @@ TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
             ASSERT_TRUE(p.exists(voidling));
             EXPECT_EQ(p.var(voidling, "currentHP").real(), c.voidling_hp) << "the witch fought it with nothing to heal with";
             EXPECT_FALSE(p.global("healingSpellGiven").truthy());
+        }
+    }
+}
+
+// An enemy that one blow fells for a counter-strike of one costs the witch no more felled than
+// left standing, where it strikes her for one that night: she fells it with nothing to heal and
+// two or three hit points, where three are otherwise kept past a fight. One that asks two blows
+// costs her more than its night's blow and is still left. Seed 9's celestial witch left the
+// city's fighter at its last hit point from day 46, at three hit points and lower with no
+// reagents, and fell to its nightly blows on day 50.
+TEST_F(BotFights, AnEnemyOneBlowFellsForItsNightsBlowIsFelled)
+{
+    struct Case {
+        const char* what;
+        double witch_hp, voidling_hp;
+        bool felled;
+    };
+    for (const Case& c : {Case{"one blow at three hit points", 3, 1, true}, Case{"one blow at two hit points", 2, 1, true},
+                          Case{"two blows at four hit points", 4, 2, false}}) {
+        SCOPED_TRACE(c.what);
+        double w = -1;
+        Player& p = BeforeTheFirstKill(&w);
+        if (HasFatalFailure()) return;
+        // The first kill made long ago (the heal it brought is not known here): nothing heals her.
+        ASSERT_TRUE(p.s().set_global("healingSpellGiven", knl::Value(true)).ok);
+        ASSERT_EQ(p.count_of("cReagents"), 0) << Describe(p.cards());
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(c.witch_hp)).ok);
+        double voidling = -1;
+        bot::MakeCardBeside(p, "cVoidling", w, &voidling);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_var(voidling, "currentHP", knl::Value(c.voidling_hp)).ok);
+        ASSERT_EQ(p.var(voidling, "attack").real(), 1);
+        const int day = p.global("currentDay").to_int();
+        PlayTheDay(p);
+        ASSERT_EQ(p.global("currentDay").to_int(), day + 1);
+        ASSERT_TRUE(p.exists(w));
+        if (c.felled) {
+            EXPECT_FALSE(p.exists(voidling)) << "the voidling stands\n" << Describe(p.cards());
+            // Its counter-strike taken, and no night's blow.
+            EXPECT_EQ(p.var(w, "currentHP").real(), c.witch_hp - 1);
+        } else {
+            ASSERT_TRUE(p.exists(voidling));
+            EXPECT_EQ(p.var(voidling, "currentHP").real(), c.voidling_hp) << "the witch fought it down";
+            EXPECT_EQ(p.var(w, "currentHP").real(), c.witch_hp - 1) << "the night's blow";
         }
     }
 }
