@@ -1140,12 +1140,40 @@ bool MakeRoom(Player& p, Hands& h)
 
 bool BurnTheHerald(Player& p, Hands& h)
 {
+    if (herald_waits(p) && !SouthReady(p)) {
+        // While the herald waits for the south's stock, another striker that the fireballs past
+        // the herald's own fell is burnt now: the south's first morning would burn it with the
+        // same fireballs, and each night of the wait it strikes. Seed 10's chef kept eighteen
+        // fireballs for the south from day 115 while two voidlings struck her each night, no
+        // reagent left to heal, and came to the herald's last days at two hit points.
+        const int spare = fireballs_past_the_herald(p);
+        for (const Card& c : p.cards()) {
+            if (c.key == "cVoidHerald" || !StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
+            // (A city's fighter is sent anew each morning it lies beaten: a fireball buys it one
+            // night, a heal's reagent two.)
+            if (p.var(c.id, "buildingSlotID").real() != -1) continue;
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (left > 0 && std::ceil(left / 4) <= spare) return throw_at(p, h, c.id);
+        }
+        return false;
+    }
     if (!SouthReady(p) && !HeraldFightBegun(p)) return false;
     // Burnt to its end where the fireballs reach: the blow that fells it costs the witch four hit
     // points (seed 10's went from nine to five on the eve of the south).
     for (const Card& c : p.cards_of("cVoidHerald"))
         if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     return false;
+}
+
+bool FamiliarSpares(Player& p, const Card& enemy)
+{
+    // A familiar's blow at the herald begins its fight as a fireball does, and a fight begun
+    // burns it to its end with what lies by: seed 1's fated familiar struck the standing herald
+    // on day 147 with four fireballs at hand, and the south opened the next morning with none.
+    if (enemy.key == "cVoidHerald") return herald_waits(p) && !SouthReady(p);
+    // A hive's ogre beaten in its slot is bred anew that night with a beast besides: its slot is
+    // for the raze (RazeHives) to clear.
+    return enemy.key == "cVoidOgre" && p.var(enemy.id, "buildingSlotID").real() != -1 && p.count_of("cVoidHive") > 0;
 }
 
 bool HeraldFightBegun(Player& p)
@@ -1857,6 +1885,23 @@ void StockLine(Player& p)
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
                 p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), hives_hp, p.count_of("cFamiliarWarrior"), int(king_come(p)),
                 int(SouthReady(p)));
+}
+
+void DuskLine(Player& p)
+{
+    const double w = witch_of(p);
+    std::map<std::string, int> strikers;
+    int n = 0;
+    int burning = 0;  // strikers whose fireballs still burn on them: the night counts them too
+    for (const Card& c : p.cards()) {
+        if (StrikesAtNight(p, c)) ++strikers[c.key], ++n;
+        else if (c.type == "Enemy" && hp_of(p, c.id) > 0 && BurningOn(p, c.id) > 0 && !p.var(c.id, "frozen").truthy()) ++burning;
+    }
+    std::string keys;
+    for (const auto& [k, count] : strikers) keys += " " + k.substr(1) + ":" + std::to_string(count);
+    std::printf("dusk: day %d hp %g armor %g strikers %d burning %d fireballs %d reagents %d silversage %d:%s\n",
+                p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "armor").real(), n, burning,
+                p.count_of("cFireball"), p.count_of("cReagents"), p.count_of("cSilversage"), keys.c_str());
 }
 
 bool NoBlow(Player& p, const Card& enemy)
