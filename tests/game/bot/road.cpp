@@ -255,8 +255,12 @@ constexpr int k_south_fireballs = 12;
 // one to help the witch's two blows beat the right arm.
 constexpr int k_kings_fireballs = 12;
 // The heals laid in before the herald's fall (two silversage and a reagents each, two hit points
-// a heal): the south's first nights cost the witch more than its fireballs spare her.
-constexpr int k_south_heals = 6;
+// a heal): the south's first nights cost the witch more than its fireballs spare her. Its hives'
+// four ogres strike every night they stand, two heals' worth, and the hub and the trader offer
+// reagents some days only: opened with eight reagents, seed 8's chaos witch had none left the next
+// morning and stood at two hit points on the south's third (day 103); opened with twelve, seed
+// 10's chef had one left on the third morning, the day a trader came (day 123).
+constexpr int k_south_heals = 10;
 
 // The heals' reagents no fireball takes once the south is open: four heals, what the south's
 // nightly blows (one a striker) take from the witch in a night or two.
@@ -1844,9 +1848,9 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    // Six heals in store: every enemy standing strikes the witch for one at night, whatever its
-    // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
-    // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
+    // Ten heals in store (k_south_heals): every enemy standing strikes the witch for one at
+    // night, whatever its attack, and the south comes with twelve of them (four beasts, the hives'
+    // four ogres, two shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
     // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen
     // fireballs on the south's first morning and still went from ten hit points to two that night.
     // She comes to it whole or a hit point short (below).
@@ -1857,10 +1861,10 @@ bool SouthReady(Player& p)
     // first morning, and seed 16's fell on day 132, the day after the three kings came. The
     // herald's fireballs are counted apart: counted with them and asked for in one figure
     // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
-    // A hit point short of her whole is let be: a heal then spends a heal of the store's six, and
+    // A hit point short of her whole is let be: a heal then spends a heal of the store's, and
     // the herald's nightly blow took the point again while the store waited for the next reagent.
     // Seed 17's celestial witch stood so at eight and nine hit points for nine days with all the
-    // rest in store. With a seventh heal in store she is mended first (TopUpForTheSouth).
+    // rest in store. With one heal more in store she is mended first (TopUpForTheSouth).
     return hp_of(p, w) >= p.var(w, "hp").real() - 1 && heals_in_store(p, 0) && fireballs_in_store(p);
 }
 

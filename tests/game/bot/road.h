@@ -276,7 +276,8 @@ int BurningOn(scenario_player::Player& p, double enemy);
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for the
-// witch whole (or a hit point short, which the heals in store cover), six heals in store and, beyond the fireballs that burn the herald, a dozen
+// witch whole (or a hit point short, which the heals in store cover), ten heals in store (the
+// hives' ogres strike every night) and, beyond the fireballs that burn the herald, a dozen
 // fireballs for the south (its first two nights bring a dozen enemies each, and each strikes the
 // witch for one) and a dozen for the king's day that follows it. The herald strikes every night
 // meanwhile, a blow her armour and the moon altars make up for.

@@ -412,9 +412,9 @@ TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
 }
 
 // The same cut board, with the south's stock laid beside the witch a step at a time by the test
-// (the game's own create_card) and her hit points set at each step: the herald waits until six
+// (the game's own create_card) and her hit points set at each step: the herald waits until ten
 // heals and two dozen fireballs beyond the herald's six lie by and the witch is whole or a hit
-// point short (the six heals cover that; healed then, she spent one of them and the herald's
+// point short (the ten heals cover that; healed then, she spent one of them and the herald's
 // nightly blow took the point again before the next reagent came: seed 17's witch stood at eight
 // and nine hit points for nine days so); a witch a hit point short is healed once the store would
 // stay whole after the heal; and meanwhile a sword, or a fireball past the south's dozen, takes
@@ -429,7 +429,17 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
-    const auto make = [&](const std::string& key, int n) { LayBeside(p, witch, key, n); };
+    // (Each key's cards made on one spot, where they lie as a pile: laid apart, the store's
+    // sixty cards found no free spot in the window.)
+    const auto make = [&](const std::string& key, int n) {
+        if (n == 0) return;
+        const Card c = p.card(witch);
+        double x = 0, y = 0;
+        p.into_view(c.x, c.y);
+        ASSERT_TRUE(p.free_spot(c.x, c.y, &x, &y));
+        for (int i = 0; i < n; ++i) p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    };
     const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     struct Step {
@@ -440,10 +450,10 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     };
     const Step steps[] = {
         {"the board as cut", 0, 0, 0, 1, false, false, false, true},
-        {"six heals and 29 fireballs, the witch two hit points short", 6, 12, 22, 2, false, false, false, false},
+        {"ten heals and 29 fireballs, the witch two hit points short", 10, 20, 22, 2, false, false, false, false},
         {"a fireball short of the south's and the king's, the witch a hit point short", 0, 0, 0, 1, false, false, false, false},
         {"the thirtieth fireball", 0, 0, 1, 1, true, false, false, false},
-        {"a seventh heal", 1, 2, 0, 1, true, true, true, true},
+        {"an eleventh heal", 1, 2, 0, 1, true, true, true, true},
         {"the witch whole", 0, 0, 0, 0, true, false, true, true},
     };
     for (const Step& s : steps) {
