@@ -1641,7 +1641,14 @@ bool Bot::cast_heal(double bp, double who, bool drop)
         }
         if (from >= 0 && m_p.exists(from)) centre_between(from, bp);
         if (!carry_loose_onto(k, bp, true)) {
-            ADD_FAILURE() << k << " did not come down on the heal's blueprint";
+            const Card b = m_p.card(bp);
+            std::ostringstream where;
+            if (from >= 0 && m_p.exists(from)) {
+                const Card f = m_p.card(from);
+                where << " (" << k << " #" << from << " " << f.state << " at " << f.x << "," << f.y << " top " << f.top
+                      << ", the blueprint at " << b.x << "," << b.y << " top " << b.top << ")";
+            }
+            ADD_FAILURE() << k << " did not come down on the heal's blueprint" << where.str();
             return false;
         }
     }

@@ -52,6 +52,9 @@ int loose_total(Player& p, const std::string& key);
 // The room the storage chests have for the key: those that hold it and the empty ones (defined
 // with the surplus's moves).
 int chest_room(Player& p, const std::string& key);
+// The storage chest that takes the key, with room for ten more; -1 when none does (defined with
+// the surplus's moves).
+double chest_for(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and the enemy that stands in it (-1 when none); -1 when it has none. The
@@ -771,6 +774,18 @@ bool SetAside(Player& p, Hands& h, double id, bool sell_when_stuck)
             }
         }
         if (apart() || put_down_anywhere(p, id)) return true;
+        // Nowhere on the board, a run of one resource goes into a storage chest that takes its
+        // key: on seed 10's board of day 125 a run of stardrops lay on the witch with no spot
+        // free, nine tries to take it off failed, and she took two nights' blows unhealed with
+        // twenty-three reagents in store.
+        const double chest = one_key ? chest_for(p, c.key) : -1;
+        if (chest >= 0 && p.var(chest, "storageChestContainsCount").real() + run <= p.var(chest, "storageChestContainsCountMax").real()) {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(id, chest);
+            p.s().step(10);
+            if (apart()) return true;
+        }
         // Nowhere on the board: a run of loose resources that buys nothing the road needs is
         // sold, for a card that cannot be freed costs the witch more than its price.
         if (sell_when_stuck && resources && !kept && p.var(id, "value").real() > 0 && !h.resting("sell " + std::to_string(id)))
