@@ -407,8 +407,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // nights ask for takes no reagent the heals in store still want (SouthReady): the hub sells a
     // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
     // one (ten fireballs, fourteen silversage, no reagent), so the board was never ready. The
-    // king's fireballs come after the heals.
-    if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
+    // king's fireballs come after the heals. (Nor once the herald's fight has begun, until the
+    // south opens: seed 8's chaos witch was ready on day 100 with ten reagents, the fireballs made
+    // during the herald's fight took four, and the south's first day the other six.)
+    const bool herald_stands = p.count_of("cVoidHerald") > 0 && p.global("southExpansionsPerformed").real() == 0;
+    if (product == "cFireball" && takes("cReagents") > 0 && herald_stands && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
     // Once the south is open a fireball leaves the heals a floor of reagents: a witch whose blows
