@@ -408,8 +408,9 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
     // one (ten fireballs, fourteen silversage, no reagent), so the board was never ready. The
     // king's fireballs come after the heals. (Nor once the herald's fight has begun, until the
-    // south opens: seed 8's chaos witch was ready on day 100 with ten reagents, the fireballs made
-    // during the herald's fight took four, and the south's first day the other six.)
+    // south opens; nor a sword or a shield, below: seed 8's chaos witch was ready on day 100 with
+    // eleven reagents, the swords forged during the herald's fight took five of them and the
+    // south's first day the other six.)
     const bool herald_stands = p.count_of("cVoidHerald") > 0 && p.global("southExpansionsPerformed").real() == 0;
     if (product == "cFireball" && takes("cReagents") > 0 && herald_stands && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
@@ -423,7 +424,7 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         return false;
     // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
     // two days on seed 16's board of day 123 while the herald waited for its heals.
-    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_waits(p) &&
+    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_stands &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
