@@ -469,9 +469,10 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         EXPECT_EQ(bot::road::Spares(p, "cSword", sword), s.sword_spared);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
-    // Once the herald's fight has begun, until its fall opens the south, a fireball still leaves
-    // the heals their reagents: the store down to its ten (a reagent taken off the board by the
-    // test), the fight begun with a fireball dropped on the herald by hand, no fireball takes one.
+    // Once the herald's fight has begun, until its fall opens the south, a fireball or a sword
+    // still leaves the heals their reagents: the store down to its ten (a reagent taken off the
+    // board by the test), the fight begun with a fireball dropped on the herald by hand, neither
+    // takes one.
     if (HasFailure()) return;
     ASSERT_EQ(p.count_of("cReagents"), 11);
     p.call("instance_destroy", {knl::Value(p.cards_of("cReagents").at(0).id)});
@@ -486,6 +487,7 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     p.s().step(10);
     ASSERT_TRUE(bot::road::HeraldFightBegun(p));
     EXPECT_FALSE(bot::road::Spares(p, "cFireball", fireball)) << "a fireball of the herald's fight took a heal's reagent";
+    EXPECT_FALSE(bot::road::Spares(p, "cSword", sword)) << "a sword of the herald's fight took a heal's reagent";
 }
 
 // The same cut board while the herald waits (seven fireballs: its own six and one), with a
