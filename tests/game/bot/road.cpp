@@ -258,12 +258,11 @@ constexpr int k_south_fireballs = 12;
 // one to help the witch's two blows beat the right arm.
 constexpr int k_kings_fireballs = 12;
 // The heals laid in before the herald's fall (two silversage and a reagents each, two hit points
-// a heal): the south's first nights cost the witch more than its fireballs spare her. Its hives'
-// four ogres strike every night they stand, two heals' worth, and the hub and the trader offer
-// reagents some days only: opened with eight reagents, seed 8's chaos witch had none left the next
-// morning and stood at two hit points on the south's third (day 103); opened with twelve, seed
-// 10's chef had one left on the third morning, the day a trader came (day 123).
-constexpr int k_south_heals = 10;
+// a heal): the south's first nights cost the witch more than its fireballs spare her. (Ten, tried
+// for the hives' four ogres that strike every night, kept the reagents from the spell pages and
+// made the king's fight look ready with fewer fireballs: seed 17's celestial witch razed her last
+// hive with nineteen on day 155 and fell on day 158.)
+constexpr int k_south_heals = 6;
 
 // The heals' reagents no fireball takes once the south is open: four heals, what the south's
 // nightly blows (one a striker) take from the witch in a night or two.
@@ -408,9 +407,8 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
     // one (ten fireballs, fourteen silversage, no reagent), so the board was never ready. The
     // king's fireballs come after the heals. (Nor once the herald's fight has begun, until the
-    // south opens; nor a sword or a shield, below: seed 8's chaos witch was ready on day 100 with
-    // eleven reagents, the swords forged during the herald's fight took five of them and the
-    // south's first day the other six.)
+    // south opens; nor a sword or a shield, below: seed 8's chaos witch, ready on day 100, had
+    // the reagents the heals wanted forged into swords during the herald's fight.)
     const bool herald_stands = p.count_of("cVoidHerald") > 0 && p.global("southExpansionsPerformed").real() == 0;
     if (product == "cFireball" && takes("cReagents") > 0 && herald_stands && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
@@ -1867,7 +1865,7 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    // Ten heals in store (k_south_heals): every enemy standing strikes the witch for one at
+    // Six heals in store (k_south_heals): every enemy standing strikes the witch for one at
     // night, whatever its attack, and the south comes with twelve of them (four beasts, the hives'
     // four ogres, two shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
     // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen

@@ -200,9 +200,9 @@ bool MakeRoom(scenario_player::Player& p, Hands& h);
 
 // The void herald burnt to its end, once the south is ready (SouthReady): the south opens only
 // once it has fallen. While it waits, the other enemies that strike at night are burnt with the
-// fireballs beyond the herald's own. A fight begun goes on to its end whatever the board holds meanwhile (the
-// witch's blow where the fireballs fall short): the herald keeps its wounds, and every night it
-// stands it strikes.
+// fireballs beyond the herald's own. A fight begun goes on to its end whatever the board holds
+// meanwhile (the witch's blow where the fireballs fall short): the herald keeps its wounds, and
+// every night it stands it strikes.
 bool BurnTheHerald(scenario_player::Player& p, Hands& h);
 
 // Whether the herald has been struck or burns: a fireball on its stack, or fewer hit points than
@@ -276,8 +276,7 @@ int BurningOn(scenario_player::Player& p, double enemy);
 bool HoldsFire(scenario_player::Player& p);
 
 // Whether the south may be opened: the herald's fall opens it, and its first nights ask for the
-// witch whole (or a hit point short, which the heals in store cover), ten heals in store (the
-// hives' ogres strike every night) and, beyond the fireballs that burn the herald, a dozen
+// witch whole (or a hit point short, which the heals in store cover), six heals in store and, beyond the fireballs that burn the herald, a dozen
 // fireballs for the south (its first two nights bring a dozen enemies each, and each strikes the
 // witch for one) and a dozen for the king's day that follows it. The herald strikes every night
 // meanwhile, a blow her armour and the moon altars make up for.

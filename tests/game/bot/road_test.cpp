@@ -412,9 +412,9 @@ TEST_F(BotRoad, TheHeraldIsBurntToItsEndWhereTheFireballsReach)
 }
 
 // The same cut board, with the south's stock laid beside the witch a step at a time by the test
-// (the game's own create_card) and her hit points set at each step: the herald waits until ten
+// (the game's own create_card) and her hit points set at each step: the herald waits until six
 // heals and two dozen fireballs beyond the herald's six lie by and the witch is whole or a hit
-// point short (the ten heals cover that; healed then, she spent one of them and the herald's
+// point short (the six heals cover that; healed then, she spent one of them and the herald's
 // nightly blow took the point again before the next reagent came: seed 17's witch stood at eight
 // and nine hit points for nine days so); a witch a hit point short is healed once the store would
 // stay whole after the heal; and meanwhile a sword, or a fireball past the south's dozen, takes
@@ -450,10 +450,10 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     };
     const Step steps[] = {
         {"the board as cut", 0, 0, 0, 1, false, false, false, true},
-        {"ten heals and 29 fireballs, the witch two hit points short", 10, 20, 22, 2, false, false, false, false},
+        {"six heals and 29 fireballs, the witch two hit points short", 6, 12, 22, 2, false, false, false, false},
         {"a fireball short of the south's and the king's, the witch a hit point short", 0, 0, 0, 1, false, false, false, false},
         {"the thirtieth fireball", 0, 0, 1, 1, true, false, false, false},
-        {"an eleventh heal", 1, 2, 0, 1, true, true, true, true},
+        {"a seventh heal", 1, 2, 0, 1, true, true, true, true},
         {"the witch whole", 0, 0, 0, 0, true, false, true, true},
     };
     for (const Step& s : steps) {
@@ -470,14 +470,14 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
     // Once the herald's fight has begun, until its fall opens the south, a fireball or a sword
-    // still leaves the heals their reagents: the store down to its ten (a reagent taken off the
+    // still leaves the heals their reagents: the store down to its six (a reagent taken off the
     // board by the test), the fight begun with a fireball dropped on the herald by hand, neither
     // takes one.
     if (HasFailure()) return;
-    ASSERT_EQ(p.count_of("cReagents"), 11);
+    ASSERT_EQ(p.count_of("cReagents"), 7);
     p.call("instance_destroy", {knl::Value(p.cards_of("cReagents").at(0).id)});
     p.s().step(5);
-    ASSERT_EQ(p.count_of("cReagents"), 10);
+    ASSERT_EQ(p.count_of("cReagents"), 6);
     const double herald = p.cards_of("cVoidHerald").at(0).id;
     double ball = -1;
     for (const Card& c : p.cards_of("cFireball"))
