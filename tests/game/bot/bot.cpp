@@ -243,6 +243,7 @@ private:
     Result m_r;
     std::map<std::string, uint64_t> m_rest;  // a move's target, and the frame until which it rests
     int m_checked_day = -1;
+    bool m_in_night = false;  // the night's hold has begun (its dusk line printed)
     uint64_t m_day_began = 0;
     int m_last_day_seen = -1;
     uint64_t m_witch_stacked_since = 0;
@@ -669,9 +670,12 @@ bool Bot::sell(double id)
 bool Bot::handle_holds()
 {
     if (m_p.count(object::oEndOfDay) > 0) {
+        if (!m_in_night && road::Late(m_p)) road::DuskLine(m_p);
+        m_in_night = true;
         m_p.until([&] { return m_p.count(object::oEndOfDay) == 0 || m_p.count(object::oGameOver) > 0; }, 600);
         return true;
     }
+    m_in_night = false;
     if (m_p.count(object::oSpellChoice) > 0) return choose_spell();
     if (!m_p.global("playerPaused").truthy()) return false;
     // Most holds let go by themselves (a tutorial's pause, a room transition); a text box that asks
@@ -1414,7 +1418,7 @@ bool Bot::familiar_strike()
     // An enemy of the void before a city's fighter, which the city sends anew.
     for (const Card& c : m_p.cards()) {
         const double rank = hp_of(c.id) + (sent_anew(c) ? 1000 : 0);
-        if (standing(c) && rank < target_hp && may_fell(c, 2)) target = c.id, target_hp = rank;
+        if (standing(c) && rank < target_hp && may_fell(c, 2) && !road::FamiliarSpares(m_p, c)) target = c.id, target_hp = rank;
     }
     if (target < 0) return false;
     for (const Card& f : familiars()) {
@@ -1675,7 +1679,14 @@ bool Bot::cast_heal(double bp, double who, bool drop)
         }
         if (from >= 0 && m_p.exists(from)) centre_between(from, bp);
         if (!carry_loose_onto(k, bp, true)) {
-            ADD_FAILURE() << k << " did not come down on the heal's blueprint";
+            const Card b = m_p.card(bp);
+            std::ostringstream where;
+            if (from >= 0 && m_p.exists(from)) {
+                const Card f = m_p.card(from);
+                where << " (" << k << " #" << from << " " << f.state << " at " << f.x << "," << f.y << " top " << f.top
+                      << ", the blueprint at " << b.x << "," << b.y << " top " << b.top << ")";
+            }
+            ADD_FAILURE() << k << " did not come down on the heal's blueprint" << where.str();
             return false;
         }
     }

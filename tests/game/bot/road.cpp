@@ -52,6 +52,9 @@ int loose_total(Player& p, const std::string& key);
 // The room the storage chests have for the key: those that hold it and the empty ones (defined
 // with the surplus's moves).
 int chest_room(Player& p, const std::string& key);
+// The storage chest that takes the key, with room for ten more; -1 when none does (defined with
+// the surplus's moves).
+double chest_for(Player& p, const std::string& key);
 double blow_of(Player& p, double id) { return p.var(id, "attack").real() + p.var(id, "attackBonus").real(); }
 
 // The slot of a hive and the enemy that stands in it (-1 when none); -1 when it has none. The
@@ -260,7 +263,10 @@ constexpr int k_south_fireballs = 12;
 // one to help the witch's two blows beat the right arm.
 constexpr int k_kings_fireballs = 12;
 // The heals laid in before the herald's fall (two silversage and a reagents each, two hit points
-// a heal): the south's first nights cost the witch more than its fireballs spare her.
+// a heal): the south's first nights cost the witch more than its fireballs spare her. (Ten, tried
+// for the hives' four ogres that strike every night, kept the reagents from the spell pages and
+// made the king's fight look ready with fewer fireballs: seed 17's celestial witch razed her last
+// hive with nineteen on day 155 and fell on day 158.)
 constexpr int k_south_heals = 6;
 
 // The heals' reagents no fireball takes once the south is open: four heals, what the south's
@@ -412,8 +418,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // nights ask for takes no reagent the heals in store still want (SouthReady): the hub sells a
     // reagent a few nights apart, and on seed 16's board of day 128 the fireballs had taken every
     // one (ten fireballs, fourteen silversage, no reagent), so the board was never ready. The
-    // king's fireballs come after the heals.
-    if (product == "cFireball" && takes("cReagents") > 0 && herald_waits(p) && fireballs_past_the_herald(p) >= k_south_fireballs &&
+    // king's fireballs come after the heals. (Nor once the herald's fight has begun, until the
+    // south opens; nor a sword or a shield, below: seed 8's chaos witch, ready on day 100, had
+    // the reagents the heals wanted forged into swords during the herald's fight.)
+    const bool herald_stands = p.count_of("cVoidHerald") > 0 && p.global("southExpansionsPerformed").real() == 0;
+    if (product == "cFireball" && takes("cReagents") > 0 && herald_stands && fireballs_past_the_herald(p) >= k_south_fireballs &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
     // Once the south is open a fireball leaves the heals a floor of reagents: a witch whose blows
@@ -425,7 +434,7 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         return false;
     // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
     // two days on seed 16's board of day 123 while the herald waited for its heals.
-    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_waits(p) &&
+    if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_stands &&
         p.count_of("cReagents") - takes("cReagents") < k_south_heals)
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
@@ -779,6 +788,18 @@ bool SetAside(Player& p, Hands& h, double id, bool sell_when_stuck)
             }
         }
         if (apart() || put_down_anywhere(p, id)) return true;
+        // Nowhere on the board, a run of one resource goes into a storage chest that takes its
+        // key: on seed 10's board of day 125 a run of stardrops lay on the witch with no spot
+        // free, nine tries to take it off failed, and she took two nights' blows unhealed with
+        // twenty-three reagents in store.
+        const double chest = one_key ? chest_for(p, c.key) : -1;
+        if (chest >= 0 && p.var(chest, "storageChestContainsCount").real() + run <= p.var(chest, "storageChestContainsCountMax").real()) {
+            const Card at = p.card(chest);
+            p.into_view(at.x, at.y);
+            p.drop_onto(id, chest);
+            p.s().step(10);
+            if (apart()) return true;
+        }
         // Nowhere on the board: a run of loose resources that buys nothing the road needs is
         // sold, for a card that cannot be freed costs the witch more than its price.
         if (sell_when_stuck && resources && !kept && p.var(id, "value").real() > 0 && !h.resting("sell " + std::to_string(id)))
@@ -1152,12 +1173,40 @@ bool MakeRoom(Player& p, Hands& h)
 
 bool BurnTheHerald(Player& p, Hands& h)
 {
+    if (herald_waits(p) && !SouthReady(p)) {
+        // While the herald waits for the south's stock, another striker that the fireballs past
+        // the herald's own fell is burnt now: the south's first morning would burn it with the
+        // same fireballs, and each night of the wait it strikes. Seed 10's chef kept eighteen
+        // fireballs for the south from day 115 while two voidlings struck her each night, no
+        // reagent left to heal, and came to the herald's last days at two hit points.
+        const int spare = fireballs_past_the_herald(p);
+        for (const Card& c : p.cards()) {
+            if (c.key == "cVoidHerald" || !StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
+            // (A city's fighter is sent anew each morning it lies beaten: a fireball buys it one
+            // night, a heal's reagent two.)
+            if (p.var(c.id, "buildingSlotID").real() != -1) continue;
+            const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+            if (left > 0 && std::ceil(left / 4) <= spare) return throw_at(p, h, c.id);
+        }
+        return false;
+    }
     if (!SouthReady(p) && !HeraldFightBegun(p)) return false;
     // Burnt to its end where the fireballs reach: the blow that fells it costs the witch four hit
     // points (seed 10's went from nine to five on the eve of the south).
     for (const Card& c : p.cards_of("cVoidHerald"))
         if (p.var(c.id, "stackable").truthy() && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     return false;
+}
+
+bool FamiliarSpares(Player& p, const Card& enemy)
+{
+    // A familiar's blow at the herald begins its fight as a fireball does, and a fight begun
+    // burns it to its end with what lies by: seed 1's fated familiar struck the standing herald
+    // on day 147 with four fireballs at hand, and the south opened the next morning with none.
+    if (enemy.key == "cVoidHerald") return herald_waits(p) && !SouthReady(p);
+    // A hive's ogre beaten in its slot is bred anew that night with a beast besides: its slot is
+    // for the raze (RazeHives) to clear.
+    return enemy.key == "cVoidOgre" && p.var(enemy.id, "buildingSlotID").real() != -1 && p.count_of("cVoidHive") > 0;
 }
 
 bool HeraldFightBegun(Player& p)
@@ -1829,9 +1878,9 @@ bool SouthReady(Player& p)
 {
     const double w = witch_of(p);
     if (w < 0) return false;
-    // Six heals in store: every enemy standing strikes the witch for one at night, whatever its
-    // attack, and the south comes with twelve of them (four beasts, the hives' four ogres, two
-    // shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
+    // Six heals in store (k_south_heals): every enemy standing strikes the witch for one at
+    // night, whatever its attack, and the south comes with twelve of them (four beasts, the hives'
+    // four ogres, two shieldlings, the icicle and the void lord). The herald's nights cost her nothing meanwhile,
     // her nightly armour taking its blow. Opened with three, seed 10's chef burnt a dozen
     // fireballs on the south's first morning and still went from ten hit points to two that night.
     // She comes to it whole or a hit point short (below).
@@ -1842,10 +1891,10 @@ bool SouthReady(Player& p)
     // first morning, and seed 16's fell on day 132, the day after the three kings came. The
     // herald's fireballs are counted apart: counted with them and asked for in one figure
     // (sixteen for the chaos witch), those thrown at the herald stopped its fight.
-    // A hit point short of her whole is let be: a heal then spends a heal of the store's six, and
+    // A hit point short of her whole is let be: a heal then spends a heal of the store's, and
     // the herald's nightly blow took the point again while the store waited for the next reagent.
     // Seed 17's celestial witch stood so at eight and nine hit points for nine days with all the
-    // rest in store. With a seventh heal in store she is mended first (TopUpForTheSouth).
+    // rest in store. With one heal more in store she is mended first (TopUpForTheSouth).
     return hp_of(p, w) >= p.var(w, "hp").real() - 1 && heals_in_store(p, 0) && fireballs_in_store(p);
 }
 
@@ -1870,6 +1919,23 @@ void StockLine(Player& p)
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
                 p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), hives_hp, p.count_of("cFamiliarWarrior"), int(king_come(p)),
                 int(SouthReady(p)));
+}
+
+void DuskLine(Player& p)
+{
+    const double w = witch_of(p);
+    std::map<std::string, int> strikers;
+    int n = 0;
+    int burning = 0;  // strikers whose fireballs still burn on them: the night counts them too
+    for (const Card& c : p.cards()) {
+        if (StrikesAtNight(p, c)) ++strikers[c.key], ++n;
+        else if (c.type == "Enemy" && hp_of(p, c.id) > 0 && BurningOn(p, c.id) > 0 && !p.var(c.id, "frozen").truthy()) ++burning;
+    }
+    std::string keys;
+    for (const auto& [k, count] : strikers) keys += " " + k.substr(1) + ":" + std::to_string(count);
+    std::printf("dusk: day %d hp %g armor %g strikers %d burning %d fireballs %d reagents %d silversage %d:%s\n",
+                p.global("currentDay").to_int(), w < 0 ? 0.0 : hp_of(p, w), w < 0 ? 0.0 : p.var(w, "armor").real(), n, burning,
+                p.count_of("cFireball"), p.count_of("cReagents"), p.count_of("cSilversage"), keys.c_str());
 }
 
 bool NoBlow(Player& p, const Card& enemy)

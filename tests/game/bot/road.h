@@ -199,14 +199,19 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 bool MakeRoom(scenario_player::Player& p, Hands& h);
 
 // The void herald burnt to its end, once the south is ready (SouthReady): the south opens only
-// once it has fallen. A fight begun goes on to its end whatever the board holds meanwhile (the
-// witch's blow where the fireballs fall short): the herald keeps its wounds, and every night it
-// stands it strikes.
+// once it has fallen. While it waits, the other enemies that strike at night are burnt with the
+// fireballs beyond the herald's own. A fight begun goes on to its end whatever the board holds
+// meanwhile (the witch's blow where the fireballs fall short): the herald keeps its wounds, and
+// every night it stands it strikes.
 bool BurnTheHerald(scenario_player::Player& p, Hands& h);
 
 // Whether the herald has been struck or burns: a fireball on its stack, or fewer hit points than
 // it came with.
 bool HeraldFightBegun(scenario_player::Player& p);
+
+// Whether a familiar leaves the enemy unstruck: the herald while it waits for the south's stock
+// (a blow begins its fight), and a hive's ogre in its slot (the raze's to clear).
+bool FamiliarSpares(scenario_player::Player& p, const scenario_player::Card& enemy);
 
 // The fireballs the standing herald still takes before one blow of the witch's fells it (those
 // burning on it counted as struck).
@@ -284,6 +289,11 @@ bool TopUpForTheSouth(scenario_player::Player& p);
 // A line each morning of what the south and the kings take: the witch's hit points, reagents,
 // silversage, fireballs (and those past the herald's), mana, spell pages, the recycler's lands.
 void StockLine(scenario_player::Player& p);
+
+// A line at each dusk once the end is near: the witch's hit points and armour as the night's
+// blows come, and the enemies that strike them (by key), which the morning's line shows only
+// after the heals of the day have hidden what the night took.
+void DuskLine(scenario_player::Player& p);
 
 // Whether an enemy is one the witch must not strike now: the icicle freezes whoever strikes it,
 // the king and his arms by the king's fight alone (FightTheKing), the herald not before the south

@@ -429,7 +429,17 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
-    const auto make = [&](const std::string& key, int n) { LayBeside(p, witch, key, n); };
+    // (Each key's cards made on one spot, where they lie as a pile: laid apart, the store's
+    // sixty cards found no free spot in the window.)
+    const auto make = [&](const std::string& key, int n) {
+        if (n == 0) return;
+        const Card c = p.card(witch);
+        double x = 0, y = 0;
+        p.into_view(c.x, c.y);
+        ASSERT_TRUE(p.free_spot(c.x, c.y, &x, &y));
+        for (int i = 0; i < n; ++i) p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    };
     const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     struct Step {
@@ -459,6 +469,95 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
         EXPECT_EQ(bot::road::Spares(p, "cSword", sword), s.sword_spared);
         EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), s.fireball_spared);
     }
+    // Once the herald's fight has begun, until its fall opens the south, a fireball or a sword
+    // still leaves the heals their reagents: the store down to its six (a reagent taken off the
+    // board by the test), the fight begun with a fireball dropped on the herald by hand, neither
+    // takes one.
+    if (HasFailure()) return;
+    ASSERT_EQ(p.count_of("cReagents"), 7);
+    p.call("instance_destroy", {knl::Value(p.cards_of("cReagents").at(0).id)});
+    p.s().step(5);
+    ASSERT_EQ(p.count_of("cReagents"), 6);
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    double ball = -1;
+    for (const Card& c : p.cards_of("cFireball"))
+        if (c.state == "placed" && c.top == c.id) ball = c.id;
+    ASSERT_GE(ball, 0);
+    p.drop_onto(ball, herald);
+    p.s().step(10);
+    ASSERT_TRUE(bot::road::HeraldFightBegun(p));
+    EXPECT_FALSE(bot::road::Spares(p, "cFireball", fireball)) << "a fireball of the herald's fight took a heal's reagent";
+    EXPECT_FALSE(bot::road::Spares(p, "cSword", sword)) << "a sword of the herald's fight took a heal's reagent";
+}
+
+// The same cut board while the herald waits (seven fireballs: its own six and one), with a
+// voidling (twelve hit points, three fireballs) laid beside the witch and more fireballs in one
+// case: the voidling, which strikes every night of the wait, is burnt with the fireballs past the
+// herald's own once they fell it (seed 10's chef kept eighteen for the south from day 115 while
+// two voidlings struck her each night), and those are left alone while they do not.
+TEST_F(BotRoad, WhileTheHeraldWaitsTheOtherStrikersBurnWithTheFireballsPastItsOwn)
+{
+    struct Case {
+        int more_fireballs;
+        bool burnt;
+    };
+    for (const Case& c : {Case{0, false}, Case{3, true}}) {
+        SCOPED_TRACE(std::to_string(1 + c.more_fireballs) + " fireballs past the herald's");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day125_herald");
+        if (HasFatalFailure()) return;
+        const double herald = p.cards_of("cVoidHerald").at(0).id, witch = p.cards_of("cWitch").at(0).id;
+        LayBeside(p, witch, "cFireball", 7 + c.more_fireballs);
+        double voidling = -1;
+        bot::MakeCardBeside(p, "cVoidling", witch, &voidling);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(bot::road::SouthReady(p));
+        const int day = p.global("currentDay").to_int();
+        // (Played a little at a time until the voidling is gone: its three fireballs burn one
+        // after another.)
+        for (int i = 0; i < 8 && (!c.burnt || p.exists(voidling)); ++i) PlayBriefly(p, 500);
+        ASSERT_EQ(p.global("currentDay").to_int(), day);
+        EXPECT_FALSE(bot::road::HeraldFightBegun(p)) << "the herald stands at " << p.var(herald, "currentHP").real() << "\n" << Describe(p.cards());
+        EXPECT_EQ(p.count_of("cFireball"), 7) << Describe(p.cards());
+        if (c.burnt) {
+            EXPECT_FALSE(p.exists(voidling)) << Describe(p.cards());
+        } else {
+            ASSERT_TRUE(p.exists(voidling));
+            EXPECT_EQ(p.var(voidling, "currentHP").real(), 12) << Describe(p.cards());
+        }
+    }
+}
+
+// A familiar's blow at the waiting herald begins its fight as a fireball does, and a fight begun
+// burns it to its end with what lies by: seed 1's fated familiar struck it on day 147 with four
+// fireballs at hand, and the south opened the next morning with none. Seed 10's board of day 27
+// (the chef and her two familiars, made whole at five hit points, which the herald's
+// counter-strike of four leaves at one) with a herald laid beside the witch: played on, it stands
+// unstruck.
+TEST_F(BotRoad, TheFamiliarsLeaveTheWaitingHeraldUnstruck)
+{
+    Player& p = Load("bot/boards/seed10_day27");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    // (The board's familiars lie at one hit point: made whole here, as a night's rest leaves them.)
+    int fighters = 0;
+    for (const Card& c : p.cards()) {
+        if (c.key.rfind("cFamiliar", 0) != 0) continue;
+        ASSERT_TRUE(p.s().set_var(c.id, "currentHP", p.var(c.id, "hp")).ok);
+        fighters += p.var(c.id, "hp").real() >= 5 && p.var(c.id, "attack").real() > 0;
+    }
+    ASSERT_GT(fighters, 0) << "no familiar outlives the herald's counter-strike\n" << Describe(p.cards());
+    double herald = -1;
+    bot::MakeCardBeside(p, "cVoidHerald", witch, &herald);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    ASSERT_FALSE(bot::road::SouthReady(p));
+    const int day = p.global("currentDay").to_int();
+    PlayBriefly(p, 3000);
+    ASSERT_EQ(p.global("currentDay").to_int(), day);
+    ASSERT_TRUE(p.exists(herald));
+    EXPECT_EQ(p.var(herald, "currentHP").real(), 21) << Describe(p.cards());
 }
 
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
