@@ -99,16 +99,6 @@ bool road_asks_for(Player& p, const std::string& building)
     return n == 0;
 }
 
-bool in_the_book(Player& p, const std::string& key)
-{
-    if (p.count(object::oSpellbook) == 0) return false;
-    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
-    const int n = p.call("ds_list_size", {list}).to_int();
-    for (int i = 0; i < n; ++i)
-        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
-    return false;
-}
-
 } // namespace
 
 bool RoadWorkWaits(Player& p)
@@ -125,7 +115,7 @@ bool RoadWorkWaits(Player& p)
         const Card* laid = nullptr;
         for (const Card& c : all)
             if (c.key == blueprint && c.state == "placed") laid = &c;
-        if (laid == nullptr && !in_the_book(p, blueprint)) continue;
+        if (laid == nullptr && !road::InBook(p, blueprint)) continue;
         const auto range = road::BlueprintRecipes(p).equal_range(blueprint);
         for (auto it = range.first; it != range.second; ++it) {
             std::vector<std::string> inputs = {blueprint};

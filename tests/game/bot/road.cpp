@@ -154,6 +154,17 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
     return *gy >= top && *gy <= bottom - 10;
 }
 
+// Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
+bool InBook(Player& p, const std::string& key)
+{
+    if (p.count(object::oSpellbook) == 0) return false;
+    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i)
+        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
+    return false;
+}
+
 bool Late(Player& p)
 {
     for (const char* k : {"cVoidHerald", "cVoidKing1", "cVoidKing2", "cVoidKing3"})
@@ -169,17 +180,6 @@ bool slotted(Player& p, const std::string& key)
 {
     for (const Card& c : p.cards_of(key))
         if (p.var(c.id, "buildingSlotID").real() != -1) return true;
-    return false;
-}
-
-// Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
-bool in_book(Player& p, const std::string& key)
-{
-    if (p.count(object::oSpellbook) == 0) return false;
-    const Value list = p.var("oSpellbook", "sortedBlueprintKeys");
-    const int n = p.call("ds_list_size", {list}).to_int();
-    for (int i = 0; i < n; ++i)
-        if (p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
     return false;
 }
 
@@ -204,7 +204,7 @@ bool due(Player& p, const std::string& building)
         return false;
     const int wanted = building == "cThirdWaypoint" ? 2 : 1;
     const std::string blueprint = building + "Blueprint";
-    return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || in_book(p, blueprint));
+    return p.count_of(building) < wanted && (p.count_of(blueprint) > 0 || InBook(p, blueprint));
 }
 
 const char* const k_heart_buildings[] = {"cTradeHub", "cVoidWorkshop", "cBlacksmith", "cArmory", "cThirdWaypoint"};
@@ -307,21 +307,21 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     }
     if (waypoint_built(p)) return out;
     // (A blueprint that lies on the board once is in the spellbook from then on.)
-    if (p.count_of("cAncientWaypointBlueprint") == 0 && !in_book(p, "cAncientWaypointBlueprint"))
+    if (p.count_of("cAncientWaypointBlueprint") == 0 && !InBook(p, "cAncientWaypointBlueprint"))
         out.push_back({"cAncientWaypointBlueprint", 1});
     // The sword and the shield are each forged from an umbral mana and a reagents; the umbral
     // mana is made from five void salts and a mana where the hub does not sell it. It is laid in
     // from the day the forge's blueprint is known: the hub offers it only some days.
     const auto known_or_built = [&](const char* building) {
         const std::string bp = std::string(building) + "Blueprint";
-        return p.count_of(building) > 0 || p.count_of(bp) > 0 || in_book(p, bp);
+        return p.count_of(building) > 0 || p.count_of(bp) > 0 || InBook(p, bp);
     };
     // And from the day the Ancient Waypoint's blueprint is known, for each arm it still waits
     // for, before the forge's blueprint is: the hub offers an umbral mana for two stardrops a few
     // days a week, and one in store leaves the void workshop (a heart, five crystals, five salts
     // and a mana, and a slot) unbuilt. On seed 6's board of day 100 the hub offered it on days
     // 108 and 111 while the armory's blueprint was still three spells away.
-    const bool road_end = p.count_of("cAncientWaypointBlueprint") > 0 || in_book(p, "cAncientWaypointBlueprint");
+    const bool road_end = p.count_of("cAncientWaypointBlueprint") > 0 || InBook(p, "cAncientWaypointBlueprint");
     const int arms = (p.count_of("cSword") == 0 && (road_end || known_or_built("cBlacksmith"))) +
                      (p.count_of("cShield") == 0 && (road_end || known_or_built("cArmory")));
     if (arms > 0) {
@@ -340,8 +340,8 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     // and the hub, and a board of day seventy had its first waypoints and the blueprint of the
     // second for twenty days with none. What is still due is laid in when offered.
     // (Kept from when the pen is learned: a capri found before it stood was sold as a spare.)
-    if ((p.count_of("cCapriPen") > 0 || p.count_of("cCapriPenBlueprint") > 0 || in_book(p, "cCapriPenBlueprint")) &&
-        (p.count_of("cSecondWaypointBlueprint") > 0 || in_book(p, "cSecondWaypointBlueprint"))) {
+    if ((p.count_of("cCapriPen") > 0 || p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
+        (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint"))) {
         const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
         const int capri = std::min(2, seconds - p.count_of("cCapriHorn"));
         if (capri > 0) out.push_back({"cCapri", capri});
@@ -409,7 +409,7 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // 110, and 220 stardrops lay loose for twenty days, three hundred cards packed so that moves
     // failed for want of a free spot, while the chest's blueprint waited in the book.
     if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
-        (p.count_of("cStorageChestBlueprint") > 0 || in_book(p, "cStorageChestBlueprint")) &&
+        (p.count_of("cStorageChestBlueprint") > 0 || InBook(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
     if (!midroad::SparesTheForgesCrystals(p, product, inputs)) return false;
@@ -466,7 +466,7 @@ int GoldenRank(Player& p, const std::string& key, int rank)
 
 bool GemQuarryDue(Player& p)
 {
-    if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || in_book(p, "cGemQuarryBlueprint"))) return false;
+    if (p.count_of("cGemQuarry") > 0 || !(p.count_of("cGemQuarryBlueprint") > 0 || InBook(p, "cGemQuarryBlueprint"))) return false;
     // The trade hub's heart comes first all the same: three shards may be all the board holds
     // until the hub sells more.
     if (due(p, "cTradeHub") && p.count_of("cGemHeart") == 0) return false;
@@ -1032,7 +1032,7 @@ bool DismissTheJudge(Player& p, Hands& h)
 
 bool LivesOnHeals(Player& p)
 {
-    return (p.count_of("cHealBlueprint") > 0 || in_book(p, "cHealBlueprint")) &&
+    return (p.count_of("cHealBlueprint") > 0 || InBook(p, "cHealBlueprint")) &&
            p.global("tutorialExploreStep").to_int() >= 30;
 }
 
@@ -1603,7 +1603,7 @@ struct KingsPlan {
 // heal is known.
 int heals_in_store(Player& p)
 {
-    if (p.count_of("cHealBlueprint") == 0 && !in_book(p, "cHealBlueprint")) return 0;
+    if (p.count_of("cHealBlueprint") == 0 && !InBook(p, "cHealBlueprint")) return 0;
     return std::min(p.count_of("cSilversage") / 2, p.count_of("cReagents"));
 }
 
@@ -2521,7 +2521,7 @@ bool buy_for_the_road(Player& p, Hands& h, const std::string& key, int spare)
 bool BuyTheAncientBlueprint(Player& p, Hands& h)
 {
     const std::string key = "cAncientWaypointBlueprint";
-    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0 || in_book(p, key)) return false;
+    if (waypoint_built(p) || Late(p) || p.count_of(key) > 0 || InBook(p, key)) return false;
     return buy_for_the_road(p, h, key, 0);
 }
 
@@ -2599,7 +2599,7 @@ void Trace(Player& p)
         offers += " " + p.var(c.id, "tradeSlotKey").text() + "@" + std::to_string(p.var(c.id, "tradeSlotValue").to_int());
     for (const char* b : {"cTradeHubBlueprint", "cVoidWorkshopBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint",
                           "cGemQuarryBlueprint", "cThirdWaypointBlueprint", "cAncientWaypointBlueprint"})
-        if (in_book(p, b) || p.count_of(b) > 0) known += " " + std::string(b).substr(1, std::string(b).size() - 10);
+        if (InBook(p, b) || p.count_of(b) > 0) known += " " + std::string(b).substr(1, std::string(b).size() - 10);
     std::printf("  road: day %d hub %d workshop %d smith %d armory %d sword %d shield %d umbral %d salts %d hearts %d "
                 "shards %d stardrops %d thirds %d seconds %d ancient-bp %d known:%s offers:%s\n",
                 p.global("currentDay").to_int(), p.count_of("cTradeHub"), p.count_of("cVoidWorkshop"), p.count_of("cBlacksmith"),

@@ -57,6 +57,8 @@ bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* 
 // with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
 // board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
+// Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
+bool InBook(scenario_player::Player& p, const std::string& key);
 
 // The blueprint recipes of the game's recipe list, by the blueprint each is worked from and the
 // materials each takes; read once, as no run changes the list.
