@@ -2572,10 +2572,13 @@ bool Bot::road_first()
     return day() - m_road_waits_since < 2;
 }
 
+// The slots that take a dragged stack of their currency as a price.
+const char* const k_trade_slots[] = {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"};
+
 bool Bot::trade_slot_near(double x, double y, double cards)
 {
     const double w = std::max(80.0, m_p.var(witch(), "sprite_width").real()), h = std::max(100.0, m_p.var(witch(), "sprite_height").real());
-    for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+    for (const char* k : k_trade_slots)
         for (const Card& c : m_p.cards_of(k))
             if (std::abs(c.x - x) < cards * w && std::abs(c.y - y) < cards * h) return true;
     return false;
@@ -2604,7 +2607,7 @@ bool Bot::witch_onto(double w, double target)
     if (trade_slot_near(t.x, t.y, k_clear) || (crowded && trade_slot_near(t.x, t.y, 2.5 * k_clear))) {
         // A spot away from the slots: from the witch, else further from the nearest slot.
         double sx = t.x, sy = t.y, best = -1;
-        for (const char* k : {"cTradeHubSlot", "cTraderSlot", "cChaosGatewaySlot", "cIngredientStoreSlot"})
+        for (const char* k : k_trade_slots)
             for (const Card& c : m_p.cards_of(k)) {
                 const double d = std::hypot(c.x - t.x, c.y - t.y);
                 if (best < 0 || d < best) best = d, sx = c.x, sy = c.y;
