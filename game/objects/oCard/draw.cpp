@@ -444,6 +444,17 @@ Value pulse(double from, double to) { return wave(from, to, 1.2, 0); }
 
 bool is_void_king(const Card& c) { return c.void_king; }
 
+// a == b for two card ids, as the comparison answers: two references are equal exactly when their
+// bits are, so a pair of them (the card's own id and a top or witch card it is asked about, some
+// four times a card) is compared so; anything else the general way.
+[[gnu::always_inline]] inline bool same_card(const Value& a, const Value& b)
+{
+    const RValue& l = a.raw();
+    const RValue& r = b.raw();
+    if (l.Is(RValueKind::Ref) && r.Is(RValueKind::Ref)) return l.v64 == r.v64;
+    return a == b;
+}
+
 // The fraction of a bar, safe against a zero or missing maximum: such a bar draws empty rather
 // than scaling by a NaN or an infinity.
 Value ratio(const Value& amount, const Value& maximum)
@@ -788,8 +799,8 @@ WitchFacts witch_facts()
 bool witch_named(Frame& f, const Card& c)
 {
     const WitchFacts witch = witch_facts();
-    const bool whole_card = c.id == witch.card && (witch.chaos || witch.chef || witch.phoenix);
-    return !whole_card || c.top_(f) != c.id;
+    const bool whole_card = same_card(c.id, witch.card) && (witch.chaos || witch.chef || witch.phoenix);
+    return !whole_card || !same_card(c.top_(f), c.id);
 }
 
 void face(Frame& f, const Card& c)
@@ -805,8 +816,8 @@ void face(Frame& f, const Card& c)
     // art is chosen below for the drawing only.
     if ((chaos || chef) && is_type(c, "Witch") && !is_key(c, "cWitch"))
         f[sprite_] = character_specific_sprites(c.key, f[sprite_]);
-    Value art = f[sprite_];
-    if (c.id == witch.card) {
+    Value art = card_step::own(f, sprite_);
+    if (same_card(c.id, witch.card)) {
         if (chaos) art = sprite::sWitchChaos;
         else if (chef) art = sprite::sWitchChef;
         else if (witch.phoenix) art = sprite::sWitchPhoenix;
@@ -843,7 +854,7 @@ void face(Frame& f, const Card& c)
                              ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
-    const bool top = !is_collapsed && c.top_(f) == c.id;
+    const bool top = !is_collapsed && same_card(c.top_(f), c.id);
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, c_white);
@@ -903,7 +914,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     const bool named = flat && (!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !void_king;
-    const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
+    const bool shows_stats = flat && (c.state_(f) != "stacked" || same_card(c.top_(f), c.id) || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
     // The value is read only of a card that shows its statistics, as it always was.
     const Value worth = shows_stats ? Value(f[value]) : Value(-1);

@@ -823,7 +823,7 @@ void push_apart(Frame& f, Run&)
 }
 
 // Stage 10's guard: placed, and not in the slot of a village being dragged.
-bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") && slot_free(f[buildingSlotID]); }
+bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") && slot_free(own(f, buildingSlotID)); }
 
 // Whether a wall crosses the column a stack covers below the card, down to its stack height. A
 // stack taller than the board below it reaches past the board's bottom wall, and the card put at
@@ -950,7 +950,7 @@ void placed_upkeep(Frame& f, Run&)
         }
     }
 
-    if (!exists(f[cardTop])) {
+    if (!exists(own(f, cardTop))) {
         const Value stack = f[cardsInStack];
         Value best = me;
         Value best_depth = f[depth];
@@ -970,7 +970,7 @@ void placed_upkeep(Frame& f, Run&)
 
     if (g_push_budget.on_turn(f.self_instance())) stack_wall_check(f);
 
-    const Value slot = f[buildingSlotID];
+    const Value slot = own(f, buildingSlotID);
     if (slot != -1 && exists(slot) && exists(slot[originVillage])) slot[slottedBuildingID] = me;
 }
 

@@ -132,11 +132,13 @@ void void_kings(Frame& f, Run&)
 // after it.
 void land_value(Frame& f, Run&)
 {
-    if (!global[tutorialFirstVillage].get().truthy()) {
+    // The flag and the card's value are read where they lie (card_cells.h), as the reads by name
+    // give them: every land card asks both each frame.
+    if (!card_step::global_flag(tutorialFirstVillage)) {
         f[value] = -1;
         return;
     }
-    if (f[value] == -1) f[value] = is_key(f, "cBeacon") ? k_beacon_value : k_land_value;
+    if (card_step::own(f, value) == -1) f[value] = is_key(f, "cBeacon") ? k_beacon_value : k_land_value;
 }
 
 } // namespace card_step

@@ -41,17 +41,19 @@ using card_step::exists;
 using card_step::length;
 using card_step::truthy;
 
-// The slot's currency and price; false for a card that is no slot.
+// The slot's currency and price; false for a card that is no slot. Every card asks this every
+// frame, and nearly every card is no slot: the key is compared where the card holds it, as
+// text_is compares (the general read and comparison for a key that is no plain text).
 bool price_of(Frame& f, Value& currency, Value& price)
 {
-    const Value k = f[key];
-    if (k == "cTradeHubSlot" || k == "cTraderSlot") {
+    using card_step::text_is;
+    if (text_is(f, key, "cTradeHubSlot") || text_is(f, key, "cTraderSlot")) {
         currency = "cStardrop";
         price = f[tradeSlotValue];
-    } else if (k == "cIngredientStoreSlot") {
+    } else if (text_is(f, key, "cIngredientStoreSlot")) {
         currency = "cCookingToken";
         price = f[tradeSlotValue];
-    } else if (k == "cChaosGatewaySlot") {
+    } else if (text_is(f, key, "cChaosGatewaySlot")) {
         currency = "cChaosSkull";
         price = global[chaosGatewayCost];
     } else {

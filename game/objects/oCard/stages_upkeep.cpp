@@ -75,7 +75,7 @@ void stack_spacing(Frame& f, Run&)
 // Runs every frame after the building-slot placement: only a card in a slot stays collapsed.
 void slot_collapse_upkeep(Frame& f, Run&)
 {
-    if (f[buildingSlotID] == -1) f[collapsed] = false;
+    if (card_step::own(f, buildingSlotID) == -1) f[collapsed] = false;
     if (card_step::own_flag(f, collapsed)) f[card_scale] = k_collapsed_scale;
 }
 
