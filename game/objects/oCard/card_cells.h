@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/compare.h"
 #include "engine/core/gc.h"
 #include "engine/script/knl/knl.h"
 
@@ -131,6 +132,25 @@ bool own_flag_general(const knl::Frame& f, const knl::Var& var);
     const RValue* cell = own_cell(f, var);
     if (cell != nullptr && plain_cell(cell)) return !cell->Is(RValueKind::Unset) && knl::Value::View(*cell).truthy();
     return own_flag_general(f, var);
+}
+
+// a == b for two card ids, as the comparison answers it, told inline for the pairs the rules
+// make: two references are equal exactly when their bits are, and a reference against a number
+// (noone, say) compares the reference's index with the number in single precision, within the
+// tolerance; anything else (a NaN among them) is compared the general way. Every card compares
+// its own id with the witch card's and the record's a few times a frame.
+[[gnu::always_inline]] inline bool same_id(const knl::Value& a, const knl::Value& b)
+{
+    const RValue& l = a.raw();
+    const RValue& r = b.raw();
+    if (l.Is(RValueKind::Ref) && r.Is(RValueKind::Ref)) return l.v64 == r.v64;
+    const RValue* ref = l.Is(RValueKind::Ref) ? &l : r.Is(RValueKind::Ref) ? &r : nullptr;
+    const RValue* number = l.Is(RValueKind::Number) ? &l : r.Is(RValueKind::Number) ? &r : nullptr;
+    if (ref != nullptr && number != nullptr && !__builtin_isnan(number->real)) {
+        const float d = static_cast<float>(static_cast<double>(ref->v32)) - static_cast<float>(number->real);
+        return __builtin_fabs(static_cast<double>(d)) <= MathEpsilon;
+    }
+    return a == b;
 }
 
 } // namespace card_step

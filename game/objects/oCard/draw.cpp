@@ -184,6 +184,14 @@ struct Borrowed {
     operator const Value&() const { return Value::View(raw); }
 };
 
+// v == text as EqualsText answers it, its text case made inline: the draw asks the card's state
+// several times a card.
+[[gnu::always_inline]] inline bool text_equals(const Value& v, const char* text)
+{
+    if (v.is_string()) return std::strcmp(RValue_GetTextOrEmpty(&v.raw()), text) == 0;
+    return EqualsText(v, text);
+}
+
 // The card as drawn this frame: its transform and the places every layer shares, and what the
 // layers ask about many times and drawing does not change: its key and type, its colour, its
 // unscaled image scales, its id and whether it is collapsed.
@@ -218,7 +226,7 @@ struct Card {
     };
     mutable Kept state_{state}, timer_{timer}, slot_{buildingSlotID}, top_{cardTop}, stackable_{stackable};
     mutable Kept grabbed_{stackGrabbed}, lift_{liftAmount};
-    bool placed(Frame& f) const { return state_(f) == "placed"; }
+    bool placed(Frame& f) const { return text_equals(state_(f), "placed"); }
     // How far the card's shadow falls below it.
     Value lift(Frame& f) const
     {
@@ -444,16 +452,7 @@ Value pulse(double from, double to) { return wave(from, to, 1.2, 0); }
 
 bool is_void_king(const Card& c) { return c.void_king; }
 
-// a == b for two card ids, as the comparison answers: two references are equal exactly when their
-// bits are, so a pair of them (the card's own id and a top or witch card it is asked about, some
-// four times a card) is compared so; anything else the general way.
-[[gnu::always_inline]] inline bool same_card(const Value& a, const Value& b)
-{
-    const RValue& l = a.raw();
-    const RValue& r = b.raw();
-    if (l.Is(RValueKind::Ref) && r.Is(RValueKind::Ref)) return l.v64 == r.v64;
-    return a == b;
-}
+using card_step::same_id;
 
 // The fraction of a bar, safe against a zero or missing maximum: such a bar draws empty rather
 // than scaling by a NaN or an infinity.
@@ -799,8 +798,8 @@ WitchFacts witch_facts()
 bool witch_named(Frame& f, const Card& c)
 {
     const WitchFacts witch = witch_facts();
-    const bool whole_card = same_card(c.id, witch.card) && (witch.chaos || witch.chef || witch.phoenix);
-    return !whole_card || !same_card(c.top_(f), c.id);
+    const bool whole_card = same_id(c.id, witch.card) && (witch.chaos || witch.chef || witch.phoenix);
+    return !whole_card || !same_id(c.top_(f), c.id);
 }
 
 void face(Frame& f, const Card& c)
@@ -817,7 +816,7 @@ void face(Frame& f, const Card& c)
     if ((chaos || chef) && is_type(c, "Witch") && !is_key(c, "cWitch"))
         f[sprite_] = character_specific_sprites(c.key, f[sprite_]);
     Value art = card_step::own(f, sprite_);
-    if (same_card(c.id, witch.card)) {
+    if (same_id(c.id, witch.card)) {
         if (chaos) art = sprite::sWitchChaos;
         else if (chef) art = sprite::sWitchChef;
         else if (witch.phoenix) art = sprite::sWitchPhoenix;
@@ -854,7 +853,7 @@ void face(Frame& f, const Card& c)
                              ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
-    const bool top = !is_collapsed && same_card(c.top_(f), c.id);
+    const bool top = !is_collapsed && same_id(c.top_(f), c.id);
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, c_white);
@@ -914,7 +913,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     const bool named = flat && (!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !void_king;
-    const bool shows_stats = flat && (c.state_(f) != "stacked" || same_card(c.top_(f), c.id) || is_type(c, "Enemy")) &&
+    const bool shows_stats = flat && (!text_equals(c.state_(f), "stacked") || same_id(c.top_(f), c.id) || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
     // The value is read only of a card that shows its statistics, as it always was.
     const Value worth = shows_stats ? Value(f[value]) : Value(-1);

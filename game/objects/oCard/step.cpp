@@ -55,19 +55,6 @@ Value own_id(const Frame& f)
     return f[id].get();
 }
 
-// Whether the card is the one a global names, as own_id(f) == global[var] compares: a reference
-// the global holds is compared with the card's own by its bits (two references are equal exactly
-// when their bits are); anything else is read and compared the general way. Every card asks it
-// of the witch card and the record playing each frame.
-bool is_global_card(const Frame& f, const Var& global_var)
-{
-    const CInstance* self = f.self_instance();
-    const RValue* cell = card_step::global_cell(global_var);
-    if (self != nullptr && self->Kind() == ObjectKind::Instance && cell != nullptr && cell->Is(RValueKind::Ref))
-        return cell->v64 == Value::Ref(k_RefInstance, self->m_id).raw().v64;
-    return own_id(f) == card_step::global_value(global_var);
-}
-
 // The card's key, type and state as the guards compare them: a text the card holds is compared
 // where it lies, so the guards read them afresh each time at little cost.
 bool is_state(Frame& f, const char* s) { return card_step::text_is(f, state, s); }
@@ -177,7 +164,7 @@ constexpr Stage k_stages[] = {
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
                   return card_step::key_in(f, recordCards) ||
-                         is_global_card(f, playingRecordID) || is_key(f, "cJukebox");
+                         card_step::same_id(own_id(f), card_step::global_value(playingRecordID)) || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
@@ -195,7 +182,7 @@ constexpr Stage k_stages[] = {
               card_step::celestial_link_leave, nullptr},
     /* 36 */ {"frozen and haste", nullptr, card_step::frozen_and_haste, nullptr},
     /* 37 */ {"spell creation",
-              [](Frame& f, Run&) { return is_global_card(f, witchCard) && f[createSpell] != -1; },
+              [](Frame& f, Run&) { return card_step::same_id(own_id(f), card_step::global_value(witchCard)) && f[createSpell] != -1; },
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
