@@ -594,6 +594,52 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
 }
 
+// The same board with a capri let go on the pen, which works it into a horn for most of a day:
+// none of the six gives its slot to the forge then. On the bot's road before, seed 13's forge
+// lay so beside sixteen shards from day 100 to the end of the run, and the road stopped at its
+// four Second Waypoints. The crystal quarry gives the forge its slot and is laid aside, not sold;
+// once the forge has turned the shards into a heart, the quarry takes its slot back.
+TEST_F(BotRoad, TheGemForgeTakesTheCrystalQuarrysSlotWhileThePenWorksACapriAndGivesItBack)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
+    ASSERT_EQ(p.cards_of("cCrystalQuarry").size(), 1u);
+    const double forge = p.cards_of("cGemForge").at(0).id, pen = p.cards_of("cCapriPen").at(0).id;
+    const double quarry = p.cards_of("cCrystalQuarry")[0].id;
+    ASSERT_TRUE(slotted(quarry));
+    ASSERT_FALSE(slotted(forge));
+    ASSERT_EQ(p.count_of("cCapri"), 0);
+    double capri = -1;
+    bot::MakeCardBeside(p, "cCapri", pen, &capri);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(capri, pen));
+    p.s().step(30);
+    ASSERT_EQ(p.card(pen).top, capri) << Describe(p.cards());
+    bool forge_seated = false, quarry_aside = false;
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    // Played in short stretches, so that the forge's turn in the slot is seen between them.
+    for (int i = 0; i < 20 && p.count_of("cGemHeart") == 0; ++i) {
+        bot::PlayOn(p, o, 250);
+        forge_seated = forge_seated || slotted(forge);
+        quarry_aside = quarry_aside || (p.exists(quarry) && !slotted(quarry));
+    }
+    EXPECT_TRUE(forge_seated) << Describe(p.cards());
+    EXPECT_TRUE(quarry_aside);
+    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.card(pen).top, capri) << "the pen keeps its capri";
+    EXPECT_TRUE(slotted(pen));
+    PlayBriefly(p, 1500);
+    ASSERT_TRUE(p.exists(quarry)) << "the quarry is laid aside, not sold";
+    EXPECT_TRUE(slotted(quarry)) << "the quarry takes its slot back; " << Describe(p.cards());
+    EXPECT_FALSE(slotted(forge));
+    for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist", "cManaExtractor"})
+        for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
 // the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
 // before the familiar; once one lies on the board the familiar, offered first, is taken again,
