@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
@@ -638,6 +640,59 @@ TEST_F(BotRoad, TheGemForgeTakesTheCrystalQuarrysSlotWhileThePenWorksACapriAndGi
     EXPECT_FALSE(slotted(forge));
     for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist", "cManaExtractor"})
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
+// The same board with the witch made whole and two blueprints laid beside her by the test, each
+// with every material of its recipe on it: the heal's first (two silversage and a reagents), then
+// the trade hub's (a moondrop, a gem heart and a stardrop). The game refuses a heal to a witch at
+// her full hit points, and sent to one she lay on it for four thousand frames; the road's
+// blueprint is raised before any other ready one, whatever their order on the board. The hub
+// stands within the morning and the heal's materials are left where they lay.
+TEST_F(BotRoad, TheWholeWitchRaisesTheHubBeforeALaterHeal)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+    for (const char* k : {"cTradeHub", "cTradeHubBlueprint", "cHealBlueprint", "cGemHeart"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    // Each card made beside the witch and let go on the blueprint, the last made one on top.
+    const auto make = [&](const std::string& key) {
+        std::set<double> before;
+        for (const Card& c : p.cards_of(key)) before.insert(c.id);
+        const Card w = p.card(witch);
+        double x = 0, y = 0;
+        p.into_view(w.x, w.y);
+        if (!p.free_spot(w.x, w.y, &x, &y)) return -1.0;
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+        for (const Card& c : p.cards_of(key))
+            if (!before.count(c.id)) return c.id;
+        return -1.0;
+    };
+    const auto laid = [&](const std::vector<std::string>& recipe) {
+        const double bp = make(recipe[0]);
+        if (bp < 0) return -1.0;
+        for (size_t i = 1; i < recipe.size(); ++i) {
+            const double m = make(recipe[i]);
+            if (m < 0 || !p.drop_onto(m, bp)) return -1.0;
+            p.s().step(20);
+        }
+        return bp;
+    };
+    const double heal = laid({"cHealBlueprint", "cSilversage", "cSilversage", "cReagents"});
+    ASSERT_GE(heal, 0) << Describe(p.cards());
+    const double hub = laid({"cTradeHubBlueprint", "cMoondrop", "cGemHeart", "cStardrop"});
+    ASSERT_GE(hub, 0) << Describe(p.cards());
+    int on_heal = 0;
+    for (const Card& c : p.cards()) on_heal += c.top == p.card(heal).top && c.id != heal;
+    ASSERT_EQ(on_heal, 3) << Describe(p.cards());
+    PlayBriefly(p, 3000);
+    EXPECT_EQ(p.count_of("cTradeHub"), 1) << Describe(p.cards());
+    ASSERT_TRUE(p.exists(heal));
+    std::multiset<std::string> still;
+    for (const Card& c : p.cards())
+        if (c.top == p.card(heal).top && c.id != heal) still.insert(c.key);
+    EXPECT_EQ(still, (std::multiset<std::string>{"cReagents", "cSilversage", "cSilversage"})) << Describe(p.cards());
 }
 
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
