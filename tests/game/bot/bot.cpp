@@ -1886,7 +1886,13 @@ bool Bot::put_the_witch_to_work()
             for (const Card& l : all)
                 if (l.top == c.top && m_t.lands.count(l.key)) jobs.push_back({l.id, "found a village"});
         }
-    // A blueprint whose stack holds every material of a recipe of its own.
+    // A blueprint whose stack holds every material of a recipe of its own, the road's buildings
+    // first: on seed 17's board of day 121 the trade hub's blueprint, its heart, moondrop and
+    // stardrop on it, came seventh among the blueprints ready (the celestial witch's lunatorium,
+    // vault and the like before it), and the Third Waypoints waited a week for the hub's heart.
+    static const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "cThirdWaypoint", "cVoidWorkshop",
+                                                        "cBlacksmith", "cArmory",         "cAncientWaypoint"};
+    const size_t raises_from = jobs.size();
     for (const Card& bp : all) {
         if (bp.type != "Blueprint" || bp.state != "placed") continue;
         std::multiset<std::string> on;
@@ -1896,9 +1902,15 @@ bool Bot::put_the_witch_to_work()
         for (const Recipe& r : m_t.recipes) {
             if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
             const std::multiset<std::string> need(r.inputs.begin() + 1, r.inputs.end());
+            // A heal is refused to a witch at her full hit points: sent to one, she lay on it
+            // for the move's four thousand frames, twice in four days on seed 13's board of day
+            // 115, while the hub's and a Third Waypoint's blueprints waited with their materials.
+            if (r.product == "cHealBlueprint" && hp_of(w) >= m_p.var(w, "hp").real()) continue;
             if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
+    std::stable_partition(jobs.begin() + raises_from, jobs.end(),
+                          [](const auto& j) { return k_road_raised.count(j.second.substr(6)) > 0; });
     for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
         for (const Card& c : loose(k))
             if (!king) jobs.push_back({c.id, "work " + std::string(k)});

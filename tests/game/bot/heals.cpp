@@ -426,9 +426,11 @@ bool RecyclerKeepsItsSlot(Player& p)
     }
     if (!slotted) return false;
     // The buildings the road itself waits for in a slot (the herbalist, the capri pen, the gem
-    // forge and quarry, the void workshop, the armory, the blacksmith) still get theirs; the
-    // recycler is the last building the road takes a slot from.
-    static const char* const k_road_waits[] = {"cHerbalist", "cCapriPen", "cGemForge", "cGemQuarry", "cVoidWorkshop", "cArmory", "cBlacksmith"};
+    // forge and quarry, the void workshop, the armory, the blacksmith, and the crystal quarry laid
+    // aside for one of them) still get theirs; the recycler is the last building the road takes a
+    // slot from.
+    static const char* const k_road_waits[] = {"cHerbalist", "cCapriPen",  "cGemForge",     "cGemQuarry",
+                                               "cVoidWorkshop", "cArmory", "cBlacksmith", "cCrystalQuarry"};
     for (const Card& c : all)
         if (c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 &&
             std::find(std::begin(k_road_waits), std::end(k_road_waits), c.key) != std::end(k_road_waits))

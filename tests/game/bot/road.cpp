@@ -1053,11 +1053,22 @@ bool MakeRoom(Player& p, Hands& h)
             if (rank <= waiting_rank) waiting = c.id, waiting_rank = rank;
         }
     // An alchemist laid aside for the road goes back once a slot holds a building of the road's
-    // whose work is done: its potions buy the spells.
+    // whose work is done: its potions buy the spells. So does a crystal quarry while none is at
+    // work, before the alchemist: the crystals are the forges' and the extractor's mana.
+    const auto loose_building = [&](const Card& c) {
+        return c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1;
+    };
+    const auto quarry_slotted = [&] {
+        for (const Card& c : all)
+            if (c.key == "cCrystalQuarry" && p.var(c.id, "buildingSlotID").real() != -1) return true;
+        return false;
+    };
     if (waiting < 0)
         for (const Card& c : all)
-            if (c.key == "cAlchemist" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1)
-                waiting = c.id;
+            if (c.key == "cAlchemist" && loose_building(c)) waiting = c.id;
+    if ((waiting < 0 || p.card(waiting).key == "cAlchemist") && !quarry_slotted())
+        for (const Card& c : all)
+            if (c.key == "cCrystalQuarry" && loose_building(c)) waiting = c.id;
     if (waiting < 0) return false;
     // The sun altar makes nothing, so any free slot does, a bottle village's too: a slot is taken
     // from another building only when none stands free (seed 16's board of day 131 sold its
@@ -1076,6 +1087,7 @@ bool MakeRoom(Player& p, Hands& h)
             });
         }
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
+    const bool quarry_waits = p.card(waiting).key == "cCrystalQuarry";
     const bool forge_waits = waiting_rank < size_t(std::find(k_first.begin(), k_first.end(), "cHerbalist") - k_first.begin());
     const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
@@ -1106,6 +1118,16 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // The quarry laid aside takes back only a slot of the road's own whose work is done: no
+        // building is sold for it, nor an alchemist laid aside.
+        if (quarry_waits && (rank < k_idle.size() || c.key == "cAlchemist")) rank = 99;
+        // Past the capri pen, a crystal quarry gives its slot to a forge of the road's that
+        // waits, and takes it back once the forge's work is done. On seed 13's board of day 100
+        // the forest village held a quarry, an extractor, a herbalist, the recycler, the capri
+        // pen (a capri on it) and the one alchemist at work, none of which the road would take a
+        // slot from, and the gem forge lay beside it to the end of the run with sixteen shards,
+        // the Third Waypoints' blueprint and their four Second Waypoints waiting for two hearts.
+        if (c.key == "cCrystalQuarry" && forge_waits) rank = k_idle.size() + k_resting.size() + 1;
         // Last, the capri pen gives its slot once the Second Waypoints have their horns: to a
         // forge of the Ancient Waypoint's road (or the gem forge or quarry), and to an alchemist
         // while the waypoint is still to be built, whose potions buy the spells its last

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
@@ -592,6 +594,105 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
     EXPECT_EQ(p.count_of("cGemShard"), 0);
     for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist"})
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
+// The same board with a capri let go on the pen, which works it into a horn for most of a day:
+// none of the six gives its slot to the forge then. On the bot's road before, seed 13's forge
+// lay so beside sixteen shards from day 100 to the end of the run, and the road stopped at its
+// four Second Waypoints. The crystal quarry gives the forge its slot and is laid aside, not sold;
+// once the forge has turned the shards into a heart, the quarry takes its slot back.
+TEST_F(BotRoad, TheGemForgeTakesTheCrystalQuarrysSlotWhileThePenWorksACapriAndGivesItBack)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
+    ASSERT_EQ(p.cards_of("cCrystalQuarry").size(), 1u);
+    const double forge = p.cards_of("cGemForge").at(0).id, pen = p.cards_of("cCapriPen").at(0).id;
+    const double quarry = p.cards_of("cCrystalQuarry")[0].id;
+    ASSERT_TRUE(slotted(quarry));
+    ASSERT_FALSE(slotted(forge));
+    ASSERT_EQ(p.count_of("cCapri"), 0);
+    double capri = -1;
+    bot::MakeCardBeside(p, "cCapri", pen, &capri);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(capri, pen));
+    p.s().step(30);
+    ASSERT_EQ(p.card(pen).top, capri) << Describe(p.cards());
+    bool forge_seated = false, quarry_aside = false;
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    // Played in short stretches, so that the forge's turn in the slot is seen between them.
+    for (int i = 0; i < 20 && p.count_of("cGemHeart") == 0; ++i) {
+        bot::PlayOn(p, o, 250);
+        forge_seated = forge_seated || slotted(forge);
+        quarry_aside = quarry_aside || (p.exists(quarry) && !slotted(quarry));
+    }
+    EXPECT_TRUE(forge_seated) << Describe(p.cards());
+    EXPECT_TRUE(quarry_aside);
+    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.card(pen).top, capri) << "the pen keeps its capri";
+    EXPECT_TRUE(slotted(pen));
+    PlayBriefly(p, 1500);
+    ASSERT_TRUE(p.exists(quarry)) << "the quarry is laid aside, not sold";
+    EXPECT_TRUE(slotted(quarry)) << "the quarry takes its slot back; " << Describe(p.cards());
+    EXPECT_FALSE(slotted(forge));
+    for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist", "cManaExtractor"})
+        for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
+}
+
+// The same board with the witch made whole and two blueprints laid beside her by the test, each
+// with every material of its recipe on it: the heal's first (two silversage and a reagents), then
+// the trade hub's (a moondrop, a gem heart and a stardrop). The game refuses a heal to a witch at
+// her full hit points, and sent to one she lay on it for four thousand frames; the road's
+// blueprint is raised before any other ready one, whatever their order on the board. The hub
+// stands within the morning and the heal's materials are left where they lay.
+TEST_F(BotRoad, TheWholeWitchRaisesTheHubBeforeALaterHeal)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+    for (const char* k : {"cTradeHub", "cTradeHubBlueprint", "cHealBlueprint", "cGemHeart"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    // Each card made beside the witch and let go on the blueprint, the last made one on top.
+    const auto make = [&](const std::string& key) {
+        std::set<double> before;
+        for (const Card& c : p.cards_of(key)) before.insert(c.id);
+        const Card w = p.card(witch);
+        double x = 0, y = 0;
+        p.into_view(w.x, w.y);
+        if (!p.free_spot(w.x, w.y, &x, &y)) return -1.0;
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+        for (const Card& c : p.cards_of(key))
+            if (!before.count(c.id)) return c.id;
+        return -1.0;
+    };
+    const auto laid = [&](const std::vector<std::string>& recipe) {
+        const double bp = make(recipe[0]);
+        if (bp < 0) return -1.0;
+        for (size_t i = 1; i < recipe.size(); ++i) {
+            const double m = make(recipe[i]);
+            if (m < 0 || !p.drop_onto(m, bp)) return -1.0;
+            p.s().step(20);
+        }
+        return bp;
+    };
+    const double heal = laid({"cHealBlueprint", "cSilversage", "cSilversage", "cReagents"});
+    ASSERT_GE(heal, 0) << Describe(p.cards());
+    const double hub = laid({"cTradeHubBlueprint", "cMoondrop", "cGemHeart", "cStardrop"});
+    ASSERT_GE(hub, 0) << Describe(p.cards());
+    int on_heal = 0;
+    for (const Card& c : p.cards()) on_heal += c.top == p.card(heal).top && c.id != heal;
+    ASSERT_EQ(on_heal, 3) << Describe(p.cards());
+    PlayBriefly(p, 3000);
+    EXPECT_EQ(p.count_of("cTradeHub"), 1) << Describe(p.cards());
+    ASSERT_TRUE(p.exists(heal));
+    std::multiset<std::string> still;
+    for (const Card& c : p.cards())
+        if (c.top == p.card(heal).top && c.id != heal) still.insert(c.key);
+    EXPECT_EQ(still, (std::multiset<std::string>{"cReagents", "cSilversage", "cSilversage"})) << Describe(p.cards());
 }
 
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
