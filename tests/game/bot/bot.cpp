@@ -410,6 +410,14 @@ private:
     // the day has room for three of the envoy's works (or all it still needs), in the
     // morning, not late in the day: each night the city stays hostile brings a new fighter.
     bool may_fell(const Card& c, double blow);
+    // Whether a fireball lies burning on top of the enemy's stack, still to land: a blow struck
+    // now (the fighter dropped onto the stack) begins the stack's work anew with the fighter's,
+    // and the fire lands only once nothing has come down on it for a whole work of its own. Seed
+    // 5's celestial witch laid a fireball on the city's fighter on day 48 and struck it seven
+    // times straight after, a hit point each; the fire stood unlanded through every blow and
+    // burnt the fighter only once she had gone off to other work, with the envoy waiting for its
+    // slot until dusk. The blows wait for the fire.
+    bool fire_pending(const Card& c);
     // Whether a city's fighter stands held at the hit points her next blow takes, waiting for a
     // morning that leaves the envoy room for its works (may_fell).
     bool held_for_the_morning();
@@ -940,6 +948,7 @@ bool Bot::befriend()
     }
     // The envoy waits by the slot rather than the witch going off to a long job meanwhile: every
     // work of the envoy's lost is a fifth of the city's day.
+    if (std::getenv("KNL_CITY_TRACE")) std::printf("city: frame %llu slot %g falling %d taken %g envoys %zu fell_at %llu\n", (unsigned long long)frame(), slot, int(falling), taken_by, envoys().size(), (unsigned long long)m_fell_at);
     if (slot < 0 && falling && !envoys().empty()) {
         if (m_fell_at == 0) m_fell_at = frame();
         if (frame() - m_fell_at < 600) {
@@ -1054,6 +1063,12 @@ bool Bot::may_fell(const Card& c, double blow)
     // A work of the envoy's takes 1800 frames of the day's clock (the carry to the slot a few
     // hundred more), and five of them a whole day: the fighter falls while three or more fit.
     return most - timer >= std::min(works, 3.0) * 1800 + 400;
+}
+
+bool Bot::fire_pending(const Card& c)
+{
+    if (c.type != "Enemy" || road::BurningOn(m_p, c.id) == 0 || m_p.var(c.id, "frozen").truthy()) return false;
+    return m_p.exists(c.top) && m_p.card(c.top).key == "cFireball";
 }
 
 bool Bot::held_for_the_morning()
@@ -1176,6 +1191,7 @@ bool Bot::strike()
         // An enemy that the fireballs burning on it will fell is left to them.
         const double burnt = 4 * road::BurningOn(m_p, c.id);
         if (hp_of(c.id) - burnt <= 0) continue;
+        if (!king && fire_pending(c)) continue;
         const double counter = counter_of(c.id);
         // With the king on the board his fight strikes him and his arms (road::FightTheKing),
         // and on his day the witch's hit points are kept for it: his brood is struck otherwise,
@@ -1418,7 +1434,7 @@ bool Bot::familiar_strike()
     // An enemy of the void before a city's fighter, which the city sends anew.
     for (const Card& c : m_p.cards()) {
         const double rank = hp_of(c.id) + (sent_anew(c) ? 1000 : 0);
-        if (standing(c) && rank < target_hp && may_fell(c, 2) && !road::FamiliarSpares(m_p, c)) target = c.id, target_hp = rank;
+        if (standing(c) && rank < target_hp && may_fell(c, 2) && !road::FamiliarSpares(m_p, c) && !fire_pending(c)) target = c.id, target_hp = rank;
     }
     if (target < 0) return false;
     for (const Card& f : familiars()) {
