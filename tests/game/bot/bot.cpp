@@ -336,8 +336,9 @@ private:
     // the next feeding went round and round all day.
     bool carry_loose_onto(const std::string& key, double onto, bool herbalist_tops = false);
     // The nearest card of the key a heal's blueprint can take from (a loose pile's top, a
-    // herbalist's spare top, a blueprint's stranded top); -1 when there is none.
-    double heal_source(const std::string& key, double onto);
+    // herbalist's spare top, a blueprint's stranded top), those in `refused` left out; -1 when
+    // there is none.
+    double heal_source(const std::string& key, double onto, const std::set<double>& refused = {});
     // Silversage a herbalist grows beyond what a heal or two asks for is sold for stardrops: left
     // to pile up, the stack runs past the board's bottom wall within a few weeks.
     bool harvest_herbalists();
@@ -1529,7 +1530,7 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
     return m_p.stack_onto(from, onto);
 }
 
-double Bot::heal_source(const std::string& key, double onto)
+double Bot::heal_source(const std::string& key, double onto, const std::set<double>& refused)
 {
     // A heal's materials: a loose pile, a herbalist's spare top or a blueprint's stranded top,
     // whichever lies nearest the heal. A carry wants both ends in the window at once, and on a
@@ -1550,6 +1551,7 @@ double Bot::heal_source(const std::string& key, double onto)
     }
     for (const double top : stranded(key))
         if (top != target_top) from.push_back(top);
+    std::erase_if(from, [&](double id) { return refused.count(id) > 0; });
     if (from.empty()) return -1;
     const Card t = m_p.card(onto);
     const auto distance = [&](double id) {
@@ -1686,15 +1688,51 @@ bool Bot::cast_heal(double bp, double who, bool drop)
     }
     // Each step that goes wrong says so: on a crowded board a heal that fails silently leaves
     // nothing in a run's trace to tell a lost carry from a recipe that never ran.
+    // A source whose top the pointer cannot take is carried by its pile's bottom card to a free
+    // spot beside the blueprint and tried again, and then passed over for the next nearest: on
+    // seed 18's board of day 115 the one pile of silversage, bought from the hub, reached over the
+    // hub's slots, the fifth heal of the day failed on its top twice, and the witch met the
+    // south's nine strikers at nine hit points with nineteen silversage and thirty reagents in
+    // store, and fell.
+    const auto pile_beside = [&](double top) {
+        // Only a loose pile of the key: a herbalist's or a blueprint's stack stays where it works.
+        const double bottom = bottom_of(top);
+        if (bottom == top || !m_p.exists(bottom) || m_p.card(bottom).key != m_p.card(top).key ||
+            m_p.var(bottom, "buildingSlotID").real() != -1)
+            return false;
+        const Card c = m_p.card(bottom), b = m_p.card(bp);
+        double below = 0;
+        for (const Card& o : m_p.cards())
+            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+        heals::CentreOn(m_p, b.x, b.y);
+        double x = 0, y = 0;
+        if (!m_p.free_spot(b.x + 200, b.y, &x, &y, below)) return false;
+        m_p.carry_to(bottom, x, y);
+        s().step(10);
+        return m_p.exists(top) && m_p.card(top).top == top;
+    };
+    std::set<double> refused;
     for (const char* k : {"cSilversage", "cSilversage", "cReagents"}) {
-        const double from = heal_source(k, bp);
-        if (from >= 0 && !heals::WithinReach(m_p, from, bp)) {
-            bool pile = false;
-            for (const Card& c : loose(k)) pile = pile || c.id == from;
-            heals::BringWithinReach(m_p, pile ? bottom_of(from) : from, bp);
+        double from = -1;
+        bool down = false;
+        for (int tries = 0; tries < 3 && !down; ++tries) {
+            const double next = heal_source(k, bp, refused);
+            if (next < 0) break;
+            from = next;
+            if (!heals::WithinReach(m_p, from, bp)) {
+                bool pile = false;
+                for (const Card& c : loose(k)) pile = pile || c.id == from;
+                heals::BringWithinReach(m_p, pile ? bottom_of(from) : from, bp);
+            }
+            if (m_p.exists(from)) centre_between(from, bp);
+            down = m_p.stack_onto(from, bp);
+            if (!down && pile_beside(from)) {
+                centre_between(from, bp);
+                down = m_p.stack_onto(from, bp);
+            }
+            if (!down) refused.insert(from);
         }
-        if (from >= 0 && m_p.exists(from)) centre_between(from, bp);
-        if (!carry_loose_onto(k, bp, true)) {
+        if (!down) {
             const Card b = m_p.card(bp);
             std::ostringstream where;
             if (from >= 0 && m_p.exists(from)) {
