@@ -2244,12 +2244,15 @@ bool Bot::slot_buildings()
         // waypoints work wherever they stand: a building that makes something (a herbalist laid
         // there grew nothing for days) goes to another village, a waypoint there first.
         const bool bottle_ok = b.key.find("Waypoint") != std::string::npos || b.key == "cVillageUpgrade" || b.key == "cDarkRitual";
+        // An upgrade made for a maker waiting loose goes to the villages that run makers first:
+        // in the bottle village's free slot it grew only the bottle village.
+        const bool bottle_first = bottle_ok && !(b.key == "cVillageUpgrade" && road::MakerWaitsForASlot(m_p));
         std::vector<double> order;
         for (double v : vs)
-            if ((m_p.card(v).key == "cBottleVillage") == bottle_ok) order.push_back(v);
+            if ((m_p.card(v).key == "cBottleVillage") == bottle_first) order.push_back(v);
         if (bottle_ok)
             for (double v : vs)
-                if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
+                if ((m_p.card(v).key == "cBottleVillage") != bottle_first) order.push_back(v);
         for (double v : order) {
             // A village that has all the slots it can have takes no upgrade: the drop is turned
             // away, and the building laid aside for it went back and forth all day.

@@ -11,6 +11,7 @@
 #include "tests/game/bot/bot.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
+#include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -604,6 +605,60 @@ TEST_F(BotMidroad, NoSlotBelowTheBoardsFloorIsNamed)
     ASSERT_TRUE(bot::midroad::BelowTheFloor(p, inside)) << "its slots lie beyond the floor\n" << Describe(p.cards());
     EXPECT_EQ(bot::midroad::FreeSlot(p, village), -1);
     EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), -1);
+}
+
+// The bot's own day-63 board of seed 16: the capri pen lies loose beside the forest village, whose
+// five slots of six are full, and only the bottle village (which runs no maker) has a slot free.
+// The test lays the trade hub's blueprint, a moondrop and a reagents beside the witch, so that the
+// hub is due and the moondrop is the only one. A village upgrade, which grows the forest village a
+// slot for the pen, takes that moondrop all the same, where the temple of rites is refused it; once
+// the forest village has a slot free (an alchemist carried out), the upgrade waits for the
+// hub too. On the bot's road before, seed 14's chef kept her one moondrop for the hub from day 80 to
+// day 150 while two quarries lay loose beside her full forest village: no crystal came, so no mana,
+// no waypoint and no gem forge for the hub's heart either.
+TEST_F(BotMidroad, AVillageUpgradeForALooseMakerTakesTheHubsMoondrop)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.count_of("cMoondrop"), 0);
+    ASSERT_EQ(p.count_of("cTradeHub"), 0);
+    const std::vector<Card> pens = p.cards_of("cCapriPen");
+    ASSERT_EQ(pens.size(), 1u);
+    ASSERT_EQ(village_of(p, pens[0].id), "") << "the pen lies loose at the start";
+    const std::vector<Card> forests = p.cards_of("cForestVillage");
+    ASSERT_EQ(forests.size(), 1u);
+    const double forest = forests[0].id;
+    ASSERT_EQ(bot::midroad::FreeSlot(p, forest, true), -1) << "the forest village is full";
+    ASSERT_LT(p.var(forest, "villageSlots").real(), p.var(forest, "villageSlotsMax").real()) << "and can still grow";
+    double made = -1;
+    for (const char* k : {"cTradeHubBlueprint", "cMoondrop", "cReagents"}) {
+        if (p.count_of(k) > 0) continue;
+        bot::MakeCardBeside(p, k, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::string> upgrade = {"cVillageUpgradeBlueprint", "cMoondrop", "cReagents"};
+    const std::vector<std::string> temple = {"cTempleOfRitesBlueprint", "cMoondrop", "cBone"};
+
+    EXPECT_TRUE(bot::road::MakerWaitsForASlot(p));
+    EXPECT_TRUE(bot::road::Spares(p, "cVillageUpgrade", upgrade)) << "the upgrade takes the hub's moondrop";
+    EXPECT_FALSE(bot::road::Spares(p, "cTempleOfRites", temple)) << "no other recipe does";
+
+    // A slot of the forest village freed (an alchemist, one of three, carried out): the pen has
+    // somewhere to go without an upgrade.
+    double alchemist = -1;
+    for (const Card& a : p.cards_of("cAlchemist"))
+        if (village_of(p, a.id) == "cForestVillage" && a.top == a.id) alchemist = a.id;
+    ASSERT_GE(alchemist, 0) << Describe(p.cards());
+    double x = 0, y = 0;
+    const Card fc = p.card(forest);
+    ASSERT_TRUE(p.free_spot(fc.x + 700, fc.y + 500, &x, &y));
+    p.carry_to(alchemist, x, y);
+    p.s().step(30);
+    ASSERT_EQ(village_of(p, alchemist), "");
+    ASSERT_GE(bot::midroad::FreeSlot(p, forest, true), 0);
+    EXPECT_FALSE(bot::road::MakerWaitsForASlot(p));
+    EXPECT_FALSE(bot::road::Spares(p, "cVillageUpgrade", upgrade)) << "with a slot free the moondrop waits for the hub";
 }
 
 } // namespace

@@ -379,6 +379,24 @@ int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_
 
 } // namespace
 
+bool MakerWaitsForASlot(Player& p)
+{
+    static const char* const k_makers[] = {"cCrystalQuarry", "cManaExtractor", "cAlchemist", "cGemForge", "cCapriPen"};
+    const std::vector<Card> all = p.cards();
+    bool waits = false;
+    for (const Card& c : all)
+        if (c.type == "Building" && c.state == "placed" && c.top == c.id &&
+            std::find(std::begin(k_makers), std::end(k_makers), c.key) != std::end(k_makers) &&
+            p.var(c.id, "buildingSlotID").real() == -1)
+            waits = true;
+    if (!waits) return false;
+    for (const Card& v : all)
+        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed" &&
+            midroad::FreeSlot(p, v.id, true) >= 0)
+            return false;
+    return true;
+}
+
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
@@ -393,8 +411,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if ((product == "cSword" || product == "cShield") && witch != "chaos" && witch != "phoenix" &&
         (waypoint_built(p) || p.count_of(product) > 0))
         return false;
+    // But a village upgrade takes it while a quarry or another maker lies out of any slot: seed
+    // 14's chef kept her one moondrop for the hub from day 80 to day 150, her forest village full
+    // at four slots of six and two quarries loose beside it, so no crystal came, no mana, no
+    // waypoint and no gem forge, and the hub's heart with them.
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
-        p.count_of("cMoondrop") - takes("cMoondrop") < 1)
+        p.count_of("cMoondrop") - takes("cMoondrop") < 1 && !(product == "cVillageUpgrade" && MakerWaitsForASlot(p)))
         return false;
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
