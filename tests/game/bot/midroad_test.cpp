@@ -330,6 +330,31 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     EXPECT_TRUE(bot::midroad::SparesTheForgesCrystals(p, "cMana", mana)) << "with the armory standing, the extractor has the rest";
 }
 
+// The same board with the armory's blueprint laid beside the witch and no heart made: the gem
+// forge lies loose with three shards, which make one heart, and the trade hub (unbuilt) takes the
+// first. While no heart for the armory is in sight, the crystals are not kept for it and the mana
+// extractor may have them; once a heart lies on the board beside the forge's one, they are. On
+// the bot's road before, seed 14's chef kept every crystal for the void workshop from day 80 to day
+// 150 with no gem forge built, so no mana was made and no First Waypoint raised.
+TEST_F(BotMidroad, NoCrystalIsKeptForAForgeWithNoHeartInSight)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCrystal", "cGemHeart", "cArmory", "cShield", "cTradeHub"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.count_of("cGemForge"), 1);
+    ASSERT_EQ(p.count_of("cGemShard"), 3);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &made);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    ExpectCrystalVerdicts(p, witch, {{3, "cMana", &mana, true}}, true);
+    if (HasFatalFailure()) return;
+    MakeCardsBeside(p, "cGemHeart", 1, witch);
+    if (HasFatalFailure()) return;
+    ExpectCrystalVerdicts(p, witch, {{3, "cMana", &mana, false}, {4, "cMana", &mana, false}, {8, "cMana", &mana, true}}, true);
+}
+
 
 // The bot's own day-63 board of seed 16 (the chaos witch, who takes up every sword the blacksmith
 // forges): a sword lies on the board and no shield. With the blacksmith's and the armory's
@@ -351,6 +376,10 @@ TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwo
         bot::MakeCardBeside(p, bp, witch, &made);
         if (HasFatalFailure()) return;
     }
+    // Two gem hearts, the trade hub's and a forge's: crystals are kept for a forge only with a
+    // heart for it in sight.
+    MakeCardsBeside(p, "cGemHeart", 2, witch);
+    if (HasFatalFailure()) return;
     const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> blacksmith = {"cBlacksmithBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
