@@ -2232,7 +2232,16 @@ bool Bot::slot_buildings()
     // A herbalist goes first: the heals' silversage grows only in a slot, and a herbalist laid
     // aside for an upgrade lost its slot to a second waypoint for good.
     std::vector<Card> loose_buildings = m_p.cards();
-    std::stable_partition(loose_buildings.begin(), loose_buildings.end(), [](const Card& c) { return c.key == "cHerbalist"; });
+    // Then the quarry and the mana extractor while none of its kind works: every recipe of the
+    // road starts from crystals, and seed 14's chef had the slot her first village upgrade made
+    // taken back by the alchemist a terrain recycler had displaced, her quarry loose from day 80.
+    std::map<std::string, bool> works;
+    for (const Card& c : loose_buildings)
+        if (c.type == "Building" && m_p.var(c.id, "buildingSlotID").real() != -1) works[c.key] = true;
+    const auto first = [&](const Card& c) {
+        return c.key == "cHerbalist" ? 0 : (c.key == "cCrystalQuarry" || c.key == "cManaExtractor") && !works[c.key] ? 1 : 2;
+    };
+    std::stable_sort(loose_buildings.begin(), loose_buildings.end(), [&](const Card& a, const Card& b) { return first(a) < first(b); });
     for (const Card& b : loose_buildings) {
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
         // A trader's or a hub's goods stand in slots of their own; the cauldron works anywhere.
