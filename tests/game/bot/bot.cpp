@@ -2100,6 +2100,12 @@ bool Bot::assemble_blueprints()
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
+        // Nor a quarry while another lies out of any slot: seed 14's chef built her second on day
+        // 85 from four of her seven crystals, beside the first loose since day 80.
+        if (r.product == "cCrystalQuarry" && std::any_of(all.begin(), all.end(), [&](const Card& c) {
+                return c.key == "cCrystalQuarry" && c.state == "placed" && m_p.var(c.id, "buildingSlotID").real() == -1;
+            }))
+            continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         // A village upgrade only where a village can still take a slot: on seed 18's board of
