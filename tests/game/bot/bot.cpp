@@ -374,7 +374,7 @@ private:
     bool standing(const Card& c);
     // Whether an enemy is a hostile city's own, which the city sends anew every morning its slot
     // stands empty: beaten, it spares the witch one night's blow and no more.
-    bool sent_anew(const Card& c);
+    bool sent_anew(const Card& c, bool even_befriending = false);
     // The first faerie city is made a friend by an envoy laid into its slot: each of the envoy's
     // works there warms the city's friendship a little, and five lift it past hostile, after
     // which it sends no more fighters. The city's fighter must be beaten first to free the slot,
@@ -829,9 +829,9 @@ bool Bot::standing(const Card& c)
     return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0 && !expand::Spared(m_p, c);
 }
 
-bool Bot::sent_anew(const Card& c)
+bool Bot::sent_anew(const Card& c, bool even_befriending)
 {
-    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || befriending()) return false;
+    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || (!even_befriending && befriending())) return false;
     const double slot = m_p.var(c.id, "buildingSlotID").real();
     if (slot == -1 || !m_p.exists(slot)) return false;
     const double city = m_p.var(slot, "originVillage").real();
@@ -1091,8 +1091,11 @@ bool Bot::defend()
         if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
         if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
         // A fireball (a reagent, two mana and a page) on a city's fighter buys one night: a heal
-        // buys two for the same reagent.
-        if (sent_anew(c)) continue;
+        // buys two for the same reagent. So too while an envoy is to befriend the city: the
+        // night sends a fighter to any slot the envoy leaves, and seed 14's chef, her first mana
+        // made on day 92, burnt the fighter and struck it down with seven of her hit points in a
+        // day's blows, the envoy had the slot only at dusk, and she fell on day 96.
+        if (sent_anew(c, true)) continue;
         // Fireballs already thrown and still burning count for what they will strike (four each).
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
