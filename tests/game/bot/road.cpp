@@ -868,6 +868,9 @@ bool FreeTheHubsMaterials(Player& p, Hands& h)
                 if (o.top == c.top && o.state == "placed") bottom = o.id;
             const Card b = p.card(bottom);
             if (b.type != "Blueprint" || b.key == "cTradeHubBlueprint" || p.var(b.id, "timer").real() > 0) continue;
+            // A village upgrade for a maker waiting on a slot has the moondrop (Spares): taken off
+            // again, seed 14's was carried on and off its blueprint all day 86.
+            if (b.key == "cVillageUpgradeBlueprint" && MakerWaitsForASlot(p)) continue;
             const std::string what = "for the hub " + std::to_string(c.id);
             if (h.resting(what)) continue;
             return h.move(what, [&] { return put_down_anywhere(p, c.id) && p.card(c.id).top != p.card(bottom).top; });
