@@ -355,6 +355,37 @@ TEST_F(BotMidroad, NoCrystalIsKeptForAForgeWithNoHeartInSight)
     ExpectCrystalVerdicts(p, witch, {{3, "cMana", &mana, false}, {4, "cMana", &mana, false}, {8, "cMana", &mana, true}}, true);
 }
 
+// Seed 10's day-40 board (chef), its forest village's six slots full and no capri pen: with the
+// pen's and the Second Waypoint's blueprints, a second First Waypoint and a capri laid beside the
+// witch, the pen's four crystals go to no other recipe (the mana extractor takes three at a
+// time), while the pen itself may have them; with no capri on the board the rule holds nothing.
+// On the bot's road before, seed 14's chef raised four First Waypoints from her day-115 save
+// while the extractor took every crystal, and the pen's blueprint, out of the book on day 124,
+// was sold unbuilt: no horn, no Second Waypoint.
+TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCapriPen", "cCapri", "cCrystal", "cCapriHorn", "cSecondWaypoint"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.count_of("cFirstWaypoint"), 1);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const char* k : {"cCapriPenBlueprint", "cSecondWaypointBlueprint"})
+        if (p.count_of(k) == 0) MakeCardsBeside(p, k, 1, witch);
+    MakeCardsBeside(p, "cFirstWaypoint", 1, witch);
+    MakeCardsBeside(p, "cCrystal", 4, witch);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> pen = {"cCapriPenBlueprint", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "no capri on the board";
+    MakeCardsBeside(p, "cCapri", 1, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(bot::road::Spares(p, "cMana", mana)) << "four crystals less three leave the pen one";
+    EXPECT_TRUE(bot::road::Spares(p, "cCapriPen", pen));
+    MakeCardsBeside(p, "cCrystal", 3, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
+}
+
 
 // The bot's own day-63 board of seed 16 (the chaos witch, who takes up every sword the blacksmith
 // forges): a sword lies on the board and no shield. With the blacksmith's and the armory's

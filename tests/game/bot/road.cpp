@@ -434,6 +434,15 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         (p.count_of("cStorageChestBlueprint") > 0 || InBook(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
         return false;
+    // The capri pen's four crystals go to nothing else while its horn is the next Second
+    // Waypoint's: two First Waypoints stand, a capri lies by and no pen stands. Seed 14's chef
+    // raised four First Waypoints from her day-115 save while the extractor took every crystal
+    // three at a time; the pen's blueprint came out of the book on day 124 and was sold unbuilt.
+    if (takes("cCrystal") > 0 && product != "cCapriPen" && p.count_of("cCapriPen") == 0 && p.count_of("cCapri") > 0 &&
+        p.count_of("cFirstWaypoint") >= 2 && horns_due(p) > 0 && (p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
+        (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint")) &&
+        loose_total(p, "cCrystal") - takes("cCrystal") < 4)
+        return false;
     if (!midroad::SparesTheForgesCrystals(p, product, inputs)) return false;
     if (!midroad::LeavesTheHubAHeart(p, product, inputs)) return false;
     // While the herald waits for the south to be ready, a fireball past those the south's first
