@@ -1300,6 +1300,10 @@ bool Bot::strike_once(double acting, double enemy)
         }
         m_p.into_view(at.x, at.y);
     }
+    // The fireballs burning on it may fell it while the view is brought over: on seed 2's board of
+    // day 84 a familiar's blow went on to read the hit points of a voidling gone, and the run
+    // stopped on the game's error.
+    if (!m_p.exists(enemy) || !m_p.exists(acting)) return false;
     const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
     m_p.drop_onto(acting, enemy);
     // One exchange of blows, then the fighter is taken off. A drop that comes down on another
