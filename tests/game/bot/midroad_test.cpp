@@ -386,7 +386,7 @@ TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
     EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
 }
 
-// The same board (the chef lives on heals, nothing late stands): a fireball is refused the
+// The same board (the chef lives on heals, nothing late stands, no trade hub): a fireball is refused the
 // reagent that would leave the heals fewer than two, and has it from the third on. On the bot's
 // road before, seed 14's chef, her mana made again, burnt a voidling on day 91 from her day-80
 // save, had no reagent from day 87 on and wore down to one hit point by day 99.
@@ -396,6 +396,7 @@ TEST_F(BotMidroad, BeforeTheHeraldAFireballLeavesTheHealsTwoReagents)
     if (HasFatalFailure()) return;
     ASSERT_TRUE(bot::road::LivesOnHeals(p));
     ASSERT_FALSE(bot::road::Late(p));
+    ASSERT_EQ(p.count_of("cTradeHub"), 0);
     const double witch = p.cards_of("cWitch").at(0).id;
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     for (const auto& [reagents, spared] : std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, true}}) {

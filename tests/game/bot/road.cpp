@@ -443,11 +443,11 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 4)
         return false;
-    // Before the herald a fireball leaves the heals two reagents: with mana made again, seed 14's
-    // chef (one blow, living on heals) burnt a voidling on day 91 from her day-80 save, had no
-    // reagent from day 87 on, and wore down from eight hit points to one by day 99 under the
-    // city's fighter's nightly blow.
-    if (product == "cFireball" && takes("cReagents") > 0 && !Late(p) && LivesOnHeals(p) &&
+    // Before the herald, and while no trade hub sells reagents, a fireball leaves the heals two:
+    // with mana made again, seed 14's chef (one blow, living on heals) burnt a voidling on day 91
+    // from her day-80 save, had no reagent from day 87 on, and wore down from eight hit points to
+    // one by day 99 under the city's fighter's nightly blow.
+    if (product == "cFireball" && takes("cReagents") > 0 && !Late(p) && LivesOnHeals(p) && p.count_of("cTradeHub") == 0 &&
         p.count_of("cReagents") - takes("cReagents") < 2)
         return false;
     if (!midroad::SparesTheForgesCrystals(p, product, inputs)) return false;
