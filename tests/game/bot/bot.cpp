@@ -375,7 +375,7 @@ private:
     bool standing(const Card& c);
     // Whether an enemy is a hostile city's own, which the city sends anew every morning its slot
     // stands empty: beaten, it spares the witch one night's blow and no more.
-    bool sent_anew(const Card& c);
+    bool sent_anew(const Card& c, bool even_befriending = false);
     // The first faerie city is made a friend by an envoy laid into its slot: each of the envoy's
     // works there warms the city's friendship a little, and five lift it past hostile, after
     // which it sends no more fighters. The city's fighter must be beaten first to free the slot,
@@ -838,9 +838,9 @@ bool Bot::standing(const Card& c)
     return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0 && !expand::Spared(m_p, c);
 }
 
-bool Bot::sent_anew(const Card& c)
+bool Bot::sent_anew(const Card& c, bool even_befriending)
 {
-    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || befriending()) return false;
+    if (c.type != "Enemy" || c.key.rfind("cFaerie", 0) != 0 || (!even_befriending && befriending())) return false;
     const double slot = m_p.var(c.id, "buildingSlotID").real();
     if (slot == -1 || !m_p.exists(slot)) return false;
     const double city = m_p.var(slot, "originVillage").real();
@@ -1107,8 +1107,11 @@ bool Bot::defend()
         if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
         if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
         // A fireball (a reagent, two mana and a page) on a city's fighter buys one night: a heal
-        // buys two for the same reagent.
-        if (sent_anew(c)) continue;
+        // buys two for the same reagent. So too while an envoy is to befriend the city: the
+        // night sends a fighter to any slot the envoy leaves, and seed 14's chef, her first mana
+        // made on day 92, burnt the fighter and struck it down with seven of her hit points in a
+        // day's blows, the envoy had the slot only at dusk, and she fell on day 96.
+        if (sent_anew(c, true)) continue;
         // Fireballs already thrown and still burning count for what they will strike (four each).
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
@@ -1314,6 +1317,10 @@ bool Bot::strike_once(double acting, double enemy)
         }
         m_p.into_view(at.x, at.y);
     }
+    // The fireballs burning on it may fell it while the view is brought over: on seed 2's board of
+    // day 84 a familiar's blow went on to read the hit points of a voidling gone, and the run
+    // stopped on the game's error.
+    if (!m_p.exists(enemy) || !m_p.exists(acting)) return false;
     const double before = hp_of(enemy), own = hp_of(acting), two_blows = 2 * std::max(1.0, counter_of(enemy));
     m_p.drop_onto(acting, enemy);
     // One exchange of blows, then the fighter is taken off. A drop that comes down on another
@@ -2166,6 +2173,12 @@ bool Bot::assemble_blueprints()
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the
         // familiars' mana and the quarry take them, and the third alchemist waits for the quarry.
         if (r.product == "cAlchemist" && m_p.count_of("cAlchemist") >= 2 && m_p.count_of("cCrystalQuarry") == 0) continue;
+        // Nor a quarry while another lies out of any slot: seed 14's chef built her second on day
+        // 85 from four of her seven crystals, beside the first loose since day 80.
+        if (r.product == "cCrystalQuarry" && std::any_of(all.begin(), all.end(), [&](const Card& c) {
+                return c.key == "cCrystalQuarry" && c.state == "placed" && m_p.var(c.id, "buildingSlotID").real() == -1;
+            }))
+            continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         // A village upgrade only where a village can still take a slot: on seed 18's board of
@@ -2298,7 +2311,16 @@ bool Bot::slot_buildings()
     // A herbalist goes first: the heals' silversage grows only in a slot, and a herbalist laid
     // aside for an upgrade lost its slot to a second waypoint for good.
     std::vector<Card> loose_buildings = m_p.cards();
-    std::stable_partition(loose_buildings.begin(), loose_buildings.end(), [](const Card& c) { return c.key == "cHerbalist"; });
+    // Then the quarry and the mana extractor while none of its kind works: every recipe of the
+    // road starts from crystals, and seed 14's chef had the slot her first village upgrade made
+    // taken back by the alchemist a terrain recycler had displaced, her quarry loose from day 80.
+    std::map<std::string, bool> works;
+    for (const Card& c : loose_buildings)
+        if (c.type == "Building" && m_p.var(c.id, "buildingSlotID").real() != -1) works[c.key] = true;
+    const auto first = [&](const Card& c) {
+        return c.key == "cHerbalist" ? 0 : (c.key == "cCrystalQuarry" || c.key == "cManaExtractor") && !works[c.key] ? 1 : 2;
+    };
+    std::stable_sort(loose_buildings.begin(), loose_buildings.end(), [&](const Card& a, const Card& b) { return first(a) < first(b); });
     for (const Card& b : loose_buildings) {
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
         // A trader's or a hub's goods stand in slots of their own; the cauldron works anywhere.
@@ -2310,12 +2332,15 @@ bool Bot::slot_buildings()
         // waypoints work wherever they stand: a building that makes something (a herbalist laid
         // there grew nothing for days) goes to another village, a waypoint there first.
         const bool bottle_ok = b.key.find("Waypoint") != std::string::npos || b.key == "cVillageUpgrade" || b.key == "cDarkRitual";
+        // An upgrade made for a maker waiting loose goes to the villages that run makers first:
+        // in the bottle village's free slot it grew only the bottle village.
+        const bool bottle_first = bottle_ok && !(b.key == "cVillageUpgrade" && road::MakerWaitsForASlot(m_p));
         std::vector<double> order;
         for (double v : vs)
-            if ((m_p.card(v).key == "cBottleVillage") == bottle_ok) order.push_back(v);
+            if ((m_p.card(v).key == "cBottleVillage") == bottle_first) order.push_back(v);
         if (bottle_ok)
             for (double v : vs)
-                if (m_p.card(v).key != "cBottleVillage") order.push_back(v);
+                if ((m_p.card(v).key == "cBottleVillage") != bottle_first) order.push_back(v);
         for (double v : order) {
             // A village that has all the slots it can have takes no upgrade: the drop is turned
             // away, and the building laid aside for it went back and forth all day.

@@ -366,6 +366,46 @@ TEST_F(BotHeals, TheEmbassyTakesASlotInAFullVillageAndTrainsTheEnvoy)
     EXPECT_EQ(slotted("cTerrainRecycler"), 1) << Describe(p.cards());
 }
 
+// The same board with its crystal quarry gone (taken off the board by the test), and a second
+// alchemist, then a quarry, made beside the witch: one slot is free, and the alchemist, an older
+// card than the new quarry, lies loose beside it. Within the first moves the quarry has the slot.
+// On the bot's road before, loose buildings took free slots in the board's order: seed 14's chef
+// had the slot her first village upgrade made taken back by an alchemist, and her quarry lay
+// loose from day 80 with no crystal made.
+TEST_F(BotHeals, ALooseQuarryTakesAFreeSlotBeforeAnAlchemistWhileNoneWorks)
+{
+    load("seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.cards_of("cCrystalQuarry").size(), 1u);
+    ASSERT_EQ(slotted_of("cCrystalQuarry"), 1);
+    p.call("instance_destroy", {knl::Value(p.cards_of("cCrystalQuarry")[0].id)});
+    p.s().step(30);
+    ASSERT_EQ(p.count_of("cCrystalQuarry"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const Card w = p.card(witch);
+    double x = 0, y = 0;
+    p.into_view(w.x, w.y);
+    ASSERT_TRUE(p.free_spot(w.x, w.y, &x, &y));
+    p.call("create_card", {knl::Value("cAlchemist"), knl::Value(x), knl::Value(y), knl::Value(false)});
+    p.s().step(30);
+    double alchemist = -1, quarry = -1;
+    for (const Card& c : p.cards_of("cAlchemist")) alchemist = std::max(alchemist, c.id);
+    bot::MakeCardBeside(p, "cCrystalQuarry", witch, &quarry);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(quarry, alchemist);
+    ASSERT_EQ(slotted_of("cAlchemist"), 1) << "the village's own alchemist works; the new one lies loose";
+
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 41;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 1500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(slotted_of("cCrystalQuarry"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), -1) << "the alchemist waits";
+}
+
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
 // a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
 // familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that

@@ -388,6 +388,14 @@ bool SparesTheForgesCrystals(Player& p, const std::string& product, const std::v
     const bool other_first = std::any_of(waiting.begin(), waiting.end(), [&](const std::string& f) { return f != product && !arm_lies(f); });
     if (forge && !(arm_lies(product) && other_first)) return true;
     if (waiting.empty()) return true;
+    // Nor are they kept while no heart for a forge is in sight: none on the board beyond the trade
+    // hub's, and no gem forge standing with three shards for one. Seed 14's chef kept every crystal
+    // for the void workshop from day 80 to day 150 with no gem forge built (its four crystals were
+    // refused by this same rule), so no mana was made and no First Waypoint raised.
+    const bool hub_first = p.count_of("cTradeHub") == 0 && p.count_of("cAncientWaypoint") == 0 &&
+                           !p.global("ancientWaypointActivated").truthy();
+    const int hearts = p.count_of("cGemHeart") + (p.count_of("cGemForge") > 0 ? p.count_of("cGemShard") / 3 : 0);
+    if (hearts < 1 + int(hub_first)) return true;
     return crystals_at_hand(p) - takes("cCrystal") >= k_forge_crystals;
 }
 

@@ -11,6 +11,7 @@
 #include "tests/game/bot/bot.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
+#include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -329,6 +330,84 @@ TEST_F(BotMidroad, TheArmorysFiveCrystalsGoToNoOtherRecipe)
     EXPECT_TRUE(bot::midroad::SparesTheForgesCrystals(p, "cMana", mana)) << "with the armory standing, the extractor has the rest";
 }
 
+// The same board with the armory's blueprint laid beside the witch and no heart made: the gem
+// forge lies loose with three shards, which make one heart, and the trade hub (unbuilt) takes the
+// first. While no heart for the armory is in sight, the crystals are not kept for it and the mana
+// extractor may have them; once a heart lies on the board beside the forge's one, they are. On
+// the bot's road before, seed 14's chef kept every crystal for the void workshop from day 80 to day
+// 150 with no gem forge built, so no mana was made and no First Waypoint raised.
+TEST_F(BotMidroad, NoCrystalIsKeptForAForgeWithNoHeartInSight)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCrystal", "cGemHeart", "cArmory", "cShield", "cTradeHub"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.count_of("cGemForge"), 1);
+    ASSERT_EQ(p.count_of("cGemShard"), 3);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double made = -1;
+    bot::MakeCardBeside(p, "cArmoryBlueprint", witch, &made);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    ExpectCrystalVerdicts(p, witch, {{3, "cMana", &mana, true}}, true);
+    if (HasFatalFailure()) return;
+    MakeCardsBeside(p, "cGemHeart", 1, witch);
+    if (HasFatalFailure()) return;
+    ExpectCrystalVerdicts(p, witch, {{3, "cMana", &mana, false}, {4, "cMana", &mana, false}, {8, "cMana", &mana, true}}, true);
+}
+
+// Seed 10's day-40 board (chef), its forest village's six slots full and no capri pen: with the
+// pen's and the Second Waypoint's blueprints, a second First Waypoint and a capri laid beside the
+// witch, the pen's four crystals go to no other recipe (the mana extractor takes three at a
+// time), while the pen itself may have them; with no capri on the board the rule holds nothing.
+// On the bot's road before, seed 14's chef raised four First Waypoints from her day-115 save
+// while the extractor took every crystal, and the pen's blueprint, out of the book on day 124,
+// was sold unbuilt: no horn, no Second Waypoint.
+TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCapriPen", "cCapri", "cCrystal", "cCapriHorn", "cSecondWaypoint"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.count_of("cFirstWaypoint"), 1);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const char* k : {"cCapriPenBlueprint", "cSecondWaypointBlueprint"})
+        if (p.count_of(k) == 0) MakeCardsBeside(p, k, 1, witch);
+    MakeCardsBeside(p, "cFirstWaypoint", 1, witch);
+    MakeCardsBeside(p, "cCrystal", 4, witch);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
+    const std::vector<std::string> pen = {"cCapriPenBlueprint", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
+    EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "no capri on the board";
+    MakeCardsBeside(p, "cCapri", 1, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(bot::road::Spares(p, "cMana", mana)) << "four crystals less three leave the pen one";
+    EXPECT_TRUE(bot::road::Spares(p, "cCapriPen", pen));
+    MakeCardsBeside(p, "cCrystal", 3, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
+}
+
+// The same board (the chef lives on heals, nothing late stands, no trade hub): a fireball is refused the
+// reagent that would leave the heals fewer than two, and has it from the third on. On the bot's
+// road before, seed 14's chef, her mana made again, burnt a voidling on day 91 from her day-80
+// save, had no reagent from day 87 on and wore down to one hit point by day 99.
+TEST_F(BotMidroad, BeforeTheHeraldAFireballLeavesTheHealsTwoReagents)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::LivesOnHeals(p));
+    ASSERT_FALSE(bot::road::Late(p));
+    ASSERT_EQ(p.count_of("cTradeHub"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
+    for (const auto& [reagents, spared] : std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, true}}) {
+        SCOPED_TRACE(std::to_string(reagents) + " reagents");
+        MakeCardsBeside(p, "cReagents", reagents - p.count_of("cReagents"), witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cReagents"), reagents);
+        EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), spared);
+    }
+}
+
 
 // The bot's own day-63 board of seed 16 (the chaos witch, who takes up every sword the blacksmith
 // forges): a sword lies on the board and no shield. With the blacksmith's and the armory's
@@ -350,6 +429,10 @@ TEST_F(BotMidroad, TheArmorysCrystalsComeBeforeTheChaosWitchsBlacksmithWhileASwo
         bot::MakeCardBeside(p, bp, witch, &made);
         if (HasFatalFailure()) return;
     }
+    // Two gem hearts, the trade hub's and a forge's: crystals are kept for a forge only with a
+    // heart for it in sight.
+    MakeCardsBeside(p, "cGemHeart", 2, witch);
+    if (HasFatalFailure()) return;
     const std::vector<std::string> mana = {"cManaExtractor", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> blacksmith = {"cBlacksmithBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
     const std::vector<std::string> armory = {"cArmoryBlueprint", "cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"};
@@ -604,6 +687,60 @@ TEST_F(BotMidroad, NoSlotBelowTheBoardsFloorIsNamed)
     ASSERT_TRUE(bot::midroad::BelowTheFloor(p, inside)) << "its slots lie beyond the floor\n" << Describe(p.cards());
     EXPECT_EQ(bot::midroad::FreeSlot(p, village), -1);
     EXPECT_EQ(bot::midroad::FreeSlot(p, village, true), -1);
+}
+
+// The bot's own day-63 board of seed 16: the capri pen lies loose beside the forest village, whose
+// five slots of six are full, and only the bottle village (which runs no maker) has a slot free.
+// The test lays the trade hub's blueprint, a moondrop and a reagents beside the witch, so that the
+// hub is due and the moondrop is the only one. A village upgrade, which grows the forest village a
+// slot for the pen, takes that moondrop all the same, where the temple of rites is refused it; once
+// the forest village has a slot free (an alchemist carried out), the upgrade waits for the
+// hub too. On the bot's road before, seed 14's chef kept her one moondrop for the hub from day 80 to
+// day 150 while two quarries lay loose beside her full forest village: no crystal came, so no mana,
+// no waypoint and no gem forge for the hub's heart either.
+TEST_F(BotMidroad, AVillageUpgradeForALooseMakerTakesTheHubsMoondrop)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.count_of("cMoondrop"), 0);
+    ASSERT_EQ(p.count_of("cTradeHub"), 0);
+    const std::vector<Card> pens = p.cards_of("cCapriPen");
+    ASSERT_EQ(pens.size(), 1u);
+    ASSERT_EQ(village_of(p, pens[0].id), "") << "the pen lies loose at the start";
+    const std::vector<Card> forests = p.cards_of("cForestVillage");
+    ASSERT_EQ(forests.size(), 1u);
+    const double forest = forests[0].id;
+    ASSERT_EQ(bot::midroad::FreeSlot(p, forest, true), -1) << "the forest village is full";
+    ASSERT_LT(p.var(forest, "villageSlots").real(), p.var(forest, "villageSlotsMax").real()) << "and can still grow";
+    double made = -1;
+    for (const char* k : {"cTradeHubBlueprint", "cMoondrop", "cReagents"}) {
+        if (p.count_of(k) > 0) continue;
+        bot::MakeCardBeside(p, k, witch, &made);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::string> upgrade = {"cVillageUpgradeBlueprint", "cMoondrop", "cReagents"};
+    const std::vector<std::string> temple = {"cTempleOfRitesBlueprint", "cMoondrop", "cBone"};
+
+    EXPECT_TRUE(bot::road::MakerWaitsForASlot(p));
+    EXPECT_TRUE(bot::road::Spares(p, "cVillageUpgrade", upgrade)) << "the upgrade takes the hub's moondrop";
+    EXPECT_FALSE(bot::road::Spares(p, "cTempleOfRites", temple)) << "no other recipe does";
+
+    // A slot of the forest village freed (an alchemist, one of three, carried out): the pen has
+    // somewhere to go without an upgrade.
+    double alchemist = -1;
+    for (const Card& a : p.cards_of("cAlchemist"))
+        if (village_of(p, a.id) == "cForestVillage" && a.top == a.id) alchemist = a.id;
+    ASSERT_GE(alchemist, 0) << Describe(p.cards());
+    double x = 0, y = 0;
+    const Card fc = p.card(forest);
+    ASSERT_TRUE(p.free_spot(fc.x + 700, fc.y + 500, &x, &y));
+    p.carry_to(alchemist, x, y);
+    p.s().step(30);
+    ASSERT_EQ(village_of(p, alchemist), "");
+    ASSERT_GE(bot::midroad::FreeSlot(p, forest, true), 0);
+    EXPECT_FALSE(bot::road::MakerWaitsForASlot(p));
+    EXPECT_FALSE(bot::road::Spares(p, "cVillageUpgrade", upgrade)) << "with a slot free the moondrop waits for the hub";
 }
 
 } // namespace

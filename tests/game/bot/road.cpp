@@ -379,6 +379,24 @@ int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_
 
 } // namespace
 
+bool MakerWaitsForASlot(Player& p)
+{
+    static const char* const k_makers[] = {"cCrystalQuarry", "cManaExtractor", "cAlchemist", "cGemForge", "cCapriPen"};
+    const std::vector<Card> all = p.cards();
+    bool waits = false;
+    for (const Card& c : all)
+        if (c.type == "Building" && c.state == "placed" && c.top == c.id &&
+            std::find(std::begin(k_makers), std::end(k_makers), c.key) != std::end(k_makers) &&
+            p.var(c.id, "buildingSlotID").real() == -1)
+            waits = true;
+    if (!waits) return false;
+    for (const Card& v : all)
+        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed" &&
+            midroad::FreeSlot(p, v.id, true) >= 0)
+            return false;
+    return true;
+}
+
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
 {
     const auto takes = [&](const char* k) { return int(std::count(inputs.begin() + 1, inputs.end(), k)); };
@@ -393,8 +411,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if ((product == "cSword" || product == "cShield") && witch != "chaos" && witch != "phoenix" &&
         (waypoint_built(p) || p.count_of(product) > 0))
         return false;
+    // But a village upgrade takes it while a quarry or another maker lies out of any slot: seed
+    // 14's chef kept her one moondrop for the hub from day 80 to day 150, her forest village full
+    // at four slots of six and two quarries loose beside it, so no crystal came, no mana, no
+    // waypoint and no gem forge, and the hub's heart with them.
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
-        p.count_of("cMoondrop") - takes("cMoondrop") < 1)
+        p.count_of("cMoondrop") - takes("cMoondrop") < 1 && !(product == "cVillageUpgrade" && MakerWaitsForASlot(p)))
         return false;
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
@@ -411,6 +433,22 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (product != "cStorageChest" && takes("cCrystal") > 0 && Wanted(p, "cStorageChest") > p.count_of("cStorageChest") &&
         (p.count_of("cStorageChestBlueprint") > 0 || InBook(p, "cStorageChestBlueprint")) &&
         loose_total(p, "cCrystal") - takes("cCrystal") < 3)
+        return false;
+    // The capri pen's four crystals go to nothing else while its horn is the next Second
+    // Waypoint's: two First Waypoints stand, a capri lies by and no pen stands. Seed 14's chef
+    // raised four First Waypoints from her day-115 save while the extractor took every crystal
+    // three at a time; the pen's blueprint came out of the book on day 124 and was sold unbuilt.
+    if (takes("cCrystal") > 0 && product != "cCapriPen" && p.count_of("cCapriPen") == 0 && p.count_of("cCapri") > 0 &&
+        p.count_of("cFirstWaypoint") >= 2 && horns_due(p) > 0 && (p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
+        (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint")) &&
+        loose_total(p, "cCrystal") - takes("cCrystal") < 4)
+        return false;
+    // Before the herald, and while no trade hub sells reagents, a fireball leaves the heals two:
+    // with mana made again, seed 14's chef (one blow, living on heals) burnt a voidling on day 91
+    // from her day-80 save, had no reagent from day 87 on, and wore down from eight hit points to
+    // one by day 99 under the city's fighter's nightly blow.
+    if (product == "cFireball" && takes("cReagents") > 0 && !Late(p) && LivesOnHeals(p) && p.count_of("cTradeHub") == 0 &&
+        p.count_of("cReagents") - takes("cReagents") < 2)
         return false;
     if (!midroad::SparesTheForgesCrystals(p, product, inputs)) return false;
     if (!midroad::LeavesTheHubAHeart(p, product, inputs)) return false;
@@ -846,6 +884,9 @@ bool FreeTheHubsMaterials(Player& p, Hands& h)
                 if (o.top == c.top && o.state == "placed") bottom = o.id;
             const Card b = p.card(bottom);
             if (b.type != "Blueprint" || b.key == "cTradeHubBlueprint" || p.var(b.id, "timer").real() > 0) continue;
+            // A village upgrade for a maker waiting on a slot has the moondrop (Spares): taken off
+            // again, seed 14's was carried on and off its blueprint all day 86.
+            if (b.key == "cVillageUpgradeBlueprint" && MakerWaitsForASlot(p)) continue;
             const std::string what = "for the hub " + std::to_string(c.id);
             if (h.resting(what)) continue;
             return h.move(what, [&] { return put_down_anywhere(p, c.id) && p.card(c.id).top != p.card(bottom).top; });

@@ -102,6 +102,11 @@ int GoldenRank(scenario_player::Player& p, const std::string& key, int rank);
 // crystals.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
 
+// Whether a building that makes the road's materials (a quarry, the extractor, an alchemist, the
+// gem forge, the capri pen) lies out of any slot while no village but a bottle village (which
+// runs none of them) has a free slot for it: a village upgrade is what it waits for.
+bool MakerWaitsForASlot(scenario_player::Player& p);
+
 // Whether a gem quarry is to be built before any heart is forged: its blueprint is known, none
 // stands, the trade hub has its heart (or is built), and more than two gem hearts are still due
 // for the road.
