@@ -1524,9 +1524,33 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
 {
     const double target_top = m_p.card(onto).top;
     if (!herbalist_tops) {
+        // The nearest loose card first, its pile brought within one carry of the target where it
+        // lies further off, and then the next nearest: a carry wants both its ends in the window.
+        // On seed 8's board of day 115 the first pile of mana found lay some seventeen hundred
+        // units from the fireball's blueprint, and the fireball was built in vain all day, four
+        // days running, with thirty-nine mana in piles and the herald waiting for fireballs.
+        std::vector<Card> from;
         for (const Card& c : loose(key))
-            if (c.top != target_top) return m_p.stack_onto(c.id, onto);
-        ADD_FAILURE() << "no loose " << key;
+            if (c.top != target_top) from.push_back(c);
+        if (from.empty()) {
+            ADD_FAILURE() << "no loose " << key;
+            return false;
+        }
+        const Card t = m_p.card(onto);
+        std::sort(from.begin(), from.end(), [&](const Card& a, const Card& b) {
+            return std::hypot(a.x - t.x, a.y - t.y) < std::hypot(b.x - t.x, b.y - t.y);
+        });
+        for (size_t i = 0; i < from.size() && i < 3; ++i) {
+            const double id = from[i].id;
+            if (!heals::WithinReach(m_p, id, onto)) heals::BringWithinReach(m_p, bottom_of(id), onto);
+            if (!m_p.exists(id) || !m_p.exists(onto)) return false;
+            const Card a = m_p.card(id), b = m_p.card(onto);
+            if (!m_p.in_view(a.x, a.y) || !m_p.in_view(b.x, b.y)) heals::CentreOn(m_p, (a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+            if (m_p.stack_onto(id, onto)) return true;
+        }
+        const Card a = m_p.card(from[0].id), b = m_p.card(onto);
+        ADD_FAILURE() << key << " did not come down on " << b.key << " (the nearest #" << from[0].id << " " << a.state << " at " << a.x << ","
+                      << a.y << " top " << a.top << ", the target at " << b.x << "," << b.y << " top " << b.top << ")";
         return false;
     }
     const double from = heal_source(key, onto);
