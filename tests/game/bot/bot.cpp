@@ -949,7 +949,6 @@ bool Bot::befriend()
     }
     // The envoy waits by the slot rather than the witch going off to a long job meanwhile: every
     // work of the envoy's lost is a fifth of the city's day.
-    if (std::getenv("KNL_CITY_TRACE")) std::printf("city: frame %llu slot %g falling %d taken %g envoys %zu fell_at %llu\n", (unsigned long long)frame(), slot, int(falling), taken_by, envoys().size(), (unsigned long long)m_fell_at);
     if (slot < 0 && falling && !envoys().empty()) {
         if (m_fell_at == 0) m_fell_at = frame();
         if (frame() - m_fell_at < 600) {
