@@ -1543,8 +1543,7 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
             const double id = from[i].id;
             if (!heals::WithinReach(m_p, id, onto)) heals::BringWithinReach(m_p, bottom_of(id), onto);
             if (!m_p.exists(id) || !m_p.exists(onto)) return false;
-            const Card a = m_p.card(id), b = m_p.card(onto);
-            if (!m_p.in_view(a.x, a.y) || !m_p.in_view(b.x, b.y)) heals::CentreOn(m_p, (a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+            heals::CentreBetween(m_p, id, onto);
             if (m_p.stack_onto(id, onto)) return true;
         }
         const Card a = m_p.card(from[0].id), b = m_p.card(onto);
@@ -1708,10 +1707,6 @@ bool Bot::cast_heal(double bp, double who, bool drop)
     // the next heals find it there. On seed 10's board of day 130 the bought reagents lay in one
     // pile some four thousand units from the blueprint beside the witch, and each heal failed with
     // thirty reagents in store and the witch at two to four hit points.
-    const auto centre_between = [&](double a, double b) {
-        const Card ca = m_p.card(a), cb = m_p.card(b);
-        if (!m_p.in_view(ca.x, ca.y) || !m_p.in_view(cb.x, cb.y)) heals::CentreOn(m_p, (ca.x + cb.x) * 0.5, (ca.y + cb.y) * 0.5);
-    };
     if (!heals::WithinReach(m_p, who, bp) && m_p.card(bp).top == bp && !heals::BringWithinReach(m_p, bp, who)) {
         ADD_FAILURE() << "the heal's blueprint did not come within reach of " << m_p.card(who).key;
         return false;
@@ -1731,9 +1726,7 @@ bool Bot::cast_heal(double bp, double who, bool drop)
             m_p.var(bottom, "buildingSlotID").real() != -1)
             return false;
         const Card c = m_p.card(bottom), b = m_p.card(bp);
-        double below = 0;
-        for (const Card& o : m_p.cards())
-            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+        const double below = heals::ReachBelow(m_p, c);
         heals::CentreOn(m_p, b.x, b.y);
         double x = 0, y = 0;
         if (!m_p.free_spot(b.x + 200, b.y, &x, &y, below)) return false;
@@ -1754,10 +1747,10 @@ bool Bot::cast_heal(double bp, double who, bool drop)
                 for (const Card& c : loose(k)) pile = pile || c.id == from;
                 heals::BringWithinReach(m_p, pile ? bottom_of(from) : from, bp);
             }
-            if (m_p.exists(from)) centre_between(from, bp);
+            if (m_p.exists(from)) heals::CentreBetween(m_p, from, bp);
             down = m_p.stack_onto(from, bp);
             if (!down && pile_beside(from)) {
-                centre_between(from, bp);
+                heals::CentreBetween(m_p, from, bp);
                 down = m_p.stack_onto(from, bp);
             }
             if (!down) refused.insert(from);
@@ -1774,7 +1767,7 @@ bool Bot::cast_heal(double bp, double who, bool drop)
             return false;
         }
     }
-    centre_between(who, bp);
+    heals::CentreBetween(m_p, who, bp);
     if (drop ? !m_p.drop_onto(who, bp) : !m_p.stack_onto(who, bp)) {
         ADD_FAILURE() << m_p.card(who).key << " did not come down on the heal";
         return false;

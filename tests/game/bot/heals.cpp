@@ -335,6 +335,20 @@ void CentreOn(Player& p, double x, double y)
     p.s().step(2);
 }
 
+void CentreBetween(Player& p, double a, double b)
+{
+    const Card ca = p.card(a), cb = p.card(b);
+    if (!p.in_view(ca.x, ca.y) || !p.in_view(cb.x, cb.y)) CentreOn(p, (ca.x + cb.x) * 0.5, (ca.y + cb.y) * 0.5);
+}
+
+double ReachBelow(Player& p, const Card& c)
+{
+    double below = 0;
+    for (const Card& o : p.cards())
+        if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+    return below;
+}
+
 bool BringWithinReach(Player& p, double id, double near)
 {
     for (int hop = 0; hop < 12; ++hop) {
@@ -351,12 +365,8 @@ bool BringWithinReach(Player& p, double id, double near)
         if (std::abs(dy) * s > k_reach_y * 0.9) k = std::min(k, k_reach_y * 0.9 / (std::abs(dy) * s));
         const double aim_x = c.x + k * dx, aim_y = c.y + k * dy;
         CentreOn(p, (c.x + aim_x) * 0.5, (c.y + aim_y) * 0.5);
-        // A pile reaches below its bottom card by the cards laid on it.
-        double below = 0;
-        for (const Card& o : p.cards())
-            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
         double x = 0, y = 0;
-        if (!p.free_spot(aim_x, aim_y, &x, &y, below)) return false;
+        if (!p.free_spot(aim_x, aim_y, &x, &y, ReachBelow(p, c))) return false;
         const double before = std::hypot(dx, dy);
         if (std::hypot(t.x - x, t.y - y) >= before - 1) return false;
         p.carry_to(id, x, y);

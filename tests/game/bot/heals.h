@@ -52,6 +52,13 @@ bool WithinReach(scenario_player::Player& p, double a, double b);
 // a card half a window away leaves the window).
 void CentreOn(scenario_player::Player& p, double x, double y);
 
+// The view centred between the two cards (CentreOn) unless both already show.
+void CentreBetween(scenario_player::Player& p, double a, double b);
+
+// How far the cards lying on the card reach below it: a pile needs that much room under its
+// bottom card wherever it is put down.
+double ReachBelow(scenario_player::Player& p, const scenario_player::Card& c);
+
 // The card (with what lies on it) carried toward the card `near` in hops, each from one free spot
 // in sight to another, until the two are within reach of one carry; whether they are. A hop that
 // gets no nearer ends it.

@@ -803,9 +803,7 @@ bool SetAside(Player& p, Hands& h, double id, bool sell_when_stuck)
     const auto apart = [&] { return p.exists(id) && (under < 0 || !p.exists(under) || p.card(id).top != p.card(under).top); };
     // The reach of the run below the card, as the put-apart measures it, so that it is tried only
     // where it finds its spot (a put-apart that finds none counts as a failed move).
-    double below = 0;
-    for (const Card& o : p.cards())
-        if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+    const double below = heals::ReachBelow(p, c);
     p.into_view(c.x, c.y);
     double x = 0, y = 0;
     if (p.free_spot(c.x, c.y, &x, &y, below) && p.put_apart(id)) return true;
