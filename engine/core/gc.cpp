@@ -37,10 +37,16 @@
 //   white object of the range, so freeing them over several steps is safe even though they
 //   may refer to one another.
 // * Slot range. A collection of G may sweep only the slots [start, end) that held objects of
-//   generations 0..G when it began. A new object never gets a slot inside that range (the
-//   object table skips it) until the sweep has ended, so objects made between steps are never
-//   swept by the collection under way, and the mark bitmap stays valid across steps. During
-//   compaction the range is the walked slots [J, L] instead, for the same reason.
+//   generations 0..G when it began; objects made between its steps are never swept by it.
+//   Until the sweep starts a new object may take an empty slot of the range: it is queued for
+//   scanning as it enters the table (GC_ObjectEntered), so it is marked before any walk reaches
+//   it (every step drains the queue first; the dispose and unlink walks pass over queued
+//   objects). While the sweep runs, a new object may only take a slot the sweep has passed, and
+//   during compaction (when the range is the walked slots [J, L]) only a slot behind the walk,
+//   which the compaction's cursor then steps over (GC_ReservedSlots). Keeping new objects out
+//   of the whole range instead would leave the slots the collection empties unused while the
+//   next range, which must reach the new objects, spans them: every range would be wider than
+//   the last and the table would grow for as long as the game makes objects.
 // * Write barrier. While an unmarked object may still be saved (Mark to Unlink), no black
 //   object inside the range, nor any object outside it, may point at a white object of the
 //   range once the barrier returned: storing a reference into such a container queues the
@@ -141,6 +147,37 @@ void GC_SetAllocGeneration(int32_t generation) { g_alloc_generation = std::clamp
 void SlotRange_Include(GCGeneration* gen, int32_t slot) {
     gen->min_slot = std::min(gen->min_slot, slot);
     gen->max_slot = std::max(gen->max_slot, slot);
+}
+
+namespace {
+// Until the sweep starts, every step drains the gray queue before it walks, and the dispose and
+// unlink walks pass over queued objects: an object queued when it is made is marked before this
+// collection could take it for garbage.
+bool queues_new_objects(GCPhase p) {
+    return p == GCPhase::Mark || p == GCPhase::Reclaim || p == GCPhase::Dispose || p == GCPhase::Unlink;
+}
+}  // namespace
+
+void GC_ReservedSlots(int32_t* start, int32_t* end) {
+    const GCState& gc = GC();
+    const GCInternals& in = GCI();
+    *start = gc.range_start;
+    *end = gc.range_end;
+    if (gc.state != 1 || queues_new_objects(gc.phase)) {
+        *start = *end = 0;
+    } else if (gc.phase == GCPhase::Sweep || (gc.phase == GCPhase::Promote && in.compacting)) {
+        // Behind the walk nothing is freed or moved again.
+        *start = std::max(*start, in.walk);
+    }
+    if (*end <= *start) *start = *end = 0;
+}
+
+void GC_ObjectEntered(QJObjectBase* obj) {
+    GCState& gc = GC();
+    if (!gc.on) return;
+    int32_t slot = obj->m_table_slot;
+    SlotRange_Include(&gc.gens[obj->m_generation], slot);
+    if (gc.state == 1 && queues_new_objects(gc.phase) && GC_InRange(slot)) GC_QueueForScan(obj, false);
 }
 
 namespace {

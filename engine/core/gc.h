@@ -124,6 +124,14 @@ void GC_ProcessFreedLists();
 // Waits until the freeing thread has finished its batch, then processes the freed lists.
 void GC_WaitForThread();
 void SlotRange_Include(GCGeneration* gen, int32_t slot);
+// The slots a new object may not take now, [*start, *end) (empty when none): the part of the
+// range the sweep or the compaction has yet to walk while either runs; none before the sweep,
+// when a new object placed inside the range is queued for scanning instead (GC_ObjectEntered),
+// so that this collection keeps it.
+void GC_ReservedSlots(int32_t* start, int32_t* end);
+// A new object has entered the table: its generation's slot range takes in its slot, and an
+// object placed inside the range under collection while marking can still reach it is queued.
+void GC_ObjectEntered(QJObjectBase* obj);
 void GC_ForgetObject(QJObjectBase* obj);
 // While the unlink walk runs, an object that marking found unreachable is cut off from its weak
 // references (as the walk would cut it off) as soon as one of them is read, so that no script

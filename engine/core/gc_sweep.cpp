@@ -75,7 +75,8 @@ bool GC_DisposeWalk(int32_t G, GCBudget* budget) {
         int32_t i = in.walk++;
         ++in.work_units;
         QJObjectBase* obj = t.objects[i];
-        if (obj == nullptr || bit_set(in.bitmap, i)) continue;
+        // A queued object (one a dispose method has just made, say) is marked yet.
+        if (obj == nullptr || bit_set(in.bitmap, i) || (obj->m_flags & k_ObjQueued) != 0) continue;
         if (obj->m_generation > G || (obj->m_flags & k_ObjDisposed) != 0) continue;
         RValue* method = obj->GetReservedStruct();
         if (method == nullptr || method->Kind() == RValueKind::Unset) continue;
@@ -97,6 +98,7 @@ bool GC_UnlinkWalk(int32_t G, GCBudget* budget) {
         ++in.work_units;
         QJObjectBase* obj = t.objects[i];
         if (obj == nullptr || bit_set(in.bitmap, i) || obj->m_generation > G || obj->m_weak_ref_count == 0) continue;
+        if ((obj->m_flags & k_ObjQueued) != 0) continue;
         detach_weak_refs(obj);
     }
     return true;

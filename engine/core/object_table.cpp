@@ -1,5 +1,5 @@
-// The object table: slots for live objects, handed out so that a new object never lands in
-// the slot range an incremental collection is sweeping; and the per-kind recycle lists.
+// The object table: slots for live objects, handed out so that a new object never lands where
+// the collection under way could still free or move it; and the per-kind recycle lists.
 #include "engine/core/object_table.h"
 
 #include <cstring>
@@ -42,8 +42,8 @@ int32_t GCObjectTable_Add(QJObjectBase* obj) {
         "You are allocating a struct/array on a thread - this can also be caused by putting an object/array into a "
         "data structure (i.e. a ds_map) on a thread");
     GCObjectTable& t = ObjectTable();
-    const GCState& gc = GC();
-    int32_t start = gc.range_start, end = gc.range_end;
+    int32_t start = 0, end = 0;
+    GC_ReservedSlots(&start, &end);
     int32_t reserved = end - start > 0 ? end - start : 0;
     if (t.live >= t.capacity - reserved) grow(t, (t.capacity + reserved) * 3 / 2);
 
@@ -77,7 +77,7 @@ int32_t GCObjectTable_Add(QJObjectBase* obj) {
         }
     }
     if (slot < 0) {
-        // Every free slot lies inside the swept range: make room past it.
+        // Every free slot lies where the collection keeps new objects out: make room past it.
         int32_t old = t.capacity;
         grow(t, t.capacity * 3 / 2 + 1);
         slot = old;

@@ -16,7 +16,7 @@ struct GCObjectTable {
 };
 GCObjectTable& ObjectTable();
 
-// Gives the object a slot outside the range an incremental collection is sweeping.
+// Gives the object a slot the collection under way allows (GC_ReservedSlots).
 int32_t GCObjectTable_Add(QJObjectBase* obj);
 // Gives the object's slot back (table slot becomes -1).
 void GCObjectTable_Remove(QJObjectBase* obj);

@@ -84,7 +84,7 @@ void QJObjectBase::Register() {
     if (gc.on) {
         m_generation = GC_GetAllocGeneration();
         m_creation_epoch = gc.epoch;
-        SlotRange_Include(&gc.gens[m_generation], m_table_slot);
+        GC_ObjectEntered(this);
     }
 }
 
@@ -411,7 +411,7 @@ QJObjectBase* AllocObject(uint32_t slot_count, uint32_t default_member_kind, Obj
     obj->m_generation = GC_GetAllocGeneration();
     obj->m_creation_epoch = gc.epoch;
     obj->m_flags = k_ObjExtensible;
-    if (gc.on) SlotRange_Include(&gc.gens[obj->m_generation], obj->m_table_slot);
+    GC_ObjectEntered(obj);
     return obj;
 }
 

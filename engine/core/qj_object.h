@@ -33,6 +33,12 @@ constexpr uint32_t k_ObjDisposed = 0x2;
 constexpr uint32_t k_ObjMethodFlag = 0x4;
 constexpr uint32_t k_ObjQueued = 0x10;
 constexpr uint32_t k_ObjRemembered = 0x20;
+// The flags that record the collector's work on one object: never copied to another.
+constexpr uint32_t k_ObjCollectorFlags = k_ObjDisposed | k_ObjQueued | k_ObjRemembered;
+// An object's flags taken over from another object: its own collector flags are kept.
+inline uint32_t CopiedObjectFlags(uint32_t own, uint32_t from) {
+    return (from & ~k_ObjCollectorFlags) | (own & k_ObjCollectorFlags);
+}
 
 // The id a read or write of "no index" carries, and the index an accessor getter sees then.
 constexpr int32_t k_NoIndex = INT32_MIN;

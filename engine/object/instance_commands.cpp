@@ -203,7 +203,7 @@ void Instance_ApplyVarStruct(CInstance* inst, QJObjectBase* vars)
         assign_value(&copy->m_statics, &shared->m_statics);
         copy->m_native = shared->m_native;
         copy->m_class_name = shared->m_class_name;
-        copy->m_flags = shared->m_flags;
+        copy->m_flags = CopiedObjectFlags(copy->m_flags, shared->m_flags);
         value_from_object(&copy->m_bound_self, inst);
         GC_WriteBarrier(copy, inst);
         if (copy->m_statics.Is(RValueKind::Object)) GC_WriteBarrier(copy, copy->m_statics.obj);

@@ -106,7 +106,7 @@ private:
         RValue_NewMethodObject(&made);
         auto* copy = static_cast<CScriptRef*>(made.obj);
         copy->m_class_name = source->m_class_name;
-        copy->m_flags = source->m_flags;
+        copy->m_flags = CopiedObjectFlags(copy->m_flags, source->m_flags);
         copy->m_prototype = source->m_prototype;
         copy->m_native = source->m_native;
         PushWriteBarrierOwner(copy);

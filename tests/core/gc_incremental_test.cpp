@@ -574,9 +574,53 @@ TEST_P(GCPace, ManyValuesDroppedEveryStepAreTakenBackAsFastAsTheyAreMade) {
     }
 }
 
+// A game that drops two groups every frame beside 3,600 kept objects. Objects made while
+// a collection runs take the free slots of its range wherever that is safe, so the table and
+// the live count level off instead of growing for as long as the game runs: kept out of the
+// range, each collection's new objects widened the next one's range over the slots it had
+// emptied, every collection walked more empty slots than the last, and the table grew to make
+// room past the range.
+class GCOutrun : public GCIncremental {};
+
+TEST_P(GCOutrun, ObjectsMadeWhileACollectionRunsLeaveTheTableNearItsLiveSize) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 600; ++i) {
+        QJObjectBase* g = MakeGroup(&next);
+        SetObjectMember(prev, "chain", g);
+        prev = g;
+    }
+    Settle();
+    GC().next_generation = 0;
+    // Twelve objects a frame: few enough that the steps keep up with them once the table stays
+    // dense, many enough that each collection runs over several hundred frames.
+    constexpr int k_frames = 6000;
+    constexpr int k_groups = 2;
+    // Earlier tests may have left the table larger than this one needs.
+    const int32_t capacity_before = ObjectTable().capacity;
+    int32_t most_live[3] = {0, 0, 0};
+    int32_t most_capacity[3] = {0, 0, 0};
+    for (int frame = 0; frame < k_frames; ++frame) {
+        for (int i = 0; i < k_groups; ++i) MakeGroup(&next);
+        Step();
+        while (GCI().done.load() < GCI().request.load()) std::this_thread::yield();
+        const int w = frame * 3 / k_frames;
+        most_live[w] = std::max(most_live[w], ObjectTable().live);
+        most_capacity[w] = std::max(most_capacity[w], ObjectTable().capacity);
+    }
+    EXPECT_LE(most_live[2], most_live[1] + 600) << "live objects keep piling up";
+    EXPECT_LE(most_capacity[2], most_capacity[1]) << "the table keeps growing";
+    EXPECT_LE(most_capacity[2], std::max(capacity_before, 8 * most_live[2])) << "the table is mostly empty slots";
+    Settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(FreeingThread, GCIncremental, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 INSTANTIATE_TEST_SUITE_P(FreeingThread, GCPace, testing::Values(true));
+
+INSTANTIATE_TEST_SUITE_P(FreeingThread, GCOutrun, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "engine/core/gc_internal.h"
 #include "engine/core/instance.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/script_ref.h"
@@ -251,18 +252,59 @@ TEST_F(ObjectMembers, AddUniquePointerDoublesEvenWhenPresent) {
     MemoryManager_Free(list.items);
 }
 
-TEST_F(ObjectMembers, NewObjectsAvoidTheSweptRange) {
+// Where a new object may land while a collection runs over the empty top of the table: anywhere
+// in it before the sweep (the object is queued, so the collection keeps it), and only behind
+// the sweep's or the compaction's walk once either runs. Every slot below the range is full, so
+// a new object either takes a slot of the range or makes the table grow.
+TEST_F(ObjectMembers, NewObjectsTakeOnlySlotsTheCollectionUnderWayGivesUp) {
     GCObjectTable& t = ObjectTable();
     GCState& gc = GC();
-    int32_t capacity = t.capacity;
-    gc.range_start = 0;
-    gc.range_end = capacity / 2;
-    for (int i = 0; i < 50; ++i) {
-        QJObjectBase* obj = NewStruct();
-        EXPECT_GE(obj->m_table_slot, capacity / 2);
-        EXPECT_EQ(t.objects[obj->m_table_slot], obj);
+    GCInternals& in = GCI();
+    struct Case {
+        const char* name;
+        GCPhase phase;
+        bool compacting;
+        bool behind_walk_only;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"marking", GCPhase::Mark, false, false, true},
+        {"unlinking", GCPhase::Unlink, false, false, true},
+        {"sweeping", GCPhase::Sweep, false, true, false},
+        {"compacting", GCPhase::Promote, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectAll();  // the live objects packed at the bottom
+        const int32_t capacity = t.capacity;
+        int32_t low = 0;
+        while (low < capacity && t.objects[low] != nullptr) ++low;
+        ASSERT_LE(low + 64, capacity);
+        const int32_t walked = low + (capacity - low) / 2;
+        const int32_t state = gc.state;
+        const GCPhase phase = gc.phase;
+        gc.state = 1;
+        gc.phase = c.phase;
+        gc.range_start = low;
+        gc.range_end = capacity;
+        in.compacting = c.compacting;
+        in.walk = walked;
+        for (int i = 0; i < 20; ++i) {
+            QJObjectBase* obj = NewStruct();
+            EXPECT_EQ(t.objects[obj->m_table_slot], obj);
+            EXPECT_GE(obj->m_table_slot, low);
+            if (c.behind_walk_only) EXPECT_LT(obj->m_table_slot, walked);
+            EXPECT_EQ((obj->m_flags & k_ObjQueued) != 0, c.queued);
+        }
+        EXPECT_EQ(t.capacity, capacity) << "free slots of the range were there to take";
+        Gray_Clear();
+        gc.state = state;
+        gc.phase = phase;
+        gc.range_start = gc.range_end = 0;
+        in.compacting = false;
+        in.walk = 0;
     }
-    gc.range_start = gc.range_end = 0;
+    CollectAll();
 }
 
 TEST_F(ObjectMembers, TableGrowsByHalfWhenFull) {
