@@ -583,6 +583,10 @@ TEST_P(GCPace, ManyValuesDroppedEveryStepAreTakenBackAsFastAsTheyAreMade) {
 class GCOutrun : public GCIncremental {};
 
 TEST_P(GCOutrun, ObjectsMadeWhileACollectionRunsLeaveTheTableNearItsLiveSize) {
+#if KILNARY_GC_STRESS
+    // There every allocation marks at once, and the collections' pace is not the steps'.
+    GTEST_SKIP() << "marking runs at every allocation in the stress build";
+#endif
     int32_t next = 1;
     QJObjectBase* root = Rooted(Made(&next));
     QJObjectBase* prev = root;
