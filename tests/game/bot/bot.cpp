@@ -1807,11 +1807,15 @@ bool Bot::cast_heal(double bp, double who, bool drop)
 // A familiar at its last hit point strikes nothing (familiar_strike keeps it out of every fight),
 // and its blows are the ones that cost the witch nothing: with an enemy of the void standing and
 // the witch near whole, the heal spell is cast on it when the board pays for two casts, one kept
-// for her.
+// for her. The game lets a familiar take part in a blueprint's work only beside the phoenix
+// witch, or where it is her apprentice: any other familiar laid on the heal is refused, and the
+// materials wait on the blueprint. Seed 14's chef tried it on her familiar every day from day 100
+// on, each try some sixteen hundred frames of the day's light, and each failed.
 bool Bot::heal_familiar()
 {
     const double w = witch();
     if (w < 0 || king_stands() || road::Late(m_p) || !daylight_left(400) || resting("heal a familiar")) return false;
+    const bool phoenix_witch = m_p.global("currentWitch").text() == "phoenix";
     if (hp_of(w) < m_p.var(w, "hp").real() - 1) return false;
     bool enemy = false;
     for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));
@@ -1823,7 +1827,7 @@ bool Bot::heal_familiar()
     const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage());
     if (heals.empty() || sage < 4 || loose_count("cReagents") < 2) return false;
     for (const Card& f : familiars()) {
-        if (reborn(f) || hp_of(f.id) > 1) continue;
+        if (reborn(f) || hp_of(f.id) > 1 || (!phoenix_witch && f.key != "cFamiliarApprentice")) continue;
         return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
     }
     return false;

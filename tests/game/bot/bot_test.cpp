@@ -454,6 +454,54 @@ TEST_F(BotHeals, ALooseQuarryTakesAFreeSlotBeforeAnAlchemistWhileNoneWorks)
     EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), -1) << "the alchemist waits";
 }
 
+// The same day-27 board of seed 10 (the chef at 9 of 10 hit points, her two familiars at their
+// last), with a voidling, a heal's blueprint, four silversage and two reagents laid beside the
+// witch. The game lets a familiar take part in a blueprint's work only beside the phoenix witch
+// or as her apprentice: the chef's familiar laid on the heal with its materials is refused, and
+// the materials left there go into a heal of the witch's single lost hit point. On the bot's
+// road before, seed 14's chef tried that every day from day 100 on. Played on for a part of the
+// day, no familiar goes onto the heal and both reagents are kept for the witch's heals.
+TEST_F(BotHeals, NoFamiliarOfTheChefIsLaidOnTheHeal)
+{
+    load("seed10_day27", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_GE(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    int last_hp = 0;
+    for (const Card& c : p.cards())
+        if (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0) last_hp += p.var(c.id, "currentHP").real() <= 1;
+    ASSERT_GE(last_hp, 1) << "a familiar at its last hit point";
+    double voidling = -1;
+    bot::MakeCardBeside(p, "cVoidling", witch, &voidling);
+    if (HasFatalFailure()) return;
+    if (p.count_of("cHealBlueprint") == 0) {
+        double bp = -1;
+        bot::MakeCardBeside(p, "cHealBlueprint", witch, &bp);
+        if (HasFatalFailure()) return;
+    }
+    const int reagents = p.count_of("cReagents") + 2;
+    for (const auto& [key, n] : {std::pair<const char*, int>{"cSilversage", 4}, {"cReagents", 2}})
+        for (int i = 0; i < n; ++i) {
+            const Card w = p.card(witch);
+            double x = 0, y = 0;
+            p.into_view(w.x, w.y);
+            ASSERT_TRUE(p.free_spot(w.x - 200, w.y, &x, &y));
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+        }
+    ASSERT_EQ(p.count_of("cReagents"), reagents);
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 28;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 2500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cReagents"), reagents) << Describe(p.cards());
+    for (const Card& bp : p.cards_of("cHealBlueprint")) EXPECT_EQ(bp.top, bp.id) << Describe(p.cards());
+}
+
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
 // a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
 // familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that
