@@ -310,6 +310,8 @@ private:
     double hp_floor(int blows, const Card* felled = nullptr);
     // How many fireballs the board's materials make on a fireball's blueprint.
     int fireballs_to_come();
+    // How many fireballs lie ready to be thrown: every one on no enemy's or building's stack.
+    int fireballs_at_hand();
     // How many of the witch's blows the day's light still holds.
     int blows_left_today();
     // The frames one of the witch's blows takes at the clock's speed, from the drop to her put
@@ -1110,10 +1112,15 @@ bool Bot::defend()
         // night sends a fighter to any slot the envoy leaves, and seed 14's chef, her first mana
         // made on day 92, burnt the fighter and struck it down with seven of her hit points in a
         // day's blows, the envoy had the slot only at dusk, and she fell on day 96.
-        if (sent_anew(c, true)) continue;
+        // Unless the fire alone fells it, the fireballs at hand and those burning on it
+        // together: then no blow of hers is spent and the slot is free for the envoy while the
+        // day's light holds (may_fell below). Seed 14's chef lay from day 100 with eight
+        // fireballs on the board beside a fighter of nine hit points, healing its nightly blow
+        // away each morning, her envoy idle, until her reagents ran out and she fell on day 115.
         // Fireballs already thrown and still burning count for what they will strike (four each).
         int burning = 0;
         for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
+        if (sent_anew(c) || (sent_anew(c, true) && 4 * (burning + fireballs_at_hand()) < hp_of(c.id))) continue;
         const double hp = hp_of(c.id) - 4 * burning;
         if (!may_fell(c, 4 * (burning + 1))) continue;
         if (hp <= 0 || hp >= target_hp) continue;
@@ -1168,6 +1175,19 @@ int Bot::fireballs_to_come()
 {
     if (m_p.count_of("cFireballBlueprint") == 0) return 0;
     return std::min({loose_count("cReagents"), loose_count("cMana") / 2, loose_count("cSpellPage")});
+}
+
+int Bot::fireballs_at_hand()
+{
+    const std::vector<Card> all = m_p.cards();
+    int n = 0;
+    for (const Card& c : all) {
+        if (c.key != "cFireball" || (c.state != "placed" && c.state != "stacked")) continue;
+        bool thrown = false;
+        for (const Card& o : all) thrown = thrown || (o.top == c.top && (o.type == "Enemy" || o.type == "Building"));
+        n += !thrown;
+    }
+    return n;
 }
 
 int Bot::blows_left_today()
@@ -1787,11 +1807,15 @@ bool Bot::cast_heal(double bp, double who, bool drop)
 // A familiar at its last hit point strikes nothing (familiar_strike keeps it out of every fight),
 // and its blows are the ones that cost the witch nothing: with an enemy of the void standing and
 // the witch near whole, the heal spell is cast on it when the board pays for two casts, one kept
-// for her.
+// for her. The game lets a familiar take part in a blueprint's work only beside the phoenix
+// witch, or where it is her apprentice: any other familiar laid on the heal is refused, and the
+// materials wait on the blueprint. Seed 14's chef tried it on her familiar every day from day 100
+// on, each try some sixteen hundred frames of the day's light, and each failed.
 bool Bot::heal_familiar()
 {
     const double w = witch();
     if (w < 0 || king_stands() || road::Late(m_p) || !daylight_left(400) || resting("heal a familiar")) return false;
+    const bool phoenix_witch = m_p.global("currentWitch").text() == "phoenix";
     if (hp_of(w) < m_p.var(w, "hp").real() - 1) return false;
     bool enemy = false;
     for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));
@@ -1803,7 +1827,7 @@ bool Bot::heal_familiar()
     const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage());
     if (heals.empty() || sage < 4 || loose_count("cReagents") < 2) return false;
     for (const Card& f : familiars()) {
-        if (reborn(f) || hp_of(f.id) > 1) continue;
+        if (reborn(f) || hp_of(f.id) > 1 || (!phoenix_witch && f.key != "cFamiliarApprentice")) continue;
         return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
     }
     return false;

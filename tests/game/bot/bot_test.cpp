@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -303,6 +304,53 @@ TEST_F(BotHeals, TheEnvoyLeftOnAPileComesOffAndFightsForTheCitysSlot)
     EXPECT_TRUE(struck) << "the fighter stands at " << fighter_hp << "; " << Describe(p.cards());
 }
 
+// The same day-45 board of seed 10 with fireballs enough to fell the city's fighter (four hit
+// points each) laid beside the witch. A fireball on a city's fighter buys a night and no more
+// while nobody is to befriend the city, and none is thrown at it while the envoy waits for the
+// slot lest the witch's blows finish it too late in the day; but where the fire alone fells it,
+// it costs her no hit point and frees the slot in the morning. On the bot's road before, seed
+// 14's chef lay from day 100 with eight fireballs beside a fighter of nine hit points, healed
+// its nightly blow away each morning with her envoy idle, and fell on day 115. Played on for the
+// day, the fire fells the fighter, the witch keeps her hit points and the envoy works in the
+// slot.
+TEST_F(BotHeals, FireballsThatFellTheCitysFighterFreeItsSlotForTheEnvoy)
+{
+    load("seed10_day45_envoy", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const std::vector<Card> fighters = p.cards_of("cFaerieFighter");
+    ASSERT_EQ(fighters.size(), 1u) << Describe(p.cards());
+    const double fighter = fighters[0].id, slot = p.var(fighter, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << "the fighter stands in the city's slot";
+    ASSERT_EQ(p.count_of("cFireball"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id, hp = p.var(witch, "currentHP").real();
+    const int balls = int(std::ceil(p.var(fighter, "currentHP").real() / 4));
+    ASSERT_GE(balls, 2) << "one fireball or more short of the fighter's hit points on its own";
+    for (int i = 0; i < balls; ++i) {
+        const Card w = p.card(witch);
+        double x = 0, y = 0;
+        p.into_view(w.x, w.y);
+        ASSERT_TRUE(p.free_spot(w.x + 200, w.y, &x, &y));
+        p.call("create_card", {knl::Value("cFireball"), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    }
+    ASSERT_EQ(p.count_of("cFireball"), balls);
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 46;
+    o.round_trip_every = 0;
+    const double city = p.var(slot, "originVillage").real(), friendship = p.var(city, "friendship").real();
+    ASSERT_EQ(p.var(city, "friendshipState").text(), "Hostile");
+    const bot::Result r = bot::PlayOn(p, o, 3000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_FALSE(p.exists(fighter) && p.var(fighter, "currentHP").real() > 0) << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 0) << "the fire was thrown";
+    EXPECT_GE(p.var(witch, "currentHP").real(), hp) << "the witch spent hit points on the fighter";
+    // The envoy had the freed slot and worked there (each work warms a hostile city by 1.2 times
+    // its rate; the night after throws the envoy out while the city stays hostile).
+    EXPECT_GT(p.var(city, "friendship").real(), friendship) << "the envoy did not work at the city";
+}
+
 // The same day-45 board of seed 10 with a second faerie city made beside the witch, its
 // friendship raised to the most, and the envoy carried off its pile into that city's slot: an
 // envoy there adds nothing, while the first city, hostile, sends its fighter anew each morning
@@ -404,6 +452,54 @@ TEST_F(BotHeals, ALooseQuarryTakesAFreeSlotBeforeAnAlchemistWhileNoneWorks)
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(slotted_of("cCrystalQuarry"), 1) << Describe(p.cards());
     EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), -1) << "the alchemist waits";
+}
+
+// The same day-27 board of seed 10 (the chef at 9 of 10 hit points, her two familiars at their
+// last), with a voidling, a heal's blueprint, four silversage and two reagents laid beside the
+// witch. The game lets a familiar take part in a blueprint's work only beside the phoenix witch
+// or as her apprentice: the chef's familiar laid on the heal with its materials is refused, and
+// the materials left there go into a heal of the witch's single lost hit point. On the bot's
+// road before, seed 14's chef tried that every day from day 100 on. Played on for a part of the
+// day, no familiar goes onto the heal and both reagents are kept for the witch's heals.
+TEST_F(BotHeals, NoFamiliarOfTheChefIsLaidOnTheHeal)
+{
+    load("seed10_day27", 10);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_GE(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - 1);
+    int last_hp = 0;
+    for (const Card& c : p.cards())
+        if (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0) last_hp += p.var(c.id, "currentHP").real() <= 1;
+    ASSERT_GE(last_hp, 1) << "a familiar at its last hit point";
+    double voidling = -1;
+    bot::MakeCardBeside(p, "cVoidling", witch, &voidling);
+    if (HasFatalFailure()) return;
+    if (p.count_of("cHealBlueprint") == 0) {
+        double bp = -1;
+        bot::MakeCardBeside(p, "cHealBlueprint", witch, &bp);
+        if (HasFatalFailure()) return;
+    }
+    const int reagents = p.count_of("cReagents") + 2;
+    for (const auto& [key, n] : {std::pair<const char*, int>{"cSilversage", 4}, {"cReagents", 2}})
+        for (int i = 0; i < n; ++i) {
+            const Card w = p.card(witch);
+            double x = 0, y = 0;
+            p.into_view(w.x, w.y);
+            ASSERT_TRUE(p.free_spot(w.x - 200, w.y, &x, &y));
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+        }
+    ASSERT_EQ(p.count_of("cReagents"), reagents);
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = 28;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 2500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cReagents"), reagents) << Describe(p.cards());
+    for (const Card& bp : p.cards_of("cHealBlueprint")) EXPECT_EQ(bp.top, bp.id) << Describe(p.cards());
 }
 
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
