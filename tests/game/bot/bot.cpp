@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/exception.h"
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
 #include "tests/game/bot/expand.h"
@@ -66,6 +68,26 @@ std::vector<int> DaysOfList(const char* list)
 }
 
 namespace {
+
+// The kind of the exception being handled, demangled, with its text where it has one.
+std::string EscapedKind()
+{
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    if (t == nullptr) return "unknown";
+    int status = 0;
+    char* name = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+    std::string kind = status == 0 && name != nullptr ? name : t->name();
+    std::free(name);
+    try {
+        throw;
+    } catch (const QJKNLException& e) {
+        kind += std::string(" (") + e.Message() + ")";
+    } catch (const std::exception& e) {
+        kind += std::string(" (") + e.what() + ")";
+    } catch (...) {
+    }
+    return kind;
+}
 
 // While one lives, what the player's hands report as failing goes into `failures` instead of the
 // test's result: a bot's move that goes wrong is the bot's to judge, not a fault of the game.
@@ -552,6 +574,8 @@ private:
     void daily_checks();
     // The save area's files copied into the folder (made when missing).
     void keep_save_area(const std::string& folder);
+    // The run's days from the frame it began on, until it ends (Bot::run).
+    void play_days(uint64_t start, uint64_t frame_limit);
     void picture(const std::string& name);
     std::string road_marks();
     void end(Outcome o, const std::string& note)
@@ -3006,6 +3030,31 @@ Result Bot::run(uint64_t frame_limit)
     } unhook{m_p};
     m_r.witch = m_p.global("currentWitch").text();
     m_day_began = frame();
+    try {
+        play_days(start, frame_limit);
+    } catch (...) {
+        // Whatever escaped the game or the harness ends the run as broken, with its kind and where
+        // it came, and the save area of the last morning kept, where gtest would only say that an
+        // exception of an unknown kind stopped the test.
+        std::ostringstream note;
+        note << "day " << day() << ", frame " << frame() << ", seed " << m_o.seed << ": an exception of kind "
+             << EscapedKind() << " escaped";
+        if (!m_o.output_directory.empty()) {
+            const std::string keep = m_o.output_directory + "/broken_day" + std::to_string(day());
+            keep_save_area(keep);
+            note << " (save area kept in " << keep << ")";
+        }
+        end(Outcome::Broken, note.str());
+    }
+    m_r.day = day();
+    m_r.frames = frame();
+    m_r.cpu_seconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    picture("last");
+    return m_r;
+}
+
+void Bot::play_days(uint64_t start, uint64_t frame_limit)
+{
     while (!ended) {
         if (!s().running()) {
             end(Outcome::Broken, "the game stopped: " + s().error());
@@ -3047,11 +3096,6 @@ Result Bot::run(uint64_t frame_limit)
             if (!acted) s().step(120);
         }
     }
-    m_r.day = day();
-    m_r.frames = frame();
-    m_r.cpu_seconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    picture("last");
-    return m_r;
 }
 
 // From start-up to a new run: the title waited out, Play, the first slot, the witch clicked on the
