@@ -635,6 +635,59 @@ TEST_F(BotHeals, AHealsReagentsAcrossTheBoardAreBroughtOverAndTheHealCast)
     EXPECT_TRUE(bot::heals::WithinReach(p, pile, bp)) << "the pile was not brought over\n" << Describe(p.cards());
 }
 
+// A carry of the witch onto a target crowded at the board's wall lets her go on the pile beside
+// it, and nothing works there: seed 1's celestial witch came down so on a pile of stardrops on day
+// 102 at six hit points and lay on it until late the next day, three voidlings striking her each
+// night and her heal's materials at hand. Seed 1's day-32 board (the heal known, its blueprint in
+// the book) with the witch at two hit points, two silversage and a reagent beside her, and a pile
+// of three stardrops that she is laid on with the pointer: she comes off it and heals within a
+// few hundred frames (a work of hers is waited for twenty-four hundred).
+TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
+{
+    load("seed1_day32_upgrade", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "celestial");
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(2.0)).ok);
+    const auto make_pile = [&](const std::string& key, int n, double beside) {
+        const Card b = p.card(beside);
+        double x = 0, y = 0;
+        p.into_view(b.x, b.y);
+        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+        const size_t before = p.cards_of(key).size();
+        for (int i = 0; i < n; ++i) {
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+        }
+        ASSERT_EQ(p.cards_of(key).size(), before + n);
+    };
+    make_pile("cSilversage", 2, w);
+    if (HasFatalFailure()) return;
+    make_pile("cReagents", 1, w);
+    if (HasFatalFailure()) return;
+    const size_t stardrops = p.cards_of("cStardrop").size();
+    make_pile("cStardrop", 3, w);
+    if (HasFatalFailure()) return;
+    // The pile's top (the three made one pile where they came down).
+    const double pile = p.card(p.cards_of("cStardrop").back().id).top;
+    ASSERT_EQ(p.cards_of("cStardrop").size(), stardrops + 3);
+    ASSERT_TRUE(p.stack_onto(w, pile)) << Describe(p.cards());
+    p.s().step(30);
+    ASSERT_EQ(p.card(w).state, "stacked");
+    const double under = p.var(w, "cardBelow").real();
+    ASSERT_EQ(p.card(under).key, "cStardrop");
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 1800);
+    ASSERT_TRUE(p.exists(w));
+    EXPECT_GT(p.var(w, "currentHP").real(), 2) << "the heal was not cast\n" << Describe(p.cards());
+    EXPECT_TRUE(!p.exists(under) || p.card(w).top != p.card(under).top) << "she lies on the stardrops\n" << Describe(p.cards());
+}
+
 // Seed 18's day-100 board (the chef: four Second Waypoints in the bottle village's slots, the Third
 // Waypoint's blueprint learned, no gem heart on the board), with three gem hearts and a trade hub
 // laid beside the witch, so that the first Third Waypoint's materials lie at hand, and an explore
