@@ -1991,7 +1991,8 @@ bool Bot::put_the_witch_to_work()
             // A heal is refused to a witch at her full hit points: sent to one, she lay on it
             // for the move's four thousand frames, twice in four days on seed 13's board of day
             // 115, while the hub's and a Third Waypoint's blueprints waited with their materials.
-            if (r.product == "cHealBlueprint" && hp_of(w) >= m_p.var(w, "hp").real()) continue;
+            // Nor is she sent to one while it would mend her a single hit point (road::HealPaysNow).
+            if (r.product == "cHealBlueprint" && (hp_of(w) >= m_p.var(w, "hp").real() || !road::HealPaysNow(m_p))) continue;
             if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
