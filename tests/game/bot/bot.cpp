@@ -1794,13 +1794,18 @@ bool Bot::cast_heal(double bp, double who, bool drop)
 }
 
 // A familiar at its last hit point strikes nothing (familiar_strike keeps it out of every fight),
-// and its blows are the ones that cost the witch nothing: with an enemy of the void standing and
-// the witch near whole, the heal spell is cast on it when the board pays for two casts, one kept
-// for her.
+// and its blows are the ones that cost the witch nothing: on the phoenix witch's board, where the
+// game lets a familiar cast, with an enemy of the void standing and the witch near whole, the heal
+// spell is cast on it when the board pays for two casts, one kept for her.
 bool Bot::heal_familiar()
 {
     const double w = witch();
     if (w < 0 || king_stands() || road::Late(m_p) || !daylight_left(400) || resting("heal a familiar")) return false;
+    // The game lets a familiar cast no blueprint but on the phoenix witch's board (the heal's
+    // among them: only the witch herself takes it). Laid on the heal with its materials, seed 9's
+    // familiar was refused on days 41, 42 and 45, the bot waiting out the cast's fifteen hundred
+    // frames each time, and the materials left on the blueprint went to the witch at nine of ten.
+    if (m_p.global("currentWitch").text() != "phoenix") return false;
     if (hp_of(w) < m_p.var(w, "hp").real() - 1) return false;
     bool enemy = false;
     for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !sent_anew(c) && !road::NoBlow(m_p, c));

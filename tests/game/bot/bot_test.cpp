@@ -688,6 +688,54 @@ TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
     EXPECT_TRUE(!p.exists(under) || p.card(w).top != p.card(under).top) << "she lies on the stardrops\n" << Describe(p.cards());
 }
 
+// The game lets no familiar cast a blueprint on the celestial witch's board, the heal's among
+// them. Seed 1's day-32 board with the witch whole, a familiar at its last hit point and a voidling
+// beside her, and a heal's blueprint, four silversage and two reagents loose: the heal's materials
+// stay loose for the witch's own heals (laid on the blueprint under the familiar, they were
+// refused, and were cast on her later at a hit point short).
+TEST_F(BotHeals, NoHealIsLaidOutForAFamiliarThatCannotCastIt)
+{
+    load("seed1_day32_upgrade", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "celestial");
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+    double familiar = -1, voidling = -1, bp = -1;
+    bot::MakeCardBeside(p, "cFamiliar", w, &familiar);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_var(familiar, "currentHP", knl::Value(1.0)).ok);
+    bot::MakeCardBeside(p, "cVoidling", w, &voidling);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cHealBlueprint", w, &bp);
+    if (HasFatalFailure()) return;
+    for (const auto& [key, n] : {std::pair<const char*, int>{"cSilversage", 4}, {"cReagents", 2}}) {
+        const Card b = p.card(bp);
+        double x = 0, y = 0;
+        p.into_view(b.x, b.y);
+        ASSERT_TRUE(p.free_spot(b.x + 200, b.y, &x, &y));
+        for (int i = 0; i < n; ++i) {
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+        }
+        ASSERT_EQ(p.count_of(key), n);
+    }
+    const auto on_the_blueprint = [&] {
+        int n = 0;
+        for (const Card& o : p.cards()) n += o.top == p.card(bp).top && o.id != bp;
+        return n;
+    };
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 2500);
+    ASSERT_TRUE(p.exists(bp));
+    EXPECT_EQ(on_the_blueprint(), 0) << "the heal was laid out\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cReagents"), 2) << "a heal was cast";
+}
+
 // A heal's blueprint left holding its two silversage and reagent (a familiar's heal that did not
 // take leaves it so) is cast on the witch only where the heal mends its whole two: at a hit point
 // short of her most it waits, the materials kept, for the next blow. Seed 9's celestial witch had
