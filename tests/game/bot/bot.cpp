@@ -477,6 +477,15 @@ private:
     // asks for it: a fireball's materials, a gem heart's shards, the trade hub's moondrop.
     bool buy_goods();
     bool put_the_witch_to_work();
+    // Whether the witch lies on top of a pile of resources alone that works at nothing (its
+    // bottom card's timer stopped for a few moments): a carry onto a target crowded at the wall
+    // lets her go on the pile beside it, where no work begins and none ends. She is taken off at
+    // once rather than after the wait a work of hers is given: seed 1's celestial witch, carried
+    // to a gem deposit on day 102 at six hit points, came down on a pile of stardrops beside it
+    // and lay there for the rest of that day and most of the next, three voidlings striking her
+    // each night, two heals' worth at hand and her heal never cast.
+    bool on_a_dead_pile(double w);
+    uint64_t m_dead_pile_since = 0;
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
     bool quiet_exploring();
@@ -1978,7 +1987,7 @@ bool Bot::put_the_witch_to_work()
         // A board too full to put her down anywhere is thinned first: what the bot keeps no
         // more of is sold.
         if (resting("free the witch") && !exploring_early) return sell_spares(true) || sell_idle_blueprints();
-        if (!exploring_early && frame() - m_witch_stacked_since < 2400) return false;
+        if (!exploring_early && !on_a_dead_pile(w) && frame() - m_witch_stacked_since < 2400) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return road::SetAside(m_p, m_hands, w, false); });
     }
@@ -2030,7 +2039,8 @@ bool Bot::put_the_witch_to_work()
             // A heal is refused to a witch at her full hit points: sent to one, she lay on it
             // for the move's four thousand frames, twice in four days on seed 13's board of day
             // 115, while the hub's and a Third Waypoint's blueprints waited with their materials.
-            if (r.product == "cHealBlueprint" && hp_of(w) >= m_p.var(w, "hp").real()) continue;
+            // Nor is she sent to one while it would mend her a single hit point (road::HealPaysNow).
+            if (r.product == "cHealBlueprint" && (hp_of(w) >= m_p.var(w, "hp").real() || !road::HealPaysNow(m_p))) continue;
             if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
@@ -2087,6 +2097,27 @@ bool Bot::put_the_witch_to_work()
         });
     }
     return false;
+}
+
+bool Bot::on_a_dead_pile(double w)
+{
+    const Card wc = m_p.card(w);
+    bool dead = wc.state == "stacked" && wc.top == w;
+    double bottom = -1;
+    for (const Card& c : m_p.cards()) {
+        if (!dead) break;
+        if (c.top != wc.top || c.id == w) continue;
+        dead = c.type == "Resource";
+        if (c.state == "placed") bottom = c.id;
+    }
+    dead = dead && bottom >= 0 && m_p.var(bottom, "timer").real() <= 0;
+    if (!dead) {
+        m_dead_pile_since = 0;
+        return false;
+    }
+    // A moment's grace: a work she was laid on for begins within a few frames of the drop.
+    if (m_dead_pile_since == 0) m_dead_pile_since = frame();
+    return frame() - m_dead_pile_since >= 60;
 }
 
 // The game's first fourteen finds are always the same harmless ones, and the fifteenth is a

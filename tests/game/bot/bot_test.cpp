@@ -731,6 +731,122 @@ TEST_F(BotHeals, AHealsReagentsAcrossTheBoardAreBroughtOverAndTheHealCast)
     EXPECT_TRUE(bot::heals::WithinReach(p, pile, bp)) << "the pile was not brought over\n" << Describe(p.cards());
 }
 
+// A carry of the witch onto a target crowded at the board's wall lets her go on the pile beside
+// it, and nothing works there: seed 1's celestial witch came down so on a pile of stardrops on day
+// 102 at six hit points and lay on it until late the next day, three voidlings striking her each
+// night and her heal's materials at hand. Seed 1's day-32 board (the heal known, its blueprint in
+// the book) with the witch at two hit points, two silversage and a reagent beside her, and a pile
+// of three stardrops that she is laid on with the pointer: she comes off it and heals within a
+// few hundred frames (a work of hers is waited for twenty-four hundred).
+TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
+{
+    load("seed1_day32_upgrade", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_EQ(p.global("currentWitch").text(), "celestial");
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(2.0)).ok);
+    const auto make_pile = [&](const std::string& key, int n, double beside) {
+        const Card b = p.card(beside);
+        double x = 0, y = 0;
+        p.into_view(b.x, b.y);
+        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+        const size_t before = p.cards_of(key).size();
+        for (int i = 0; i < n; ++i) {
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+        }
+        ASSERT_EQ(p.cards_of(key).size(), before + n);
+    };
+    make_pile("cSilversage", 2, w);
+    if (HasFatalFailure()) return;
+    make_pile("cReagents", 1, w);
+    if (HasFatalFailure()) return;
+    const size_t stardrops = p.cards_of("cStardrop").size();
+    make_pile("cStardrop", 3, w);
+    if (HasFatalFailure()) return;
+    // The pile's top (the three made one pile where they came down).
+    const double pile = p.card(p.cards_of("cStardrop").back().id).top;
+    ASSERT_EQ(p.cards_of("cStardrop").size(), stardrops + 3);
+    ASSERT_TRUE(p.stack_onto(w, pile)) << Describe(p.cards());
+    p.s().step(30);
+    ASSERT_EQ(p.card(w).state, "stacked");
+    const double under = p.var(w, "cardBelow").real();
+    ASSERT_EQ(p.card(under).key, "cStardrop");
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 1800);
+    ASSERT_TRUE(p.exists(w));
+    EXPECT_GT(p.var(w, "currentHP").real(), 2) << "the heal was not cast\n" << Describe(p.cards());
+    EXPECT_TRUE(!p.exists(under) || p.card(w).top != p.card(under).top) << "she lies on the stardrops\n" << Describe(p.cards());
+}
+
+// A heal's blueprint left holding its two silversage and reagent (a familiar's heal that did not
+// take leaves it so) is cast on the witch only where the heal mends its whole two: at a hit point
+// short of her most it waits, the materials kept, for the next blow. Seed 9's celestial witch had
+// such stacks cast on her at nine of ten on days 42 and 43, a reagent each for one hit point,
+// and fell on day 55 for want of reagents. Seed 1's day-32 board (no enemy stands), a heal's
+// blueprint beside the witch with its materials let go on it with the pointer.
+TEST_F(BotHeals, AHealReadyOnItsBlueprintWaitsForTheWitchToBeTwoShort)
+{
+    struct Case {
+        double hp;
+        bool cast;
+    };
+    for (const Case& c : {Case{9, false}, Case{8, true}}) {
+        SCOPED_TRACE("the witch at " + std::to_string(int(c.hp)) + " of 10");
+        m_p.reset();
+        m_game.reset();
+        load("seed1_day32_upgrade", 105);
+        if (HasFatalFailure()) return;
+        Player& p = *m_p;
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_EQ(p.var(w, "hp").real(), 10);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(c.hp)).ok);
+        double bp = -1;
+        bot::MakeCardBeside(p, "cHealBlueprint", w, &bp);
+        if (HasFatalFailure()) return;
+        for (const char* key : {"cSilversage", "cSilversage", "cReagents"}) {
+            double m = -1;
+            const size_t before = p.cards_of(key).size();
+            const Card b = p.card(bp);
+            double x = 0, y = 0;
+            p.into_view(b.x, b.y);
+            ASSERT_TRUE(p.free_spot(b.x + 200, b.y, &x, &y));
+            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+            ASSERT_EQ(p.cards_of(key).size(), before + 1);
+            m = p.cards_of(key).back().id;
+            ASSERT_TRUE(p.stack_onto(m, bp)) << Describe(p.cards());
+            p.s().step(10);
+        }
+        const auto on_the_blueprint = [&] {
+            int n = 0;
+            for (const Card& o : p.cards()) n += o.top == p.card(bp).top && o.id != bp && o.type == "Resource";
+            return n;
+        };
+        ASSERT_EQ(on_the_blueprint(), 3);
+        const double reagents = p.count_of("cReagents");
+        bot::Options o;
+        o.seed = m_seed;
+        o.last_day = p.global("currentDay").to_int() + 1;
+        o.round_trip_every = 0;
+        bot::PlayOn(p, o, 1500);
+        if (c.cast) {
+            EXPECT_EQ(p.var(w, "currentHP").real(), 10) << "the heal was not cast\n" << Describe(p.cards());
+            EXPECT_EQ(p.count_of("cReagents"), reagents - 1);
+        } else {
+            EXPECT_EQ(p.var(w, "currentHP").real(), c.hp) << "the heal was cast for one hit point\n" << Describe(p.cards());
+            ASSERT_TRUE(p.exists(bp));
+            EXPECT_EQ(on_the_blueprint(), 3) << "the materials left the blueprint\n" << Describe(p.cards());
+        }
+    }
+}
+
 // Seed 18's day-100 board (the chef: four Second Waypoints in the bottle village's slots, the Third
 // Waypoint's blueprint learned, no gem heart on the board), with three gem hearts and a trade hub
 // laid beside the witch, so that the first Third Waypoint's materials lie at hand, and an explore

@@ -599,7 +599,13 @@ bool SettleHeals(Player& p, Hands& h)
         if (witch_on) continue;  // at work, or about to be
         const std::multiset<std::string> recipe = {"cSilversage", "cSilversage", "cReagents"};
         if (on == recipe) {
-            if (w < 0 || !h.witch_free() || hp_of(p, w) >= p.var(w, "hp").real() || !daylight_left(p, 700)) continue;
+            if (w < 0 || !h.witch_free() || !daylight_left(p, 700)) continue;
+            // A familiar's heal that did not take leaves its materials on the blueprint, and seed
+            // 9's celestial witch, her reagents coming one a find, had them cast on her at nine of
+            // ten on days 42 and 43, with the city's fighter and a voidling striking her every
+            // night, and fell on day 55 with her silversage piling up and no reagent left. The
+            // stack waits for the next blow.
+            if (!HealPaysNow(p)) continue;
             const std::string what = "cast " + std::to_string(bp.id);
             if (h.resting(what)) continue;
             return h.move(what, [&] {
@@ -2026,6 +2032,15 @@ bool StrikesAtNight(Player& p, const Card& c)
     const bool arm = c.key == "cVoidKing1" || c.key == "cVoidKing3" || c.key == "cSuperVoidKing1" || c.key == "cSuperVoidKing3";
     if (arm && !p.var(c.id, "stackable").truthy()) return false;
     return hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0;
+}
+
+bool HealPaysNow(Player& p)
+{
+    const double w = witch_of(p);
+    if (w < 0) return false;
+    const double hp = hp_of(p, w), most = p.var(w, "hp").real();
+    if (hp >= most) return false;
+    return hp < most - 1 || NightFells(p) || TopUpForTheSouth(p);
 }
 
 bool NightFells(Player& p)

@@ -340,6 +340,12 @@ bool LivesOnHeals(scenario_player::Player& p);
 // every enemy standing strikes her for one at night, whatever its attack, armour first.
 bool NightFells(scenario_player::Player& p);
 
+// Whether a heal's blueprint holding its materials is cast on the witch now: where the heal mends
+// its whole two (she is two short of her most or more), or a hit point short where the night's
+// blows would fell her, or where the south waits for her whole (TopUpForTheSouth). A heal cast at
+// a hit point short mends one for the same reagent.
+bool HealPaysNow(scenario_player::Player& p);
+
 // Whether the south is open to a witch whose blows fell none of its enemies in a day (a blow
 // under three): she burns every striker the fireballs at hand fell rather than keeping them.
 bool BlowsFellNothing(scenario_player::Player& p);
