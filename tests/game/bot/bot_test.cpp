@@ -747,24 +747,12 @@ TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
     ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
     const double w = p.cards_of("cWitch").at(0).id;
     ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(2.0)).ok);
-    const auto make_pile = [&](const std::string& key, int n, double beside) {
-        const Card b = p.card(beside);
-        double x = 0, y = 0;
-        p.into_view(b.x, b.y);
-        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
-        const size_t before = p.cards_of(key).size();
-        for (int i = 0; i < n; ++i) {
-            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(30);
-        }
-        ASSERT_EQ(p.cards_of(key).size(), before + n);
-    };
-    make_pile("cSilversage", 2, w);
+    bot::MakePileBeside(p, "cSilversage", 2, w);
     if (HasFatalFailure()) return;
-    make_pile("cReagents", 1, w);
+    bot::MakePileBeside(p, "cReagents", 1, w);
     if (HasFatalFailure()) return;
     const size_t stardrops = p.cards_of("cStardrop").size();
-    make_pile("cStardrop", 3, w);
+    bot::MakePileBeside(p, "cStardrop", 3, w);
     if (HasFatalFailure()) return;
     // The pile's top (the three made one pile where they came down).
     const double pile = p.card(p.cards_of("cStardrop").back().id).top;

@@ -50,22 +50,6 @@ protected:
         p.call("ds_list_delete", {list, at});
         EXPECT_LT(p.call("ds_list_find_index", {list, knl::Value(key)}).real(), 0);
     }
-
-    // `n` cards of the key made with the game's own create_card on a free spot beside the card,
-    // letting them join one pile.
-    static void MakeBeside(Player& p, const std::string& key, int n, double beside)
-    {
-        const Card b = p.card(beside);
-        double x = 0, y = 0;
-        p.into_view(b.x, b.y);
-        ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
-        const size_t before = p.cards_of(key).size();
-        for (int i = 0; i < n; ++i) {
-            p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(30);
-        }
-        ASSERT_EQ(p.cards_of(key).size(), before + n);
-    }
 };
 
 // The bot's play on the board until the next morning begins: an enemy gone by then fell in the
@@ -107,8 +91,8 @@ TEST_F(BotFights, TheFirstEnemyIsFoughtForTheHealItBrings)
         Player& p = BeforeTheFirstKill(&w);
         if (HasFatalFailure()) return;
         if (c.materials) {
-            MakeBeside(p, "cSilversage", 2, w);
-            MakeBeside(p, "cReagents", 1, w);
+            bot::MakePileBeside(p, "cSilversage", 2, w);
+            bot::MakePileBeside(p, "cReagents", 1, w);
         }
         double familiar = -1;
         if (c.familiar) {

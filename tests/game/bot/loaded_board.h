@@ -27,6 +27,23 @@ inline void MakeCardBeside(scenario_player::Player& p, const std::string& key, d
     *made = p.cards_of(key)[0].id;
 }
 
+// `n` cards of `key` made with the game's own create_card on one free spot beside the card
+// `beside` (the view brought over it first), letting them join one pile. As MakeCardBeside, the
+// failures are fatal to the caller; the board may hold cards of the key already.
+inline void MakePileBeside(scenario_player::Player& p, const std::string& key, int n, double beside)
+{
+    const scenario_player::Card b = p.card(beside);
+    double x = 0, y = 0;
+    p.into_view(b.x, b.y);
+    ASSERT_TRUE(p.free_spot(b.x, b.y, &x, &y));
+    const size_t before = p.cards_of(key).size();
+    for (int i = 0; i < n; ++i) {
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
+        p.s().step(30);
+    }
+    ASSERT_EQ(p.cards_of(key).size(), before + n);
+}
+
 class LoadedBoardTest : public ::testing::Test {
 protected:
     // The save area under tests/game/<folder> (or an absolute folder) booted with the seed, drawing
