@@ -613,7 +613,9 @@ TEST_P(GCOutrun, ObjectsMadeWhileACollectionRunsLeaveTheTableNearItsLiveSize) {
         most_live[w] = std::max(most_live[w], ObjectTable().live);
         most_capacity[w] = std::max(most_capacity[w], ObjectTable().capacity);
     }
-    EXPECT_LE(most_live[2], most_live[1] + 600) << "live objects keep piling up";
+    // A collection's garbage comes and goes (some thousand objects here); the old placement grew
+    // the live count by a third from one third of the frames to the next, and on without end.
+    EXPECT_LE(most_live[2], most_live[1] * 5 / 4) << "live objects keep piling up";
     EXPECT_LE(most_capacity[2], most_capacity[1]) << "the table keeps growing";
     EXPECT_LE(most_capacity[2], std::max(capacity_before, 8 * most_live[2])) << "the table is mostly empty slots";
     Settle();
