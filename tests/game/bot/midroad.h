@@ -130,10 +130,14 @@ int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 int SpellPrice(scenario_player::Player& p);
 
 // Whether the potions lying loose pay the rest of the next spell's price (its price less what the
-// Spells button holds in credit) and two more spells, so that the purchase goes before the blueprints' assembly and
-// the goods' purchases, which may sell the spellbook for stardrops move after move: the bot buys
+// Spells button holds in credit) and two more spells, so that the purchase goes before the day's
+// tidying, the witch's work, the blueprints' assembly and the goods' purchases (right after the
+// fights), which may sell the spellbook for stardrops move after move or fill the day: the bot buys
 // spells last in its order, and on a board of day sixty twenty-six potions lay loose for three
-// days while such sales went first, the Third Waypoint's blueprint waiting in the pool. Only once
+// days while such sales went first, the Third Waypoint's blueprint waiting in the pool; seed 1's
+// celestial witch of day 100, her road waiting for the void workshop's and the armory's
+// blueprints, made her first payment on day 105 with sixteen potions loose on day 100 and sixty on
+// day 102. Only once
 // the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
 

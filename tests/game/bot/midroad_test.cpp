@@ -206,6 +206,35 @@ TEST_F(BotMidroad, TheRoadsSpellIsBoughtAPriceAtATimeWithPotionsDugOutOfAMixedPi
     EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
 }
 
+// The same board of seed 19 with a pile of eleven potions more made beside the witch, the next
+// spell's price, while the nine under the crystals still wait to be dug out. The pile goes to the
+// Spells button whole, carried by its bottom card: the button takes the price from it in one
+// drop, where eleven carries of a potion each take more frames than the test plays. Carried a potion at a time, and last but
+// for the goods' purchases in the bot's order, seed 11's phoenix witch paid three potions on day
+// 100 at the end of her day's moves with 21 loose and her road waiting for the armory's blueprint
+// alone, and seed 1's celestial witch, waiting for the void workshop's and the armory's, made her
+// first payment on day 105 with sixteen potions loose from day 100.
+TEST_F(BotMidroad, ASpellsPriceGoesToTheButtonAsOnePile)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed19_day100_potions", 19);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cPotion"), 12);
+    ASSERT_EQ(bot::midroad::SpellPrice(p), 11);
+    bot::MakePileBeside(p, "cPotion", 11, p.cards_of("cWitch").at(0).id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::midroad::SpellDue(p));
+    const int purchases = p.global("statsSpellPurchases").to_int();
+    const uint64_t start = p.s().frame();
+
+    // Within fewer frames than eleven carries of one potion each take by themselves (some 47
+    // frames a carry on seed 11's board).
+    const bot::Result r = PlayTo(p, 19, 101, 450);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_GE(p.global("statsSpellPurchases").to_int(), purchases + 1) << "frames " << p.s().frame() - start << "; " << Describe(p.cards());
+    EXPECT_LE(p.count_of("cPotion"), 23 - 11) << "the price is paid in potions";
+    EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
+}
+
 // Seed 19's board of day 76 (the phoenix witch), cut to the witch and one pile its road left
 // mixed: a crystal and a reagents lying on an ember (new resources come down on the nearest
 // pile). On the bot's road before, no move sorted such a pile on a board this small, and on a

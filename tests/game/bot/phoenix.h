@@ -26,8 +26,8 @@ bool Moves(scenario_player::Player& p, road::Hands& h);
 // road.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
-// Whether the phoenix witch's next spell is bought before the blueprints' assembly and the
-// goods' purchases: while the Second Waypoint's blueprint is not learned, a blueprint on its way
+// Whether the phoenix witch's next spell is bought before the day's other work (as the middle
+// road's, midroad::SpellDue): while the Second Waypoint's blueprint is not learned, a blueprint on its way
 // lies open in the pool, and the potions pay the next price. The bot buys spells last in its
 // order, and her days are full: the witch building First Waypoint after First Waypoint, the
 // phoenix fighting, the treats and the hearth. Seed 3's run bought its last spell on day 21 and
