@@ -727,19 +727,34 @@ bool SeatTheRoad(Player& p, Hands& h)
     }
     if (w.id < 0) return false;
     // A slot taken from what the road can spare most: an alchemist while another works, or a
-    // second crystal quarry while crystals lie in store.
+    // second crystal quarry while crystals lie in store; and for a waypoint (which works in any
+    // slot), the capri pen once the Second Waypoints have their horns, laid aside with the capri
+    // it keeps on it. On seed 2's board of day 100 (the chef) the forest village's six slots held
+    // the pen with its capri, ten horns in store and four Second Waypoints standing, the
+    // herbalist, the recycler, an extractor, one quarry and one alchemist; the bottle village lay
+    // at the board's floor with its slots beyond it, so no waypoint stood in a slot, the finds
+    // stayed at the first level, which holds no gem shard, and with no shard and no heart neither
+    // the trade hub nor a Third Waypoint was built to day 110.
     std::map<std::string, int> working;
     for (const Slot& s : ss)
         if (s.makers && s.held != -1) ++working[p.card(s.held).key];
+    const auto keeps_its_capri = [&](const Card& pen) {
+        for (const Card& o : all)
+            if (o.top == pen.top && o.id != pen.id && o.key != "cCapri") return false;
+        return true;
+    };
+    const bool pen_spare = !w.makers && !HornsWanted(p, h);
     const Slot* from = nullptr;
     int rank = 99;
     for (const Slot& s : ss) {
         if (!s.makers || s.held == -1) continue;
         const Card held = p.card(s.held);
-        if (held.state != "placed" || !alone(all, held)) continue;
+        const bool pen = held.key == "cCapriPen" && pen_spare && keeps_its_capri(held);
+        if (held.state != "placed" || !(alone(all, held) || pen)) continue;
         int r = 99;
         if (held.key == "cAlchemist" && working["cAlchemist"] >= 2) r = 1;
         if (held.key == "cCrystalQuarry" && working["cCrystalQuarry"] >= 2 && p.count_of("cCrystal") >= 15) r = 2;
+        if (pen) r = 3;
         if (r < rank) rank = r, from = &s;
     }
     if (from == nullptr) return false;

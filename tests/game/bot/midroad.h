@@ -25,7 +25,8 @@ bool HornsWanted(scenario_player::Player& p, Hands& h);
 // works anywhere (a waypoint, a familiar home) while a bottle village, where makers make nothing,
 // has a free slot has it moved there whenever a maker waits for a slot, and the road's building
 // takes the freed slot at once. Where neither frees a slot, an alchemist while another works (or
-// a second crystal quarry over a store of crystals) is laid aside for it. On the bot's own
+// a second crystal quarry over a store of crystals) is laid aside for it, and for a waypoint the
+// capri pen once no horn is wanted, with the capri it keeps. On the bot's own
 // day-sixty boards the capri pen lay in a corner with three capri beside it for thirty days while
 // a bottle village's five slots stood empty.
 bool SeatTheRoad(scenario_player::Player& p, Hands& h);

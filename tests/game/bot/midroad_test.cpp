@@ -235,6 +235,40 @@ TEST_F(BotMidroad, ASpellsPriceGoesToTheButtonAsOnePile)
     EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
 }
 
+// Seed 2's board of day 100 (the chef), cut to the witch, the forest village with its six
+// buildings (the capri pen with the capri it keeps, the herbalist, the recycler, the extractor,
+// one quarry, one alchemist), one Second Waypoint lying loose, a pile of nine capri horns (more
+// than the Second Waypoints still due take) and the bottle village at the board's floor, whose
+// slots lie beyond it; the Third Waypoint's blueprint learned, no gem heart
+// or shard on the board. No waypoint stands in a slot, so the finds stay at the first level,
+// which holds no shard: on the bot's road before, no heart, no trade hub and no Third Waypoint
+// came to day 110. Played on, the pen (no horn is wanted) is laid aside with its capri and the
+// waypoint takes its slot, which lifts the finds to the second level.
+TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed2_day100_pen", 2);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    ASSERT_EQ(p.global("exploreLevel").to_int(), 0);
+    ASSERT_TRUE(bot::road::ShardsWanted(p));
+    ASSERT_EQ(p.cards_of("cSecondWaypoint").size(), 1u);
+    const double waypoint = p.cards_of("cSecondWaypoint")[0].id, pen = p.cards_of("cCapriPen").at(0).id;
+    ASSERT_EQ(village_of(p, waypoint), "");
+    ASSERT_EQ(village_of(p, pen), "cForestVillage");
+    ASSERT_EQ(p.count_of("cCapri"), 1);
+    ASSERT_EQ(p.count_of("cCapriHorn"), 9);
+    for (const Card& v : p.cards())
+        if (v.type == "Village") ASSERT_LT(bot::midroad::FreeSlot(p, v.id, true), 0) << v.key << " has a slot free";
+
+    const bot::Result r = PlayTo(p, 2, 101, 1500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(village_of(p, waypoint), "cForestVillage") << Describe(p.cards());
+    EXPECT_EQ(p.global("exploreLevel").to_int(), 2);
+    ASSERT_TRUE(p.exists(pen));
+    EXPECT_EQ(village_of(p, pen), "");
+    EXPECT_EQ(p.count_of("cCapri"), 1) << "the capri goes with its pen";
+}
+
 // Seed 19's board of day 76 (the phoenix witch), cut to the witch and one pile its road left
 // mixed: a crystal and a reagents lying on an ember (new resources come down on the nearest
 // pile). On the bot's road before, no move sorted such a pile on a board this small, and on a
