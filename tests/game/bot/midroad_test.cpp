@@ -199,7 +199,9 @@ TEST_F(BotMidroad, TheRoadsSpellIsBoughtAPriceAtATimeWithPotionsDugOutOfAMixedPi
     EXPECT_TRUE(bot::midroad::SpellDue(p)) << "one price's worth of potions buys the road's spell";
     EXPECT_GT(bot::road::GoldenRank(p, "cMoondrop", 0), bot::road::GoldenRank(p, "cSword", 0));
 
-    const bot::Result r = PlayTo(p, 19, 101, 4000);
+    // The morning's first moves (the purchase comes right after the day's fights): later in the
+    // day the witch builds a herbalist from three of the crystals.
+    const bot::Result r = PlayTo(p, 19, 101, 500);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
     EXPECT_LE(p.count_of("cPotion"), 12 - price) << "the price is paid in potions";
