@@ -449,6 +449,14 @@ private:
     // The witch or a familiar found on an enemy's stack outside a strike (a blow whose put-apart
     // found no room, left fighting blow after blow into the night) is taken off it.
     bool rescue_fighters();
+    // The witch never shares a stack with a council quest: a quest's work needs no worker, but
+    // the witch in its stack becomes the one who works it, and a silver quest's completion uses
+    // up whoever worked it, the witch card too (the game over follows). The quest is lifted off
+    // her with what lies above it, or she is taken off the quest. Seed 2's chef lay on a spent
+    // heal's blueprint on day 107 when a carry of crystals to the silver crystal quest let the
+    // quest's stack come down on her; the quest's sixth crystal followed, and she was gone with
+    // ten hit points some hundred frames later.
+    bool keep_the_witch_off_quests();
     // What came down on an enemy and is no fireball (a fireball's blueprint with the materials of
     // the next one, a pile let go in the wrong place) is taken off it, with all that lies above it:
     // under such a pile the fireballs on the enemy burn nothing and no blow reaches it. Seed 14's
@@ -1022,6 +1030,43 @@ bool Bot::rescue_fighters()
         });
     }
     return false;
+}
+
+bool Bot::keep_the_witch_off_quests()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    const std::vector<Card> all = m_p.cards();
+    const Card wc = m_p.card(w);
+    if (wc.state != "stacked" && wc.top == wc.id) return false;
+    // The lowest quest of her stack, and whether it lies above her: the stack's cards are walked
+    // from its top down through each card's cardBelow.
+    double quest = -1;
+    bool above = true, below_her = false;
+    int walked = 0;
+    for (double at = wc.top; at >= 0 && m_p.exists(at) && walked < 400; at = m_p.var(at, "cardBelow").real(), ++walked) {
+        if (at == w) below_her = true;
+        else if (m_p.card(at).type == "Quest") {
+            quest = at;
+            above = !below_her;
+        }
+    }
+    if (quest < 0) return false;
+    // What is lifted: the card right above her when the quest lies above, else the witch herself
+    // (and what lies above her, which a later move sorts out again).
+    double lift = w;
+    if (above)
+        for (const Card& c : all)
+            if (c.top == wc.top && m_p.var(c.id, "cardBelow").real() == w) lift = c.id;
+    const std::string what = "off the quest " + std::to_string(quest);
+    if (resting(what)) return false;
+    return move(what, [&, lift, quest] {
+        const Card at = m_p.card(lift);
+        m_p.into_view(at.x, at.y);
+        if (!m_p.put_apart(lift)) carry_off(lift);
+        if (!m_p.exists(w) || !m_p.exists(quest)) return m_p.exists(w);
+        return m_p.card(w).top != m_p.card(quest).top;
+    });
 }
 
 bool Bot::clear_enemies()
@@ -3134,7 +3179,7 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
+            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

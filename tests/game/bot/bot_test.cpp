@@ -772,6 +772,64 @@ TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
     EXPECT_TRUE(!p.exists(under) || p.card(w).top != p.card(under).top) << "she lies on the stardrops\n" << Describe(p.cards());
 }
 
+// A council quest's stack that came down on the witch is lifted off her before its work ends: a
+// silver quest's completion uses up whoever works it, and with her in its stack that is the witch
+// card. Seed 2's chef lay on a spent heal's blueprint on day 107 when the crystal quest's stack
+// was let go on her and its sixth crystal followed; she was gone with ten hit points a hundred
+// frames later, and the run ended in defeat. Seed 1's day-32 board (no enemy stands), the witch
+// whole, a heal's blueprint, the silver crystal quest and its six crystals made beside her; she is
+// laid on the blueprint, the quest on her and the crystals on the quest, with the pointer.
+TEST_F(BotHeals, ASilverQuestLetGoOnTheWitchIsLiftedOffHer)
+{
+    load("seed1_day32_upgrade", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+    double bp = -1, quest = -1;
+    bot::MakeCardBeside(p, "cHealBlueprint", w, &bp);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cCouncilQuest0Silver", w, &quest);
+    if (HasFatalFailure()) return;
+    const size_t crystals = p.cards_of("cCrystal").size();
+    bot::MakePileBeside(p, "cCrystal", 6, w);
+    if (HasFatalFailure()) return;
+    std::set<double> made;
+    for (const Card& c : p.cards_of("cCrystal"))
+        if (c.top == p.card(p.cards_of("cCrystal").back().id).top) made.insert(c.id);
+    ASSERT_EQ(made.size(), 6u);
+    ASSERT_TRUE(p.stack_onto(w, bp)) << Describe(p.cards());
+    p.s().step(10);
+    ASSERT_TRUE(p.stack_onto(quest, w)) << Describe(p.cards());
+    p.s().step(10);
+    // The pile's cards carried over from its bottom up, each grip taking what lies above it.
+    int on_the_quest = 0;
+    for (int carry = 0; carry < 6 && on_the_quest < 6; ++carry) {
+        double from = -1;
+        for (const Card& c : p.cards())
+            if (made.count(c.id) && c.top != p.card(quest).top && (from < 0 || c.state == "placed")) from = c.id;
+        if (from < 0) break;
+        p.stack_onto(from, quest);
+        p.s().step(10);
+        on_the_quest = 0;
+        for (const Card& c : p.cards()) on_the_quest += c.key == "cCrystal" && c.top == p.card(quest).top;
+    }
+    ASSERT_EQ(on_the_quest, 6) << Describe(p.cards());
+    ASSERT_EQ(p.cards_of("cCrystal").size(), crystals + 6);
+    ASSERT_EQ(p.card(w).top, p.card(quest).top) << "the quest lies on the witch\n" << Describe(p.cards());
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 1200);
+    ASSERT_TRUE(p.exists(w)) << "the witch was used up by the quest; " << bot::OutcomeName(r.outcome) << " " << r.note << "\n"
+                             << Describe(p.cards());
+    EXPECT_EQ(p.var(w, "currentHP").real(), p.var(w, "hp").real());
+    EXPECT_TRUE(!p.exists(quest) || p.card(quest).top != p.card(w).top) << "she lies in the quest's stack\n" << Describe(p.cards());
+    EXPECT_NE(bot::OutcomeName(r.outcome), std::string("defeat")) << r.note;
+}
+
 // A heal's blueprint left holding its two silversage and reagent (a familiar's heal that did not
 // take leaves it so) is cast on the witch only where the heal mends its whole two: at a hit point
 // short of her most it waits, the materials kept, for the next blow. Seed 9's celestial witch had
