@@ -1894,9 +1894,9 @@ std::vector<Card> Bot::hurt_familiars()
 // to her fall on day 53). The Familiar Heal's reagent mends each hurt familiar one, a blow apiece
 // (two each for a familiar with a sword and for the envoy) whose counter-strikes cost her nothing,
 // and an enemy felled strikes no more. So it is cast where it mends two familiars or more, one of
-// them a fighter at its last hit point, with an enemy standing for them; before her own heal
-// while the nights leave her five hit points or more, and else only with her heal's two
-// silversage and reagent kept and her near whole.
+// them a fighter at its last hit point, with an enemy standing for them, her own heal's two
+// silversage and reagent kept; before her own heal while the nights leave her five hit points
+// or more, and else only with her near whole.
 bool Bot::heal_the_familiars()
 {
     const std::string who = m_p.global("currentWitch").text();
@@ -1919,7 +1919,12 @@ bool Bot::heal_the_familiars()
     const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage()) + int(stranded("cSilversage").size());
     const int reagents = loose_count("cReagents") + int(stranded("cReagents").size());
     const bool own_heal = m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint");
-    if (sage < 5 + (own_heal ? 2 : 0) || reagents < 1 + (own_heal && !spare ? 1 : 0)) return false;
+    // Her heal's reagent is kept whatever her hit points: the familiars' blows bring an enemy
+    // within her reach, and her strike rule counts on a heal within two nights. From seed 17's
+    // day-48 board the heal took the one reagent at eight hit points, the familiars brought the
+    // voidling to five, she felled it at three, and with no reagent in the four days after the
+    // city's fighter felled her on day 52 (without this heal she lived to day 70).
+    if (sage < 5 + (own_heal ? 2 : 0) || reagents < 1 + (own_heal ? 1 : 0)) return false;
     const std::vector<Card> blueprints = loose("cFamiliarHealBlueprint");
     if (blueprints.empty()) {
         if (!in_the_spellbook("cFamiliarHealBlueprint") || resting("familiar heal from the book")) return false;
