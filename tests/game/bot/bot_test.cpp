@@ -194,13 +194,14 @@ protected:
         m_seed = seed;
         Load("bot/boards/" + folder, seed);
     }
-    bot::Result play_to(int day)
+    // The bot playing on to the morning of `day`, within `frames` frames.
+    bot::Result play_to(int day, uint64_t frames = 60000)
     {
         bot::Options o;
         o.seed = m_seed;
         o.last_day = day;
         o.round_trip_every = 0;
-        const bot::Result r = bot::PlayOn(*m_p, o, 60000);
+        const bot::Result r = bot::PlayOn(*m_p, o, frames);
         RecordProperty("frames", std::to_string(m_p->s().frame()));
         return r;
     }
@@ -335,13 +336,9 @@ TEST_F(BotHeals, FireballsThatFellTheCitysFighterFreeItsSlotForTheEnvoy)
         p.s().step(30);
     }
     ASSERT_EQ(p.count_of("cFireball"), balls);
-    bot::Options o;
-    o.seed = m_seed;
-    o.last_day = 46;
-    o.round_trip_every = 0;
     const double city = p.var(slot, "originVillage").real(), friendship = p.var(city, "friendship").real();
     ASSERT_EQ(p.var(city, "friendshipState").text(), "Hostile");
-    const bot::Result r = bot::PlayOn(p, o, 3000);
+    const bot::Result r = play_to(46, 3000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_FALSE(p.exists(fighter) && p.var(fighter, "currentHP").real() > 0) << Describe(p.cards());
     EXPECT_EQ(p.count_of("cFireball"), 0) << "the fire was thrown";
@@ -444,11 +441,7 @@ TEST_F(BotHeals, ALooseQuarryTakesAFreeSlotBeforeAnAlchemistWhileNoneWorks)
     ASSERT_GT(quarry, alchemist);
     ASSERT_EQ(slotted_of("cAlchemist"), 1) << "the village's own alchemist works; the new one lies loose";
 
-    bot::Options o;
-    o.seed = m_seed;
-    o.last_day = 41;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 1500);
+    const bot::Result r = play_to(41, 1500);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(slotted_of("cCrystalQuarry"), 1) << Describe(p.cards());
     EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), -1) << "the alchemist waits";
@@ -492,11 +485,7 @@ TEST_F(BotHeals, NoFamiliarOfTheChefIsLaidOnTheHeal)
             p.s().step(30);
         }
     ASSERT_EQ(p.count_of("cReagents"), reagents);
-    bot::Options o;
-    o.seed = m_seed;
-    o.last_day = 28;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 2500);
+    const bot::Result r = play_to(28, 2500);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.count_of("cReagents"), reagents) << Describe(p.cards());
     for (const Card& bp : p.cards_of("cHealBlueprint")) EXPECT_EQ(bp.top, bp.id) << Describe(p.cards());
@@ -551,11 +540,7 @@ TEST_F(BotHeals, TheFamiliarHealIsCastForTheFamiliarsBlowsAtAnEnemy)
                 if (c.id != reagent) second = c.id;
             ASSERT_GE(second, 0);
         }
-        bot::Options o;
-        o.seed = m_seed;
-        o.last_day = 28;
-        o.round_trip_every = 0;
-        const bot::Result r = bot::PlayOn(p, o, 3500);
+        const bot::Result r = play_to(28, 3500);
         ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
         EXPECT_EQ(int(p.exists(reagent)) + int(p.exists(second)), enemy ? 1 : 2) << Describe(p.cards());
         for (const double f : fams) {
