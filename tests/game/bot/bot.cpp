@@ -345,21 +345,11 @@ private:
     double m_slowed_for = -1;
     int m_slowed_on = 0;
     bool heal();
-    // A heal cast from its blueprint by a witch card: its materials carried onto it (the heal
-    // spell's two silversage and a reagent unless told otherwise), then the card (dropped rather
-    // than stacked when it lies stuck on a stack); whether the heal took: the card was mended, or
-    // `took` holds within `wait` frames where one is given (a heal that mends others).
-    bool cast_heal(double bp, double who, bool drop,
-                   const std::vector<std::string>& materials = {"cSilversage", "cSilversage", "cReagents"},
-                   const std::function<bool()>& took = {}, uint64_t wait = 1500);
+    // The heal spell cast from its blueprint on a witch card: two silversage and a reagent carried
+    // onto it, then the card (dropped rather than stacked when it lies stuck on a stack); whether
+    // the card was mended.
+    bool cast_heal(double bp, double who, bool drop);
     bool heal_familiar();
-    // The Familiar Heal (five silversage and a reagent on its blueprint, cast by the witch) mends
-    // every hurt familiar by a hit point; whether a move was made toward it (the blueprint taken
-    // out of the spellbook, or the cast).
-    bool heal_the_familiars();
-    // The familiars the Familiar Heal mends now: every familiar short of its most, but the
-    // phoenix familiar, which is reborn whole.
-    std::vector<Card> hurt_familiars();
     // The silversage grown on slotted herbalists' stacks beyond the one each keeps working on (the
     // top card of such a stack is taken like a loose one); -1 when a herbalist stands idle and
     // none has any to spare.
@@ -1807,8 +1797,7 @@ bool Bot::heal()
     return move("heal", [&] { return cast_heal(bp, w, stuck); });
 }
 
-bool Bot::cast_heal(double bp, double who, bool drop, const std::vector<std::string>& materials,
-                    const std::function<bool()>& took, uint64_t wait)
+bool Bot::cast_heal(double bp, double who, bool drop)
 {
     const double hp = hp_of(who);
     // A carry wants both its ends in the window: the blueprint is brought within reach of the
@@ -1844,7 +1833,7 @@ bool Bot::cast_heal(double bp, double who, bool drop, const std::vector<std::str
         return m_p.exists(top) && m_p.card(top).top == top;
     };
     std::set<double> refused;
-    for (const std::string& k : materials) {
+    for (const char* k : {"cSilversage", "cSilversage", "cReagents"}) {
         double from = -1;
         bool down = false;
         for (int tries = 0; tries < 3 && !down; ++tries) {
@@ -1881,8 +1870,8 @@ bool Bot::cast_heal(double bp, double who, bool drop, const std::vector<std::str
         ADD_FAILURE() << m_p.card(who).key << " did not come down on the heal";
         return false;
     }
-    const bool mended = m_p.until([&] { return took ? took() : hp_of(who) > hp; }, wait);
-    if (!mended) ADD_FAILURE() << "the heal cast by " << m_p.card(who).key << " mended nothing; its stack:\n" << Describe([&] {
+    const bool mended = m_p.until([&] { return hp_of(who) > hp; }, 1500);
+    if (!mended) ADD_FAILURE() << "the heal did not mend " << m_p.card(who).key << "; its stack:\n" << Describe([&] {
         std::vector<Card> pile;
         for (const Card& c : m_p.cards())
             if (c.top == m_p.card(bp).top) pile.push_back(c);
@@ -1920,71 +1909,6 @@ bool Bot::heal_familiar()
         return move("heal a familiar", [&, bp = heals[0].id, fid = f.id] { return cast_heal(bp, fid, false); });
     }
     return false;
-}
-
-std::vector<Card> Bot::hurt_familiars()
-{
-    std::vector<Card> out;
-    for (const Card& c : m_p.cards())
-        if (c.type == "Witch" && c.key.rfind("cFamiliar", 0) == 0 && !reborn(c) && hp_of(c.id) < m_p.var(c.id, "hp").real())
-            out.push_back(c);
-    return out;
-}
-
-// A familiar at its last hit point strikes nothing, and on the boards of seeds 9, 17 and 6 the
-// witch's two familiars stood at one from about day 40 until her fall, a hostile city's fighter
-// and a voidling striking her every night, while the silversage piled up (fifteen to twenty-five
-// by the end) and each reagent of the finds went to her own heal: two hit points, one night's
-// blows, and the enemies stood whole to strike again (seed 9's voidling at 12 of 12 from day 45
-// to her fall on day 53). The Familiar Heal's reagent mends each hurt familiar one, a blow apiece
-// (two each for a familiar with a sword and for the envoy) whose counter-strikes cost her nothing,
-// and an enemy felled strikes no more. So it is cast where it mends two familiars or more, one of
-// them a fighter at its last hit point, with an enemy standing for them, her own heal's two
-// silversage and reagent kept; before her own heal while the nights leave her five hit points
-// or more, and else only with her near whole.
-bool Bot::heal_the_familiars()
-{
-    const std::string who = m_p.global("currentWitch").text();
-    if ((who != "celestial" && who != "chef") ||
-        (m_p.count_of("cFamiliarHealBlueprint") == 0 && !in_the_spellbook("cFamiliarHealBlueprint")))
-        return false;
-    const double w = witch();
-    if (w < 0 || king_stands() || road::Late(m_p) || !daylight_left(1000) || resting("familiar heal") || !witch_free()) return false;
-    // The hit points the coming night leaves her: with five or more the familiars' heal comes
-    // before hers.
-    const bool spare = hp_of(w) - night_blows() >= 5;
-    if (!spare && (hp_of(w) < m_p.var(w, "hp").real() - 1 || road::NightFells(m_p))) return false;
-    bool enemy = false;
-    for (const Card& c : m_p.cards()) enemy = enemy || (standing(c) && !road::NoBlow(m_p, c));
-    if (!enemy) return false;
-    const std::vector<Card> hurt = hurt_familiars();
-    bool fighter_down = false;
-    for (const Card& f : hurt) fighter_down = fighter_down || (hp_of(f.id) <= 1 && !in_a_slot(f.id));
-    if (hurt.size() < 2 || !fighter_down) return false;
-    const int sage = loose_count("cSilversage") + std::max(0, herbalist_silversage()) + int(stranded("cSilversage").size());
-    const int reagents = loose_count("cReagents") + int(stranded("cReagents").size());
-    const bool own_heal = m_p.count_of("cHealBlueprint") > 0 || in_the_spellbook("cHealBlueprint");
-    // Her heal's reagent is kept whatever her hit points: the familiars' blows bring an enemy
-    // within her reach, and her strike rule counts on a heal within two nights. From seed 17's
-    // day-48 board the heal took the one reagent at eight hit points, the familiars brought the
-    // voidling to five, she felled it at three, and with no reagent in the four days after the
-    // city's fighter felled her on day 52 (without this heal she lived to day 70).
-    if (sage < 5 + (own_heal ? 2 : 0) || reagents < 1 + (own_heal ? 1 : 0)) return false;
-    const std::vector<Card> blueprints = loose("cFamiliarHealBlueprint");
-    if (blueprints.empty()) {
-        if (!in_the_spellbook("cFamiliarHealBlueprint") || resting("familiar heal from the book")) return false;
-        return move("familiar heal from the book", [&] { return take_from_spellbook("cFamiliarHealBlueprint") >= 0; });
-    }
-    std::map<double, double> before;
-    for (const Card& f : hurt) before[f.id] = hp_of(f.id);
-    const auto took = [&] {
-        for (const auto& [id, hp] : before)
-            if (m_p.exists(id) && hp_of(id) > hp) return true;
-        return false;
-    };
-    static const std::vector<std::string> k_materials = {"cSilversage", "cSilversage", "cSilversage",
-                                                         "cSilversage", "cSilversage", "cReagents"};
-    return move("familiar heal", [&, bp = blueprints[0].id] { return cast_heal(bp, w, false, k_materials, took, 2200); });
 }
 
 // The bottom card of a pile (what a press there takes, with the whole pile).
@@ -2395,8 +2319,8 @@ bool Bot::assemble_blueprints()
                 return c.key == "cCrystalQuarry" && c.state == "placed" && m_p.var(c.id, "buildingSlotID").real() == -1;
             }))
             continue;
-        // The heals are cast when the witch or her familiars need them, not stored.
-        if (r.inputs[0] == "cHealBlueprint" || r.inputs[0] == "cFamiliarHealBlueprint") continue;
+        // The heal is cast when the witch needs it, not stored.
+        if (r.inputs[0] == "cHealBlueprint") continue;
         // A village upgrade only where a village can still take a slot: on seed 18's board of
         // day 100 one was built from a moondrop and a reagents and lay loose for the rest of the
         // run, every village at its most slots.
@@ -2777,7 +2701,6 @@ bool Bot::choose_spell()
         const Value list = m_p.var("oSpellChoice", "item_choices");
         const int n = m_p.call("ds_list_size", {list}).to_int();
         int pick = 0, best = std::numeric_limits<int>::min();
-        const std::string witch_kind = m_p.global("currentWitch").text();
         for (int i = 0; i < n; ++i) {
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
             int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
@@ -2788,11 +2711,6 @@ bool Bot::choose_spell()
             if (k == "cHerbalistBlueprint") rank = 980;
             // The terrain recycler turns spare lands into the heals' reagents, once there are heals.
             if (k == "cTerrainRecyclerBlueprint" && in_the_spellbook("cHealBlueprint") && heals_short()) rank = 975;
-            // The Familiar Heal, once the city's fighter is near: the familiars' blows are the
-            // ones that cost the witch nothing, and at their last hit point they strike no more
-            // (heal_the_familiars). The chaos witch is never offered it; the phoenix witch's own
-            // heal mends her familiars.
-            if (k == "cFamiliarHealBlueprint" && (witch_kind == "celestial" || witch_kind == "chef") && heals_short()) rank = 965;
             // The embassy (and the market it is learned after) trains the envoy that makes
             // friends with the first faerie city, whose fighter otherwise strikes every night for
             // the rest of the run.
@@ -3261,7 +3179,7 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal_the_familiars() || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
+            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

@@ -491,67 +491,6 @@ TEST_F(BotHeals, NoFamiliarOfTheChefIsLaidOnTheHeal)
     for (const Card& bp : p.cards_of("cHealBlueprint")) EXPECT_EQ(bp.top, bp.id) << Describe(p.cards());
 }
 
-// The same day-27 board of seed 10 (the chef, her two familiars at their last hit point), the
-// witch made whole, with the Familiar Heal's blueprint, seven silversage and two reagents (one
-// kept for her own heal) laid beside her, and a void beast (its counter-strike of two keeps a familiar at two hit points from
-// striking it, so what the heal mends stays to be seen). On the bot's road before, seeds 9, 17 and
-// 6 had their familiars at one hit point for the three weeks before the witch's fall, their
-// reagents going to her own heal and the enemies standing whole. With the beast standing she
-// casts the heal, one of the laid reagents spent and each familiar mended one; with no enemy
-// standing the familiars have nothing to strike and both reagents are kept.
-TEST_F(BotHeals, TheFamiliarHealIsCastForTheFamiliarsBlowsAtAnEnemy)
-{
-    for (const bool enemy : {true, false}) {
-        SCOPED_TRACE(enemy ? "a void beast standing" : "no enemy standing");
-        m_p.reset();
-        m_game.reset();
-        load("seed10_day27", 10);
-        if (HasFatalFailure()) return;
-        Player& p = *m_p;
-        ASSERT_EQ(p.global("currentWitch").text(), "chef");
-        ASSERT_EQ(p.count_of("cFamiliarHealBlueprint") + p.count_of("cReagents"), 0);
-        const double witch = p.cards_of("cWitch").at(0).id;
-        ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok);
-        std::vector<double> fams;
-        for (const Card& f : p.cards())
-            if (f.type == "Witch" && f.key.rfind("cFamiliar", 0) == 0) fams.push_back(f.id);
-        ASSERT_EQ(fams.size(), 2u);
-        for (const double f : fams) ASSERT_EQ(p.var(f, "currentHP").real(), 1);
-        double made = -1, bp = -1, reagent = -1, second = -1;
-        if (enemy) {
-            bot::MakeCardBeside(p, "cVoidBeast", witch, &made);
-            if (HasFatalFailure()) return;
-        }
-        bot::MakeCardBeside(p, "cFamiliarHealBlueprint", witch, &bp);
-        if (HasFatalFailure()) return;
-        bot::MakePileBeside(p, "cSilversage", 7, witch);
-        if (HasFatalFailure()) return;
-        bot::MakeCardBeside(p, "cReagents", witch, &reagent);
-        if (HasFatalFailure()) return;
-        // The second apart from the first (MakeCardBeside wants the key alone on the board).
-        {
-            const Card at = p.card(witch);
-            double x = 0, y = 0;
-            p.into_view(at.x, at.y);
-            ASSERT_TRUE(p.free_spot(at.x - 300, at.y, &x, &y));
-            p.call("create_card", {knl::Value("cReagents"), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(30);
-            for (const Card& c : p.cards_of("cReagents"))
-                if (c.id != reagent) second = c.id;
-            ASSERT_GE(second, 0);
-        }
-        const bot::Result r = play_to(28, 3500);
-        ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
-        EXPECT_EQ(int(p.exists(reagent)) + int(p.exists(second)), enemy ? 1 : 2) << Describe(p.cards());
-        for (const double f : fams) {
-            ASSERT_TRUE(p.exists(f));
-            EXPECT_EQ(p.var(f, "currentHP").real(), enemy ? 2 : 1) << p.card(f).key << "\n" << Describe(p.cards());
-        }
-        ASSERT_TRUE(p.exists(bp));
-        EXPECT_EQ(p.card(bp).top, bp) << "materials left on the blueprint\n" << Describe(p.cards());
-    }
-}
-
 // The bot's own day-27 board of seed 10 (the chef witch): her cauldron built beside the village,
 // a gem fruit and four ninth honeys lying loose, the witch at 9 of 10 hit points and her two
 // familiars at 1 of 5. Within the day a treat is cooked from a fruit and a honey, the heal that

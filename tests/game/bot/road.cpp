@@ -1373,7 +1373,7 @@ bool SellLearnedBlueprints(Player& p, Hands& h)
     const std::vector<Card> all = p.cards();
     const int today = p.global("currentDay").to_int();
     if ((all.size() < k_crowded && today < k_selling_from) || !daylight_left(p, 300)) return false;
-    static const std::set<std::string> k_kept = {"cHealBlueprint", "cFamiliarHealBlueprint", "cFireballBlueprint", "cFlamebloodBlueprint",
+    static const std::set<std::string> k_kept = {"cHealBlueprint", "cFireballBlueprint", "cFlamebloodBlueprint",
                                                  "cPhoenixFlameBlueprint", "cFlameOfFriendshipBlueprint"};
     // A key sold today is not sold again before tomorrow: the book's copy may have been taken out
     // for a build whose last material is still on its way.
