@@ -1009,3 +1009,91 @@ INSTANTIATE_TEST_SUITE_P(
         // A stack of two by the board's bottom edge, its base pushed onto the bottom wall.
         PushedOntoAWall{"AStackOfTwoWithItsBaseOnTheBottomWall", 2, 3300, 3500, 3300, 3720}),
     [](const ::testing::TestParamInfo<PushedOntoAWall>& info) { return std::string(info.param.name); });
+
+// Two locked villages side by side, their outlines overlapping: a Forest Village of six slots and,
+// four slots' width to its right, a Ruins Village of three. The player lays a Crystal Quarry in
+// the forest's sixth slot with the pointer, then a Village Upgrade in a slot of the ruins, which
+// opens a fourth: the ruins' row widens, and its first slot comes to stand on the quarry's place
+// (villages pushing apart pass through such places; locked, they stay). The player saves and
+// quits; the load seats the quarry in the forest's slot again, whichever village the records
+// come first. (The load sat it in the nearest slot it lay on, which of two on one place is the
+// first the walk meets: the player bot's quarry in the sixth slot of a Forest Village came back
+// in the first slot of the Ruins Village beside it, seed 12, day 123.)
+struct SharedSlotPlace {
+    const char* name;
+    bool forest_first;  // the forest village's record before the ruins village's
+};
+
+void PrintTo(const SharedSlotPlace& c, std::ostream* os) { *os << c.name; }
+
+class VillagesSharingASlotPlace : public BoardLoadedFromTheTitle,
+                                  public ::testing::WithParamInterface<SharedSlotPlace> {};
+
+// The village key and the number of the slot holding the card, or ("", 0) when none does.
+std::pair<std::string, int> SeatOf(scenario_player::Player& p, double card)
+{
+    const double slot = SlotHolding(p, card);
+    if (slot == -1 || p.var(card, "buildingSlotID").real() != slot) return {"", 0};
+    return {p.var(p.var(slot, "originVillage").real(), "key").text(), p.var(slot, "slot").to_int()};
+}
+
+TEST_P(VillagesSharingASlotPlace, ABuildingOnTheSharedPlaceLoadsInItsOwnSlot)
+{
+    using saved_board::SavedCard;
+    const double forest_x = 3300, village_y = 2700, slot_width = 170, row_drop = 80 + 162;
+    const double ruins_x = forest_x + 4 * slot_width;
+    const double place_x = forest_x + 2.5 * slot_width, place_y = village_y + row_drop;
+    const SavedCard forest{"cForestVillage", forest_x, village_y, {{"villageSlots", "6"}, {"locked", "true"}}};
+    const SavedCard ruins{"cRuinsVillage", ruins_x, village_y, {{"villageSlots", "3"}, {"locked", "true"}}};
+    std::vector<SavedCard> cards = {{"cCrystalQuarry", place_x, village_y + 650, {}},
+                                    {"cVillageUpgrade", ruins_x, village_y + 650, {}}};
+    cards.push_back(GetParam().forest_first ? forest : ruins);
+    cards.push_back(GetParam().forest_first ? ruins : forest);
+    LoadFromTheTitle(cards);
+    if (HasFatalFailure()) return;
+    scenario_player::Player& p = *m_player;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    p.s().step(30);
+    const auto slots_on_place = [&] {
+        int on_place = 0;
+        const int slots = p.count(knl_asset::object::oVillageSlot);
+        for (int i = 0; i < slots; ++i) {
+            const double slot = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+            if (p.var(slot, "x").real() == place_x && p.var(slot, "y").real() == place_y) ++on_place;
+        }
+        return on_place;
+    };
+    ASSERT_EQ(slots_on_place(), 1) << scenario_player::Describe(p.cards());
+    const double quarry = CardOf(p, "cCrystalQuarry"), upgrade = CardOf(p, "cVillageUpgrade");
+    const double ruins_card = CardOf(p, "cRuinsVillage");
+    ASSERT_NE(quarry, 0);
+    ASSERT_NE(upgrade, 0);
+    ASSERT_TRUE(p.into_view(place_x + slot_width, place_y + 300));
+    const scenario_player::Card loose = p.card(quarry);
+    p.drag(loose.x, loose.y, place_x, place_y);
+    p.s().step(60);
+    const std::pair<std::string, int> seat = SeatOf(p, quarry);
+    ASSERT_EQ(seat, std::make_pair(std::string("cForestVillage"), 6)) << scenario_player::Describe(p.cards());
+    const scenario_player::Card up = p.card(upgrade);
+    p.drag(up.x, up.y, ruins_x, place_y);
+    ASSERT_TRUE(p.until([&] { return p.var(ruins_card, "villageSlots").real() == 4; }, 20000))
+        << "the upgrade opens a fourth slot\n" << scenario_player::Describe(p.cards());
+    p.s().step(60);
+    // The fixture: the ruins' first slot now stands on the quarry's, and the quarry keeps its own.
+    ASSERT_EQ(slots_on_place(), 2) << scenario_player::Describe(p.cards());
+    ASSERT_EQ(SeatOf(p, quarry), seat);
+    ASSERT_EQ(p.card(quarry).x, place_x);
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    LoadsAsSaved(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    EXPECT_EQ(SeatOf(p, CardOf(p, "cCrystalQuarry")), seat)
+        << "seated before the save in slot " << seat.second << " of " << seat.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VillagesSharingASlotPlace,
+                         ::testing::Values(SharedSlotPlace{"TheForestVillageSavedFirst", true},
+                                           SharedSlotPlace{"TheRuinsVillageSavedFirst", false}),
+                         [](const ::testing::TestParamInfo<SharedSlotPlace>& info) { return std::string(info.param.name); });

@@ -156,6 +156,12 @@ void void_king_rules(knl::Frame& f, Run& run);
 void faerie_warlord(knl::Frame& f, Run& run);
 void void_infection(knl::Frame& f, Run& run);
 
+// How near (on each axis) a loaded card must lie to the slot it sits down in again. The save
+// writes a card in a slot on the place the slot takes in the load, to the unit, so a card saved
+// even a few units off a slot lay loose beside it in play: a pile of crystals pushed four units
+// under a faerie city's empty slot was seated in it by the load and came back on the slot's place.
+constexpr double k_slot_reach = 1;
+
 // Stage 8: a loaded card's countdown, then its restore.
 void restore_loaded(knl::Frame& f, Run& run);
 // Where the card (self) comes to rest when a load makes it at (*at_x, *at_y) on no card below:

@@ -17,6 +17,7 @@ namespace {
 
 Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, key{"key"}, state{"state"}, sprite{"sprite"};
 Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelowKey{"savedCardBelowKey"};
+Var savedSlot{"savedSlot"}, savedSlotVillageKey{"savedSlotVillageKey"}, slot_number{"slot"};
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
 Var type{"type"};
 Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
@@ -43,6 +44,7 @@ Fn ds_list_find_value{"ds_list_find_value"};
 Fn ds_list_destroy{"ds_list_destroy"};
 Fn ds_list_add{"ds_list_add"};
 Fn find_closest{"find_closest"};
+Fn variable_instance_exists{"variable_instance_exists"};
 
 namespace object = knl_asset::object;
 namespace sprites = knl_asset::sprite;
@@ -50,11 +52,7 @@ const Value k_card = object::oCard;
 
 // How near (on each axis) a card must lie to the card it is linked to again.
 constexpr double k_relink_reach = 5;
-// How near (on each axis) a card must lie to the slot it sits down in again. The save writes a
-// card in a slot on the place the slot takes in the load, to the unit, so a card saved even a few
-// units off a slot lay loose beside it in play: a pile of crystals pushed four units under a
-// faerie city's empty slot was seated in it by the load and came back on the slot's place.
-constexpr double k_slot_reach = 1;
+using card_step::k_slot_reach;
 
 // The eleven third-tier wonders and their registers.
 struct Wonder {
@@ -251,14 +249,43 @@ bool slot_could_hold(Frame& f, const Value& slot)
     return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";
 }
 
+// Whether the slot lies within reach of the card on each axis.
+bool within_reach(const Value& slot, const Value& card)
+{
+    return std::abs((slot[x] - card[x]).real()) < k_slot_reach && std::abs((slot[y] - card[y]).real()) < k_slot_reach;
+}
+
+// The slot within reach that the save named for the card (its number and its village's key), or
+// -1. The save names it when another village's slot stands on the same place: two villages
+// pushing apart pass through places where a slot of one lies on a slot of the other, and two
+// locked villages may stay so. The nearest of two slots on one place is whichever the walk meets
+// first, and a Crystal Quarry saved in the sixth slot of a Forest Village came back in the first
+// slot of the Ruins Village beside it (the player bot's seed 12, day 123).
+Value named_slot(Frame& f)
+{
+    if (!variable_instance_exists(f[id], "savedSlot").truthy() || f[savedSlot] == -1) return -1;
+    const Value number = f[savedSlot], village_key = f[savedSlotVillageKey];
+    Value named = -1;
+    With(object::oVillageSlot, [&]() -> bool {
+        const Value caller = f.other();
+        const Value village = f[originVillage];
+        if (f[slot_number] != number || !card_step::exists(village) || village[key] != village_key) return true;
+        if (!within_reach(f[id], caller)) return true;
+        named = f[id];
+        return false;
+    });
+    return named;
+}
+
 // A placed card sits down again in the village slot it lies on, if within a unit of it on each axis,
-// the slot could hold it and no other placed card lies nearer to it.
+// the slot could hold it and no other placed card lies nearer to it; of two slots on one place,
+// in the one the save named.
 void reseat_in_slot(Frame& f)
 {
-    const Value slot = find_closest(object::oVillageSlot, true, Value());
+    Value slot = named_slot(f);
+    if (slot == -1) slot = find_closest(object::oVillageSlot, true, Value());
     if (!card_step::exists(slot)) return;
-    if (!(std::abs((slot[x] - f[x]).real()) < k_slot_reach && std::abs((slot[y] - f[y]).real()) < k_slot_reach))
-        return;
+    if (!within_reach(slot, f[id])) return;
     if (!slot_could_hold(f, slot)) return;
     if (nearer_card_on_slot(f, slot)) return;
     f[cardBelow] = noone.number;

@@ -33,6 +33,7 @@ Var play_battle_music{"play_battle_music"}, switch_music{"switch_music"}, loop{"
 Var layer{"layer"}, object_index{"object_index"}, id{"id"};
 Var v_x{"x"}, v_y{"y"}, v_depth{"depth"}, v_state{"state"}, v_key{"key"}, card_scale{"card_scale"};
 Var liftAmount{"liftAmount"}, justLoaded{"justLoaded"}, savedCardBelowKey{"savedCardBelowKey"};
+Var savedSlot{"savedSlot"}, savedSlotVillageKey{"savedSlotVillageKey"};
 Var v__x{"_x"}, v__y{"_y"}, camDistTarget{"camDistTarget"}, camDist{"camDist"};
 Var v_text{"text"}, costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"};
 Var known_cards{"known_cards"}, known_cards_seen{"known_cards_seen"};
@@ -321,6 +322,9 @@ void apply_card(Frame& f, const Value& record)
     }
     f[justLoaded] = true;
     f[savedCardBelowKey] = record[savedCardBelowKey];
+    // The slot the card sat in, named only where another village's slot shared its place.
+    f[savedSlot] = has(record, "savedSlot") ? Value(record[savedSlot]) : Value(-1);
+    f[savedSlotVillageKey] = has(record, "savedSlotVillageKey") ? Value(record[savedSlotVillageKey]) : Value(-1);
 }
 
 void skipped(int index, const std::string& why)

@@ -9,6 +9,7 @@
 // leaves the current file where the game reads it. A current file that does not even parse is
 // not copied, so it never replaces a good backup.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -34,6 +35,7 @@ Var savedCardBelowKey{"savedCardBelowKey"}, camDistTarget{"camDistTarget"}, v_te
 Var costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"};
 Var v__x{"_x"}, v__y{"_y"}, card_scale{"card_scale"};
 Var origin{"origin"}, originVillage{"originVillage"};
+Var savedSlot{"savedSlot"}, savedSlotVillageKey{"savedSlotVillageKey"}, slot_number{"slot"};
 
 Fn instance_exists{"instance_exists"};
 Fn object_get_name{"object_get_name"};
@@ -261,6 +263,26 @@ Place saved_place(Frame& f)
     return p;
 }
 
+// Whether a village slot other than the card's own takes a place within reach of (px, py) in
+// the load: two villages pushing apart pass through places where a slot of one lies on a slot
+// of the other, and two locked villages may stay so. The load seats a card in the nearest slot
+// it lies on, and of two on one place that is whichever it meets first, so such a card's record
+// names its own slot (its number and its village's key) for the load.
+bool slot_place_shared(Frame& f, const Value& own, const Value& px, const Value& py)
+{
+    bool shared = false;
+    With(Value(object::oVillageSlot), [&]() -> bool {
+        if (f[id] == own) return true;
+        Value sx, sy;
+        loaded_slot_place(f, f[id], &sx, &sy);
+        if (!(std::abs((sx - px).real()) < card_step::k_slot_reach && std::abs((sy - py).real()) < card_step::k_slot_reach))
+            return true;
+        shared = true;
+        return false;
+    });
+    return shared;
+}
+
 // A record as a new struct with its keys set in order.
 Value record() { return Struct({}); }
 
@@ -366,7 +388,14 @@ KNL_SCRIPT(save_game)
         const Value below = f[cardBelow];
         if (instance_exists(below).truthy()) f[savedCardBelowKey] = below[v_key];
         const Place p = saved_place(f);
-        array_push(records, save_card_record(p.x, p.y, p.depth));
+        Value r = save_card_record(p.x, p.y, p.depth);
+        const Value slot = f[buildingSlotID];
+        if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy() &&
+            instance_exists(slot[originVillage]).truthy() && slot_place_shared(f, slot, p.x, p.y)) {
+            r[savedSlot] = slot[slot_number];
+            r[savedSlotVillageKey] = Value(slot[originVillage])[v_key];
+        }
+        array_push(records, r);
     });
     write_file(records, global[currentSave]);
 
