@@ -818,19 +818,23 @@ TEST_F(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
-// The same board, the herald come and the south not ready: a fireball dropped on the herald by
-// hand begins the fight, and the bot carries it to its end with the fireballs that lie by (four
-// more, and the witch's last blow) on that same day, though the board is no readier than it was;
-// the herald's fall opens the south that night.
+// The same board played on to the next morning, the herald come (it stands by the first night's
+// end) and the south not ready: a fireball dropped on the herald by hand begins the fight, and the
+// bot carries it to its end with the fireballs that lie by (four more, and the witch's last blow)
+// on that same day, though the board is no readier than it was; the herald's fall opens the south
+// that night. (The morning after, which the test above plays to for the judge, asks a whole day
+// at the clock's normal speed, some 9,700 frames, and adds nothing to the herald's fight.)
 TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
 {
     Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 86);
     bot::Options o;
     o.seed = 105;
-    o.last_day = 88;
+    o.last_day = 87;
     o.round_trip_every = 0;
-    ASSERT_EQ(bot::OutcomeName(bot::PlayOn(p, o, 60000).outcome), std::string("survived"));
+    ASSERT_EQ(bot::OutcomeName(bot::PlayOn(p, o, 30000).outcome), std::string("survived"));
+    ASSERT_EQ(p.global("currentDay").real(), 87);
     ASSERT_EQ(p.count_of("cVoidHerald"), 1) << Describe(p.cards());
     ASSERT_FALSE(bot::road::SouthReady(p));
     const double herald = p.cards_of("cVoidHerald").at(0).id;
@@ -844,7 +848,7 @@ TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
     p.s().step(10);
     ASSERT_TRUE(bot::road::HeraldFightBegun(p)) << "the fireball did not go onto the herald";
     ASSERT_LE(bot::road::HeraldsFireballs(p), balls - 1) << "the fireballs that lie by fell the herald with the witch's blow";
-    o.last_day = 89;
+    o.last_day = 88;
     const bot::Result r = bot::PlayOn(p, o, 30000);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_EQ(p.count_of("cVoidHerald"), 0) << "the herald stands at " << (p.exists(herald) ? p.var(herald, "currentHP").real() : 0)
