@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -195,13 +196,14 @@ double TakeOutOfTheBook(Player& p, const std::string& key)
     return bp;
 }
 
-// The bot's first frames of play on the board as it lies.
-void PlayBriefly(Player& p, uint64_t frames)
+// The bot's first frames of play on the board as it lies; with `until`, only until it holds.
+void PlayBriefly(Player& p, uint64_t frames, std::function<bool()> until = {})
 {
     bot::Options o;
     o.seed = 105;
     o.last_day = p.global("currentDay").to_int() + 1;
     o.round_trip_every = 0;
+    o.until = std::move(until);
     bot::PlayOn(p, o, frames);
 }
 
@@ -1116,7 +1118,14 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         // The day's clock set back to dawn: the slot's ogre is burnt for a warrior only with the
         // light left for two of its strikes (the slot is bred anew at nightfall).
         ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
-        PlayBriefly(p, 8000);
+        // Played until the warrior, armed where a sword lies by, stands in the hive's slot with the
+        // hive struck (or the hive is gone), within the day's first 8000 frames.
+        PlayBriefly(p, 8000, [&] {
+            if (!p.exists(hive)) return true;
+            const std::vector<Card> trained = p.cards_of("cFamiliarWarrior");
+            return trained.size() == 1 && p.var(trained[0].id, "buildingSlotID").real() != -1 &&
+                   p.var(hive, "currentHP").real() < full && (!plain || p.var(trained[0].id, "attackBonus").real() >= 1);
+        });
         ASSERT_TRUE(p.exists(hive));
         const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
         ASSERT_EQ(warriors.size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
