@@ -3161,6 +3161,10 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
             end(Outcome::Survived, "frame limit");
             break;
         }
+        if (m_o.until && m_o.until()) {
+            end(Outcome::Survived, "the outcome the run was played for");
+            break;
+        }
         const int d = day();
         if (d != m_last_day_seen) m_last_day_seen = d, m_day_began = frame();
         if (frame() - m_day_began > 60000) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct Options {
     // from with BotRoad.FromSave); the day's save → load → save round trip is made on those days
     // whatever round_trip_every says, so the copy holds that morning's board.
     std::vector<int> save_days;
+    // Where set, the run also ends (as survived) once this holds, asked before each move: a test
+    // whose outcome shows on the board before its last day stops there instead of playing the
+    // rest of the day for nothing.
+    std::function<bool()> until;
 };
 
 // The days of a list such as "20,30 40" (commas or spaces between them); empty for null.

@@ -237,24 +237,58 @@ TEST_F(BotMidroad, ASpellsPriceGoesToTheButtonAsOnePile)
     EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
 }
 
-// Seed 2's board of day 100 (the chef), cut to the witch, the forest village with its six
-// buildings (the capri pen with the capri it keeps, the herbalist, the recycler, the extractor,
-// one quarry, one alchemist), one Second Waypoint lying loose, a pile of nine capri horns (more
-// than the Second Waypoints still due take) and the bottle village at the board's floor, whose
-// slots lie beyond it; the Third Waypoint's blueprint learned, no gem heart
-// or shard on the board. No waypoint stands in a slot, so the finds stay at the first level,
-// which holds no shard: on the bot's road before, no heart, no trade hub and no Third Waypoint
-// came to day 110. Played on, the pen (no horn is wanted) is laid aside with its capri and the
-// waypoint takes its slot, which lifts the finds to the second level.
+// The chef's forest village with its six buildings (the capri pen with the capri it keeps, the
+// herbalist, the recycler, the extractor, one quarry, one alchemist), one Second Waypoint lying
+// loose, a pile of nine capri horns (more than the Second Waypoints still due take) and the bottle
+// village at the board's floor, whose slots lie beyond it; the Third Waypoint's blueprint learned,
+// no gem heart or shard on the board. So stood seed 2's board of day 100: no waypoint in a slot,
+// so the finds stayed at the first level, which holds no shard, and on the bot's road before, no
+// heart, no trade hub and no Third Waypoint came to day 110. The board is seed 18's of day 100
+// (the chef, the same six buildings in her forest village), with what it holds beyond seed 2's
+// taken away by the test: the gem forge, the three shards and the bottle village's six waypoints;
+// the bottle village carried down to the floor with the pointer, and the capri (let go on the
+// pen), the loose waypoint and the horns made beside the witch. Played on, the pen (no horn is
+// wanted) is laid aside with its capri and the waypoint takes its slot, which lifts the finds to
+// the second level.
 TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
 {
-    Player& p = LoadedBoardTest::Load("bot/boards/seed2_day100_pen", 2);
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.global("currentWitch").text(), "chef");
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const char* key : {"cGemForge", "cGemShard", "cFirstWaypoint", "cSecondWaypoint"})
+        for (const Card& c : p.cards_of(key)) p.call("instance_destroy", {knl::Value(c.id)});
+    p.s().step(5);
+    for (const char* key : {"cGemForge", "cGemShard", "cFirstWaypoint", "cSecondWaypoint", "cGemHeart", "cCapri", "cCapriHorn"})
+        ASSERT_EQ(p.count_of(key), 0) << key;
+    const std::vector<Card> bottles = p.cards_of("cBottleVillage");
+    ASSERT_EQ(bottles.size(), 1u);
+    const double floor = p.var("oPlayableSpace", "bbox_bottom").real();
+    const Card bottle = p.card(bottles[0].id);
+    p.careful_grip();
+    p.into_view(bottle.x, floor - 100);
+    p.carry_to(bottle.id, bottle.x, floor - 100);
+    p.s().step(60);
+    int beyond = 0;
+    for (int i = 0; i < p.count(knl_asset::object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(s, "originVillage").real() == bottle.id) beyond += bot::midroad::BelowTheFloor(p, s) ? 1 : -100;
+    }
+    ASSERT_GT(beyond, 0) << "the bottle village's slots lie beyond the floor\n" << Describe(p.cards());
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+    double capri = -1, waypoint = -1;
+    bot::MakeCardBeside(p, "cCapri", pen, &capri);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(capri, pen));
+    p.s().step(30);
+    ASSERT_EQ(p.card(pen).top, capri) << Describe(p.cards());
+    bot::MakeCardBeside(p, "cSecondWaypoint", witch, &waypoint);
+    bot::MakePileBeside(p, "cCapriHorn", 9, witch);
+    if (HasFatalFailure()) return;
+
     ASSERT_EQ(p.global("exploreLevel").to_int(), 0);
     ASSERT_TRUE(bot::road::ShardsWanted(p));
     ASSERT_EQ(p.cards_of("cSecondWaypoint").size(), 1u);
-    const double waypoint = p.cards_of("cSecondWaypoint")[0].id, pen = p.cards_of("cCapriPen").at(0).id;
     ASSERT_EQ(village_of(p, waypoint), "");
     ASSERT_EQ(village_of(p, pen), "cForestVillage");
     ASSERT_EQ(p.count_of("cCapri"), 1);
@@ -262,7 +296,7 @@ TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
     for (const Card& v : p.cards())
         if (v.type == "Village") ASSERT_LT(bot::midroad::FreeSlot(p, v.id, true), 0) << v.key << " has a slot free";
 
-    const bot::Result r = PlayTo(p, 2, 101, 1500);
+    const bot::Result r = PlayTo(p, 18, 101, 1500);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(village_of(p, waypoint), "cForestVillage") << Describe(p.cards());
     EXPECT_EQ(p.global("exploreLevel").to_int(), 2);

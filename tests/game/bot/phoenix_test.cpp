@@ -284,6 +284,8 @@ TEST_F(BotPhoenix, TheFortuneChestIsFilledFromATallPileOfStardrops)
     o.seed = m_seed;
     o.last_day = m_first + 2;
     o.round_trip_every = 0;
+    // Played no further than the widening.
+    o.until = [&] { return p.global("expansionsPerformed").real() >= 1; };
     const bot::Result r = bot::PlayOn(p, o, 9000);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_EQ(p.global("expansionsPerformed").real(), 1) << "the chest holds "

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -195,13 +196,14 @@ double TakeOutOfTheBook(Player& p, const std::string& key)
     return bp;
 }
 
-// The bot's first frames of play on the board as it lies.
-void PlayBriefly(Player& p, uint64_t frames)
+// The bot's first frames of play on the board as it lies; with `until`, only until it holds.
+void PlayBriefly(Player& p, uint64_t frames, std::function<bool()> until = {})
 {
     bot::Options o;
     o.seed = 105;
     o.last_day = p.global("currentDay").to_int() + 1;
     o.round_trip_every = 0;
+    o.until = std::move(until);
     bot::PlayOn(p, o, frames);
 }
 
@@ -818,19 +820,23 @@ TEST_F(BotRoad, TheWaypointCallsTheHeraldTheJudgeIsSentAwayAndTheHeraldWaits)
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
-// The same board, the herald come and the south not ready: a fireball dropped on the herald by
-// hand begins the fight, and the bot carries it to its end with the fireballs that lie by (four
-// more, and the witch's last blow) on that same day, though the board is no readier than it was;
-// the herald's fall opens the south that night.
+// The same board played on to the next morning, the herald come (it stands by the first night's
+// end) and the south not ready: a fireball dropped on the herald by hand begins the fight, and the
+// bot carries it to its end with the fireballs that lie by (four more, and the witch's last blow)
+// on that same day, though the board is no readier than it was; the herald's fall opens the south
+// that night. (The morning after, which the test above plays to for the judge, asks a whole day
+// at the clock's normal speed, some 9,700 frames, and adds nothing to the herald's fight.)
 TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
 {
     Player& p = Load("victory_run/chapter59");
     if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 86);
     bot::Options o;
     o.seed = 105;
-    o.last_day = 88;
+    o.last_day = 87;
     o.round_trip_every = 0;
-    ASSERT_EQ(bot::OutcomeName(bot::PlayOn(p, o, 60000).outcome), std::string("survived"));
+    ASSERT_EQ(bot::OutcomeName(bot::PlayOn(p, o, 30000).outcome), std::string("survived"));
+    ASSERT_EQ(p.global("currentDay").real(), 87);
     ASSERT_EQ(p.count_of("cVoidHerald"), 1) << Describe(p.cards());
     ASSERT_FALSE(bot::road::SouthReady(p));
     const double herald = p.cards_of("cVoidHerald").at(0).id;
@@ -844,7 +850,7 @@ TEST_F(BotRoad, AHeraldFightOnceBegunGoesOnUntilItFalls)
     p.s().step(10);
     ASSERT_TRUE(bot::road::HeraldFightBegun(p)) << "the fireball did not go onto the herald";
     ASSERT_LE(bot::road::HeraldsFireballs(p), balls - 1) << "the fireballs that lie by fell the herald with the witch's blow";
-    o.last_day = 89;
+    o.last_day = 88;
     const bot::Result r = bot::PlayOn(p, o, 30000);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_EQ(p.count_of("cVoidHerald"), 0) << "the herald stands at " << (p.exists(herald) ? p.var(herald, "currentHP").real() : 0)
@@ -1112,7 +1118,14 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         // The day's clock set back to dawn: the slot's ogre is burnt for a warrior only with the
         // light left for two of its strikes (the slot is bred anew at nightfall).
         ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
-        PlayBriefly(p, 8000);
+        // Played until the warrior, armed where a sword lies by, stands in the hive's slot with the
+        // hive struck (or the hive is gone), within the day's first 8000 frames.
+        PlayBriefly(p, 8000, [&] {
+            if (!p.exists(hive)) return true;
+            const std::vector<Card> trained = p.cards_of("cFamiliarWarrior");
+            return trained.size() == 1 && p.var(trained[0].id, "buildingSlotID").real() != -1 &&
+                   p.var(hive, "currentHP").real() < full && (!plain || p.var(trained[0].id, "attackBonus").real() >= 1);
+        });
         ASSERT_TRUE(p.exists(hive));
         const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
         ASSERT_EQ(warriors.size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
