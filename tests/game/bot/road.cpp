@@ -544,8 +544,8 @@ bool NoExploring(Player& p)
     // crystals come only from finds: she goes looking. Kept from them, seed 10's chef lay at two
     // from day 15, her two silversage and three reagents beside her and the herbalist's blueprint
     // waiting for crystals, and went nowhere for two weeks.
-    const bool held_for_the_herbalist = p.count_of("cHerbalist") == 0 && hp_of(p, w) >= 2 &&
-                                        (p.count_of("cHerbalistBlueprint") > 0 || InBook(p, "cHerbalistBlueprint"));
+    const bool held_for_the_herbalist = p.count_of("cHerbalist") == 0 && p.count_of("cHerbalistBlueprint") > 0 && hp_of(p, w) >= 2 &&
+                                        p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1;
     if (held_for_the_herbalist) return false;
     return heal_in_reach || p.global("currentDay").to_int() < 60;
 }
