@@ -1767,8 +1767,16 @@ bool Bot::heal()
     // time it works, where a heal spends two at once. Only a witch near her end heals first.
     const int grown = herbalist_silversage();
     // Near her end is where tonight's blows would leave her at one hit point or less: three
-    // voidlings take three.
-    const bool near_her_end = hp <= std::max(2, night_blows() + 1);
+    // voidlings take three. With nothing to strike her tonight and a herbalist (or its
+    // blueprint) on the board to take the silversage, only her last hit point is: the finds the
+    // bot makes bring no enemy unawares, and one that comes is a blow tonight, which makes two
+    // hit points her end again. Seed 10's chef came out of the first voidling's fight at two on
+    // day 15, its fall brought the heal, and she cast it at once with the board's only two
+    // silversage; the herbalist was raised on day 17 with nothing to grow from, nothing healed
+    // her for nine days, and the next voidling found her at four and felled her on day 28.
+    const int blows_tonight = night_blows();
+    const bool herbalist_on_the_board = m_p.count_of("cHerbalist") > 0 || m_p.count_of("cHerbalistBlueprint") > 0;
+    const bool near_her_end = hp <= (blows_tonight > 0 || !herbalist_on_the_board ? std::max(2, blows_tonight + 1) : 1);
     if (grown < 0 && !near_her_end) return false;
     // The first finds hold two silversage, the first heal's. Spent before the herbalist stands,
     // they leave it nothing to grow from for the rest of the run: while its blueprint is at hand

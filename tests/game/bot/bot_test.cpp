@@ -882,6 +882,53 @@ TEST_F(BotHeals, AHealReadyOnItsBlueprintWaitsForTheWitchToBeTwoShort)
     }
 }
 
+// The first two silversage are the herbalist's seed as much as a heal: spent on a heal, they leave
+// it nothing to grow from. Seed 10's chef woke on day 15 at two of ten hit points, the first
+// voidling at its last hit point beside her, her familiar's blow to fell it and bring the heal,
+// the herbalist's blueprint at hand and the board's only two silversage loose. She cast the heal
+// with them at once, with nothing left to strike her that night; nothing healed her for the next
+// nine days, and the next voidling found her at four and felled her on day 28. With nothing to
+// strike her she keeps the silversage; with an enemy come that strikes tonight two hit points are
+// her end, and she heals.
+TEST_F(BotHeals, TheFirstSilversageWaitForTheHerbalistWhileNothingStrikesTonight)
+{
+    for (const bool enemy : {false, true}) {
+        SCOPED_TRACE(enemy ? "a voidling come" : "nothing to strike her");
+        m_p.reset();
+        m_game.reset();
+        load("seed10_day15", 10);
+        if (HasFatalFailure()) return;
+        Player& p = *m_p;
+        ASSERT_EQ(p.global("currentWitch").text(), "chef");
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_EQ(p.var(w, "currentHP").real(), 2);
+        ASSERT_EQ(p.count_of("cSilversage"), 2);
+        ASSERT_EQ(p.count_of("cHerbalist"), 0);
+        ASSERT_EQ(p.count_of("cHerbalistBlueprint"), 1);
+        ASSERT_EQ(p.count_of("cVoidling"), 1) << "the first voidling stands at its last hit point";
+        if (enemy) {
+            const Card at = p.card(w);
+            double x = 0, y = 0;
+            p.into_view(at.x, at.y);
+            ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
+            p.call("create_card", {knl::Value("cVoidling"), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+            ASSERT_EQ(p.count_of("cVoidling"), 2);
+        }
+        const int day = p.global("currentDay").to_int();
+        const bot::Result r = play_to(day + 1, 8000);
+        ASSERT_TRUE(p.exists(w)) << bot::OutcomeName(r.outcome) << " " << r.note;
+        EXPECT_GT(p.global("currentDay").to_int(), day) << "the day did not end";
+        if (enemy) {
+            EXPECT_LT(p.count_of("cSilversage"), 2) << "no heal was cast\n" << Describe(p.cards());
+            EXPECT_GE(p.var(w, "currentHP").real(), 3) << "the heal did not outlast the night's blow\n" << Describe(p.cards());
+        } else {
+            EXPECT_GE(p.count_of("cSilversage"), 2) << "the silversage went on a heal\n" << Describe(p.cards());
+            EXPECT_GE(p.var(w, "currentHP").real(), 2) << Describe(p.cards());
+        }
+    }
+}
+
 // Seed 18's day-100 board (the chef: four Second Waypoints in the bottle village's slots, the Third
 // Waypoint's blueprint learned, no gem heart on the board), with three gem hearts and a trade hub
 // laid beside the witch, so that the first Third Waypoint's materials lie at hand, and an explore

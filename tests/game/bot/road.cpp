@@ -539,6 +539,14 @@ bool NoExploring(Player& p)
     // board of day ninety sat at three hit points for fifty days with no crystal to build the
     // herbalist from, since only finds bring them. From the third month on she goes looking.
     const bool heal_in_reach = (p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1) || p.count_of("cHerbalist") > 0;
+    // A heal held back for a herbalist still to be raised (the heal waits at two hit points while
+    // nothing strikes tonight, Bot::heal) is cast the moment an enemy comes, and the herbalist's
+    // crystals come only from finds: she goes looking. Kept from them, seed 10's chef lay at two
+    // from day 15, her two silversage and three reagents beside her and the herbalist's blueprint
+    // waiting for crystals, and went nowhere for two weeks.
+    const bool held_for_the_herbalist = p.count_of("cHerbalist") == 0 && p.count_of("cHerbalistBlueprint") > 0 && hp_of(p, w) >= 2 &&
+                                        p.count_of("cSilversage") >= 2 && p.count_of("cReagents") >= 1;
+    if (held_for_the_herbalist) return false;
     return heal_in_reach || p.global("currentDay").to_int() < 60;
 }
 
