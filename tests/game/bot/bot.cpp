@@ -615,7 +615,18 @@ bool Bot::daylight_left(double frames)
 bool Bot::move(const std::string& what, const std::function<bool()>& body)
 {
     Quiet quiet;
-    const bool ok = body();
+    // A value the move reads off the board and takes as a number or a text, where the card it
+    // asked of has gone (a read of a gone card answers undefined), raises the conversion's error
+    // here in the bot, not in the game, whose own errors the harness takes inside each frame: the
+    // move has failed, and the run goes on. (On seed 15's day 43 one such read ended the run.)
+    bool ok = false;
+    try {
+        ok = body();
+    } catch (const QJKNLException& e) {
+        std::printf("bot: frame %llu day %d: %s: stopped by a read of the board: %s\n",
+                    static_cast<unsigned long long>(frame()), day(), what.c_str(), e.Message());
+        ok = false;
+    }
     const ::testing::TestPartResultArray& failures = quiet.failures;
     ++m_r.moves;
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) {

@@ -835,15 +835,21 @@ bool UnburyMaterials(Player& p, Hands& h)
         if (h.resting(what) || (dug.count(c.id) && dug[c.id] == today)) continue;
         dug[c.id] = today;
         return h.move(what, [&, id = c.id] {
+            if (!p.exists(id)) return false;
+            p.into_view(p.card(id).x, p.card(id).y);
+            // The board as the view finds it: a card of the morning's list may be gone by now (a
+            // recipe's, a sale's), and is not read. On seed 15's day 43 a card of the list had
+            // gone before the move began, and the read of its card below stopped the run.
+            if (!p.exists(id)) return false;
             const Card at = p.card(id);
-            p.into_view(at.x, at.y);
+            const std::vector<Card> now = p.cards();
             // The cards above it from the top down, then the card itself: each goes onto a pile
             // of its own kind where one lies (which asks for no free spot on a crowded board),
             // else apart.
             std::vector<double> up = {id};
             for (size_t guard = 0; guard < 60; ++guard) {
                 double next = -1;
-                for (const Card& o : all)
+                for (const Card& o : now)
                     if (o.top == at.top && p.var(o.id, "cardBelow").real() == up.back()) next = o.id;
                 if (next < 0) break;
                 up.push_back(next);
@@ -856,8 +862,9 @@ bool UnburyMaterials(Player& p, Hands& h)
                 // carry it (the first in the road's order: the trade hub takes the first heart).
                 if (piles.empty() && *it == id)
                     for (const char* road_blueprint : k_road_blueprints)
-                        for (const Card& bp : all)
-                            if (bp.key == road_blueprint && bp.state == "placed" && still_takes(p, all, bp, key)) piles.push_back(bp);
+                        for (const Card& bp : now)
+                            if (bp.key == road_blueprint && bp.state == "placed" && p.exists(bp.id) && still_takes(p, p.cards(), bp, key))
+                                piles.push_back(bp);
                 const bool done = piles.empty() ? p.put_apart(*it) : p.drop_onto(*it, piles[0].id);
                 if (!done) return false;
             }
