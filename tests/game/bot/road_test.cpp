@@ -585,12 +585,15 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
     ASSERT_EQ(p.count_of("cGemHeart"), 0);
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(p.var(village, "villageSlots").real(), p.var(village, "villageSlotsMax").real()) << "no upgrade adds a slot";
+    const int thirds = p.count_of("cThirdWaypoint");
     PlayBriefly(p, 4000);
     ASSERT_TRUE(p.exists(forge));
     EXPECT_TRUE(slotted(forge)) << Describe(p.cards());
     ASSERT_TRUE(p.exists(pen)) << "the pen is laid aside, not sold";
     EXPECT_FALSE(slotted(pen));
-    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    // The heart lies in store, or has gone with two Second Waypoints into a Third Waypoint, whose
+    // materials are laid on its blueprint as soon as the heart is made.
+    EXPECT_EQ(p.count_of("cGemHeart") + p.count_of("cThirdWaypoint") - thirds, 1) << Describe(p.cards());
     EXPECT_EQ(p.count_of("cGemShard"), 0);
     for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist"})
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
