@@ -531,7 +531,9 @@ private:
     // A blueprint the bot is done with is sold: the small board fills with them as spells are
     // bought, until a card put apart (the witch off an enemy) finds no free spot.
     bool sell_idle_blueprints();
-    bool assemble_blueprints();
+    // With `road_only`, the road's buildings alone (k_road_raised), for the early move that lays
+    // their materials on before the witch's other work and the day's tidying.
+    bool assemble_blueprints(bool road_only = false);
     bool slot_buildings();
     bool make_mana();
     bool tidy();
@@ -2031,6 +2033,10 @@ bool Bot::buy_goods()
     return false;
 }
 
+// The buildings of the road to the Ancient Waypoint that its blueprints raise, the waypoint too.
+const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "cThirdWaypoint", "cVoidWorkshop",
+                                             "cBlacksmith", "cArmory",         "cAncientWaypoint"};
+
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
 // works a deposit or a library; she is put to work only while the day has room for it.
 // The day's clock before its quiet quarter in which the witch takes up no long work while an
@@ -2088,8 +2094,6 @@ bool Bot::put_the_witch_to_work()
     // first: on seed 17's board of day 121 the trade hub's blueprint, its heart, moondrop and
     // stardrop on it, came seventh among the blueprints ready (the celestial witch's lunatorium,
     // vault and the like before it), and the Third Waypoints waited a week for the hub's heart.
-    static const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "cThirdWaypoint", "cVoidWorkshop",
-                                                        "cBlacksmith", "cArmory",         "cAncientWaypoint"};
     const size_t raises_from = jobs.size();
     for (const Card& bp : all) {
         if (bp.type != "Blueprint" || bp.state != "placed") continue;
@@ -2310,8 +2314,13 @@ bool Bot::prepare_village()
 }
 
 // Materials carried onto a blueprint, one at a time, when everything its recipe asks for lies
-// loose on the board and the bot wants what it makes.
-bool Bot::assemble_blueprints()
+// loose on the board and the bot wants what it makes. The road's buildings are assembled so
+// before the witch's work and the day's tidying too, while their work waits
+// (expand::RoadWorkWaits), so that she raises them the same day: last in the bot's order, seed
+// 9's trade hub waited from day 100 (its blueprint, a moondrop, a gem heart and stardrops lying
+// loose) to day 103, the witch working a crystal deposit and the gathering of piles filling each
+// day first, and the Ancient Waypoint's blueprint is sold only by the hub.
+bool Bot::assemble_blueprints(bool road_only)
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> all = m_p.cards();
@@ -2323,6 +2332,7 @@ bool Bot::assemble_blueprints()
         // carried onto them (they need no worker).
         const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
         if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
+        if (road_only && (quest || !k_road_raised.count(r.product))) continue;
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
@@ -3202,7 +3212,7 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || put_the_witch_to_work() ||
+            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -571,6 +572,55 @@ TEST_F(BotMidroad, TheArmoryTakesTheSlotOfAWaypointThatMovesToTheBottleVillage)
     EXPECT_EQ(village_of(p, armory), "cForestVillage") << Describe(p.cards());
     EXPECT_EQ(p.card(armory).top, armory) << "it lies there alone";
     EXPECT_EQ(village_of(p, pen), "") << "the pen waits for the next slot";
+}
+
+// The same board with the armory slotted by the bot's own morning, then three reagents let go on it
+// with the pointer and an umbral mana made beside the witch: the shield's recipe takes one reagent
+// and the mana, and the bot feeds no stack that holds more than a recipe. On seed 12's board of
+// day 120 the slotted armory held four reagents, the two umbral mana lay loose, and no shield, the
+// Ancient Waypoint's last material, was forged. Played on, the reagents past the recipe's one come off,
+// the mana goes on and the shield is forged.
+TEST_F(BotMidroad, AReagentPastTheShieldsRecipeComesOffTheSlottedArmory)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cShield"), 0);
+    ASSERT_EQ(p.count_of("cUmbralMana"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double armory = -1;
+    bot::MakeCardBeside(p, "cArmory", witch, &armory);
+    if (HasFatalFailure()) return;
+    const bot::Result slotted = PlayTo(p, 16, 64, 2500);
+    ASSERT_EQ(bot::OutcomeName(slotted.outcome), std::string("survived")) << slotted.note;
+    ASSERT_EQ(village_of(p, armory), "cForestVillage") << Describe(p.cards());
+    ASSERT_EQ(p.card(armory).top, armory) << "the armory lies alone in its slot";
+
+    std::set<double> before;
+    for (const Card& c : p.cards_of("cReagents")) before.insert(c.id);
+    bot::MakePileBeside(p, "cReagents", 3, witch);
+    if (HasFatalFailure()) return;
+    double one = -1;
+    for (const Card& c : p.cards_of("cReagents"))
+        if (!before.count(c.id)) one = c.id;
+    ASSERT_TRUE(p.drop_onto(bot::road::BottomOf(p, one), armory)) << Describe(p.cards());
+    const auto reagents_on = [&] {
+        int n = 0;
+        for (const Card& c : p.cards_of("cReagents")) n += c.top == p.card(armory).top;
+        return n;
+    };
+    ASSERT_EQ(reagents_on(), 3) << Describe(p.cards());
+    double mana = -1;
+    bot::MakeCardBeside(p, "cUmbralMana", witch, &mana);
+    if (HasFatalFailure()) return;
+    const double armour = p.var(witch, "armor").real();
+
+    const bot::Result r = PlayTo(p, 16, 65, 2500);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_FALSE(p.exists(mana)) << "the umbral mana went into no shield\n" << Describe(p.cards());
+    // The chaos witch takes up a shield only where the waypoint has its own.
+    EXPECT_TRUE(p.count_of("cShield") == 1 || p.var(witch, "armor").real() > armour) << Describe(p.cards());
+    // (Its work done, the armory may give its slot to the capri pen that waits.)
+    EXPECT_LE(reagents_on(), 1) << Describe(p.cards());
 }
 
 

@@ -697,6 +697,24 @@ bool belongs_with(Player& p, const std::string& first, const std::string& key)
     return pairs.count({first, key}) > 0;
 }
 
+// Whether some recipe worked from a card of the key `first` makes the key (a herbalist's
+// silversage, a quarry's crystal), read once from the game's recipe list.
+bool makes(Player& p, const std::string& first, const std::string& key)
+{
+    static std::set<std::pair<std::string, std::string>> made;
+    if (made.empty()) {
+        const Value list = p.global("recipeList");
+        const int n = p.call("array_length", {list}).to_int();
+        for (int i = 0; i < n; ++i) {
+            const Value r = p.call("array_get", {list, Value(i)});
+            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
+            if (!inputs.is_array() || p.call("array_length", {inputs}).to_int() == 0) continue;
+            made.insert({p.call("array_get", {inputs, Value(0)}).text(), p.call("variable_struct_get", {r, Value("key")}).text()});
+        }
+    }
+    return made.count({first, key}) > 0;
+}
+
 } // namespace
 
 bool LiftBlueprints(Player& p, Hands& h)
@@ -983,9 +1001,13 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         }
         const std::string what = "clear " + std::to_string(b.id);
         // A blueprint on it is carried off whole by its own move (LiftBlueprints, SettleHeals), and
-        // a card of the building's own materials or making (one past what a recipe takes: the
-        // herbalist's silversage) is harvested by the bot's moves for it.
-        if (cut < 0 || p.card(cut).type == "Blueprint" || belongs_with(p, b.key, p.card(cut).key) || h.resting(what)) continue;
+        // a card of the building's own making (one past what a recipe takes: the herbalist's
+        // silversage) is harvested by the bot's moves for it. A material past what its recipe
+        // takes comes off like any other misfit: nothing is fed to a stack that holds more than
+        // a recipe, and on seed 12's board of day 120 the chaos witch's slotted armory held four
+        // reagents where its shield takes one and an umbral mana, so the shield, the Ancient
+        // Waypoint's last material, was not forged, two umbral mana lying loose beside it.
+        if (cut < 0 || p.card(cut).type == "Blueprint" || makes(p, b.key, p.card(cut).key) || h.resting(what)) continue;
         // A slotted building's stack lies drawn close about it, and the pointer may find no point
         // that takes a card under others: once one could not be taken, the stack's top card comes
         // off instead, one a move.

@@ -172,7 +172,9 @@ bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 
 // What no recipe of a slotted building takes taken off it, with everything above: a sale's
 // stardrops jump onto the nearest pile, and forty of them lay on a slotted gem forge for days,
-// which forged no heart under them while the trade hub waited for one.
+// which forged no heart under them while the trade hub waited for one. So with its own materials
+// past what a recipe takes (the building's own making stays, for the harvests): the bot feeds
+// only a stack that holds no more than a recipe.
 bool ClearSlottedBuildings(scenario_player::Player& p, Hands& h);
 
 // The trade hub's moondrop or gem heart taken back off another blueprint's stack while none lies

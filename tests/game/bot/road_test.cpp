@@ -587,12 +587,15 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
     ASSERT_EQ(p.count_of("cGemHeart"), 0);
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(p.var(village, "villageSlots").real(), p.var(village, "villageSlotsMax").real()) << "no upgrade adds a slot";
+    const int thirds = p.count_of("cThirdWaypoint");
     PlayBriefly(p, 4000);
     ASSERT_TRUE(p.exists(forge));
     EXPECT_TRUE(slotted(forge)) << Describe(p.cards());
     ASSERT_TRUE(p.exists(pen)) << "the pen is laid aside, not sold";
     EXPECT_FALSE(slotted(pen));
-    EXPECT_EQ(p.count_of("cGemHeart"), 1) << Describe(p.cards());
+    // The heart lies in store, or has gone with two Second Waypoints into a Third Waypoint, whose
+    // materials are laid on its blueprint as soon as the heart is made.
+    EXPECT_EQ(p.count_of("cGemHeart") + p.count_of("cThirdWaypoint") - thirds, 1) << Describe(p.cards());
     EXPECT_EQ(p.count_of("cGemShard"), 0);
     for (const char* k : {"cHerbalist", "cTerrainRecycler", "cAlchemist"})
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
@@ -695,6 +698,39 @@ TEST_F(BotRoad, TheWholeWitchRaisesTheHubBeforeALaterHeal)
     for (const Card& c : p.cards())
         if (c.top == p.card(heal).top && c.id != heal) still.insert(c.key);
     EXPECT_EQ(still, (std::multiset<std::string>{"cReagents", "cSilversage", "cSilversage"})) << Describe(p.cards());
+}
+
+// The same board with the witch made whole and, made beside her by the test, the trade hub's
+// blueprint with its moondrop, gem heart and stardrop lying loose, and a crystal deposit, which the
+// witch works too. The road's materials are laid on its blueprint before her other work, so that
+// she raises the hub first: last in the bot's order, seed 9's hub waited from day 100 (its
+// blueprint and materials loose) to day 103, the witch working a crystal deposit and the day's
+// gathering of piles coming first. Played in short stretches, the hub stands before the deposit
+// has been worked.
+TEST_F(BotRoad, TheRoadsMaterialsGoOnItsBlueprintBeforeTheWitchWorksADeposit)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+    for (const char* k : {"cTradeHub", "cTradeHubBlueprint", "cGemHeart", "cMoondrop", "cCrystalDeposit"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    for (const char* k : {"cTradeHubBlueprint", "cMoondrop", "cGemHeart", "cStardrop"}) {
+        bot::MakePileBeside(p, k, 1, witch);
+        if (HasFatalFailure()) return;
+    }
+    double deposit = -1;
+    bot::MakeCardBeside(p, "cCrystalDeposit", witch, &deposit);
+    if (HasFatalFailure()) return;
+    const double uses = p.var(deposit, "useCount").real();
+    const auto worked = [&] { return !p.exists(deposit) || p.var(deposit, "useCount").real() < uses; };
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    // A stretch ends after the move under way when it ends, the witch's work with it.
+    for (int i = 0; i < 40 && p.count_of("cTradeHub") == 0 && !worked(); ++i) bot::PlayOn(p, o, 100);
+    EXPECT_EQ(p.count_of("cTradeHub"), 1) << Describe(p.cards());
+    EXPECT_FALSE(worked()) << "the witch worked the deposit before the hub was raised\n" << Describe(p.cards());
 }
 
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
