@@ -161,6 +161,11 @@ void void_infection(knl::Frame& f, Run& run);
 // even a few units off a slot lay loose beside it in play: a pile of crystals pushed four units
 // under a faerie city's empty slot was seated in it by the load and came back on the slot's place.
 constexpr double k_slot_reach = 1;
+// Whether (ax, ay) lies within k_slot_reach of (bx, by) on each axis.
+inline bool within_slot_reach(double ax, double ay, double bx, double by)
+{
+    return (ax - bx < k_slot_reach && bx - ax < k_slot_reach) && (ay - by < k_slot_reach && by - ay < k_slot_reach);
+}
 
 // Stage 8: a loaded card's countdown, then its restore.
 void restore_loaded(knl::Frame& f, Run& run);

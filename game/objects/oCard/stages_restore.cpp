@@ -52,7 +52,6 @@ const Value k_card = object::oCard;
 
 // How near (on each axis) a card must lie to the card it is linked to again.
 constexpr double k_relink_reach = 5;
-using card_step::k_slot_reach;
 
 // The eleven third-tier wonders and their registers.
 struct Wonder {
@@ -252,7 +251,8 @@ bool slot_could_hold(Frame& f, const Value& slot)
 // Whether the slot lies within reach of the card on each axis.
 bool within_reach(const Value& slot, const Value& card)
 {
-    return std::abs((slot[x] - card[x]).real()) < k_slot_reach && std::abs((slot[y] - card[y]).real()) < k_slot_reach;
+    return card_step::within_slot_reach(Value(slot[x]).real(), Value(slot[y]).real(), Value(card[x]).real(),
+                                        Value(card[y]).real());
 }
 
 // The slot within reach that the save named for the card (its number and its village's key), or

@@ -9,7 +9,6 @@
 // leaves the current file where the game reads it. A current file that does not even parse is
 // not copied, so it never replaces a good backup.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -275,8 +274,7 @@ bool slot_place_shared(Frame& f, const Value& own, const Value& px, const Value&
         if (f[id] == own) return true;
         Value sx, sy;
         loaded_slot_place(f, f[id], &sx, &sy);
-        if (!(std::abs((sx - px).real()) < card_step::k_slot_reach && std::abs((sy - py).real()) < card_step::k_slot_reach))
-            return true;
+        if (!card_step::within_slot_reach(sx.real(), sy.real(), px.real(), py.real())) return true;
         shared = true;
         return false;
     });

@@ -907,12 +907,8 @@ TEST_F(BotHeals, TheFirstSilversageWaitForTheHerbalistWhileNothingStrikesTonight
         ASSERT_EQ(p.count_of("cHerbalistBlueprint"), 1);
         ASSERT_EQ(p.count_of("cVoidling"), 1) << "the first voidling stands at its last hit point";
         if (enemy) {
-            const Card at = p.card(w);
-            double x = 0, y = 0;
-            p.into_view(at.x, at.y);
-            ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
-            p.call("create_card", {knl::Value("cVoidling"), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(30);
+            bot::MakePileBeside(p, "cVoidling", 1, w);
+            if (HasFatalFailure()) return;
             ASSERT_EQ(p.count_of("cVoidling"), 2);
         }
         const int day = p.global("currentDay").to_int();
