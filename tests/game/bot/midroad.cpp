@@ -116,6 +116,8 @@ struct Waiting {
 Waiting waiting(Player& p, Hands& h, const std::vector<Card>& all)
 {
     if (p.global("ancientWaypointActivated").truthy() || road::Late(p)) return {};
+    // The Ancient Waypoint raised, first: it works in any slot, and calls the herald only from one.
+    for (const Card& c : loose_buildings(p, all, "cAncientWaypoint")) return {c.id, false};
     // A forge of the Ancient Waypoint's built and lying loose while the arm it forges (or the
     // umbral mana it makes for them) is still to come: on seed 12's board the armory stood from
     // day 111 and lay loose beside full villages to day 115 and on, the shield the waypoint's last
@@ -684,13 +686,18 @@ bool SeatTheRoad(Player& p, Hands& h)
     const std::vector<Card> all = p.cards();
     const Waiting w = waiting(p, h, all);
     const std::vector<Slot> ss = slots(p);
-    // A free slot where the waiting building works.
+    // A free slot where the waiting building works: for one that works anywhere (a waypoint), a
+    // bottle village's first, which runs nothing else, so that the makers' slots stay free for the
+    // makers.
     if (w.id >= 0) {
-        for (const Slot& s : ss) {
-            if (s.held != -1 || (w.makers && !s.makers)) continue;
+        std::vector<Slot> free;
+        for (const Slot& s : ss)
+            if (s.held == -1 && (!w.makers || s.makers)) free.push_back(s);
+        std::stable_partition(free.begin(), free.end(), [](const Slot& s) { return s.bottle; });
+        if (!free.empty()) {
             const std::string what = "seat " + std::to_string(w.id);
             if (h.resting(what)) return false;
-            return h.move(what, [&] { return seat(p, w.id, s); });
+            return h.move(what, [&, s = free.front()] { return seat(p, w.id, s); });
         }
     }
     // A makers' slot held by what works anywhere, and a bottle village's slot free for it: moved

@@ -238,23 +238,12 @@ TEST_F(BotMidroad, ASpellsPriceGoesToTheButtonAsOnePile)
     EXPECT_EQ(p.count_of("cCrystal"), 4) << "the crystals are put apart, not spent";
 }
 
-// The chef's forest village with its six buildings (the capri pen with the capri it keeps, the
-// herbalist, the recycler, the extractor, one quarry, one alchemist), one Second Waypoint lying
-// loose, a pile of nine capri horns (more than the Second Waypoints still due take) and the bottle
-// village at the board's floor, whose slots lie beyond it; the Third Waypoint's blueprint learned,
-// no gem heart or shard on the board. So stood seed 2's board of day 100: no waypoint in a slot,
-// so the finds stayed at the first level, which holds no shard, and on the bot's road before, no
-// heart, no trade hub and no Third Waypoint came to day 110. The board is seed 18's of day 100
-// (the chef, the same six buildings in her forest village), with what it holds beyond seed 2's
-// taken away by the test: the gem forge, the three shards and the bottle village's six waypoints;
-// the bottle village carried down to the floor with the pointer, and the capri (let go on the
-// pen), the loose waypoint and the horns made beside the witch. Played on, the pen (no horn is
-// wanted) is laid aside with its capri and the waypoint takes its slot, which lifts the finds to
-// the second level.
-TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
+// Seed 2's board of day 100 (see the test after this), made from seed 18's of day 100 with the pointer:
+// the capri pen in the full forest village with its capri on it, the bottle village's slots beyond
+// the floor, one Second Waypoint and nine capri horns beside the witch. Gives the pen and the loose
+// waypoint.
+void Seed2sFullVillages(Player& p, double* pen, double* waypoint)
 {
-    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
-    if (HasFatalFailure()) return;
     ASSERT_EQ(p.global("currentWitch").text(), "chef");
     const double witch = p.cards_of("cWitch").at(0).id;
     for (const char* key : {"cGemForge", "cGemShard", "cFirstWaypoint", "cSecondWaypoint"})
@@ -276,26 +265,47 @@ TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
         if (p.var(s, "originVillage").real() == bottle.id) beyond += bot::midroad::BelowTheFloor(p, s) ? 1 : -100;
     }
     ASSERT_GT(beyond, 0) << "the bottle village's slots lie beyond the floor\n" << Describe(p.cards());
-    const double pen = p.cards_of("cCapriPen").at(0).id;
-    double capri = -1, waypoint = -1;
-    bot::MakeCardBeside(p, "cCapri", pen, &capri);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(p.drop_onto(capri, pen));
+    *pen = p.cards_of("cCapriPen").at(0).id;
+    double capri = -1;
+    bot::MakeCardBeside(p, "cCapri", *pen, &capri);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(capri, *pen));
     p.s().step(30);
-    ASSERT_EQ(p.card(pen).top, capri) << Describe(p.cards());
-    bot::MakeCardBeside(p, "cSecondWaypoint", witch, &waypoint);
+    ASSERT_EQ(p.card(*pen).top, capri) << Describe(p.cards());
+    bot::MakeCardBeside(p, "cSecondWaypoint", witch, waypoint);
     bot::MakePileBeside(p, "cCapriHorn", 9, witch);
-    if (HasFatalFailure()) return;
-
-    ASSERT_EQ(p.global("exploreLevel").to_int(), 0);
-    ASSERT_TRUE(bot::road::ShardsWanted(p));
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(p.cards_of("cSecondWaypoint").size(), 1u);
-    ASSERT_EQ(village_of(p, waypoint), "");
-    ASSERT_EQ(village_of(p, pen), "cForestVillage");
+    ASSERT_EQ(village_of(p, *waypoint), "");
+    ASSERT_EQ(village_of(p, *pen), "cForestVillage");
     ASSERT_EQ(p.count_of("cCapri"), 1);
     ASSERT_EQ(p.count_of("cCapriHorn"), 9);
     for (const Card& v : p.cards())
         if (v.type == "Village") ASSERT_LT(bot::midroad::FreeSlot(p, v.id, true), 0) << v.key << " has a slot free";
+}
+
+// The chef's forest village with its six buildings (the capri pen with the capri it keeps, the
+// herbalist, the recycler, the extractor, one quarry, one alchemist), one Second Waypoint lying
+// loose, a pile of nine capri horns (more than the Second Waypoints still due take) and the bottle
+// village at the board's floor, whose slots lie beyond it; the Third Waypoint's blueprint learned,
+// no gem heart or shard on the board. So stood seed 2's board of day 100: no waypoint in a slot,
+// so the finds stayed at the first level, which holds no shard, and on the bot's road before, no
+// heart, no trade hub and no Third Waypoint came to day 110. The board is seed 18's of day 100
+// (the chef, the same six buildings in her forest village), with what it holds beyond seed 2's
+// taken away by the test: the gem forge, the three shards and the bottle village's six waypoints;
+// the bottle village carried down to the floor with the pointer, and the capri (let go on the
+// pen), the loose waypoint and the horns made beside the witch. Played on, the pen (no horn is
+// wanted) is laid aside with its capri and the waypoint takes its slot, which lifts the finds to
+// the second level.
+TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    double pen = -1, waypoint = -1;
+    Seed2sFullVillages(p, &pen, &waypoint);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("exploreLevel").to_int(), 0);
+    ASSERT_TRUE(bot::road::ShardsWanted(p));
 
     const bot::Result r = PlayTo(p, 18, 101, 1500);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
@@ -304,6 +314,29 @@ TEST_F(BotMidroad, AWaypointForTheShardsTakesTheSlotOfAPenWhoseHornsAreMade)
     ASSERT_TRUE(p.exists(pen));
     EXPECT_EQ(village_of(p, pen), "");
     EXPECT_EQ(p.count_of("cCapri"), 1) << "the capri goes with its pen";
+}
+
+// The same board with an Ancient Waypoint made beside the witch: it calls the herald only from a
+// slot, and none is free. On seed 2's board played on from day 100 it was raised on day 111 and
+// lay out of any slot to day 116, the herald never called. Played on, it takes a slot of the
+// forest village (the pen's: no horn is wanted once it stands), and lies there alone.
+TEST_F(BotMidroad, TheAncientWaypointRaisedTakesASlotInAFullVillage)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    double pen = -1, waypoint = -1;
+    Seed2sFullVillages(p, &pen, &waypoint);
+    if (HasFatalFailure()) return;
+    double ancient = -1;
+    bot::MakeCardBeside(p, "cAncientWaypoint", p.cards_of("cWitch").at(0).id, &ancient);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(village_of(p, ancient), "");
+
+    const bot::Result r = PlayTo(p, 18, 101, 1500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(village_of(p, ancient), "cForestVillage") << Describe(p.cards());
+    EXPECT_EQ(p.card(ancient).top, ancient) << "it lies there alone";
+    ASSERT_TRUE(p.exists(pen)) << "the pen is laid aside, not sold";
 }
 
 // Seed 19's board of day 76 (the phoenix witch), cut to the witch and one pile its road left

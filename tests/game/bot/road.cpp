@@ -233,6 +233,8 @@ bool needed_in_a_slot(Player& p, const std::string& key)
 {
     const bool arms_due = !waypoint_built(p) && (p.count_of("cSword") == 0 || p.count_of("cShield") == 0);
     if (key == "cHerbalist") return true;
+    // The Ancient Waypoint calls the herald only from a slot, at the nightfall after it is raised.
+    if (key == "cAncientWaypoint") return !p.global("ancientWaypointActivated").truthy();
     // A sun altar saves the witch once from the night's last blow, but only from a slot: seed
     // 16's lay loose beside full villages from the herald to the south, where she fell.
     if (key == "cSunAltar") return Late(p);
@@ -1118,7 +1120,10 @@ bool MakeRoom(Player& p, Hands& h)
     // sword and shield, then the makers of the hearts and of the heals, then the rest. On seed
     // 16's board of day 136 the armory lay out of any slot for days, its shield the waypoint's
     // last material, while each room made went to the capri pen.
-    static const std::vector<std::string> k_first = {"cArmory", "cBlacksmith", "cVoidWorkshop", "cGemForge", "cGemQuarry", "cHerbalist"};
+    // The Ancient Waypoint raised goes before them all: on seed 2's board of day 111 (the chef) it
+    // lay out of any slot for days beside a full forest village and the bottle village whose slots
+    // lay beyond the board's floor, its armory's work done, and the herald was never called.
+    static const std::vector<std::string> k_first = {"cAncientWaypoint", "cArmory", "cBlacksmith", "cVoidWorkshop", "cGemForge", "cGemQuarry", "cHerbalist"};
     double waiting = -1;
     size_t waiting_rank = k_first.size() + 1;
     for (const Card& c : all)
