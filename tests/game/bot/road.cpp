@@ -1009,12 +1009,27 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         // a recipe, and on seed 12's board of day 120 the chaos witch's slotted armory held four
         // reagents where its shield takes one and an umbral mana, so the shield, the Ancient
         // Waypoint's last material, was not forged, two umbral mana lying loose beside it.
-        if (cut < 0 || p.card(cut).type == "Blueprint" || makes(p, b.key, p.card(cut).key) || h.resting(what)) continue;
+        // But a misfit buried under the building's own making is dug out, the stack's top card
+        // taken off a move at a time: the terrain recycler's reagents come down on the nearest
+        // pile, the slotted herbalist's stack beside it, and its silversage grew over them. On seed
+        // 5's board of day 108 the board's only three reagents lay so under six silversage for
+        // days, the armory standing with its umbral mana loose and no reagent for the shield, the
+        // Ancient Waypoint's last material.
+        const bool own = cut >= 0 && makes(p, b.key, p.card(cut).key);
+        bool buried = false;
+        if (own) {
+            const auto [from, to] = recipes.equal_range(b.key);
+            for (const Card& c : all) {
+                if (c.top != b.top || c.id == b.id || c.type == "Blueprint" || makes(p, b.key, c.key)) continue;
+                buried = buried || std::none_of(from, to, [&](const auto& kv) { return kv.second.count(c.key) > 0; });
+            }
+        }
+        if (cut < 0 || p.card(cut).type == "Blueprint" || (own && !buried) || h.resting(what)) continue;
         // A slotted building's stack lies drawn close about it, and the pointer may find no point
         // that takes a card under others: once one could not be taken, the stack's top card comes
         // off instead, one a move.
         std::set<double>& untaken = h.records.untaken;
-        const double take = untaken.count(cut) ? b.top : cut;
+        const double take = buried || untaken.count(cut) ? b.top : cut;
         return h.move(what, [&] {
             const bool off = take_off(p, h, take) && p.card(b.id).top != p.card(take).top;
             if (!off) untaken.insert(take);

@@ -284,6 +284,46 @@ TEST_F(BotRoad, ABuriedBlueprintIsLiftedAndASlottedBuildingCleared)
             << c.key << " still lies on the extractor\n" << Describe(p.cards());
 }
 
+// One more card of the key made beside the card `beside` (MakePileBeside's one card, the board
+// holding others of the key or not); its id, -1 when none was made.
+double MakeOneMore(Player& p, const std::string& key, double beside)
+{
+    std::set<double> before;
+    for (const Card& c : p.cards_of(key)) before.insert(c.id);
+    bot::MakePileBeside(p, key, 1, beside);
+    for (const Card& c : p.cards_of(key))
+        if (!before.count(c.id)) return c.id;
+    return -1;
+}
+
+// A resource that came down on a slotted building's stack and lies buried under the building's
+// own making (the terrain recycler's reagents fall onto the nearest pile, the herbalist's stack
+// beside it, and its silversage grows over them): on seed 5's board of day 108 the board's only
+// three reagents lay so for days, the armory with its umbral mana at hand and no reagent for the
+// shield. A mana, a reagents and a mana laid with the pointer on the slotted extractor of a long
+// run's board, the bot takes the stack down from the top within the day's first frames until the
+// reagents are off it.
+TEST_F(BotRoad, AMisfitBuriedUnderASlottedBuildingsOwnMakingIsDugOut)
+{
+    Player& p = Load("victory_run/chapter59");
+    if (HasFatalFailure()) return;
+    const double building = BareSlottedExtractor(p);
+    ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
+    double reagents = -1;
+    for (const char* key : {"cMana", "cReagents", "cMana"}) {
+        const double made = MakeOneMore(p, key, building);
+        ASSERT_GE(made, 0) << key;
+        ASSERT_TRUE(p.drop_onto(made, p.card(building).top)) << key;
+        p.s().step(30);
+        ASSERT_EQ(p.card(made).top, p.card(building).top) << key << " did not come down on the extractor\n" << Describe(p.cards());
+        if (std::string(key) == "cReagents") reagents = made;
+    }
+    PlayBriefly(p, 1500, [&] { return p.exists(reagents) && p.card(reagents).top != p.card(building).top; });
+    ASSERT_TRUE(p.exists(reagents)) << "the reagents are gone";
+    EXPECT_NE(p.card(reagents).top, p.card(building).top) << "the reagents still lie on the extractor\n" << Describe(p.cards());
+    EXPECT_NE(p.var(building, "buildingSlotID").real(), -1) << "the extractor left its slot";
+}
+
 // The fated judge's trials cannot be passed, and each one failed freezes a village until the
 // judge is gone. Two of the bot's own boards, each cut to the witch, the judge, its trial, its
 // Return Orders and the villages its failed trials froze (no enemy stands to wear it out): seed
