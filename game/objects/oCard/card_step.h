@@ -72,6 +72,9 @@ bool object_exists(int32_t object);
 // finds it; null otherwise. Its variables read through Member(instance, ...) are what reads
 // through the id give, without finding it again.
 CInstance* live_card(const knl::Value& card);
+// exists(card), and when it holds, live_card(card) in *live: a card named by its reference is
+// looked up once for both.
+bool exists_live(const knl::Value& card, CInstance** live);
 // A variable of the card, from the instance live_card found for it (null: read through the id).
 knl::Value read_of(CInstance* instance, const knl::Value& card, const knl::Var& var);
 // Small helpers the stage files share: a member's truth, whether a global array of card keys

@@ -209,11 +209,11 @@ bool plain_flag(const RValue* cell)
 }
 
 // The push of one card of a stack through its movement controller; a locked card and one held
-// against a wall stay where they are.
-void push(const Value& card, const Value& speed, const Value& direction, SweepProbe& walls)
+// against a wall stay where they are. inst is the card's instance as live_card finds it.
+void push(const Value& card, CInstance* inst, const Value& speed, const Value& direction, SweepProbe& walls)
 {
     // The card is found once and its members read where they lie, as reads through its id do.
-    if (CInstance* inst = live_card(card)) {
+    if (inst != nullptr) {
         // Plain flags and a struct that is no accessor are what a read gives, taken from their
         // cells; anything else is read the general way.
         const RValue* locked_cell = card_step::cell_of(inst, locked);
@@ -245,8 +245,9 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction, 
         const RValue* item = items != nullptr && i < items->m_length ? &items->m_items[i] : nullptr;
         const Value card =
             item != nullptr && (item->Is(RValueKind::Ref) || item->Is(RValueKind::Number)) ? Value(*item) : stack.at(i);
-        if (!exists(card)) break;
-        push(card, speed, direction, walls);
+        CInstance* inst = nullptr;
+        if (!card_step::exists_live(card, &inst)) break;
+        push(card, inst, speed, direction, walls);
     }
 }
 
@@ -267,6 +268,26 @@ CInstance* live_card(const Value& card)
     if (number < k_InstanceIdBase) return nullptr;
     CInstance* inst = FindInstanceById(number);
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+
+bool exists_live(const Value& card, CInstance** live)
+{
+    // A card named by its reference (as stacks name their cards) is looked up once for both
+    // questions: exists() asks for the instance of the id and whether it is neither deleted,
+    // deactivated nor on its way out, and live_card for the same instance (the instance world
+    // finds it in the same table) and whether it is alive.
+    const RValue& v = card.raw();
+    if (v.Is(RValueKind::Ref) && Ref_Type(v.v64) == k_RefInstance && Ref_Index(v.v64) >= k_InstanceIdBase &&
+        Variable_InstanceWorld() != nullptr) {
+        CInstance* const inst = FindInstanceByIdObject(Ref_Index(v.v64));
+        if (inst == nullptr || inst->m_kind != int32_t(ObjectKind::Instance) || (inst->m_inst_flags & k_IfSkipMask) != 0)
+            return false;
+        *live = Instance_IsAlive(inst) ? inst : nullptr;
+        return true;
+    }
+    if (!exists(card)) return false;
+    *live = live_card(card);
+    return true;
 }
 
 Value read_of(CInstance* instance, const Value& card, const Var& var)
@@ -896,9 +917,10 @@ void stack_wall_check(Frame& f)
     }
     for (int i = 0; i < n; ++i) {
         const Value card = card_step::entry(stack, i);
-        if (!exists(card)) continue;
+        CInstance* inst = nullptr;
+        if (!exists_live(card, &inst)) continue;
         // The card found once is written as a write through its id writes it.
-        if (CInstance* inst = live_card(card)) Member(inst, collidingWithWall.id(), collidingWithWall.hint()) = false;
+        if (inst != nullptr) Member(inst, collidingWithWall.id(), collidingWithWall.hint()) = false;
         else card[collidingWithWall] = false;
     }
 }
