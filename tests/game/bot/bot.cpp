@@ -3088,6 +3088,7 @@ void Bot::daily_checks()
                             m_p.var(c.id, "armor").real());
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) heals::Trace(m_p);
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) road::Trace(m_p);
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr) midroad::TraceSpells(m_p);
     m_checked_day = d;
     m_out_of_reach.clear();
     std::string faults = BoardFaults(m_p);

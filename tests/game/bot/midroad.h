@@ -152,6 +152,10 @@ bool SpellDue(scenario_player::Player& p);
 // 118 with every material at hand from day 115.
 bool LightForTheAncientWaypoint(scenario_player::Player& p);
 
+// One line of the trace each morning: the potions on the board, the next spell's price, the
+// pool's size, and the keys on the road's way to its blueprints not yet learned (those open marked).
+void TraceSpells(scenario_player::Player& p);
+
 // One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
 // held.
 void TraceChoice(scenario_player::Player& p, const knl::Value& list, int pick);
