@@ -586,7 +586,8 @@ std::set<std::string> road_way(const Pool& pool)
     while (!todo.empty()) {
         const std::string k = todo.back();
         todo.pop_back();
-        if (pool.known.count(k) || !way.insert(k).second) continue;
+        // An entry that is no key (noone) is never learned, and no purchase offers it.
+        if (k == "\x01" || pool.known.count(k) || !way.insert(k).second) continue;
         const auto r = pool.required.find(k);
         if (r != pool.required.end()) todo.insert(todo.end(), r->second.begin(), r->second.end());
     }
