@@ -138,8 +138,9 @@ int SpellPrice(scenario_player::Player& p);
 // days while such sales went first, the Third Waypoint's blueprint waiting in the pool; seed 1's
 // celestial witch of day 100, her road waiting for the void workshop's and the armory's
 // blueprints, made her first payment on day 105 with sixteen potions loose on day 100 and sixty on
-// day 102. Only once
-// the Second Waypoint's blueprint is learned.
+// day 102. One spell's worth while a blueprint of the road's, or a key one of them still waits
+// for (the gem forge's, the magnet's, the spell archive's, the nexus village's on the way to the
+// Third Waypoint's), lies open in the pool. Only once the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
 
 // Whether the witch may begin the Ancient Waypoint's raise now: its materials go onto its
