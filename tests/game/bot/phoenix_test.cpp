@@ -5,7 +5,8 @@
 // she lay on the phoenix flame's blueprint that only her phoenix may cast, and her ember hearth
 // lay loose beside a full village; and her day-100 board of seed 19 cut to the witch and twelve
 // potions, taken back to the days before the temple's blueprint was learned, where the purchase
-// of the temple's spell waits on nothing but the potions.
+// of the temple's spell waits on nothing but the potions, or to those before the nexus village's,
+// the last key the Third Waypoint's blueprint waits for.
 #include <gtest/gtest.h>
 
 #include <cmath>
