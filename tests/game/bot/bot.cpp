@@ -2923,9 +2923,18 @@ bool Bot::buy_explore(double daylight)
             const std::vector<Card> coins = m_p.cards_of("cStardrop");
             if (coins.empty()) break;
             // The bottom of a pile carries the whole pile; the button takes its price from it.
+            // Where the pointer cannot take that pile, another it can take: on seed 17's board of
+            // day 40 the pile at the left wall lay under a herbalist's blueprint, the carry
+            // failed, and the day's finds were lost while another pile of stardrops lay open.
             const Card* bottom = &coins[0];
             for (const Card& c : coins)
                 if (c.state == "placed") bottom = &c;
+            if (!m_p.grippable(bottom->id))
+                for (const Card& c : coins)
+                    if (c.state == "placed" && m_p.grippable(c.id)) {
+                        bottom = &c;
+                        break;
+                    }
             carry_to_button(bottom->id, "Explore");
             s().step(30);
             for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
@@ -3088,6 +3097,7 @@ void Bot::daily_checks()
                             m_p.var(c.id, "armor").real());
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) heals::Trace(m_p);
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) road::Trace(m_p);
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr) midroad::TraceSpells(m_p);
     m_checked_day = d;
     m_out_of_reach.clear();
     std::string faults = BoardFaults(m_p);

@@ -576,13 +576,37 @@ bool SortMixedPiles(Player& p, Hands& h)
 
 namespace {
 
-// Whether a blueprint of the road's (k_road_blueprints) may be offered by the next purchase.
+// The keys not yet learned on the way to a blueprint of the road's (k_road_blueprints) not yet
+// learned: the blueprint itself and, at any depth, the prerequisites it waits for. The Third
+// Waypoint's blueprint waits for the nexus village's, the spell archive's and the familiar home's
+// (the phoenix witch's for the first two), and the void workshop's, the blacksmith's and the
+// armory's for the Third Waypoint's.
+std::set<std::string> road_way(const Pool& pool)
+{
+    std::set<std::string> way;
+    std::vector<std::string> todo(std::begin(k_road_blueprints), std::end(k_road_blueprints));
+    while (!todo.empty()) {
+        const std::string k = todo.back();
+        todo.pop_back();
+        // An entry that is no key (noone) is never learned, and no purchase offers it.
+        if (k == "\x01" || pool.known.count(k) || !way.insert(k).second) continue;
+        const auto r = pool.required.find(k);
+        if (r != pool.required.end()) todo.insert(todo.end(), r->second.begin(), r->second.end());
+    }
+    return way;
+}
+
+// Whether the next purchase may offer a key on the road's way (road_way): a blueprint of the
+// road's, or a prerequisite one still waits for. Counted by the road's blueprints alone, seed
+// 17's celestial witch of day 100, four Second Waypoints standing, waited for the Third
+// Waypoint's blueprint with the nexus village's, its last prerequisite, open in a pool of
+// seven, and bought her spells only at three prices' worth of potions.
 bool road_spell_open(Player& p)
 {
     if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
     const Pool pool = pool_of(p);
-    const std::set<std::string> open = open_keys(pool, pool.known);
-    return std::any_of(std::begin(k_road_blueprints), std::end(k_road_blueprints), [&](const char* k) { return open.count(k) > 0; });
+    const std::set<std::string> open = open_keys(pool, pool.known), way = road_way(pool);
+    return std::any_of(open.begin(), open.end(), [&](const std::string& k) { return way.count(k) > 0; });
 }
 
 } // namespace
@@ -658,6 +682,16 @@ bool LightForTheAncientWaypoint(Player& p)
     // A margin for the moves that lay the materials on the blueprint and put the witch on it.
     constexpr double k_margin = 300;
     return p.global("daySpeed").real() >= p.global("daySpeedFast").real() && left >= time + k_margin;
+}
+
+void TraceSpells(Player& p)
+{
+    const Pool pool = pool_of(p);
+    const std::set<std::string> open = open_keys(pool, pool.known);
+    std::string way;
+    for (const std::string& k : road_way(pool)) way += " " + k + (open.count(k) ? "(open)" : "");
+    std::printf("  spells: day %d potions %d price %d pool %zu road's way:%s\n", p.global("currentDay").to_int(), p.count_of("cPotion"),
+                SpellPrice(p), open.size(), way.c_str());
 }
 
 void TraceChoice(Player& p, const Value& list, int pick)

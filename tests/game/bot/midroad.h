@@ -138,8 +138,9 @@ int SpellPrice(scenario_player::Player& p);
 // days while such sales went first, the Third Waypoint's blueprint waiting in the pool; seed 1's
 // celestial witch of day 100, her road waiting for the void workshop's and the armory's
 // blueprints, made her first payment on day 105 with sixteen potions loose on day 100 and sixty on
-// day 102. Only once
-// the Second Waypoint's blueprint is learned.
+// day 102. One spell's worth while a blueprint of the road's, or a key one of them still waits
+// for (the gem forge's, the magnet's, the spell archive's, the nexus village's on the way to the
+// Third Waypoint's), lies open in the pool. Only once the Second Waypoint's blueprint is learned.
 bool SpellDue(scenario_player::Player& p);
 
 // Whether the witch may begin the Ancient Waypoint's raise now: its materials go onto its
@@ -151,6 +152,10 @@ bool SpellDue(scenario_player::Player& p);
 // witch was put on the blueprint at nightfall on days 115 and 117, and the waypoint rose on day
 // 118 with every material at hand from day 115.
 bool LightForTheAncientWaypoint(scenario_player::Player& p);
+
+// One line of the trace each morning: the potions on the board, the next spell's price, the
+// pool's size, and the keys on the road's way to its blueprints not yet learned (those open marked).
+void TraceSpells(scenario_player::Player& p);
 
 // One line of the trace: the day, the keys offered, the one picked, and how many keys the pool
 // held.

@@ -5,7 +5,8 @@
 // she lay on the phoenix flame's blueprint that only her phoenix may cast, and her ember hearth
 // lay loose beside a full village; and her day-100 board of seed 19 cut to the witch and twelve
 // potions, taken back to the days before the temple's blueprint was learned, where the purchase
-// of the temple's spell waits on nothing but the potions.
+// of the temple's spell waits on nothing but the potions, or to those before the nexus village's,
+// the last key the Third Waypoint's blueprint waits for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,15 +159,14 @@ std::map<std::string, Prerequisite> prerequisites(Player& p)
     return out;
 }
 
-// What the witch knows taken back to the day the temple's blueprint was the one step left before
-// the Second Waypoint's: the two forgotten, and every key that asks for either (through the table);
-// the other keys the spell choice could offer then are learned, so that it offers the temple's
+// What the witch knows taken back to the day `open` was the one step left on her road: the keys
+// `forget` forgotten (`open` among them), and every key that asks for one of them (through the
+// table); the other keys the spell choice could offer then are learned, so that it offers `open`
 // alone. Returns the keys the choice may offer afterwards.
-std::set<std::string> back_to_the_temple(Player& p)
+std::set<std::string> back_to(Player& p, std::set<std::string> forgotten, const std::string& open_one)
 {
     const std::map<std::string, Prerequisite> table = prerequisites(p);
     const knl::Value list = p.var("oGame", "known_blueprints");
-    std::set<std::string> forgotten = {"cSecondWaypointBlueprint", "cTempleOfRitesBlueprint"};
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [key, pre] : table)
@@ -185,10 +185,16 @@ std::set<std::string> back_to_the_temple(Player& p)
             for (const std::string& r : pre.required) ready = ready && known(p, r);
             if (!ready) continue;
             open.insert(key);
-            if (key != "cTempleOfRitesBlueprint") p.call("ds_list_add", {list, knl::Value(key)}), grew = true;
+            if (key != open_one) p.call("ds_list_add", {list, knl::Value(key)}), grew = true;
         }
     }
     return open;
+}
+
+// Taken back to the temple's blueprint, the one step left before the Second Waypoint's.
+std::set<std::string> back_to_the_temple(Player& p)
+{
+    return back_to(p, {"cSecondWaypointBlueprint", "cTempleOfRitesBlueprint"}, "cTempleOfRitesBlueprint");
 }
 
 // The same day-60 board of seed 19: the Second Waypoint's blueprint known (a cap of three
@@ -341,6 +347,44 @@ TEST_F(BotPhoenix, TheSpellOnTheWayToTheSecondWaypointIsBoughtBeforeTheDaysWork)
     EXPECT_TRUE(known(p, "cTempleOfRitesBlueprint")) << Describe(p.cards());
     EXPECT_LE(p.count_of("cPotion"), 1);
     EXPECT_FALSE(bot::phoenix::SpellDue(p)) << "one potion pays no price";
+}
+
+// The same board of day 100 taken back to the nexus village's blueprint (back_to): the Second
+// Waypoint's blueprint learned, the Third Waypoint's waiting for the nexus village's, its last
+// prerequisite, and the nexus village's the one key the choice offers; no blueprint of the road's
+// own (the hub's, the Third Waypoint's, the forges') is open. So stood seed 17's celestial witch
+// of day 100 (four Second Waypoints standing, the nexus village's open in a pool of seven; seed
+// 11's phoenix witch of day 60 stood a step further back, the magnet's open): the purchase
+// waited for three prices' worth of potions (33 here). Played on from seed 17's day-100 save the
+// nexus village's blueprint was learned on day 111, the Third Waypoint's not by day 112; with the
+// purchase at one price's worth, the nexus village's on day 106 and the Third Waypoint's on day
+// 110. A key on the way to the road's blueprints is bought at one price's worth, as they are:
+// played on, the nexus village's blueprint is learned, and with it the Third Waypoint's opens.
+TEST_F(BotPhoenix, ThePrerequisiteTheThirdWaypointsBlueprintWaitsForIsBoughtAtOnePricesWorth)
+{
+    load(19, "bot/boards/seed19_day100_potions");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_TRUE(known(p, "cSecondWaypointBlueprint"));
+    ASSERT_EQ(back_to(p, {"cThirdWaypointBlueprint", "cNexusVillageBlueprint"}, "cNexusVillageBlueprint"),
+              (std::set<std::string>{"cNexusVillageBlueprint"}));
+    ASSERT_FALSE(known(p, "cThirdWaypointBlueprint"));
+    ASSERT_EQ(p.count_of("cPotion"), 12);
+    ASSERT_EQ(bot::midroad::SpellPrice(p), 11);
+    EXPECT_FALSE(bot::phoenix::SpellDue(p)) << "her own purchase is for the road before the Second Waypoint's blueprint";
+    EXPECT_TRUE(bot::midroad::SpellDue(p)) << "one price's worth buys the key the Third Waypoint's blueprint waits for";
+    const int purchases = p.global("statsSpellPurchases").to_int();
+
+    // The morning's first moves: the purchase due comes right after the day's fights, where the
+    // bot's own purchase of the potions comes after all its other moves.
+    const bot::Result r = play_a_day(500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.global("statsSpellPurchases").to_int(), purchases + 1) << Describe(p.cards());
+    EXPECT_TRUE(known(p, "cNexusVillageBlueprint")) << Describe(p.cards());
+    EXPECT_LE(p.count_of("cPotion"), 1) << "the price is paid in potions";
+    const std::map<std::string, Prerequisite> table = prerequisites(p);
+    for (const std::string& k : table.at("cThirdWaypointBlueprint").required)
+        EXPECT_TRUE(known(p, k)) << k << ": the Third Waypoint's blueprint is open";
 }
 
 } // namespace
