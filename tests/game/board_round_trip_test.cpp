@@ -784,6 +784,53 @@ TEST(BoardRoundTrip, ABuildingSitsInItsSlotOverTheCardsItHasJustMade)
         EXPECT_EQ(p.var(c.id, "buildingSlotID").real(), -1) << "a crystal took a slot";
 }
 
+// Chapter 40's Forest Village with its Crystal Quarry in a slot, and a building made on the
+// quarry's own place, as what a building makes starts out before it leaps off; the game is saved
+// in that frame. Loaded from the title, the quarry sits in its slot again and the other building
+// lies loose. The two lie on the slot's place at the same distance, both buildings, and the load
+// seated whichever it met first: the player bot's daily save and load (seed 20, day 29) found a
+// Chaos Gateway's slot card loose and the Cult of Chaos it had made in its slot.
+TEST(BoardRoundTrip, ABuildingSitsInItsSlotOverABuildingItHasJustMade)
+{
+    std::map<std::string, std::string> area =
+        saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch", "cForestVillage", "cCrystalQuarry"}, {});
+    std::unique_ptr<scenario::Scenario> game;
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
+    {
+        scenario_player::Player p(*game);
+        scenario_player::LoadTheFirstSlot(p);
+        ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+        p.s().step(30);
+        const double quarry = CardOf(p, "cCrystalQuarry");
+        ASSERT_NE(quarry, 0);
+        ASSERT_NE(p.var(quarry, "buildingSlotID").real(), -1) << "the quarry lies loose\n" << scenario_player::Describe(p.cards());
+        ASSERT_EQ(CardOf(p, "cHerbalist"), 0);
+        const scenario_player::Card q = p.card(quarry);
+        ASSERT_TRUE(p.s().call("create_card", {knl::Value("cHerbalist"), knl::Value(q.x), knl::Value(q.y), knl::Value(false)}).ok);
+        const double made = CardOf(p, "cHerbalist");
+        ASSERT_NE(made, 0);
+        ASSERT_EQ(p.card(made).x, q.x);
+        ASSERT_EQ(p.card(made).y, q.y);
+        const scenario::Answer saved = p.s().call("save_game", {});
+        ASSERT_TRUE(saved.ok) << saved.error;
+        area["Kilnary/savedgame1.save"] = scenario::ReadWholeFile(p.s().data_home() + "/Kilnary/savedgame1.save");
+    }
+    game.reset();
+    BootWith(area, game);
+    if (HasFatalFailure()) return;
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 400));
+    const double quarry = CardOf(p, "cCrystalQuarry"), made = CardOf(p, "cHerbalist");
+    ASSERT_NE(quarry, 0);
+    ASSERT_NE(made, 0);
+    const double slot = p.var(quarry, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << "the quarry lies loose\n" << scenario_player::Describe(p.cards());
+    EXPECT_EQ(p.var(slot, "slottedBuildingID").real(), quarry) << scenario_player::Describe(p.cards());
+    EXPECT_EQ(p.var(made, "buildingSlotID").real(), -1) << "the building made took the quarry's slot";
+}
+
 // A stack of three stardrops whose middle card is used up in a frame, the top card handed down to
 // the bottom one as its card below, and the game saved in that same frame. The top card would
 // take its new depth and place in its next step; the save writes it where its chain puts it, one

@@ -211,6 +211,24 @@ bool placed_building(Frame& f)
     return card_step::text_is(f, state, "placed") && card_step::text_is(f, type, "Building");
 }
 
+// Whether the slot lies within reach of the card on each axis.
+bool within_reach(const Value& slot, const Value& card)
+{
+    return card_step::within_slot_reach(Value(slot[x]).real(), Value(slot[y]).real(), Value(card[x]).real(),
+                                        Value(card[y]).real());
+}
+
+// Whether the card's record named the slot (its number and its village's key) and the card lies
+// within reach of it.
+bool names_slot(const Value& card, const Value& slot)
+{
+    if (!variable_instance_exists(card, "savedSlot").truthy() || card[savedSlot] == -1) return false;
+    const Value village = slot[originVillage];
+    if (slot[slot_number] != card[savedSlot] || !card_step::exists(village) || village[key] != card[savedSlotVillageKey])
+        return false;
+    return within_reach(slot, card);
+}
+
 // Whether another placed card lies nearer to the slot than this one. A card in a slot follows
 // it to the unit, so the card saved on the slot's own place is the one that sat in it; a loose
 // card put down a little beside a slotted building (a potion two units off a Mana Extractor) is
@@ -219,16 +237,22 @@ bool placed_building(Frame& f)
 // At the same distance a building comes before a card of another kind: what a building makes
 // starts out on the building's own place before it leaps off, and saved in that moment, a grown
 // silversage took its herbalist's slot in the load and left the herbalist loose.
+// A card whose record names a slot (see named_slot) sat in it when saved: no card is nearer to
+// that slot than it, and it is nearer than any card that does not name it (two buildings on one
+// place, the one just made by the other, lie at the same distance).
 bool nearer_card_on_slot(Frame& f, const Value& slot)
 {
     const Value me = f[id];
+    if (names_slot(me, slot)) return false;
     const double mine = std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real());
     const bool building = card_step::text_is(f, type, "Building");
     bool nearer = false;
     With(k_card, [&]() -> bool {
         if (f[id] == me || !card_step::text_is(f, state, "placed")) return true;
         const double theirs = std::hypot((slot[x] - f[x]).real(), (slot[y] - f[y]).real());
-        if (!(theirs < mine || (theirs == mine && !building && card_step::text_is(f, type, "Building")))) return true;
+        if (!(theirs < mine || (theirs == mine && !building && card_step::text_is(f, type, "Building")) ||
+              names_slot(f[id], slot)))
+            return true;
         nearer = true;
         return false;
     });
@@ -248,30 +272,21 @@ bool slot_could_hold(Frame& f, const Value& slot)
     return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";
 }
 
-// Whether the slot lies within reach of the card on each axis.
-bool within_reach(const Value& slot, const Value& card)
-{
-    return card_step::within_slot_reach(Value(slot[x]).real(), Value(slot[y]).real(), Value(card[x]).real(),
-                                        Value(card[y]).real());
-}
-
 // The slot within reach that the save named for the card (its number and its village's key), or
 // -1. The save names it when another village's slot stands on the same place: two villages
 // pushing apart pass through places where a slot of one lies on a slot of the other, and two
 // locked villages may stay so. The nearest of two slots on one place is whichever the walk meets
 // first, and a Crystal Quarry saved in the sixth slot of a Forest Village came back in the first
-// slot of the Ruins Village beside it (the player bot's seed 12, day 123).
+// slot of the Ruins Village beside it (the player bot's seed 12, day 123). It names it too when
+// another placed card lies on the slot's place (see nearer_card_on_slot).
 Value named_slot(Frame& f)
 {
     if (!variable_instance_exists(f[id], "savedSlot").truthy() || f[savedSlot] == -1) return -1;
-    const Value number = f[savedSlot], village_key = f[savedSlotVillageKey];
     Value named = -1;
     With(object::oVillageSlot, [&]() -> bool {
-        const Value caller = f.other();
-        const Value village = f[originVillage];
-        if (f[slot_number] != number || !card_step::exists(village) || village[key] != village_key) return true;
-        if (!within_reach(f[id], caller)) return true;
-        named = f[id];
+        const Value slot = f[id];
+        if (!names_slot(f.other(), slot)) return true;
+        named = slot;
         return false;
     });
     return named;

@@ -281,6 +281,29 @@ bool slot_place_shared(Frame& f, const Value& own, const Value& px, const Value&
     return shared;
 }
 
+// Whether another placed card lies within reach of (px, py), the place a slotted card is saved
+// on. What a building makes starts out on the building's own place before it leaps off, and a
+// building can make a building: saved in that moment, the two lie on the slot's place at the same
+// distance, and the load seated whichever it met first (the player bot's seed 20, day 29: a Chaos
+// Gateway's slot card gave its slot to the Cult of Chaos it had just made). Such a card's record
+// names its own slot for the load as well. The card's place in play is asked beside its saved
+// one, which the slot's village may have moved.
+bool slot_place_taken_by_another(Frame& f, const Value& px, const Value& py)
+{
+    const Value me = f[id];
+    const double mx = Value(f[v_x]).real(), my = Value(f[v_y]).real();
+    bool taken = false;
+    With(Value(object::oCard), [&]() -> bool {
+        if (f[id] == me || f[v_state] != "placed") return true;
+        const double ox = Value(f[v_x]).real(), oy = Value(f[v_y]).real();
+        if (!card_step::within_slot_reach(ox, oy, px.real(), py.real()) && !card_step::within_slot_reach(ox, oy, mx, my))
+            return true;
+        taken = true;
+        return false;
+    });
+    return taken;
+}
+
 // A record as a new struct with its keys set in order.
 Value record() { return Struct({}); }
 
@@ -389,7 +412,8 @@ KNL_SCRIPT(save_game)
         Value r = save_card_record(p.x, p.y, p.depth);
         const Value slot = f[buildingSlotID];
         if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy() &&
-            instance_exists(slot[originVillage]).truthy() && slot_place_shared(f, slot, p.x, p.y)) {
+            instance_exists(slot[originVillage]).truthy() &&
+            (slot_place_shared(f, slot, p.x, p.y) || slot_place_taken_by_another(f, p.x, p.y))) {
             r[savedSlot] = slot[slot_number];
             r[savedSlotVillageKey] = Value(slot[originVillage])[v_key];
         }
