@@ -1571,11 +1571,14 @@ bool Bot::familiar_strike()
     // A familiar at its last blows strikes nothing, and holds its place under the familiar cap
     // all the same: while a summoning portal waits for that place, the familiar strikes its last
     // blow and falls, and the portal brings a whole familiar in its stead (the envoy, which the
-    // city's slot waits for, is kept). Seed 1's celestial witch had her familiar and her envoy at
-    // one hit point from day 60 on, two fated familiars held in their portals beside them, and
-    // healed a city's fighter's and a voidling's nightly blows away with her reagents until they
-    // ran out and she fell on day 73.
-    const bool held = portal_held();
+    // city's slot waits for, is kept). Only at an enemy that stays felled, or the fighter in the
+    // slot an envoy waits for: a fighter the city sends anew buys one night felled, and on seed
+    // 17's board of day 40 (BotHeals.TheHerbalistTakesASecondAlchemistsSlot) the whole familiars
+    // felled it, the next came the morning after, and the witch met it with no reagent found.
+    // Seed 1's celestial witch had her familiar and her envoy at one hit point from day 60 on,
+    // two fated familiars held in their portals beside them, and healed a city's fighter's and a
+    // voidling's nightly blows away with her reagents until they ran out and she fell on day 73.
+    const bool held = !sent_anew(m_p.card(target)) && portal_held();
     for (const Card& f : familiars()) {
         const bool spent = !reborn(f) && hp_of(f.id) - counter_of(target) < 1;
         if (spent && (!held || f.key == "cFamiliarEnvoy")) continue;
