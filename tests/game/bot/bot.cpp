@@ -382,6 +382,9 @@ private:
     // whether a move was made.
     bool arm_familiar();
     bool familiar_strike();
+    // Whether a summoning portal lies held by the familiar cap: the familiars the board holds
+    // fill it, and the portal's summoning waits until one of them is gone.
+    bool portal_held();
     // A familiar or the witch that something was let go on (a pile of stardrops that came down on
     // it) works and fights no more until it lies alone: what lies on it is carried off.
     bool unbury_fighters();
@@ -1544,6 +1547,16 @@ bool Bot::unbury_fighters()
     return false;
 }
 
+bool Bot::portal_held()
+{
+    static const char* const k_portals[] = {"cSummonFamiliar", "cSummonFamiliarFated", "cSummonFamiliarAncient",
+                                            "cSummonFamiliarFaerieChampion"};
+    for (const char* key : k_portals)
+        for (const Card& c : m_p.cards_of(key))
+            if (m_p.var(c.id, "timerPaused").truthy()) return true;
+    return false;
+}
+
 bool Bot::familiar_strike()
 {
     if (unbury_fighters()) return true;
@@ -1555,8 +1568,20 @@ bool Bot::familiar_strike()
         if (standing(c) && rank < target_hp && may_fell(c, 2) && !road::FamiliarSpares(m_p, c) && !fire_pending(c)) target = c.id, target_hp = rank;
     }
     if (target < 0) return false;
+    // A familiar at its last blows strikes nothing, and holds its place under the familiar cap
+    // all the same: while a summoning portal waits for that place, the familiar strikes its last
+    // blow and falls, and the portal brings a whole familiar in its stead (the envoy, which the
+    // city's slot waits for, is kept). Only at an enemy that stays felled, or the fighter in the
+    // slot an envoy waits for: a fighter the city sends anew buys one night felled, and on seed
+    // 17's board of day 40 (BotHeals.TheHerbalistTakesASecondAlchemistsSlot) the whole familiars
+    // felled it, the next came the morning after, and the witch met it with no reagent found.
+    // Seed 1's celestial witch had her familiar and her envoy at one hit point from day 60 on,
+    // two fated familiars held in their portals beside them, and healed a city's fighter's and a
+    // voidling's nightly blows away with her reagents until they ran out and she fell on day 73.
+    const bool held = !sent_anew(m_p.card(target)) && portal_held();
     for (const Card& f : familiars()) {
-        if (!reborn(f) && hp_of(f.id) - counter_of(target) < 1) continue;
+        const bool spent = !reborn(f) && hp_of(f.id) - counter_of(target) < 1;
+        if (spent && (!held || f.key == "cFamiliarEnvoy")) continue;
         if (!may_fell(m_p.card(target), m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real())) continue;
         const std::string what = "familiar " + std::to_string(f.id);
         if (resting(what)) continue;

@@ -201,4 +201,58 @@ TEST_F(BotFights, ASwordWaitsForAFamiliarWithBlowsLeft)
     }
 }
 
+// A familiar at its last hit point strikes nothing, but it fills its place under the familiar
+// cap (two here, the familiar and the envoy): while a fated familiar's portal is held by the cap,
+// the spent familiar strikes the voidling its last blow and falls, and the portal brings a whole
+// fated familiar, which fights on. With no portal waiting it is kept out of the fight. The envoy
+// at its last hit point is kept for the city's slot either way. Seed 1's celestial witch kept
+// both at one hit point from day 60 with two fated portals held beside them, healed the nightly
+// blows of a city's fighter and a voidling of twelve until her reagents ran out, and fell on day
+// 73 (played on from her day-60 save, on day 78).
+TEST_F(BotFights, ASpentFamiliarMakesWayForAHeldPortal)
+{
+    for (const bool portal : {true, false}) {
+        SCOPED_TRACE(portal ? "a fated portal held by the cap" : "no portal");
+        double w = -1;
+        Player& p = BeforeTheFirstKill(&w);
+        if (HasFatalFailure()) return;
+        // The first kill made long ago (the heal it brought is not known here): nothing heals the
+        // witch, who leaves a voidling of twelve to the familiars.
+        ASSERT_TRUE(p.s().set_global("healingSpellGiven", knl::Value(true)).ok);
+        double familiar = -1, envoy = -1, summons = -1, voidling = -1;
+        bot::MakeCardBeside(p, "cFamiliar", w, &familiar);
+        bot::MakeCardBeside(p, "cFamiliarEnvoy", w, &envoy);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_var(familiar, "currentHP", knl::Value(1.0)).ok);
+        ASSERT_TRUE(p.s().set_var(envoy, "currentHP", knl::Value(1.0)).ok);
+        ASSERT_EQ(p.global("familiarCap").real(), 2);
+        if (portal) {
+            bot::MakeCardBeside(p, "cSummonFamiliarFated", w, &summons);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.var(summons, "timerPaused").truthy()) << "the cap does not hold the portal";
+        }
+        bot::MakeCardBeside(p, "cVoidling", w, &voidling);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.s().set_var(voidling, "currentHP", knl::Value(12.0)).ok);
+        ASSERT_EQ(p.var(voidling, "attack").real(), 1);
+        const int day = p.global("currentDay").to_int();
+        PlayTheDay(p);
+        ASSERT_EQ(p.global("currentDay").to_int(), day + 1);
+        ASSERT_TRUE(p.exists(w));
+        ASSERT_TRUE(p.exists(envoy)) << "the envoy fell";
+        if (portal) {
+            EXPECT_FALSE(p.exists(familiar)) << "the spent familiar kept its place\n" << Describe(p.cards());
+            EXPECT_EQ(p.count_of("cSummonFamiliarFated"), 0);
+            EXPECT_EQ(p.count_of("cFamiliarFated"), 1);
+            // Its last blow, and the fated familiar's after it (the witch's own may end it).
+            EXPECT_TRUE(!p.exists(voidling) || p.var(voidling, "currentHP").real() < 11);
+        } else {
+            ASSERT_TRUE(p.exists(familiar));
+            EXPECT_EQ(p.var(familiar, "currentHP").real(), 1);
+            ASSERT_TRUE(p.exists(voidling));
+            EXPECT_EQ(p.var(voidling, "currentHP").real(), 12);
+        }
+    }
+}
+
 } // namespace
