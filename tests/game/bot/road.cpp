@@ -677,13 +677,17 @@ bool put_down_anywhere(Player& p, double id)
     return p.card(id).state == "placed";
 }
 
-// Whether some recipe worked from a card of the key `first` takes the key as a material (a
-// council's request may ask for a blueprint) or makes it (a herbalist's silversage comes down
-// on its own stack), read once from the game's recipe list.
-bool belongs_with(Player& p, const std::string& first, const std::string& key)
+// The pairs of the game's recipe list, read once: the key a recipe is worked from (its first
+// material) with each of its other materials and with what it makes, and apart from them the
+// pairs of the first material and what it makes.
+struct RecipePairs {
+    std::set<std::pair<std::string, std::string>> with;
+    std::set<std::pair<std::string, std::string>> made;
+};
+const RecipePairs& recipe_pairs(Player& p)
 {
-    static std::set<std::pair<std::string, std::string>> pairs;
-    if (pairs.empty()) {
+    static RecipePairs pairs;
+    if (pairs.with.empty()) {
         const Value list = p.global("recipeList");
         const int n = p.call("array_length", {list}).to_int();
         for (int i = 0; i < n; ++i) {
@@ -692,29 +696,28 @@ bool belongs_with(Player& p, const std::string& first, const std::string& key)
             if (!inputs.is_array()) continue;
             const int m = p.call("array_length", {inputs}).to_int();
             const std::string worked_from = m > 0 ? p.call("array_get", {inputs, Value(0)}).text() : "";
-            pairs.insert({worked_from, p.call("variable_struct_get", {r, Value("key")}).text()});
-            for (int j = 1; j < m; ++j) pairs.insert({worked_from, p.call("array_get", {inputs, Value(j)}).text()});
+            const std::string product = p.call("variable_struct_get", {r, Value("key")}).text();
+            pairs.with.insert({worked_from, product});
+            if (m > 0) pairs.made.insert({worked_from, product});
+            for (int j = 1; j < m; ++j) pairs.with.insert({worked_from, p.call("array_get", {inputs, Value(j)}).text()});
         }
     }
-    return pairs.count({first, key}) > 0;
+    return pairs;
+}
+
+// Whether some recipe worked from a card of the key `first` takes the key as a material (a
+// council's request may ask for a blueprint) or makes it (a herbalist's silversage comes down
+// on its own stack).
+bool belongs_with(Player& p, const std::string& first, const std::string& key)
+{
+    return recipe_pairs(p).with.count({first, key}) > 0;
 }
 
 // Whether some recipe worked from a card of the key `first` makes the key (a herbalist's
-// silversage, a quarry's crystal), read once from the game's recipe list.
+// silversage, a quarry's crystal).
 bool makes(Player& p, const std::string& first, const std::string& key)
 {
-    static std::set<std::pair<std::string, std::string>> made;
-    if (made.empty()) {
-        const Value list = p.global("recipeList");
-        const int n = p.call("array_length", {list}).to_int();
-        for (int i = 0; i < n; ++i) {
-            const Value r = p.call("array_get", {list, Value(i)});
-            const Value inputs = p.call("variable_struct_get", {r, Value("recipe")});
-            if (!inputs.is_array() || p.call("array_length", {inputs}).to_int() == 0) continue;
-            made.insert({p.call("array_get", {inputs, Value(0)}).text(), p.call("variable_struct_get", {r, Value("key")}).text()});
-        }
-    }
-    return made.count({first, key}) > 0;
+    return recipe_pairs(p).made.count({first, key}) > 0;
 }
 
 } // namespace
