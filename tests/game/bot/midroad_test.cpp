@@ -280,8 +280,11 @@ void Seed2sFullVillages(Player& p, double* pen, double* waypoint)
     ASSERT_EQ(village_of(p, *pen), "cForestVillage");
     ASSERT_EQ(p.count_of("cCapri"), 1);
     ASSERT_EQ(p.count_of("cCapriHorn"), 9);
-    for (const Card& v : p.cards())
-        if (v.type == "Village") ASSERT_LT(bot::midroad::FreeSlot(p, v.id, true), 0) << v.key << " has a slot free";
+    for (const Card& v : p.cards()) {
+        if (v.type == "Village") {
+            ASSERT_LT(bot::midroad::FreeSlot(p, v.id, true), 0) << v.key << " has a slot free";
+        }
+    }
 }
 
 // The chef's forest village with its six buildings (the capri pen with the capri it keeps, the
