@@ -435,6 +435,16 @@ CInstance* Collision_EllipseQuery(CInstance* self, float x1, float y1, float x2,
     return shape_query(self, Shape{QueryShape::Ellipse, x1, y1, x2, y2, prec}, target, notme, false, out);
 }
 
+bool Collision_PointSurelyOff(const CInstance* inst, float x, float y)
+{
+    if (ProfilerActive || inst == nullptr || (inst->m_inst_flags & k_IfBoxDirty) != 0) return false;
+    // Instance_CollisionPoint's first test, with the same comparisons (a NaN passes it, and is
+    // left to the query).
+    const float e = g_IntegerBoundingBoxes ? 1.0f : 0.0f;
+    const float* bb = inst->m_bbox;
+    return x >= bb[2] + e || x < bb[0] || y >= bb[3] + e || y < bb[1];
+}
+
 CInstance* Command_InstancePosition(float x, float y, int32_t target, std::vector<CInstance*>* out)
 {
     return shape_query(nullptr, Shape{QueryShape::Point, x, y, x, y, true}, target, false, false, out);

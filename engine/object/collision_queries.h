@@ -36,6 +36,14 @@ CInstance* Collision_EllipseQuery(CInstance* self, float x1, float y1, float x2,
 CInstance* Instance_InstancePlace(CInstance* self, float x, float y, int32_t target, std::vector<CInstance*>* out);
 // Whether the caller moved to (x, y) meets the tilemap (through the tilemap hooks).
 bool Instance_TilemapPlace(CInstance* self, float x, float y, int32_t tilemap);
+// Whether Command_CollisionPoint(self, x, y, target, prec, notme) with the target the instance's
+// own id surely answers no at its first look at the instance's box, with nothing worked out before
+// it: the box is up to date (the test would refresh one that is not, which refiles it) and the
+// point lies outside it as the test compares them. The query's answer is then no and it changes
+// nothing, so it need not be made. While the profiler runs, which counts the test, the answer is
+// always false. Every card asks whether the pointer lies on it at every step, and most lie
+// nowhere near it.
+bool Collision_PointSurelyOff(const CInstance* inst, float x, float y);
 // Instances whose shape holds the point (precise, nobody left out).
 CInstance* Command_InstancePosition(float x, float y, int32_t target, std::vector<CInstance*>* out);
 

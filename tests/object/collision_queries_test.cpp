@@ -3,6 +3,7 @@
 // references, tilemaps), handle messages and the _list forms with their ordering.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -937,6 +938,49 @@ TEST_F(QueryTest, AWalkedTargetAnswersAtItsEdgesAsTheInstanceTestDoes)
     EXPECT_EQ(target->m_inst_flags & k_IfBoxDirty, 0u);
     Instance_SetPosition(target, 300, 300);
     EXPECT_TRUE(Instance_PlaceMeeting(self, 1, 302, 303));
+}
+
+// A point an instance's own box surely leaves out is one the point query over that instance (by
+// its id) answers no for, and off the box's edges it is told so; on the box, with the box out of
+// date, or at a point that is no number, the query is left to answer.
+TEST_F(QueryTest, APointOffAnInstancesBoxIsOffTheInstance)
+{
+    load_objects({obj("oA")});
+    CInstance* self = add(0, 100, 100);
+    const float offsets[] = {-10.5f, -10.0f, -9.5f, -0.5f, 0.0f, 4.0f, 9.0f, 9.5f, 10.0f, 10.5f};
+    for (const bool whole_pixels : {false, true}) {
+        Object_SetIntegerBoundingBoxes(whole_pixels);
+        Instance_ComputeBoundingBox(self, true);
+        int off = 0, on = 0;
+        for (const float dx : offsets) {
+            for (const float dy : offsets) {
+                const float x = 100 + dx, y = 100 + dy;
+                SCOPED_TRACE(testing::Message() << "whole pixels " << whole_pixels << " at " << x << ", " << y);
+                const bool surely_off = Collision_PointSurelyOff(self, x, y);
+                const bool met = Command_CollisionPoint(self, x, y, self->m_id, true, false, nullptr) == self;
+                const float* bb = self->m_bbox;
+                const float e = whole_pixels ? 1.0f : 0.0f;
+                const bool in_box = x >= bb[0] && x < bb[2] + e && y >= bb[1] && y < bb[3] + e;
+                EXPECT_EQ(surely_off, !in_box);
+                if (surely_off) EXPECT_FALSE(met);
+                if (in_box) EXPECT_TRUE(met);
+                (surely_off ? off : on) += 1;
+            }
+        }
+        EXPECT_GT(off, 0);
+        EXPECT_GT(on, 0);
+    }
+    Object_SetIntegerBoundingBoxes(false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(Collision_PointSurelyOff(self, nan, 100));
+    EXPECT_FALSE(Collision_PointSurelyOff(nullptr, 0, 0));
+    // Moved, its box is out of date until a query works it out: the query is made.
+    Instance_SetPosition(self, 400, 400);
+    ASSERT_NE(self->m_inst_flags & k_IfBoxDirty, 0u);
+    EXPECT_FALSE(Collision_PointSurelyOff(self, 401, 401));
+    EXPECT_FALSE(Collision_PointSurelyOff(self, 100, 100));
+    EXPECT_EQ(Command_CollisionPoint(self, 401, 401, self->m_id, true, false, nullptr), self);
+    EXPECT_TRUE(Collision_PointSurelyOff(self, 100, 100));
 }
 
 TEST_F(QueryTest, ObjectsEnterTheTreeOnFirstQueryAndSmallOnesAreWalked)

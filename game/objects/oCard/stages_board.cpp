@@ -172,6 +172,59 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
     return met(at_x, at_y, k_card);
 }
 
+// What stage 9's guard met of the village outlines where the card stands, when it asked (it asks
+// only when the card lies on no card), kept for the stage itself in the same way: the outline met
+// first there (instance_place, which meets one exactly when place_meeting answers yes), for this
+// card at this place, while the collision tree stays as the guard's search left it. The stage asks
+// nothing in between.
+CardMet g_outline_met;
+
+// Whether the card meets a village outline where it stands (place_meeting(x, y, oVillageOutline)),
+// asked as instance_place asks, which answers the same, with the outline met kept for stage 9.
+bool meets_outline_kept(const Value& at_x, const Value& at_y)
+{
+    g_outline_met.kept = false;
+    CInstance* self = query_self();
+    if (self == nullptr || !at_x.is_number() || !at_y.is_number()) return meets(at_x, at_y, k_outline);
+    const float fx = float(at_x.real()), fy = float(at_y.real());
+    const CInstance* hit = Instance_InstancePlace(self, fx, fy, object::oVillageOutline, nullptr);
+    g_outline_met = CardMet{self, fx, fy, CollisionTree_Version(), hit != nullptr ? hit->m_id : -1, true};
+    return hit != nullptr;
+}
+
+// instance_place(at_x, at_y, oVillageOutline) for stage 9: the outline the guard kept when it
+// still stands, else asked afresh; the query's own first steps are taken first, as for the card
+// kept.
+Value met_outline_kept(const Value& at_x, const Value& at_y)
+{
+    const CardMet kept = g_outline_met;
+    g_outline_met.kept = false;
+    CInstance* self = query_self();
+    if (kept.kept && self != nullptr && self == kept.self && at_x.is_number() && at_y.is_number() &&
+        float(at_x.real()) == kept.x && float(at_y.real()) == kept.y && Room_Current() != nullptr) {
+        if (Collision_PrepareTree(object::oVillageOutline) == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (CollisionTree_Version() == kept.tree) {
+            RValue out;
+            if (kept.hit < 0) value_from_real(&out, noone.number);
+            else value_from_ref(&out, k_RefInstance, kept.hit);
+            return Value::Adopt(out);
+        }
+    }
+    return met(at_x, at_y, k_outline);
+}
+
+// variable_instance_get(card, name) for the card's variable var (named name): a plain value a
+// live card holds is what the built-in reads, and is taken where it lies; anything else is read
+// through the built-in.
+Value instance_get(const Value& card, const Var& var, const char* name)
+{
+    if (CInstance* inst = card_step::live_card(card); inst != nullptr && var.id() >= Member::k_FirstVariableId) {
+        const RValue* cell = card_step::cell_of(inst, var);
+        if (cell != nullptr && card_step::plain_cell(cell) && !cell->Is(RValueKind::Unset)) return Value(*cell);
+    }
+    return variable_instance_get(card, name);
+}
+
 // An edge of the card's box as f[bbox_left] and the like read it: on an instance the built-in's
 // own read, straight (a stale box is worked out first, as every read of the built-in works it);
 // anything else the general way. Every placed card reads three edges a frame.
@@ -728,10 +781,12 @@ PushBudget g_push_budget;
 // Stage 9's guard: the card lies on another card or a village outline and may move.
 bool push_apart_guard(Frame& f, Run&)
 {
+    // An outline kept is for this card's stage alone.
+    g_outline_met.kept = false;
     if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
     if (!g_push_budget.turn(f.self_instance())) return false;
     const Value at_x = f[x], at_y = f[y];
-    if (!meets_card_kept(at_x, at_y) && !meets(at_x, at_y, k_outline)) return false;
+    if (!meets_card_kept(at_x, at_y) && !meets_outline_kept(at_x, at_y)) return false;
     if (own_flag(f, locked) || own_flag(f, collidingWithWall) || own_flag(f, collapsed)) return false;
     return slot_free(own(f, buildingSlotID));
 }
@@ -746,12 +801,12 @@ void push_apart(Frame& f, Run&)
     // Nothing below moves the card before its stack is pushed, so its place is read once; the
     // other card is found once and its variables read where they lie.
     const Value my_x = f[x], my_y = f[y];
+    // The outline met first there is met when place_meeting answers yes, and asked again it is met
+    // again: nothing in between changes the tree.
     Value source = k_card;
-    if (meets(my_x, my_y, k_outline)) {
-        const Value outline = met(my_x, my_y, k_outline);
-        if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
-    }
-    const Value other = source == k_card ? met_card_kept(my_x, my_y) : met(my_x, my_y, source);
+    const Value outline = met_outline_kept(my_x, my_y);
+    if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
+    const Value other = source == k_card ? met_card_kept(my_x, my_y) : outline;
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {
@@ -801,8 +856,8 @@ void push_apart(Frame& f, Run&)
         // village and so under the cards it lies on. Pushed away from it, the stack would carry
         // the village and its outline along and be pushed again every frame, sliding across the
         // board until a wall held it, and driving every card in its way into the wall with it.
-        if (exists(village) && variable_instance_get(village, "cardTop") == own(f, cardTop)) return;
-        if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
+        if (exists(village) && instance_get(village, cardTop, "cardTop") == own(f, cardTop)) return;
+        if (exists(village) && instance_get(village, state, "state") == "grabbed") return;
         const Value slot = f[buildingSlotID];
         if (card_step::text_is(f, type, "Building") && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;

@@ -14,6 +14,7 @@
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/cards/card_placement.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -21,7 +22,7 @@ using namespace knl;
 namespace {
 
 Var id{"id"}, x{"x"}, y{"y"}, z{"z"}, depth{"depth"}, room_width{"room_width"}, room_height{"room_height"};
-Var key{"key"}, type{"type"}, state{"state"}, stackable{"stackable"}, move{"move"}, spdDir{"spdDir"};
+Var key{"key"}, type{"type"}, state{"state"}, stackable{"stackable"}, move{"move"};
 Var x_offset{"x_offset"}, y_offset{"y_offset"}, setGrabOffset{"setGrabOffset"}, liftAmount{"liftAmount"};
 Var stackGrabbed{"stackGrabbed"}, cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"};
 Var cardsInStackAllSame{"cardsInStackAllSame"}, allWitchesInStack{"allWitchesInStack"};
@@ -442,7 +443,7 @@ void follow_pointer(Frame& f)
     const Value tx = mx - f[x_offset], ty = my - f[y_offset];
     const Value direction = point_direction(f[x], f[y], tx, ty);
     const Value distance = point_distance(f[x], f[y], tx, ty);
-    f[move][spdDir](builtin::floor(distance), direction);
+    game::controller_spd_dir(f[move], builtin::floor(distance), direction);
 }
 
 // The carried stack is lifted pixel by pixel until its foot is clear of walls, and of haze

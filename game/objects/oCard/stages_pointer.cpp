@@ -311,6 +311,13 @@ bool hovered(Frame& f, Run&)
 {
     Value at_x, at_y;
     camera_pointer(at_x, at_y);
+    // The card asks about itself, by its id (a reference to it on an instance): a pointer off its
+    // box, which is up to date, is off the card as the query would answer it, and the query
+    // changes nothing then; it is not made. Every card asks, and most lie nowhere near the pointer.
+    const CInstance* self = f.self_instance();
+    if (self != nullptr && self->Kind() == ObjectKind::Instance && at_x.is_number() && at_y.is_number() &&
+        Collision_PointSurelyOff(self, float(at_x.real()), float(at_y.real())))
+        return false;
     if (!pointer_on(at_x, at_y, f[id])) return false;
     if (global[mouseState] != "neutral") return false;
     if (drawn_over_at(f, at_x, at_y)) return false;

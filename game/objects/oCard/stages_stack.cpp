@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -17,7 +18,7 @@ namespace {
 XVar x;
 YVar y;
 Var id{"id"}, z{"z"}, depth{"depth"}, current_time{"current_time"};
-Var key{"key"}, type{"type"}, state{"state"}, move{"move"}, spdDir{"spdDir"};
+Var key{"key"}, type{"type"}, state{"state"}, move{"move"};
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, cardsInStack{"cardsInStack"}, buildingSlotID{"buildingSlotID"};
 Var cardStackY{"cardStackY"}, cardStackYKing{"cardStackYKing"}, cardStackYCollapsed{"cardStackYCollapsed"};
 Var stackGrabbed{"stackGrabbed"}, collapsed{"collapsed"}, magnetized{"magnetized"}, locked{"locked"};
@@ -232,7 +233,7 @@ void follow_below(Frame& f, Run&)
     const Value distance = card_step::distance_between(at_x, at_y, px, py);
     if (distance > k_follow_dead_zone) {
         if (own(f, buildingSlotID) != -1 || on_king) {
-            f[move][spdDir](builtin::floor(distance * k_follow_carried), direction);
+            game::controller_spd_dir(f[move], builtin::floor(distance * k_follow_carried), direction);
         } else {
             const double rate = own_flag(f, stackGrabbed) ? k_follow_carried : k_follow_resting;
             const Value step = builtin::floor(distance * rate);
@@ -268,7 +269,7 @@ void slot_placement(Frame& f, Run&)
     const Value direction = card_step::direction_between(at_x, at_y, slot_x, slot_y);
     const Value distance = card_step::distance_between(at_x, at_y, slot_x, slot_y);
     if (distance > k_follow_dead_zone && exists(f[id]))
-        f[move][spdDir](builtin::floor(distance * k_follow_carried), direction);
+        game::controller_spd_dir(f[move], builtin::floor(distance * k_follow_carried), direction);
     f[depth] = slot[depth] - 1;
     if (!truthy(f[collapsed])) f[z] = slot[z];
 
@@ -300,7 +301,7 @@ void jump(Frame& f, Run&)
     f[jumpPosition] = animcurve_channel_evaluate(f[jumpCurve], f[jumpPercent]);
     f[z] = f[jumpPosition];
     if (f[z] > 0) {
-        f[move][spdDir](f[jumpSpd] * k_jump_ground_speed, f[jumpDirection]);
+        game::controller_spd_dir(f[move], f[jumpSpd] * k_jump_ground_speed, f[jumpDirection]);
         return;
     }
 
