@@ -422,19 +422,6 @@ void LayBeside(Player& p, double near, const std::string& key, int n)
     p.s().step(30);
 }
 
-// `n` cards of `key` made on one free spot beside a card by the game's own create_card, where
-// they lie as one pile: laid apart, a store of sixty cards found no free spot in the window.
-void MakePile(Player& p, double near, const std::string& key, int n)
-{
-    if (n == 0) return;
-    const Card c = p.card(near);
-    double x = 0, y = 0;
-    p.into_view(c.x, c.y);
-    ASSERT_TRUE(p.free_spot(c.x, c.y, &x, &y));
-    for (int i = 0; i < n; ++i) p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-    p.s().step(30);
-}
-
 // Seed 16's board of day 125 cut to the chaos witch (9 of 10 hit points, a blow of five, two
 // armour) and the herald (21 hit points), with seven fireballs laid loose beside her (the board
 // held them so; they are made here to keep the board small). A fireball dropped on the herald
@@ -486,8 +473,9 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
-    // (Each key's cards made as one pile, MakePile.)
-    const auto make = [&](const std::string& key, int n) { MakePile(p, witch, key, n); };
+    // (Each key's cards made as one pile: laid apart, the store's sixty cards found no free spot
+    // in the window.)
+    const auto make = [&](const std::string& key, int n) { bot::MakePileBeside(p, key, n, witch); };
     const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     struct Step {
@@ -560,8 +548,8 @@ TEST_F(BotRoad, WhileTheHeraldWaitsASwordLeavesTheSouthsFireballsTheirReagents)
         Player& p = Load("bot/boards/seed16_day125_herald");
         if (HasFatalFailure()) return;
         const double witch = p.cards_of("cWitch").at(0).id;
-        MakePile(p, witch, "cFireball", 7 + c.more_fireballs);
-        MakePile(p, witch, "cReagents", c.reagents);
+        bot::MakePileBeside(p, "cFireball", 7 + c.more_fireballs, witch);
+        bot::MakePileBeside(p, "cReagents", c.reagents, witch);
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.count_of("cFireball"), 7 + c.more_fireballs);
         ASSERT_EQ(p.count_of("cReagents"), c.reagents);
