@@ -473,9 +473,13 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
         p.count_of("cReagents") - takes("cReagents") < k_heals_floor)
         return false;
     // Nor does a sword or a shield: the chaos witch's blacksmith and armory took ten reagents in
-    // two days on seed 16's board of day 123 while the herald waited for its heals.
+    // two days on seed 16's board of day 123 while the herald waited for its heals. Nor the
+    // reagents of the fireballs the south still waits for: the heals' six alone kept, seed 4's
+    // chaos witch had sixteen reagents forged into swords on days 102 to 104 of her day-100 save
+    // while the herald stood eight fireballs short, mana and spell pages for them in store.
     if ((product == "cSword" || product == "cShield") && takes("cReagents") > 0 && herald_stands &&
-        p.count_of("cReagents") - takes("cReagents") < k_south_heals)
+        p.count_of("cReagents") - takes("cReagents") <
+            k_south_heals + std::max(0, k_south_fireballs + k_kings_fireballs - fireballs_past_the_herald(p)))
         return false;
     // A First Waypoint beyond the two the next Second Waypoint takes is raised from spare mana
     // only: the fireballs take two each.

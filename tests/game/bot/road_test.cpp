@@ -473,17 +473,9 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     LayBeside(p, witch, "cFireball", 7);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cFireball"), 7);
-    // (Each key's cards made on one spot, where they lie as a pile: laid apart, the store's
-    // sixty cards found no free spot in the window.)
-    const auto make = [&](const std::string& key, int n) {
-        if (n == 0) return;
-        const Card c = p.card(witch);
-        double x = 0, y = 0;
-        p.into_view(c.x, c.y);
-        ASSERT_TRUE(p.free_spot(c.x, c.y, &x, &y));
-        for (int i = 0; i < n; ++i) p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-        p.s().step(30);
-    };
+    // (Each key's cards made as one pile: laid apart, the store's sixty cards found no free spot
+    // in the window.)
+    const auto make = [&](const std::string& key, int n) { bot::MakePileBeside(p, key, n, witch); };
     const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
     const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
     struct Step {
@@ -532,6 +524,39 @@ TEST_F(BotRoad, TheHeraldWaitsForTheWitchWholeAndTheSouthsStock)
     ASSERT_TRUE(bot::road::HeraldFightBegun(p));
     EXPECT_FALSE(bot::road::Spares(p, "cFireball", fireball)) << "a fireball of the herald's fight took a heal's reagent";
     EXPECT_FALSE(bot::road::Spares(p, "cSword", sword)) << "a sword of the herald's fight took a heal's reagent";
+}
+
+// The same cut board while the herald waits (seven fireballs: its own six and one), with more
+// fireballs and reagents laid beside the witch: a sword leaves the reagents of the heals and of
+// the fireballs the south still waits for (two dozen past the herald's own), where a fireball
+// takes them. Seed 4's chaos witch from her day-100 save had sixteen reagents forged into swords
+// on days 102 to 104 while the herald stood eight fireballs short with the mana and spell pages
+// for them in store, and the herald still waited on day 106.
+TEST_F(BotRoad, WhileTheHeraldWaitsASwordLeavesTheSouthsFireballsTheirReagents)
+{
+    const std::vector<std::string> sword = {"cBlacksmith", "cUmbralMana", "cReagents"};
+    const std::vector<std::string> fireball = {"cFireballBlueprint", "cMana", "cMana", "cReagents", "cSpellPage"};
+    struct Case {
+        int more_fireballs, reagents;
+        bool sword_spared, fireball_spared;
+    };
+    // Past the herald's own: one and the more laid; the heals' six and a reagent a fireball short.
+    for (const Case& c : {Case{15, 14, false, true}, Case{15, 15, true, true}, Case{22, 7, false, true}, Case{23, 7, true, true}}) {
+        SCOPED_TRACE(std::to_string(1 + c.more_fireballs) + " fireballs past the herald's, " + std::to_string(c.reagents) + " reagents");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed16_day125_herald");
+        if (HasFatalFailure()) return;
+        const double witch = p.cards_of("cWitch").at(0).id;
+        bot::MakePileBeside(p, "cFireball", 7 + c.more_fireballs, witch);
+        bot::MakePileBeside(p, "cReagents", c.reagents, witch);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFireball"), 7 + c.more_fireballs);
+        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
+        ASSERT_FALSE(bot::road::HeraldFightBegun(p));
+        EXPECT_EQ(bot::road::Spares(p, "cSword", sword), c.sword_spared);
+        EXPECT_EQ(bot::road::Spares(p, "cFireball", fireball), c.fireball_spared);
+    }
 }
 
 // The same cut board while the herald waits (seven fireballs: its own six and one), with a
