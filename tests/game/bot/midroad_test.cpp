@@ -522,6 +522,32 @@ TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
     EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
 }
 
+// The bot's own day-32 board of seed 1 (celestial, cut to the witch and the forest village), the
+// Second Waypoint's blueprint not yet learned, with a capri laid beside the witch: the road keeps
+// one (what the bot sells as a spare, for a purchase or to thin a board too full to put the witch
+// down, is what lies beyond it), and played on to the next morning the capri is still there.
+// Only the first find of a slotted First Waypoint's explore level is sure to be a capri, and the
+// trade hub that sells them comes after the Third Waypoint's blueprint. On the bot's road before,
+// a capri found before those blueprints was a spare: seed 19's phoenix witch sold hers on day 47
+// to make room for the witch, her pen stood by day 60 with none, and her eight First Waypoints
+// waited for a horn to day 73 and on.
+TEST_F(BotMidroad, ACapriFoundBeforeThePensBlueprintIsKeptForTheHorns)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed1_day32_upgrade", 1);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCapriPen", "cSecondWaypointBlueprint", "cCapri", "cCapriHorn"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_FALSE(bot::road::InBook(p, "cSecondWaypointBlueprint"));
+    MakeCardsBeside(p, "cCapri", 1, p.cards_of("cWitch").at(0).id);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cCapri"), 1);
+    EXPECT_EQ(bot::road::Keep(p, "cCapri"), 1);
+    const bot::Result r = PlayTo(p, 1, 33, 20000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    ASSERT_EQ(p.global("currentDay").real(), 33);
+    EXPECT_EQ(p.count_of("cCapri"), 1) << "the capri is kept\n" << Describe(p.cards());
+    EXPECT_EQ(bot::road::Keep(p, "cCapri"), 1);
+}
+
 // The same board (the chef lives on heals, nothing late stands, no trade hub): a fireball is refused the
 // reagent that would leave the heals fewer than two, and has it from the third on. On the bot's
 // road before, seed 14's chef, her mana made again, burnt a voidling on day 91 from her day-80

@@ -341,12 +341,18 @@ std::vector<std::pair<std::string, int>> Stock(Player& p)
     // which the capri pen makes from a capri: a capri is found by chance or sold by the trader
     // and the hub, and a board of day seventy had its first waypoints and the blueprint of the
     // second for twenty days with none. What is still due is laid in when offered.
-    // (Kept from when the pen is learned: a capri found before it stood was sold as a spare.)
+    // Before the pen and the Second Waypoint's blueprint are both learned, one is kept (the pen
+    // keeps its capri, so one makes every horn): only the first find of the explore cards of a
+    // slotted First Waypoint's level is sure to be a capri, and the hub that sells them comes
+    // after the Third Waypoint's blueprint. Seed 19's phoenix witch sold as a spare on day 47 the
+    // capri that had lain by since day 40, her eight First Waypoints waiting; her pen stood by day
+    // 60 with none, and no Second Waypoint was made to day 73.
     if ((p.count_of("cCapriPen") > 0 || p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
         (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint"))) {
-        const int seconds = 2 * std::max(0, 2 - p.count_of("cThirdWaypoint")) - p.count_of("cSecondWaypoint");
-        const int capri = std::min(2, seconds - p.count_of("cCapriHorn"));
+        const int capri = std::min(2, horns_due(p));
         if (capri > 0) out.push_back({"cCapri", capri});
+    } else if (horns_due(p) > 0) {
+        out.push_back({"cCapri", 1});
     }
     return out;
 }
