@@ -371,6 +371,8 @@ void count_page(const Value&, const Value&) { ++g_pages_watched; }
 knl::Var v_model{"model"}, v_xscale{"xscale"}, v_origin_x{"origin_x"}, v_blend_colour{"blend_colour"};
 knl::Var v_fog_alpha{"fog_alpha"}, v_tw_do{"tw_do"}, v_last_drawn{"last_drawn"}, v_flushed{"flushed"};
 knl::Var v_fit_scale{"fit_scale"}, v_height{"height"};
+knl::Var v_draw{"draw"}, v_animation_blink{"animation_blink"}, v_animation_time{"animation_time"};
+knl::Var v_animation_blink_state{"animation_blink_state"};
 
 TEST_F(CardDrawing, PlainLabelsJoinTheSpriteBatchAndLeaveTheTextShadersPixels)
 {
@@ -526,6 +528,50 @@ TEST_F(CardDrawing, ATextDrawnAgainLeavesTheFreshDrawsPixelsAndAChangeMakesItDra
         folio_draw::SetPageWatch(nullptr);
         Batch_Flush();
     });
+}
+
+// A text drawn once a frame (a card's own name or number) is kept at its second frame and drawn
+// again from the third: its clock, its stamp and its blink move frame by frame as a draw in full
+// moves those of a text made beside it at the same time, and its pixels are a full draw's.
+TEST_F(CardDrawing, ATextDrawnOnceAFrameIsDrawnAgainInLaterFramesAsItsFullDrawWouldDrawIt)
+{
+    start(true);
+    game->step(2);
+    const Value kept = element("[fSmall][c_white]Seventy seven");
+    const Value full = element("[fSmall][c_white]Seventy eight");
+    ASSERT_TRUE(kept.is_struct());
+    ASSERT_TRUE(full.is_struct());
+    // Two frames on and three off: the blink state changes as the clock moves.
+    for (const Value* text : {&kept, &full}) (*text)[v_animation_blink](2, 3, 0);
+    folio_draw::ForgetDraws();
+    const knl::Var* const moved[] = {&v_animation_time, &v_last_drawn, &v_animation_blink_state};
+    bool blinked[2] = {false, false};
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        game->step(1);
+        // The text library's draw, drawn again once kept, beside the other text's own draw method
+        // (which always draws in full); then both by their draw methods.
+        const surface_pixels::Pixels by_library = surface_pixels::DrawOnSurface(*game, 240, 70, "once_kept.bin", [&] {
+            if (frame < 2) folio_draw::Element(kept, Value(20), Value(20));
+            else EXPECT_TRUE(folio_draw::DrawAgain(kept, Value(20), Value(20))) << "not drawn again";
+            full[v_draw](Value(20), Value(50));
+            Batch_Flush();
+        });
+        for (const knl::Var* member : moved) {
+            const Value a = Value(kept[*member]), b = Value(full[*member]);
+            EXPECT_EQ(a.raw().kind, b.raw().kind) << member->name();
+            EXPECT_EQ(a.raw().real, b.raw().real) << member->name();
+        }
+        blinked[Value(kept[v_animation_blink_state]).truthy() ? 1 : 0] = true;
+        const surface_pixels::Pixels in_full = surface_pixels::DrawOnSurface(*game, 240, 70, "once_full.bin", [&] {
+            kept[v_draw](Value(20), Value(20));
+            full[v_draw](Value(20), Value(50));
+            Batch_Flush();
+        });
+        EXPECT_GT(surface_pixels::Covered(by_library), 100);
+        EXPECT_EQ(surface_pixels::Differing(by_library, in_full, 0), 0) << "a text drawn again left other pixels";
+    }
+    EXPECT_TRUE(blinked[0] && blinked[1]) << "the blink never changed";
 }
 
 // Every cell a kept draw is checked against, changed alone through the general writes (a member

@@ -616,6 +616,38 @@ Value remainder_of(const Value& l, const Value& r)
 // The frame length in milliseconds below which a second draw counts as the same frame.
 double same_frame_ms() { return 0.95 * Game_GetSpeed(1) / 1000; }
 
+} // namespace
+
+// The element's draw and a text drawn again in a later frame (folio_batch_quads.cpp) move the
+// clock and stamp the element with these, so that both do it alike.
+bool folio_element::ClockDue(const Value& element, const Value& now, double frame_ms)
+{
+    return now - Read(element, last_drawn) > frame_ms;
+}
+
+void folio_element::MoveClock(const Value& element)
+{
+    Value clock =
+        element[animation_time].get() + element[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
+    clock = Value(std::fmod(clock.real(), 16383.0));
+    element[animation_time] = clock;
+}
+
+void folio_element::StampAndBlink(const Value& element, const Value& now)
+{
+    folio_draw::Stamp(element, last_drawn, now);
+    const Value blink_on = Read(element, animation_blink_on_duration);
+    const Value period = blink_on + Read(element, animation_blink_off_duration);
+    const bool blink =
+        (remainder_of(Read(element, animation_time) + Read(element, animation_blink_time_offset), period)) < blink_on;
+    // The state is stored only when it changes: it changes every few frames at most.
+    const RValue* shown = folio_draw::Own(element, animation_blink_state);
+    if (shown == nullptr || !shown->Is(RValueKind::Bool) || shown->real != (blink ? 1.0 : 0.0) || shown->flags != 0)
+        element[animation_blink_state] = Value(blink);
+}
+
+namespace {
+
 KNL_METHOD(element_draw)
 {
     bool real = false;
@@ -628,24 +660,16 @@ KNL_METHOD(element_draw)
     double frame_ms = same_frame_ms();
     bool game_code_ran = false;
     // The clock and the typewriter move once a frame, however often the element is drawn.
-    if (now - Read(f, last_drawn) > frame_ms) {
-        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
-        clock = Value(std::fmod(clock.real(), 16383.0));
-        f[animation_time] = clock;
+    const Value self = f.self();
+    if (folio_element::ClockDue(self, now, frame_ms)) {
+        folio_element::MoveClock(self);
         // The typewriter's handlers run with the other this draw was called with.
         if (Truthy(f, tw_do)) {
             folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
             game_code_ran = true;
         }
     }
-    folio_draw::Stamp(f, last_drawn, now);
-    const Value blink_on = Read(f, animation_blink_on_duration);
-    const Value period = blink_on + Read(f, animation_blink_off_duration);
-    const bool blink = (remainder_of(Read(f, animation_time) + Read(f, animation_blink_time_offset), period)) < blink_on;
-    // The state is stored only when it changes: it changes every few frames at most.
-    const RValue* shown = folio_draw::Own(f, animation_blink_state);
-    if (shown == nullptr || !shown->Is(RValueKind::Bool) || shown->real != (blink ? 1.0 : 0.0) || shown->flags != 0)
-        f[animation_blink_state] = Value(blink);
+    folio_element::StampAndBlink(self, now);
 
     Value method = 0, char_max = 0;
     if (Truthy(f, tw_do)) {

@@ -26,6 +26,7 @@
 #include "engine/script/builtins_misc.h"
 #include "engine/sprite/sprite.h"
 #include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/folio/folio_element.h"
 #include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
@@ -300,8 +301,8 @@ const Var* const k_element_members[] = {&e_flushed,      &e_text,     &e_dirty, 
                                         &e_typing,       &e_blend,    &e_alpha,     &e_fog,         &e_curve,
                                         &e_page,         &e_origin_x, &e_origin_y,  &e_xscale,      &e_yscale,
                                         &e_angle};
-enum ElementCell { k_e_flushed, k_e_text, k_e_dirty, k_e_model, k_e_last_drawn, k_e_typing = 10, k_e_curve = 14,
-                   k_e_page = 15 };
+enum ElementCell { k_e_flushed, k_e_text, k_e_dirty, k_e_model, k_e_last_drawn, k_e_clock = 7, k_e_blink_state = 9,
+                   k_e_typing = 10, k_e_curve = 14, k_e_page = 15 };
 // And of the model: whether it is flushed and of the cache's generation, its fonts, its pages
 // and what its placement is made of.
 const Var* const k_model_members[] = {&e_flushed, &m_generation, &m_standard, &m_msdf,
@@ -325,10 +326,10 @@ struct CellsAt {
 };
 
 struct KeptDraw {
-    // The element last drawn in full here and when: a text drawn once a frame (most of the
-    // heads-up display's) is only noted, and kept at its second draw in the same frame.
+    // The element last drawn in full here: a text is noted at its first draw and kept at its
+    // next, in the same frame or a later one (a text drawn once a frame, as a card's own name or
+    // number and most of the heads-up display's are, is drawn again from the frame after).
     const QJObjectBase* seen = nullptr;
-    RValue seen_at{};
     const QJObjectBase* element = nullptr;
     RValue now{};
     int64_t generation = 0;
@@ -359,7 +360,9 @@ struct KeptDraw {
 // were drawn afresh every time, as they were whenever the heap happened to lay them so. An
 // element is kept in a way of its set the others do not take while it is drawn again; a new one
 // takes the way least recently drawn from.
-constexpr size_t k_kept_sets = 64;
+// Texts drawn once a frame are kept too, a few for each card of a large board: sets enough for
+// some thousand texts.
+constexpr size_t k_kept_sets = 256;
 constexpr size_t k_kept_ways = 4;
 KeptDraw g_kept_draws[k_kept_sets][k_kept_ways];
 uint64_t g_kept_use = 0;
@@ -604,6 +607,33 @@ bool same_as_kept(KeptDraw& k, const QJObjectBase* element, const KeptQuads** qu
     return true;
 }
 
+Var e_draw{"draw"};
+
+// The part of an element's draw made at another time than the kept draw's, as the element's
+// draw makes it (see element_draw): the clock moved when a frame has passed since the last draw
+// and the element stamped with the time and its blink worked out; those members' kept cells
+// then take what they now hold, the draw's other answers not depending on them. Made only
+// where the element's draw would be the class's own, which this is part of, with no typewriter
+// (whose handlers may run game code). Should the rest of the kept draw then differ, the
+// element is drawn in full, and that draw's own clock and stamp change nothing: it finds the
+// element drawn at this time already.
+bool at_a_later_time(KeptDraw& k, const Value& element, const Value& now, double frame_ms)
+{
+    if (!now.raw().Is(RValueKind::Number) || !folio_draw::ClassMethod(element, folio_draw::ElementStatics(), e_draw) ||
+        folio_draw::Truthy(element, e_typing))
+        return false;
+    if (folio_element::ClockDue(element, now, frame_ms)) folio_element::MoveClock(element);
+    folio_element::StampAndBlink(element, now);
+    static constexpr ElementCell k_moved[] = {k_e_last_drawn, k_e_clock, k_e_blink_state};
+    for (const ElementCell c : k_moved) {
+        const RValue* cell = folio_draw::Own(element, *k_element_members[c]);
+        if (cell == nullptr) return false;
+        keep(*cell, k.element_cells[c]);
+    }
+    keep(now.raw(), k.now);
+    return true;
+}
+
 } // namespace
 
 void folio_draw::KeepDraw(const Value& element, const Value& now)
@@ -612,9 +642,8 @@ void folio_draw::KeepDraw(const Value& element, const Value& now)
     if (e == nullptr) return;
     KeptDraw& k = keeping_draw(e);
     k.element = nullptr;
-    if (k.seen != e || !same_cell(now.raw(), k.seen_at)) {
+    if (k.seen != e) {
         k.seen = e;
-        std::memcpy(&k.seen_at, &now.raw(), sizeof k.seen_at);
         return;
     }
     const KeptQuads* quads[k_most_structs];
@@ -639,15 +668,15 @@ bool folio_draw::DrawAgain(const Value& element, const Value& x, const Value& y)
     KeptDraw* const kept = kept_draw(e);
     if (kept == nullptr || !x.raw().Is(RValueKind::Number) || !y.raw().Is(RValueKind::Number)) return false;
     KeptDraw& k = *kept;
-    // At another time the draw would move the text's clock, and a new generation of the cache
-    // makes every model the cache's no more.
+    // A new generation of the cache makes every model the cache's no more.
     const Value now = CurrentTime();
-    if (!same_cell(now.raw(), k.now) || folio_model_cache::Generation() != k.generation)
-        return false;
+    if (folio_model_cache::Generation() != k.generation) return false;
     // The frame length below which a second draw counts as the same frame (a length below zero
     // would move the clock at every draw).
     const double frame_ms = 0.95 * Game_GetSpeed(1) / 1000;
     if (!(frame_ms >= 0) || !BatchDrawsPlainText()) return false;
+    // At another time the draw moves the text's clock first.
+    if (!same_cell(now.raw(), k.now) && !at_a_later_time(k, element, now, frame_ms)) return false;
     const KeptQuads* quads[k_most_structs];
     GRTexture* textures[k_most_structs];
     if (!same_as_kept(k, e, quads, textures)) return false;

@@ -14,6 +14,14 @@ knl::MethodBody Method(const char* name);
 // called from (registered event handlers run with it).
 void UpdateTypewriter(CInstance* self, CInstance* other);
 
+// The once-a-frame part of an element's draw, in its order. ClockDue: whether the element was
+// last drawn more than frame_ms before now. MoveClock: its animation clock moved on by the
+// frame (the typewriter, when on, moves after it). StampAndBlink: the element stamped with now
+// and its blink state worked out from the clock.
+bool ClockDue(const knl::Value& element, const knl::Value& now, double frame_ms);
+void MoveClock(const knl::Value& element);
+void StampAndBlink(const knl::Value& element, const knl::Value& now);
+
 // The frame's length in microseconds.
 knl::Value DeltaTime();
 
