@@ -146,12 +146,14 @@ std::vector<Card> Player::cards() { return board(); }
 const std::vector<Card>& Player::board()
 {
     if (cards_current()) return m_cards;
-    const int n = count(object::oCard);
+    // The cards instance_find would give for each index below instance_number, read in one walk.
+    std::vector<double> ids = m_s.instances_of(object::oCard);
+    ids.resize(std::min(ids.size(), size_t(std::max(count(object::oCard), 0))));
     m_cards.clear();
-    m_cards.reserve(size_t(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
+    m_cards.reserve(ids.size());
+    for (const double id : ids) {
         Card& c = m_cards.emplace_back();
-        c.id = call("instance_find", {Value(object::oCard), Value(i)}).real();
+        c.id = id;
         c.key = var(c.id, "key").text();
         c.type = var(c.id, "type").text();
         c.state = var(c.id, "state").text();
@@ -166,15 +168,8 @@ const std::vector<Card>& Player::board()
 
 int Player::count_of(const std::string& key)
 {
-    if (cards_current())
-        return int(std::count_if(m_cards.begin(), m_cards.end(), [&](const Card& c) { return c.key == key; }));
-    const int n = count(object::oCard);
-    int found = 0;
-    for (int i = 0; i < n; ++i) {
-        const double c = call("instance_find", {Value(object::oCard), Value(i)}).real();
-        if (var(c, "key").text() == key) ++found;
-    }
-    return found;
+    const std::vector<Card>& all = board();
+    return int(std::count_if(all.begin(), all.end(), [&](const Card& c) { return c.key == key; }));
 }
 
 // The two lookups below only read the cards already read: nothing is called while they walk the

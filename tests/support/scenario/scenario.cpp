@@ -29,6 +29,7 @@
 #include "engine/datafile/format/compiled_table_format.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/gfx/batcher.h"
+#include "engine/object/instance_commands.h"
 #include "engine/object/object_def.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
@@ -591,6 +592,17 @@ Answer Scenario::call(const std::string& name, const std::vector<knl::Value>& ar
         Code_CallFunctionId(self, self, result.raw(), int(n), id, n == 0 ? nullptr : pointers);
         return result;
     });
+}
+
+std::vector<double> Scenario::instances_of(int32_t object)
+{
+    std::vector<double> ids;
+    if (!m_in_pass || object < 0) return ids;
+    std::vector<CInstance*> found;
+    Command_InstanceFindAll(nullptr, nullptr, object, &found);
+    ids.reserve(found.size());
+    for (const CInstance* inst : found) ids.push_back(double(inst->m_id));
+    return ids;
 }
 
 // ---- input ----

@@ -169,6 +169,9 @@ public:
     Answer set_var(double instance, const std::string& name, const knl::Value& value);
     // Calls a script or a built-in by name, with the global object as self.
     Answer call(const std::string& name, const std::vector<knl::Value>& arguments = {});
+    // The ids of an object's instances in the order instance_find counts them, read in one walk
+    // (instance_find walks from the first for each index); a read: it changes nothing.
+    std::vector<double> instances_of(int32_t object);
 
     // Input, queued on the headless window as the desktop would send it; the game sees it in
     // the next frame. Keys are virtual-key codes (KeyCode); key_down sends no text.
