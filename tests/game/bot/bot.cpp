@@ -213,6 +213,15 @@ int wanted_of(const std::string& product)
     return it == k_wanted.end() ? 1 : it->second;
 }
 
+// How many of a product the bot wants standing, with what the road, the phoenix witch and the
+// widenings want of it: its blueprint is built from up to that and kept until it is met (sold at
+// the bot's own count, the alchemist's blueprint the road wanted was taken out of the book and
+// sold again seven times in an afternoon).
+int standing_wanted(Player& p, const std::string& product)
+{
+    return std::max({wanted_of(product), road::Wanted(p, product), phoenix::Wanted(p, product), expand::Wanted(p, product)});
+}
+
 // Blueprints the bot leaves unbuilt: they spend much for little on its road, or send the witch
 // where she cannot win.
 bool never_builds(const std::string& blueprint)
@@ -2308,7 +2317,7 @@ bool Bot::sell_idle_blueprints()
             if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != c.key) continue;
             const std::string t = type_of.count(r.product) ? type_of[r.product] : "";
             done = (t == "Building" || t == "Village") && !m_t.spent.count(r.product) &&
-                   m_p.count_of(r.product) >= wanted_of(r.product);
+                   m_p.count_of(r.product) >= standing_wanted(m_p, r.product);
             break;
         }
         if (done) return sell(c.id);
@@ -2361,7 +2370,7 @@ bool Bot::assemble_blueprints(bool road_only)
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
-        if (!quest && !familiar && m_p.count_of(r.product) >= std::max({wanted_of(r.product), road::Wanted(m_p, r.product), phoenix::Wanted(m_p, r.product), expand::Wanted(m_p, r.product)})) continue;
+        if (!quest && !familiar && m_p.count_of(r.product) >= standing_wanted(m_p, r.product)) continue;
         if (((king_stands() || road::Late(m_p)) && !road::BuildsLate(m_p, r.product) && !phoenix::BuildsLate(m_p, r.product)) || !road::Casting(m_p, r.inputs[0])) continue;
         if (!road::Spares(m_p, r.product, r.inputs) || !phoenix::Spares(m_p, r.product, r.inputs)) continue;
         // The first finds hold a dozen crystals or so: two alchemists, the extractor, the

@@ -596,20 +596,15 @@ std::set<std::string> road_way(const Pool& pool)
     return way;
 }
 
-// Whether the next purchase may offer a key on the road's way (road_way): a blueprint of the
-// road's, or a prerequisite one still waits for. Counted by the road's blueprints alone, seed
-// 17's celestial witch of day 100, four Second Waypoints standing, waited for the Third
-// Waypoint's blueprint with the nexus village's, its last prerequisite, open in a pool of
-// seven, and bought her spells only at three prices' worth of potions.
-bool road_spell_open(Player& p)
+} // namespace
+
+bool RoadSpellOpen(Player& p)
 {
     if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
     const Pool pool = pool_of(p);
     const std::set<std::string> open = open_keys(pool, pool.known), way = road_way(pool);
     return std::any_of(open.begin(), open.end(), [&](const std::string& k) { return way.count(k) > 0; });
 }
-
-} // namespace
 
 int SpellPrice(Player& p)
 {
@@ -643,7 +638,7 @@ bool SpellDue(Player& p)
         // loose from day 92 to day 108 while the hub's blueprint, open from day 94, was offered
         // at none of the choices bought.
         const int one = std::max(1, price);
-        if (p.count_of("cPotion") >= one && road_spell_open(p)) return true;
+        if (p.count_of("cPotion") >= one && RoadSpellOpen(p)) return true;
         return p.count_of("cPotion") >= one + 2 * std::max(1, price + p.var(b, "costBlueprintsCredit").to_int());
     }
     return false;
@@ -854,7 +849,7 @@ bool UnburyMaterials(Player& p, Hands& h)
     // its twenty-one potions lay in piles with crystals on them or under a capri horn or a bog
     // (forty-three of forty-five by day 130), while the hub's blueprint waited in the pool.
     const bool potions = std::any_of(all.begin(), all.end(), [](const Card& c) { return c.key == "cPotion" && c.state == "stacked"; }) &&
-                         road_spell_open(p);
+                         RoadSpellOpen(p);
     for (const Card& c : all) {
         if (c.state != "stacked" || !(k_scarce.count(c.key) || (potions && c.key == "cPotion"))) continue;
         const Card* bottom = nullptr;

@@ -125,6 +125,13 @@ bool LeavesTheHubAHeart(scenario_player::Player& p, const std::string& product, 
 // village it stands in, ranks last.
 int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 
+// Whether the next purchase may offer a key on the road's way: a blueprint of the road's, or a
+// prerequisite one still waits for, at any depth. Counted by the road's blueprints alone, seed
+// 17's celestial witch of day 100, four Second Waypoints standing, waited for the Third
+// Waypoint's blueprint with the nexus village's, its last prerequisite, open in a pool of
+// seven, and bought her spells only at three prices' worth of potions.
+bool RoadSpellOpen(scenario_player::Player& p);
+
 // The potions the next spell still costs: the Spells button's price (its base, and a step for
 // each few spells bought, as the settings' rate has it) less the credit it holds; -1 with no
 // button on the board.

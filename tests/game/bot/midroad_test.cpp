@@ -84,6 +84,39 @@ TEST_F(BotMidroad, TheCapriPenTakesTheSlotOfAWaypointThatMovesToTheBottleVillage
     EXPECT_EQ(in_the_bottle, 2) << "both first waypoints stand alone in the bottle village";
 }
 
+// Seed 18's board of day 100 (the chef) with, made beside the witch by the test, two alchemists
+// (three with the forest village's), three meadow villages of two free slots each and twelve
+// crystals: the void workshop's blueprint, on the way to the armory's, lies open in the spell
+// pool. A purchase draws three keys of a dozen at ten potions by day eighty, and on the bot's
+// boards of days 80 to 100 (seeds 6, 7, 8 and 15) the armory's blueprint waited in the pool for
+// weeks at three potions a day while the hub, the Ancient Waypoint's blueprint and two Third
+// Waypoints stood. Played on for two days, the loose buildings are slotted and a fourth alchemist
+// is raised into the room left; every alchemist works in a village's slot.
+TEST_F(BotMidroad, ARoadSpellInThePoolRaisesAFourthAlchemistWhereAVillageHasRoom)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.count_of("cAlchemist"), 1);
+    // (Made as a find is, leaping out beside her.)
+    for (const char* k : {"cAlchemist", "cAlchemist", "cMeadowVillage", "cMeadowVillage", "cMeadowVillage"}) {
+        p.call("create_card", {knl::Value(k), knl::Value(p.card(witch).x), knl::Value(p.card(witch).y), knl::Value(true)});
+        p.s().step(60);
+    }
+    bot::MakePileBeside(p, "cCrystal", 12, witch);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cAlchemist"), 3);
+    ASSERT_EQ(p.count_of("cMeadowVillage"), 3);
+    ASSERT_TRUE(bot::midroad::RoadSpellOpen(p));
+
+    const bot::Result r = PlayTo(p, 18, 103, 20000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    int working = 0;
+    for (const Card& a : p.cards_of("cAlchemist")) working += !village_of(p, a.id).empty();
+    EXPECT_GE(p.count_of("cAlchemist"), 4) << Describe(p.cards());
+    EXPECT_EQ(working, p.count_of("cAlchemist")) << Describe(p.cards());
+}
+
 // The same board's bottle village reaches past the board's right wall: the last of its free
 // slots lies beyond it, and a building put down there is pushed back onto the board instead of
 // into the slot. On the bot's road before, that slot (the one furthest from the left wall) was

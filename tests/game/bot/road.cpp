@@ -387,6 +387,47 @@ int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_
 
 } // namespace
 
+namespace {
+
+// The buildings the road has no more use for, which MakeRoom sells to free a slot of an ordinary
+// village (the terrain recycler last, and not for an alchemist).
+const std::vector<std::string> k_idle_buildings = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
+                                                   "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
+
+bool ordinary_village(const Card& v)
+{
+    return v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed";
+}
+
+// Whether a village but a bottle village (which runs none of the makers) has a free slot.
+bool ordinary_slot_free(Player& p, const std::vector<Card>& all)
+{
+    for (const Card& v : all)
+        if (ordinary_village(v) && midroad::FreeSlot(p, v.id, true) >= 0) return true;
+    return false;
+}
+
+// Whether an alchemist built now works: an ordinary village has a slot free, or one that MakeRoom
+// takes for an alchemist lying loose (an idle building's but the recycler's, or the capri pen's
+// once the Second Waypoints have their horns).
+bool room_for_an_alchemist(Player& p, const std::vector<Card>& all)
+{
+    if (ordinary_slot_free(p, all)) return true;
+    const bool pen_done = horns_due(p) <= 0;
+    for (const Card& c : all) {
+        const double sid = p.var(c.id, "buildingSlotID").real();
+        if (c.type != "Building" || sid == -1 || c.state != "placed" || c.top != c.id || c.key == "cTerrainRecycler") continue;
+        const bool idle = std::find(k_idle_buildings.begin(), k_idle_buildings.end(), c.key) != k_idle_buildings.end();
+        if (!idle && !(c.key == "cCapriPen" && pen_done)) continue;
+        const double village = p.var(sid, "originVillage").real();
+        for (const Card& v : all)
+            if (v.id == village && ordinary_village(v)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool MakerWaitsForASlot(Player& p)
 {
     static const char* const k_makers[] = {"cCrystalQuarry", "cManaExtractor", "cAlchemist", "cGemForge", "cCapriPen"};
@@ -397,12 +438,7 @@ bool MakerWaitsForASlot(Player& p)
             std::find(std::begin(k_makers), std::end(k_makers), c.key) != std::end(k_makers) &&
             p.var(c.id, "buildingSlotID").real() == -1)
             waits = true;
-    if (!waits) return false;
-    for (const Card& v : all)
-        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed" &&
-            midroad::FreeSlot(p, v.id, true) >= 0)
-            return false;
-    return true;
+    return waits && !ordinary_slot_free(p, all);
 }
 
 bool Spares(Player& p, const std::string& product, const std::vector<std::string>& inputs)
@@ -1200,7 +1236,7 @@ bool MakeRoom(Player& p, Hands& h)
     const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
     for (const Card& v : all)
-        if (v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed") {
+        if (ordinary_village(v)) {
             if (h.free_slot(v.id) >= 0) return false;  // slotted by the bot's own move
             villages.push_back(v.id);
         }
@@ -1210,8 +1246,7 @@ bool MakeRoom(Player& p, Hands& h)
     // made potions left three gem shards lying for twenty days, and the road stopped there). The
     // celestial source, whose dews are the sanctum's, gives way to any building of the road's.
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
-    static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
-                                                    "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
+    const std::vector<std::string>& k_idle = k_idle_buildings;
     static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cCelestialSource", "cAlchemist"};
     int alchemists = 0;
     for (const Card& c : all) alchemists += c.key == "cAlchemist" && p.var(c.id, "buildingSlotID").real() != -1;
@@ -1960,6 +1995,14 @@ int Wanted(Player& p, const std::string& product)
         const int seconds = std::max(0, 2 * thirds - p.count_of("cSecondWaypoint"));
         return product == "cSecondWaypoint" ? 2 * thirds : 2 * seconds;
     }
+    // While a blueprint of the road's (or one it waits for) lies open in the spell pool, two
+    // alchemists more where an ordinary village has room for them: the pool draws three of a
+    // dozen keys a purchase, a purchase of day eighty costs ten potions, and three alchemists make
+    // three a day. On the bot's boards of days 80 to 100 (seeds 6, 7, 8 and 15) the Ancient
+    // Waypoint's blueprint, the hub and two Third Waypoints stood for weeks while the armory's
+    // blueprint (the shield's forge) waited in the pool, and seeds 7 and 15 held forty crystals.
+    if (product == "cAlchemist" && !waypoint_built(p) && !Late(p) && midroad::RoadSpellOpen(p) && room_for_an_alchemist(p, p.cards()))
+        return 5;
     // A chest for each kind the board holds too much of (StoreSurplus).
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;
