@@ -73,6 +73,11 @@ std::string field(const std::string& record, const char* key)
 // - The attack of a void king of the first group is counted afresh every frame from the enemies
 //   the board's registers hold, and those are filled only as the loaded cards register: it is the
 //   board's, not the card's.
+// - The slot a slotted card's record names (its number and its village's key) is a hint for the
+//   load, written only while another slot or placed card lies within reach of its place: what a
+//   building makes lies on the building's place in its leap, saved where it lands, so after the
+//   load nothing lies there and the hint is not written again. Where the card is seated shows in
+//   its place, which is compared.
 bool left_aside(const std::vector<std::pair<std::string, std::string>>& all, const std::string& k, bool before)
 {
     std::string key, state;
@@ -81,6 +86,7 @@ bool left_aside(const std::vector<std::pair<std::string, std::string>>& all, con
         if (n == "state") state = v;
     }
     if (k == "attackBonus" && (key == "cVoidKing1" || key == "cSuperVoidKing1")) return true;
+    if (k == "savedSlot" || k == "savedSlotVillageKey") return true;
     if (before && (state == "jump" || state == "grabbed"))
         return k == "depth" || k == "savedCardBelowKey" || k == "x" || k == "y" || k == "previousX" ||
                k == "previousY" || k == "state";
@@ -206,6 +212,9 @@ std::string BoardDifferences(const std::string& before, const std::string& after
             if (old == was.end() || old->second != v)
                 out << " " << k << " " << (old == was.end() ? "(none)" : old->second) << " -> " << v;
         }
+        for (const auto& [k, v] : was)
+            if (std::none_of(now.begin(), now.end(), [&](const auto& p) { return p.first == k; }))
+                out << " " << k << " " << v << " -> (none)";
         out << "\n";
         rest_b.erase(rest_b.begin() + n);
     }

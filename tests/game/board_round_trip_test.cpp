@@ -126,7 +126,28 @@ TEST(BoardRoundTrip, NamesTheCardsThatChanged)
     EXPECT_NE(d.find("cWitch at 1,32"), std::string::npos) << d;
     EXPECT_NE(d.find("y 32 -> 92"), std::string::npos) << d;
     EXPECT_NE(d.find("savedCardBelowKey cCrystal -> -1"), std::string::npos) << d;
+    // A field saved before and not again is named too.
+    const std::string unlinked = R"([{"obj": "oCard", "x": 1, "y": 2, "key": "cCrystal", "savedCardBelowKey": -1},)"
+                                 R"( {"obj": "oCard", "x": 1, "y": 32, "key": "cWitch"}])";
+    const std::string u = BoardDifferences(a, unlinked);
+    EXPECT_NE(u.find("savedCardBelowKey cCrystal -> (none)"), std::string::npos) << u;
     EXPECT_EQ(BoardDifferences(a, "not json"), "not a slot file");
+}
+
+// The slot a slotted card names for the load is written only while something else lies within
+// reach of its place, so it may be saved once and not again: the same board (the player bot's
+// seed 11, day 15: a mana extractor and an alchemist saved with their slots named while what they
+// had just made lay on them, and again without, once it had landed).
+TEST(BoardRoundTrip, ASlotNamedForTheLoadAloneIsTheSameBoard)
+{
+    const std::string named = R"([{"obj": "oCard", "x": 2631, "y": 3252, "key": "cManaExtractor", "state": "placed",)"
+                              R"( "savedSlot": 2, "savedSlotVillageKey": "cForestVillage"}])";
+    const std::string plain = R"([{"obj": "oCard", "x": 2631, "y": 3252, "key": "cManaExtractor", "state": "placed"}])";
+    EXPECT_EQ(BoardDifferences(named, plain), "");
+    EXPECT_EQ(BoardDifferences(plain, named), "");
+    // Seated elsewhere, the card is named by its place.
+    const std::string elsewhere = R"([{"obj": "oCard", "x": 2291, "y": 3252, "key": "cManaExtractor", "state": "placed"}])";
+    EXPECT_NE(BoardDifferences(named, elsewhere).find("x 2631 -> 2291"), std::string::npos);
 }
 
 } // namespace
