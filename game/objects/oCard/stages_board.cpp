@@ -138,30 +138,30 @@ struct CardMet {
 };
 CardMet g_card_met;
 
-// Whether the card meets another card where it stands (place_meeting(x, y, oCard)), asked as
-// instance_place asks, which answers the same, with the card met kept for stage 9.
-bool meets_card_kept(const Value& at_x, const Value& at_y)
+// Whether the card meets an instance of `object` where it stands (place_meeting), asked as
+// instance_place asks, which answers the same, with what it met kept in `keep` for stage 9.
+bool meets_kept(CardMet& keep, int32_t object, const Value& source, const Value& at_x, const Value& at_y)
 {
-    g_card_met.kept = false;
+    keep.kept = false;
     CInstance* self = query_self();
-    if (self == nullptr || !at_x.is_number() || !at_y.is_number()) return meets(at_x, at_y, k_card);
+    if (self == nullptr || !at_x.is_number() || !at_y.is_number()) return meets(at_x, at_y, source);
     const float fx = float(at_x.real()), fy = float(at_y.real());
-    const CInstance* hit = Instance_InstancePlace(self, fx, fy, object::oCard, nullptr);
-    g_card_met = CardMet{self, fx, fy, CollisionTree_Version(), hit != nullptr ? hit->m_id : -1, true};
+    const CInstance* hit = Instance_InstancePlace(self, fx, fy, object, nullptr);
+    keep = CardMet{self, fx, fy, CollisionTree_Version(), hit != nullptr ? hit->m_id : -1, true};
     return hit != nullptr;
 }
 
-// instance_place(at_x, at_y, oCard) for stage 9: the card the guard kept when it still stands,
-// else asked afresh. The query's own first steps (the target prepared, the moved instances
-// refiled) are taken here, so that the tree is compared as the search would find it.
-Value met_card_kept(const Value& at_x, const Value& at_y)
+// instance_place(at_x, at_y, object) for stage 9: what the guard kept in `keep` when it still
+// stands, else asked afresh. The query's own first steps (the target prepared, the moved
+// instances refiled) are taken here, so that the tree is compared as the search would find it.
+Value met_kept(CardMet& keep, int32_t object, const Value& source, const Value& at_x, const Value& at_y)
 {
-    const CardMet kept = g_card_met;
-    g_card_met.kept = false;
+    const CardMet kept = keep;
+    keep.kept = false;
     CInstance* self = query_self();
     if (kept.kept && self != nullptr && self == kept.self && at_x.is_number() && at_y.is_number() &&
         float(at_x.real()) == kept.x && float(at_y.real()) == kept.y && Room_Current() != nullptr) {
-        if (Collision_PrepareTree(object::oCard) == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (Collision_PrepareTree(object) == QuerySource::Tree) CollisionTree_FlushMoved();
         if (CollisionTree_Version() == kept.tree) {
             RValue out;
             if (kept.hit < 0) value_from_real(&out, noone.number);
@@ -169,7 +169,7 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
             return Value::Adopt(out);
         }
     }
-    return met(at_x, at_y, k_card);
+    return met(at_x, at_y, source);
 }
 
 // What stage 9's guard met of the village outlines where the card stands, when it asked (it asks
@@ -179,38 +179,15 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
 // nothing in between.
 CardMet g_outline_met;
 
-// Whether the card meets a village outline where it stands (place_meeting(x, y, oVillageOutline)),
-// asked as instance_place asks, which answers the same, with the outline met kept for stage 9.
+bool meets_card_kept(const Value& at_x, const Value& at_y) { return meets_kept(g_card_met, object::oCard, k_card, at_x, at_y); }
+Value met_card_kept(const Value& at_x, const Value& at_y) { return met_kept(g_card_met, object::oCard, k_card, at_x, at_y); }
 bool meets_outline_kept(const Value& at_x, const Value& at_y)
 {
-    g_outline_met.kept = false;
-    CInstance* self = query_self();
-    if (self == nullptr || !at_x.is_number() || !at_y.is_number()) return meets(at_x, at_y, k_outline);
-    const float fx = float(at_x.real()), fy = float(at_y.real());
-    const CInstance* hit = Instance_InstancePlace(self, fx, fy, object::oVillageOutline, nullptr);
-    g_outline_met = CardMet{self, fx, fy, CollisionTree_Version(), hit != nullptr ? hit->m_id : -1, true};
-    return hit != nullptr;
+    return meets_kept(g_outline_met, object::oVillageOutline, k_outline, at_x, at_y);
 }
-
-// instance_place(at_x, at_y, oVillageOutline) for stage 9: the outline the guard kept when it
-// still stands, else asked afresh; the query's own first steps are taken first, as for the card
-// kept.
 Value met_outline_kept(const Value& at_x, const Value& at_y)
 {
-    const CardMet kept = g_outline_met;
-    g_outline_met.kept = false;
-    CInstance* self = query_self();
-    if (kept.kept && self != nullptr && self == kept.self && at_x.is_number() && at_y.is_number() &&
-        float(at_x.real()) == kept.x && float(at_y.real()) == kept.y && Room_Current() != nullptr) {
-        if (Collision_PrepareTree(object::oVillageOutline) == QuerySource::Tree) CollisionTree_FlushMoved();
-        if (CollisionTree_Version() == kept.tree) {
-            RValue out;
-            if (kept.hit < 0) value_from_real(&out, noone.number);
-            else value_from_ref(&out, k_RefInstance, kept.hit);
-            return Value::Adopt(out);
-        }
-    }
-    return met(at_x, at_y, k_outline);
+    return met_kept(g_outline_met, object::oVillageOutline, k_outline, at_x, at_y);
 }
 
 // variable_instance_get(card, name) for the card's variable var (named name): a plain value a
