@@ -42,22 +42,22 @@ std::string env_directory(const char* variable)
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
-// The folders "<name>.<pid>.XXXXXX" under base that a process of this user made and that
-// process no longer runs: a run that was killed or crashed never removed its own.
-void remove_stale(const std::string& base, const std::string& name)
+}  // namespace
+
+void TempDirectory_RemoveStale(const std::string& base, const std::string& prefix, char separator, size_t rest_length)
 {
     DIR* dir = ::opendir(base.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> stale;
-    const std::string prefix = name + ".";
     while (const dirent* entry = ::readdir(dir)) {
         const std::string entry_name = entry->d_name;
         if (entry_name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string rest = entry_name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6) continue;
-        if (rest.find_first_not_of("0123456789") != dot) continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        const size_t end = rest.find(separator);
+        if (end == 0 || end == std::string::npos || rest.size() == end + 1) continue;
+        if (rest_length != 0 && rest.size() - end - 1 != rest_length) continue;
+        if (rest.find_first_not_of("0123456789") != end) continue;
+        const long pid = std::strtol(rest.substr(0, end).c_str(), nullptr, 10);
         if (pid <= 0 || pid == long(::getpid())) continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
         struct stat info {};
@@ -68,6 +68,8 @@ void remove_stale(const std::string& base, const std::string& name)
     ::closedir(dir);
     for (const std::string& path : stale) Directory_DeleteTree(path);
 }
+
+namespace {
 
 // The folder again, for its removal where nothing may be allocated (a signal handler, the
 // process's exit after its statics may be gone), with the process that made it: a child forked
@@ -132,7 +134,8 @@ void TempDirectory_Create(const std::string& project_name)
     std::string base = env_directory("TMPDIR");
     if (base.empty()) base = "/tmp";
     const std::string name = usable_name(project_name) ? project_name : "Kilnary";
-    remove_stale(base, name);
+    // The folders "<name>.<pid>.XXXXXX" of runs that were killed or crashed.
+    TempDirectory_RemoveStale(base, name + ".", '.', 6);
     // The process id in the name tells a later run whether the folder's owner still runs.
     std::string pattern = with_slash(base) + name + "." + std::to_string(::getpid()) + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -17,6 +17,10 @@ void TempDirectory_Remove();
 // this process made and has not removed yet (a forked child leaves its parent's alone). The
 // process's exit() calls it by itself.
 void TempDirectory_RemoveFromSignal();
+// Removes the folders under base named "<prefix><pid><separator><rest>" (rest_length characters
+// of rest, or any number when 0) that a process of this user made and that no longer runs: a run
+// that was killed or crashed never removed its own. This process's own are kept.
+void TempDirectory_RemoveStale(const std::string& base, const std::string& prefix, char separator, size_t rest_length = 0);
 // Makes SIGINT, SIGTERM and SIGHUP remove the directory before they end the process as they
 // would have (a signal the process was started ignoring stays ignored). For a process's entry.
 void TempDirectory_RemoveOnEndSignals();

@@ -52,6 +52,38 @@ TEST(TempDirectory, StartRemovesTheFoldersOfDeadRunsOnlyAndItsOwnAtTheEnd)
     fs::remove_all(base);
 }
 
+TEST(TempDirectory, RemoveStaleTakesTheFoldersOfDeadRunsByTheGivenNaming)
+{
+    // The test harness names its folders "kilnary_scenario_<pid>_<run>".
+    const fs::path base = fs::temp_directory_path() / ("kilnary_stale_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"run_" + dead + "_1", false},
+        {"run_" + dead + "_12", false},
+        {"run_" + std::to_string(::getpid()) + "_1", true},  // this process's own
+        {"run_" + std::to_string(::getppid()) + "_3", true},  // a process still running
+        {"run_" + dead + "_", true},                          // nothing after the id
+        {"run_" + dead, true},
+        {"run_x" + dead + "_1", true},
+        {"walk_" + dead + "_1", true},
+    };
+    for (const auto& c : cases) fs::create_directories(base / c.name / "game");
+    std::ofstream(base / ("run_" + dead + "_9")) << "a file, not a folder";
+
+    TempDirectory_RemoveStale(base.string(), "run_", '_');
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(base / c.name), c.stays) << c.name;
+    EXPECT_TRUE(fs::exists(base / ("run_" + dead + "_9"))) << "only folders are removed";
+    fs::remove_all(base);
+}
+
 namespace {
 
 // How a child process that made a temporary folder ends.

@@ -40,6 +40,7 @@
 #include "platform/gamepad/null/null_gamepads.h"
 #include "platform/window/headless/headless_window.h"
 #include "platform/audio_out/audio_out.h"
+#include "engine/io/temp_directories.h"
 #include "tests/support/scenario/scenario_audio.h"
 #include "tests/support/scenario/scenario_draw_gate.h"
 #include "tools/datapack/lib/chunk_writers.h"
@@ -214,6 +215,15 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
 
     // The temporary folders: the game's (data file and files) and the save area's.
     std::error_code ec;
+    // A run that was killed left its folders (a data file of tens of megabytes each): the first
+    // scenario of a process removes those whose process no longer runs.
+    static const bool stale_removed = [] {
+        std::error_code temp_ec;
+        const fs::path temp = fs::temp_directory_path(temp_ec);
+        if (!temp_ec) TempDirectory_RemoveStale(temp.string(), "kilnary_scenario_", '_');
+        return true;
+    }();
+    (void)stale_removed;
     m_root = (fs::temp_directory_path() /
               ("kilnary_scenario_" + std::to_string(::getpid()) + "_" + std::to_string(++g_runs)))
                  .string();
