@@ -555,6 +555,47 @@ TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
     EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
 }
 
+// The same board with the embassy taken off it, and a capri pen and a capri made beside the witch
+// by the test: the forest village's six slots hold a quarry, the extractor, the herbalist, one
+// alchemist, the recycler and a First Waypoint, whose slot lifted the explore cards to the level
+// whose finds hold the capri. Played on for the morning, the waypoint gives its slot to the pen
+// and lies aside (one of the Second Waypoint's materials), the other makers keeping theirs. On
+// the bot's road before, no building of that village was one the road took a slot from: seed
+// 1's celestial witch, from her day-60 save, found two capri on day 62 and her pen lay loose at
+// the board's right wall to day 72 and on, eight First Waypoints waiting for horns.
+TEST_F(BotMidroad, AFirstWaypointGivesItsSlotToTheCapriPenOnceTheCapriIsFound)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.cards_of("cEmbassy").size(), 1u);
+    p.call("instance_destroy", {knl::Value(p.cards_of("cEmbassy")[0].id)});
+    p.s().step(30);
+    for (const char* k : {"cCapriPen", "cCapri", "cCapriHorn", "cSecondWaypoint", "cEmbassy"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    const std::vector<Card> waypoints = p.cards_of("cFirstWaypoint");
+    ASSERT_EQ(waypoints.size(), 1u);
+    const double waypoint = waypoints[0].id;
+    const char* const makers[] = {"cCrystalQuarry", "cManaExtractor", "cHerbalist", "cAlchemist", "cTerrainRecycler"};
+    ASSERT_EQ(village_of(p, waypoint), "cForestVillage");
+    for (const char* k : makers) ASSERT_EQ(village_of(p, p.cards_of(k).at(0).id), "cForestVillage") << k;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double pen = -1, capri = -1;
+    bot::MakeCardBeside(p, "cCapriPen", witch, &pen);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cCapri", witch, &capri);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(village_of(p, pen), "");
+
+    const bot::Result r = PlayTo(p, 10, 41, 2500);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+
+    EXPECT_EQ(village_of(p, pen), "cForestVillage") << Describe(p.cards());
+    ASSERT_TRUE(p.exists(waypoint)) << "the waypoint is laid aside, not sold";
+    EXPECT_EQ(village_of(p, waypoint), "");
+    EXPECT_EQ(p.card(waypoint).state, "placed");
+    for (const char* k : makers)
+        for (const Card& c : p.cards_of(k)) EXPECT_EQ(village_of(p, c.id), "cForestVillage") << k << " keeps its slot";
+}
+
 // The bot's own day-32 board of seed 1 (celestial, cut to the witch and the forest village), the
 // Second Waypoint's blueprint not yet learned, with a capri laid beside the witch: the road keeps
 // one (what the bot sells as a spare, for a purchase or to thin a board too full to put the witch

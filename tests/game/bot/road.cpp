@@ -1233,6 +1233,7 @@ bool MakeRoom(Player& p, Hands& h)
     const bool alchemist_waits = p.card(waiting).key == "cAlchemist";
     const bool quarry_waits = p.card(waiting).key == "cCrystalQuarry";
     const bool forge_waits = waiting_rank < size_t(std::find(k_first.begin(), k_first.end(), "cHerbalist") - k_first.begin());
+    const bool waiting_pen = p.card(waiting).key == "cCapriPen";
     const bool heals_leaned_on = LivesOnHeals(p);
     std::vector<double> villages;
     for (const Card& v : all)
@@ -1288,14 +1289,23 @@ bool MakeRoom(Player& p, Hands& h)
         // building of the road's took its slot the moment it was slotted and it was sold, twice
         // in three days; from day 102 on no reagents came and every heal failed.
         if (c.key == "cTerrainRecycler" && (alchemist_waits || heals_leaned_on)) rank = 99;
+        // A slotted First Waypoint's work is the capri's find (a waypoint in a slot lifts the
+        // explore cards to the level whose finds hold one), done once a capri lies on the board:
+        // it gives its slot to the capri pen, laid aside with the Second Waypoints' other
+        // materials. On seed 1's board of day 60 (the celestial witch) the forest village's six
+        // slots held the recycler, the herbalist, the extractor, one alchemist, one quarry and a
+        // First Waypoint, none of which the road took a slot from, and the pen lay loose at the
+        // right wall with two capri found on day 62 while eight First Waypoints waited for horns.
+        if (c.key == "cFirstWaypoint" && waiting_pen) rank = k_idle.size() + k_resting.size();
         if (rank < best) best = rank, out = c.id;
     }
     const std::string what = "room " + std::to_string(out);
     if (out < 0) return false;
     const double village = p.var(p.var(out, "buildingSlotID").real(), "originVillage").real();
     // A board with no spot left to lay the building aside has it sold instead (but an alchemist,
-    // whose potions buy the spells), and the one that waits goes into its slot at once: a forge
-    // the road is done with is raised again from its blueprint when it is wanted.
+    // whose potions buy the spells, and a First Waypoint, a Second Waypoint's material), and the
+    // one that waits goes into its slot at once: a forge the road is done with is raised again
+    // from its blueprint when it is wanted.
     const auto seat_waiting = [&] {
         const double slot = h.free_slot(village);
         if (slot < 0) return false;
@@ -1305,7 +1315,7 @@ bool MakeRoom(Player& p, Hands& h)
         if (p.var(waiting, "buildingSlotID").real() == -1) ADD_FAILURE() << p.card(waiting).key << " did not come down in the slot";
         return p.var(waiting, "buildingSlotID").real() != -1;
     };
-    if (h.records.no_spot.count(out) && p.card(out).key != "cAlchemist") {
+    if (h.records.no_spot.count(out) && p.card(out).key != "cAlchemist" && p.card(out).key != "cFirstWaypoint") {
         if (!h.sell(out)) return false;
         h.records.no_spot.erase(out);
         h.move("seat " + std::to_string(waiting), seat_waiting);

@@ -202,7 +202,8 @@ bool DismissTheJudge(scenario_player::Player& p, Hands& h);
 // the void workshop, blacksmith and armory while the Ancient Waypoint waits for its umbral mana,
 // sword and shield, the capri pen while a capri waits for it, the herbalist) when it lies loose
 // and every ordinary village is full: a slotted building the road no longer needs is taken out
-// and sold (or laid aside: the road's own, and an alchemist beyond the first), and the next move
+// and sold (or laid aside: the road's own, an alchemist beyond the first, and a First Waypoint for
+// the capri pen once its capri is found), and the next move
 // slots the one that waits. An alchemist laid aside goes back the same way once a slot holds a
 // building of the road's whose work is done.
 bool MakeRoom(scenario_player::Player& p, Hands& h);
