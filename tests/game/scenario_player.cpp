@@ -45,10 +45,12 @@ std::string Describe(const std::vector<Card>& cards)
     return out.str();
 }
 
-std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home)
+std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home,
+                                         const std::vector<CompiledFunctionRow>& rows)
 {
     scenario::Options o = cards_fixture::Game();
     o.data_home_files = data_home;
+    o.rows.insert(o.rows.end(), rows.begin(), rows.end());
     o.pixels = true;
     o.seed = seed;
     // The collector's steps stop at their budget, as in the running game; no test here listens

@@ -30,7 +30,9 @@ std::string Describe(const std::vector<Card>& cards);
 // kilnary's own game with pixels, the given seed, and references written instead of compared
 // when KILNARY_UPDATE_GOLDENS is set.
 // With `data_home` the save area holds those files before start-up (see DataHomeFiles).
-std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home = {});
+// `rows` are the test's own functions, which win over the game's of the same name.
+std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home = {},
+                                         const std::vector<CompiledFunctionRow>& rows = {});
 
 class Player {
 public:

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -95,6 +96,31 @@ struct Quiet {
     ::testing::TestPartResultArray failures;
     ::testing::ScopedFakeTestPartResultReporter reporter{
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures};
+};
+
+// Once the game has stopped (an error no script caught ended it), every read fails with "the game
+// is not running" until the run sees the stop and ends as broken, with the error's report. Those
+// failures say nothing the outcome does not; every other failure reaches the test as it came.
+class PastTheStop {
+public:
+    explicit PastTheStop(scenario::Scenario& s) : m_s(s) {}
+    ~PastTheStop()
+    {
+        m_quiet.reset();
+        for (int i = 0; i < m_failures.size(); ++i) {
+            const ::testing::TestPartResult& f = m_failures.GetTestPartResult(i);
+            if (!m_s.running() && std::string(f.message()).find("the game is not running") != std::string::npos) continue;
+            GTEST_MESSAGE_AT_(f.file_name() != nullptr ? f.file_name() : "", f.line_number(), f.message(),
+                              f.fatally_failed() ? ::testing::TestPartResult::kFatalFailure
+                                                 : ::testing::TestPartResult::kNonFatalFailure);
+        }
+    }
+
+private:
+    scenario::Scenario& m_s;
+    ::testing::TestPartResultArray m_failures;
+    std::optional<::testing::ScopedFakeTestPartResultReporter> m_quiet{
+        std::in_place, ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &m_failures};
 };
 
 // ---- the game's own tables, read once from its globals ----
@@ -264,6 +290,10 @@ public:
     }
 
     Result run(uint64_t frame_limit);
+    // The run's figures once it has ended, and its last picture while the game still runs.
+    Result finish(std::clock_t cpu0);
+    // Ends the run as broken by a game that stopped, with the stop's note and the save area kept.
+    void end_stopped();
     bool new_run_from_the_title(int witch);
 
 private:
@@ -283,7 +313,11 @@ private:
 
     scenario::Scenario& s() { return m_p.s(); }
     uint64_t frame() { return s().frame(); }
-    int day() { return m_p.global("currentDay").to_int(); }
+    // The day; once the game has stopped (an uncaught error ends it in the middle of a move),
+    // the last day the run saw, as nothing can be read of a game that no longer runs.
+    int day() { return s().running() ? m_p.global("currentDay").to_int() : m_last_day_seen; }
+    // Why the game stopped, with the error report it printed (its message and script stack).
+    std::string stopped_note();
     bool daylight_left(double frames);
 
     // A move made under the bot's own reporter: whatever the player's hands report as failing is
@@ -3192,12 +3226,18 @@ Result Bot::run(uint64_t frame_limit)
     } unhook{m_p};
     m_r.witch = m_p.global("currentWitch").text();
     m_day_began = frame();
+    PastTheStop past_the_stop(s());
     try {
         play_days(start, frame_limit);
     } catch (...) {
         // Whatever escaped the game or the harness ends the run as broken, with its kind and where
         // it came, and the save area of the last morning kept, where gtest would only say that an
-        // exception of an unknown kind stopped the test.
+        // exception of an unknown kind stopped the test. A game that stopped on an error of its
+        // own in the middle of a move is named so, with its report.
+        if (!s().running()) {
+            end_stopped();
+            return finish(cpu0);
+        }
         std::ostringstream note;
         note << "day " << day() << ", frame " << frame() << ", seed " << m_o.seed << ": an exception of kind "
              << EscapedKind() << " escaped";
@@ -3208,18 +3248,52 @@ Result Bot::run(uint64_t frame_limit)
         }
         end(Outcome::Broken, note.str());
     }
+    return finish(cpu0);
+}
+
+Result Bot::finish(std::clock_t cpu0)
+{
     m_r.day = day();
     m_r.frames = frame();
     m_r.cpu_seconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    picture("last");
+    if (s().running()) picture("last");
     return m_r;
+}
+
+std::string Bot::stopped_note()
+{
+    std::string note = "day " + std::to_string(day()) + ", frame " + std::to_string(frame()) + ", seed " +
+                       std::to_string(m_o.seed) + ": the game stopped";
+    if (!s().error().empty()) note += ": " + s().error();
+    // The error report opens with its marker and runs to the end of the game's lines.
+    const std::vector<std::string> lines = s().log();
+    size_t from = lines.size();
+    for (size_t i = lines.size(); i-- > 0;)
+        if (lines[i].find("ERROR!!!") != std::string::npos) {
+            from = i;
+            break;
+        }
+    for (size_t i = from; i < lines.size() && i < from + 40; ++i) note += "\n" + lines[i];
+    return note;
+}
+
+void Bot::end_stopped()
+{
+    std::string note = stopped_note();
+    if (!m_o.output_directory.empty()) {
+        const std::string keep = m_o.output_directory + "/broken_day" + std::to_string(day());
+        keep_save_area(keep);
+        note += "\n(the save area of that morning kept in " + keep + ")";
+    }
+    end(Outcome::Broken, note);
+    ended = true;
 }
 
 void Bot::play_days(uint64_t start, uint64_t frame_limit)
 {
     while (!ended) {
         if (!s().running()) {
-            end(Outcome::Broken, "the game stopped: " + s().error());
+            end_stopped();
             break;
         }
         if (m_p.count(object::oVictoryScreen) > 0 || m_p.global("voidKingDefeated").truthy()) {
@@ -3236,6 +3310,11 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         if (m_o.until && m_o.until()) {
             end(Outcome::Survived, "the outcome the run was played for");
+            break;
+        }
+        // The question may have stopped the game (a test's stands in for the game's own error).
+        if (!s().running()) {
+            end_stopped();
             break;
         }
         const int d = day();

@@ -4,9 +4,12 @@
 // and witch given in the environment to the end (scripts/botsweep.sh runs it many times).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,6 +157,51 @@ TEST(BotChecks, ACraftEndingAtTheSaveLeavesTheSeatsAsTheLoadFindsThem)
         EXPECT_EQ(p.var(p.cards_of("cForestVillage").at(0).id, "villageSlots").real(), 6) << "the upgrade's craft ended";
         EXPECT_EQ(p.count_of("cVillageUpgrade"), 0) << "the upgrade is spent";
     }
+}
+
+// The clouds' step, standing in for a fault of the game's own: once armed, it raises an error no
+// script catches, in the middle of whatever frame comes next.
+bool g_clouds_fault_armed = false;
+void fx_clouds_fault(CInstance*, CInstance*)
+{
+    if (g_clouds_fault_armed) knl::Throw(knl::Value("a fault the test raised"));
+}
+
+// A game that stops on an error of its own (seed 6's day 122 met one in the middle of a move) ends
+// the run as broken, named so with the error's report and that morning's save area kept, rather
+// than with reads of a game that no longer runs and an exception out of the test.
+TEST(BotChecks, AGameThatStopsOnAnErrorEndsTheRunAsBrokenWithItsReport)
+{
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / ("kilnary_bot_stop_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(out);
+    g_clouds_fault_armed = false;
+    auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"),
+                     {{"knl_Object_oCloudOverlay_Step_0", reinterpret_cast<KnlFunction>(&fx_clouds_fault)}});
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    const int day = p.global("currentDay").to_int();
+    bot::Options o;
+    o.seed = 1;
+    o.last_day = day + 2;
+    o.round_trip_every = 0;
+    o.output_directory = out.string();
+    int asked = 0;
+    o.until = [&] {
+        g_clouds_fault_armed = ++asked >= 20;
+        return false;
+    };
+    const bot::Result r = bot::PlayOn(p, o, 20000);
+    g_clouds_fault_armed = false;
+    EXPECT_FALSE(p.s().running());
+    EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_NE(r.note.find("the game stopped"), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find("a fault the test raised"), std::string::npos) << "the error's report is in the note\n" << r.note;
+    EXPECT_GE(r.day, day);
+    EXPECT_NE(r.note.find("day " + std::to_string(r.day) + ", frame"), std::string::npos) << r.note;
+    EXPECT_TRUE(std::filesystem::exists(out / ("broken_day" + std::to_string(r.day)) / "Kilnary" / "savedgame1.save")) << r.note;
+    std::filesystem::remove_all(out);
 }
 
 // A card leaping onto the board when the check saves it: the load sets it down where it was in
