@@ -1721,7 +1721,31 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
         for (size_t i = 0; i < from.size() && i < 3; ++i) {
             const double id = from[i].id;
             if (!heals::WithinReach(m_p, id, onto)) heals::BringWithinReach(m_p, bottom_of(id), onto);
+            // A tall pile may lie with its foot beside the target and its top, the card carried,
+            // a window away: the top goes on alone then. On seed 5's board of day 140 the reagents
+            // lay in one pile of thirty, its top some thirteen hundred units below the fireball's
+            // blueprint, and each carry let go in the middle of the view: one fireball was made
+            // that day with fifty mana, seventeen spell pages and thirty reagents in store.
+            if (m_p.exists(id) && !heals::WithinReach(m_p, id, onto)) heals::BringWithinReach(m_p, id, onto);
             if (!m_p.exists(id) || !m_p.exists(onto)) return false;
+            heals::CentreBetween(m_p, id, onto);
+            if (m_p.stack_onto(id, onto)) return true;
+            // Else the target's stack, out of any slot and idle, is carried to a free spot beside
+            // the card and the card laid on it there: on the same board the spell pages let go on
+            // the fireball's blueprint came down below it, by the void nest's slot, four times in
+            // the day, the blueprint lying four hundred units above the nest. Carried so, the
+            // blueprint took six fireballs' materials that day (the bot's run from that morning).
+            const double foot = bottom_of(m_p.card(onto).top);
+            if (!m_p.exists(id) || m_p.var(foot, "buildingSlotID").real() != -1 || m_p.var(foot, "timer").real() > 0) continue;
+            const Card near = m_p.card(id);
+            double x = 0, y = 0;
+            m_p.into_view(near.x, near.y);
+            if (!m_p.free_spot(near.x, near.y, &x, &y, heals::ReachBelow(m_p, m_p.card(foot)))) continue;
+            m_p.carry_to(foot, x, y);
+            s().step(10);
+            if (!m_p.exists(id) || !m_p.exists(onto)) return false;
+            if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+                std::printf("bot: %s's target carried from the failed drop to %g,%g\n", key.c_str(), m_p.card(foot).x, m_p.card(foot).y);
             heals::CentreBetween(m_p, id, onto);
             if (m_p.stack_onto(id, onto)) return true;
         }
