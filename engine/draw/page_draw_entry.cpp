@@ -16,6 +16,8 @@
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/native_shader.h"
+#include "engine/gfx/state_cache.h"
 #include "engine/gfx/texture.h"
 
 using namespace page_draw;
@@ -68,8 +70,9 @@ constexpr int k_uniform_most_texels = 64 * 64;
 
 bool entry_colour(const TPE* entry, GRTexture* texture, uint32_t* colour)
 {
-    // The page goes up now if it has not yet: it would for the quad.
-    GRTexture_Prefetch(texture);
+    // The page goes up now if it has not yet: it would for the quad. (Asked again of a page on
+    // the device, the answer kept is given without a word to the device.)
+    if (texture && (!texture->device || !texture->device->texture)) GRTexture_Prefetch(texture);
     if (!texture || !texture->device || !texture->device->texture) return false;
     const platform::gpu::TextureHandle handle = texture->device->texture;
     const uint64_t key = (uint64_t(handle.index) << 32) | handle.generation;
@@ -156,6 +159,47 @@ bool fill_view_with_entry(TPE* entry, TexturePage* p, float left, float top, flo
     return Graphics_FillByClear(fill);
 }
 
+// The corner colours that draw a quad of an entry of one opaque colour (texel) without its
+// texture, as a quad of the white texture: each channel of texel times corner is one of the
+// two when the other is full (a white tint, or a white texel channel), and alpha is the
+// corner's. False where some channel is a product of two others, which no byte holds exactly.
+bool untextured_colours(uint32_t texel, const uint32_t corners[4], uint32_t out[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        uint32_t c = corners[i] & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t t = (texel >> shift) & 0xFF, v = (corners[i] >> shift) & 0xFF;
+            if (t != 0xFF && v != 0xFF) return false;
+            c |= (t == 0xFF ? v : t) << shift;
+        }
+        out[i] = c;
+    }
+    return true;
+}
+
+// A large quad of an entry of one opaque colour, point sampled, is drawn untextured in the
+// colour its texels and tint make: every pixel it covers samples a texel of the entry (its
+// pixel centres lie inside the entry's texels), so each has that one colour times the tint,
+// which the colour pair of shaders gives with no texel fetched per pixel. The evening's tint
+// over the board is an 8 by 8 entry stretched over most of the window.
+bool draw_entry_untextured(TPE* entry, TexturePage* p, float xorigin, float yorigin, float x, float y,
+                           float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    GRTexture* white = Draw_WhiteTexture();
+    if (white == nullptr || Shader_Current() != nullptr || !gfx::StateCache().PointSampled(0)) return false;
+    uint32_t texel = 0;
+    if (!entry_colour(entry, p->texture, &texel)) return false;
+    uint32_t corners[4], colours[4];
+    Draw_GetQuadColours(colour, alpha, corners);
+    if (!untextured_colours(texel, corners, colours)) return false;
+    const float left = -(xorigin - float(entry->xoffset)) * xscale;
+    const float top = -(yorigin - float(entry->yoffset)) * yscale;
+    const float right = left + float(entry->targetWidth) * xscale;
+    const float bottom = top + float(entry->targetHeight) * yscale;
+    EmitRotated(white, x, y, left, top, right, bottom, angle, 0.001f, 0.0f, 0.0f, 1.0f, 1.0f, colours);
+    return true;
+}
+
 }  // namespace
 
 bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
@@ -176,6 +220,16 @@ bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float 
             const float right = left + float(entry->targetWidth) * xscale;
             const float bottom = top + float(entry->targetHeight) * yscale;
             if (fill_view_with_entry(entry, p, left, top, right, bottom, x, y, colour, alpha)) return true;
+        }
+    }
+    // A large quad of a small entry, tinted or faded as it may be, may be one colour.
+    if (entry && entry->width > 0 && entry->height > 0 && entry->width * entry->height <= k_uniform_most_texels &&
+        std::fabs(float(entry->targetWidth) * xscale) >= 64.0f &&
+        std::fabs(float(entry->targetHeight) * yscale) >= 64.0f && !Batch_DrawsDropped()) {
+        if (TexturePage* p = EntryPage(entry); p && !p->borrowed) {
+            repair_target(entry);
+            if (draw_entry_untextured(entry, p, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha))
+                return true;
         }
     }
     return DrawEntry(entry, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);

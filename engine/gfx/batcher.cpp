@@ -310,6 +310,10 @@ namespace {
 
 bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builtin_out, bool bind);
 
+// The texture of the batch being flushed, while its draw is made (null for draws from buffers of
+// their own): a batch of the white texture is drawn by a built-in shader without sampling it.
+GRTexture* g_flushed_texture = nullptr;
+
 // A flush while draws are dropped: the batch's texture goes to its stage and its program is
 // chosen as for a draw (either may make something on the device, or say why it cannot draw)
 // and the figures count it, but no vertices are written to the device and nothing is bound,
@@ -351,8 +355,10 @@ void Batch_Flush() {
             const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
                                   ? shader->base_texture_stage : 0;
             Graphics_SetTexture(stage, b.texture);
+            g_flushed_texture = b.texture;
             if (b.type == k_prim_quads) Batch_DrawQuads(vertices / 4, r->offset, b.format, r->buffer);
             else Batch_DrawBuiltin(b.type, vertices, r->offset, b.format, r->buffer);
+            g_flushed_texture = nullptr;
             r->offset += bytes;
             b.stats.vertices += vertices;
             ++b.stats.draws;
@@ -406,8 +412,10 @@ void Batch_Flush() {
             const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
                                   ? shader->base_texture_stage : 0;
             Graphics_SetTexture(stage, b.texture);
+            g_flushed_texture = b.texture;
             if (type == k_prim_quads) Batch_DrawQuads(vertices / 4, r->offset, b.format, r->buffer);
             else Batch_DrawBuiltin(type, vertices, r->offset, b.format, r->buffer);
+            g_flushed_texture = nullptr;
         }
         r->offset += bytes;
         b.stats.vertices += vertices;
@@ -462,6 +470,12 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builti
         }
         // Without fog and alpha test the colour and textured pairs have plain forms that
         // give the same pixels with less work per triangle and pixel.
+        // A batch of the white texture (shapes, lines, rectangles) is drawn by the colour pair:
+        // every texel it holds is opaque white, which any filtering and either address mode
+        // reads as one in every channel, so the texture's colour times the vertices' is the
+        // vertices' colour exactly. A software rasterizer fetches a texel for every pixel of a
+        // textured triangle; the colour pair fetches none (a night's veil covers the window).
+        if (index == 4 && g_flushed_texture != nullptr && g_flushed_texture == WhiteTexture_Get()) index = 3;
         if ((index == 3 || index == 4) && gfx::StateCache().PlainPixels()) index = index == 3 ? 5 : 6;
         shader = &g_builtin[index];
         if (g_builtin_made && !g_builtin_tried[index]) {

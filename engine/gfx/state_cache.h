@@ -68,6 +68,12 @@ public:
     bool LightingEnabled() const { return m_desc.lighting; }
     // Neither fog nor alpha test is on: the built-in pixel work is the plain product.
     bool PlainPixels() const { return !m_desc.fog && !m_desc.alpha_test; }
+    // The stage samples the one texel nearest each pixel, magnified or minified (no filtering
+    // mixes in its neighbours).
+    bool PointSampled(int stage) const {
+        const SamplerValues& v = m_desc.samplers[stage & 7];
+        return v.mag != 1 && v.min != 1 && v.mip != 2;
+    }
     // Nothing tells a triangle's two windings apart: no face is culled and triangles are
     // filled (an outline's edges run in the winding's order). The stencil state is one for
     // both faces.

@@ -304,4 +304,66 @@ TEST_F(PageDrawTest, AnEntryOfOneOpaqueColourOverTheWholeViewIsLaidAsAClear) {
     }
 }
 
+// A large quad of an entry of one opaque colour, point sampled, is drawn untextured in the colour
+// its texels and tint make, as a quad of the white texture: two such quads of entries on two
+// pages share one batch. That is so where every channel of texel or tint is full, at any alpha
+// and turned or not, and the pixels are those of the textured quads: the same quads of entries
+// whose one odd texel lies in their far corner, read at the centre. A tint and a texel both
+// short of full in a channel (a product no byte holds), a quad under 64 pixels a side and
+// filtering draw the quads textured, a batch for each page, as before.
+TEST_F(PageDrawTest, ALargeQuadOfAnEntryOfOneColourIsDrawnUntexturedWithTheSamePixels) {
+    using namespace gfx;
+    constexpr uint32_t k_pink = 0xFFC896F6u, k_grey = 0xFF808080u, k_odd = 0xFF10E020u;
+    constexpr uint32_t k_mixed = 0xFFFF40FFu;  // red and blue full, green not
+    const struct {
+        const char* name;
+        uint32_t texel, colour;
+        float alpha, angle, scale;
+        bool linear, untextured;
+    } cases[] = {
+        {"faded", k_pink, 0xFFFFFF, 0.4f, 0, 20, false, true},
+        {"a white texel tinted", k_white, 0xB07030, 1, 0, 20, false, true},
+        {"channels full in texel or tint", k_mixed, 0x20FF80, 0.75f, 0, 20, false, true},
+        {"turned", k_pink, 0xFFFFFF, 0.6f, 0.3f, 20, false, true},
+        {"tint and texel short of full in one channel", k_pink, 0x808080, 1, 0, 20, false, false},
+        {"smaller than 64 pixels a side", k_pink, 0xFFFFFF, 0.4f, 0, 10, false, false},
+        {"filtered", k_pink, 0xFFFFFF, 0.4f, 0, 20, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> spotted(16, c.texel);
+        spotted[15] = k_odd;
+        const int32_t plain[2] = {MakePage(4, 4, std::vector<uint32_t>(16, c.texel)),
+                                  MakePage(4, 4, std::vector<uint32_t>(16, c.texel))};
+        const int32_t spotted_pages[2] = {MakePage(4, 4, spotted), MakePage(4, 4, spotted)};
+        RenderStates().PushState();
+        GpuState_SetTexFilter(0, c.linear);
+        // Both quads centred on the view's centre pixel, 4 target pixels of `scale` pixels each.
+        // (An entry's answer is kept with the entry, which lives as long as its page.)
+        TPE entries[2][2];
+        for (int i = 0; i < 2; ++i) {
+            entries[0][i] = TPE{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(plain[i])};
+            entries[1][i] = TPE{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(spotted_pages[i])};
+        }
+        const auto draw_both = [&](TPE pair[2]) {
+            return Count([&] {
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_TRUE(TPE_Draw(&pair[i], 2, 2, 32.5f, 24.5f, c.scale, c.scale, c.angle, c.colour, c.alpha));
+            });
+        };
+        // The first draw of an entry reads its texels back (a flush between the two quads);
+        // the answer is kept for the next.
+        draw_both(entries[0]);
+        Graphics_Clear(k_grey, 1.0f, 3);
+        const auto drawn = draw_both(entries[0]);
+        EXPECT_EQ(drawn.first, 8);
+        EXPECT_EQ(drawn.second, c.untextured ? 1 : 2);
+        const uint32_t got = Pixel(32, 24);
+        Graphics_Clear(k_grey, 1.0f, 3);
+        EXPECT_EQ(draw_both(entries[1]).second, 2);
+        EXPECT_EQ(got, Pixel(32, 24));
+        RenderStates().PopState(false);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 using namespace gfx_test;
 
 namespace {
@@ -219,6 +222,71 @@ TEST_F(BatcherTest, CustomFormatsPickTheBuiltinShaderByTheirUsages) {
     Batch_AllocVerts(k_prim_triangle_list, nullptr, 0x1000123, 3);
     Batch_Flush();
     EXPECT_NE(m_capture.Console().find("Invalid vertex format: 0x1000123\n"), std::string::npos);
+}
+
+// A batch of the white texture (the shapes' texture) is drawn by the program untextured
+// rectangles are drawn by, and leaves the pixels another all-white texture's quads leave through
+// the textured program, whatever the built-in pixel work does with the colour: translucent over
+// a colour, fogged half way, or alpha tested on either side of the reference.
+TEST_F(BatcherTest, TheWhiteTexturesBatchesAreDrawnUntexturedWithTheSamePixels) {
+    GRTexture* white = WhiteTexture_Get();
+    ASSERT_NE(white, nullptr);
+    GRTexture* own = MakeRgba(2, 2, {k_white, k_white, k_white, k_white});
+    gfx::RenderStateManager& rs = gfx::RenderStates();
+    const auto program = [] {
+        GLint p = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &p);
+        return p;
+    };
+    const struct {
+        const char* name;
+        void (*set)(gfx::RenderStateManager&);
+        uint32_t colour;
+    } cases[] = {
+        {"translucent", [](gfx::RenderStateManager&) {}, 0x9930B0E0u},
+        {"fogged half way",
+         [](gfx::RenderStateManager& r) {
+             r.SetRenderState(gfx::k_rs_fogenable, 1);
+             r.SetRenderState(gfx::k_rs_fogcolor, 0x0000FF);
+             r.SetRenderState(gfx::k_rs_fogstart, gfx::FloatBits(15950.0f));
+             r.SetRenderState(gfx::k_rs_fogend, gfx::FloatBits(16050.0f));
+         },
+         0xFFFF4020u},
+        {"alpha above the reference",
+         [](gfx::RenderStateManager& r) {
+             r.SetRenderState(gfx::k_rs_alphatestenable, 1);
+             r.SetRenderState(gfx::k_rs_alphatestref, 128);
+         },
+         0x8140C080u},
+        {"alpha at the reference",
+         [](gfx::RenderStateManager& r) {
+             r.SetRenderState(gfx::k_rs_alphatestenable, 1);
+             r.SetRenderState(gfx::k_rs_alphatestref, 128);
+         },
+         0x8040C080u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics_Clear(0xFF000000u, 1.0f, 3);
+        Rect16(0, 0, 40, 10, 0xFF2080FFu);
+        Batch_Flush();
+        rs.PushState();
+        c.set(rs);
+        Quad24(white, 0, 0, 16, 8, c.colour);
+        Batch_Flush();
+        const GLint drawn_white = program();
+        Quad24(own, 20, 0, 36, 8, c.colour);
+        Batch_Flush();
+        const GLint drawn_own = program();
+        Rect16(0, 20, 8, 28, c.colour);
+        Batch_Flush();
+        const GLint drawn_untextured = program();
+        rs.PopState(false);
+        EXPECT_EQ(drawn_white, drawn_untextured);
+        EXPECT_NE(drawn_white, drawn_own);
+        EXPECT_EQ(Pixel(8, 4), Pixel(28, 4));
+        EXPECT_EQ(Pixel(1, 1), Pixel(21, 1));
+    }
 }
 
 // The built-in programs are built at their first draw; a device made afresh (as after a loss)
