@@ -8,7 +8,12 @@ namespace game::title {
 
 namespace {
 // Twelve bands leave out all but a twenty-fourth of each piece's see-through half; every band is
-// one more quad in the same batch.
+// one more quad in the same batch. Finer parts shade fewer pixels yet do not make the title any
+// cheaper on the software rasteriser, and may make it dearer: it shades pixels in blocks of 4 x 4,
+// a block that two triangles share (along a quad's diagonal, or where two parts meet) is shaded
+// for each, and a thin band is little but such blocks. Thirty or forty-eight bands here, with the
+// logo in bands of 4 or 8 rows following its glow, shaded 7 % fewer pixels of the window and
+// left the rasteriser's threads as busy or busier, so the fragment count alone is no guide.
 constexpr int k_corner_bands = 12;
 // The diagonal's soft edge reaches a pixel or so past it.
 constexpr double k_corner_edge = 3;
