@@ -397,6 +397,23 @@ TEST_F(Tooltips, PointingAtACardOnTheBoardOpensItsTooltip)
 
 // A card's tooltip closes once the pointer leaves the card for a panel over the board, the
 // heads-up display or the open spellbook, as it does when the pointer leaves it for bare board.
+// A stack's summary asked for while the hand names a card that is gone (the stardrops in the hand
+// spent on a purchase before the pointer let go: seed 6's day 122) sums up the stack under the
+// pointer, where it read the gone card's place and stopped the game on the error.
+TEST_F(Tooltips, AStacksSummaryWhileTheHandHoldsACardThatIsGoneSumsUpTheStack)
+{
+    const Value a = card("cForest", 3000, 2000);
+    const Value b = card("cStardrop", 3000, 2000, a);
+    const Value gone = card("cStardrop", 3600, 2000);
+    Call(s(), "instance_destroy", {gone});
+    ASSERT_EQ(Call(s(), "instance_exists", {gone}).truthy(), false);
+    set_global("mouseState", Value("grabbing"));
+    set_global("grabbedCardID", gone);
+    const Box box = tooltip(b);
+    EXPECT_NE(box.text.find("x 1"), std::string::npos) << Escaped(box.text);
+    set_global("mouseState", Value("neutral"));
+}
+
 TEST_F(Tooltips, LeavingACardForAPanelClosesItsTooltip)
 {
     for (const char* panel : {"hud", "spellbook"}) {

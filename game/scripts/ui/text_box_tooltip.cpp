@@ -137,7 +137,10 @@ void stack_summary(Frame& f, const game::tooltip::Target& t)
     using namespace game::tooltip;
     Value anchor = t.card;
     if (t.first != -1) anchor = t.first;
-    if (global[mouseState] == "grabbing") anchor = global[grabbedCardID];
+    // The card in the hand, while it still exists: a purchase paid with the stardrops in the
+    // hand spends them before the pointer lets go, and the summary of the stack under it would
+    // otherwise read the place of a card that is gone (an error no script catches).
+    if (global[mouseState] == "grabbing" && instance_exists(global[grabbedCardID]).truthy()) anchor = global[grabbedCardID];
 
     const Value nearby = ds_list_create();
     nearby_cards_list(anchor, nearby, 10);
