@@ -405,6 +405,81 @@ TEST(RTree, InsertionPrefersLeastEnlargementThenSmallerArea)
     EXPECT_TRUE(holds(big, item(8)));
 }
 
+// Whether the subtree under node holds the item.
+bool subtree_holds(const RTree::Node* node, CInstance* who)
+{
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (node->level == 0 ? node->entries[i].item == who : subtree_holds(node->entries[i].child, who)) return true;
+    }
+    return false;
+}
+
+// The branch a descent takes below a node, weighed entry by entry as the rule reads: the entry
+// whose cover grows least to take the rectangle, of those the smaller cover, of those the first.
+int32_t rule_branch(const RTree::Node* node, const RTreeRect& q)
+{
+    int32_t best = 0;
+    float best_growth = 0, best_area = 0;
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTreeRect& e = node->entries[i].rect;
+        const float own = (e.max_x - e.min_x) * (e.max_y - e.min_y);
+        const float lo_x = std::min(q.min_x, e.min_x), lo_y = std::min(q.min_y, e.min_y);
+        const float hi_x = std::max(q.max_x, e.max_x), hi_y = std::max(q.max_y, e.max_y);
+        const float growth = (hi_x - lo_x) * (hi_y - lo_y) - own;
+        if (i == 0 || growth < best_growth || (growth == best_growth && own < best_area)) {
+            best = i;
+            best_growth = growth;
+            best_area = own;
+        }
+    }
+    return best;
+}
+
+// The descent from the root goes where the rule says, ties included: boxes on a whole-pixel grid
+// (so that many covers grow alike, or not at all), zeros of both signs, and a box with a NaN edge,
+// whose comparisons answer by the order the entries are weighed in.
+TEST(RTree, TheDescentTakesTheBranchTheRuleNames)
+{
+    const float nan = std::nanf("");
+    for (uint32_t seed : {5u, 61u, 4242u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> cell(0, 12), span(0, 3);
+        RTree tree(16);
+        for (int i = 0; i < 120; ++i) {
+            const float x = float(cell(rng) * 10), y = float(cell(rng) * 10);
+            tree.Insert(RTreeRect{x, y, x + float(span(rng) * 10), y + float(span(rng) * 10)}, item(i));
+        }
+        ASSERT_GE(tree.RootLevel(), 2);
+        std::vector<RTreeRect> placed;
+        for (int i = 0; i < 300; ++i) {
+            const float x = float(cell(rng) * 10), y = float(cell(rng) * 10);
+            placed.push_back(RTreeRect{x, y, x + float(span(rng) * 10), y + float(span(rng) * 10)});
+        }
+        placed.push_back(RTreeRect{-0.0f, -0.0f, 0.0f, 0.0f});
+        placed.push_back(RTreeRect{0.0f, 0.0f, -0.0f, -0.0f});
+        placed.push_back(RTreeRect{nan, 20, 30, 40});
+        placed.push_back(RTreeRect{20, nan, nan, 40});
+        int next = 1000;
+        for (const RTreeRect& q : placed) {
+            SCOPED_TRACE(std::to_string(q.min_x) + "," + std::to_string(q.min_y) + " " + std::to_string(q.max_x) + "," +
+                         std::to_string(q.max_y));
+            const RTree::Node* root = tree.Root();
+            const int32_t levels = tree.RootLevel();
+            const int32_t want = rule_branch(root, q), count = root->count;
+            CInstance* who = item(next++);
+            tree.Insert(q, who);
+            // A split of the root makes a new root over it: the rule was for the root as it stood.
+            if (tree.RootLevel() != levels) continue;
+            // The branch taken may have split, its new sibling put last in the root.
+            const bool split = root->count > count;
+            ASSERT_TRUE(subtree_holds(root->entries[want].child, who) ||
+                        (split && subtree_holds(root->entries[root->count - 1].child, who)))
+                << "filed under another branch than entry " << want;
+        }
+    }
+}
+
 TEST(RTree, SegmentSearchWidensRightAndBottomEdges)
 {
     RTreeRect r{10, 10, 20, 20};
