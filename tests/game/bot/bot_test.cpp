@@ -974,3 +974,40 @@ TEST_F(BotWidenings, TheRoadsWorkGoesBeforeTheQuietQuartersFinds)
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_GE(p.count_of("cThirdWaypoint"), 1) << "the waypoint waited; " << Describe(p.cards());
 }
+
+// Seed 16's day-133 board cut to the chaos witch and the trade hub (so no moondrop is kept for a
+// hub still to come), with the ancient empire laid beside her, its first quest (two moondrops)
+// and three moondrops: the empire asks for nothing else before its next quest, and each quest it
+// gives comes only once the last is answered, so a first quest left lying (the chaos witch's of
+// seeds 4 and 8 from the fourth widening on; seed 8's of day 82 with four moondrops beside it)
+// held the empire at 0.3 of the 0.8 above which it befriends the witch and gives the Ancient
+// Waypoint's blueprint, a sword and a shield. The two moondrops are laid on the quest, which
+// pays the empire its friendship and goes (before this the board's beacon took them).
+TEST_F(BotWidenings, TheEmpiresFirstQuestIsAnsweredWithTwoMoondrops)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub", 16);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cTradeHub"), 1);
+    const double witch = p.global("witchCard").real();
+    double empire = -1, quest = -1;
+    bot::MakeCardBeside(p, "cAncientEmpire", witch, &empire);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cAncientQuest0", witch, &quest);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cMoondrop", 3, witch);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("ancientEmpireID").real(), empire);
+    const double friendship = p.var(empire, "friendship").real();
+    ASSERT_NEAR(friendship, 0.3, 1e-9);
+
+    bot::Options o;
+    o.seed = 16;
+    o.last_day = 134;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 6000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cAncientQuest0"), 0) << "the quest waits; " << Describe(p.cards());
+    ASSERT_TRUE(p.exists(empire));
+    EXPECT_NEAR(p.var(empire, "friendship").real(), friendship + 0.2, 1e-9);
+    EXPECT_EQ(p.count_of("cMoondrop"), 1);
+}

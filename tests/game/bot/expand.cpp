@@ -36,6 +36,11 @@ bool quests_to_come(Player& p)
 
 bool quest_lies(Player& p, const char* key) { return p.count_of(key) > 0; }
 
+// What each answered quest adds to the empire's friendship, and the mark above which it turns
+// friendly (the game's own figures).
+constexpr double k_quest_friendship = 0.2;
+constexpr double k_friendly_above = 0.8;
+
 } // namespace
 
 int NextWidening(Player& p) { return int(p.global("expansionsPerformed").real()) + 1; }
@@ -209,6 +214,15 @@ bool Spared(Player& p, const Card& enemy)
     for (const Card& e : p.cards_of("cAncientEmpire"))
         if (p.var(e.id, "friendshipState").text() != "Hostile") return true;
     return p.global("ancientEmpireID").real() != -1 && p.var(enemy.id, "color").real() == k_white;
+}
+
+bool Befriends(Player& p)
+{
+    const std::vector<Card> empire = p.cards_of("cAncientEmpire");
+    if (empire.empty() || p.global("currentWitch").text() != "chaos") return false;
+    int quests = std::max(0, 3 - int(p.global("previousAncientQuest").real()));
+    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"}) quests += quest_lies(p, q);
+    return p.var(empire[0].id, "friendship").real() + k_quest_friendship * quests > k_friendly_above;
 }
 
 int Wanted(Player& p, const std::string& product)

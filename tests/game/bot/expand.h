@@ -61,6 +61,13 @@ int Stored(scenario_player::Player& p, const std::string& key);
 // friendship to nothing, it turns hostile, and every quest of its goes with it.
 bool Spared(scenario_player::Player& p, const scenario_player::Card& enemy);
 
+// Whether the bot seeks the empire's friendship: the empire stands, the quests it still gives
+// (the one lying counted) would lift its friendship past the mark above which it befriends the
+// witch, giving the Ancient Waypoint's blueprint and a pack that holds a sword and a shield, and
+// the witch takes the widenings that bring those quests (the chaos witch: WideningWanted). Its
+// first quest, two moondrops, is then answered as the road's work.
+bool Befriends(scenario_player::Player& p);
+
 // The count of a product the ancient quests ask the bot to make: one more First Waypoint than
 // stands while the second quest lies on the board, and one more village of the product's kind
 // while the third does (any village made answers it). Zero otherwise.

@@ -462,6 +462,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1 && !(product == "cVillageUpgrade" && MakerWaitsForASlot(p)))
         return false;
+    // And two more for the empire's first quest while it lies and the bot seeks the empire's
+    // friendship (the hub's first): the empire gives no other quest while it lies unanswered, and
+    // on seed 8's board of day 82 it lay so from the fourth widening with four moondrops about.
+    if (takes("cMoondrop") > 0 && product != "cTradeHub" && product != "cAncientQuest0" && p.count_of("cAncientQuest0") > 0 &&
+        expand::Befriends(p) && p.count_of("cMoondrop") - takes("cMoondrop") < 2 + (due(p, "cTradeHub") ? 1 : 0))
+        return false;
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
