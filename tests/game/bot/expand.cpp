@@ -61,14 +61,46 @@ int Stored(Player& p, const std::string& key)
     return n;
 }
 
+namespace {
+
+// Whether the road has no nearer way to what the empire's friendship gives: the Ancient Waypoint
+// is still to be raised and its blueprint is not learned, or a sword or a shield is still to come
+// with no blueprint of its forge learned (none stands).
+bool road_waits_for_the_empire(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
+    const auto learned = [&](const char* bp) { return p.count_of(bp) > 0 || road::InBook(p, bp); };
+    const auto unforged = [&](const char* arm, const char* forge, const char* bp) {
+        return p.count_of(arm) == 0 && p.count_of(forge) == 0 && !learned(bp);
+    };
+    return !learned("cAncientWaypointBlueprint") || unforged("cShield", "cArmory", "cArmoryBlueprint") ||
+           unforged("cSword", "cBlacksmith", "cBlacksmithBlueprint");
+}
+
+} // namespace
+
+bool EmpireIsTheWay(Player& p)
+{
+    if (!Befriends(p) || !road_waits_for_the_empire(p)) return false;
+    // A widening made while a quest lies brings none.
+    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"})
+        if (quest_lies(p, q)) return false;
+    // The hive's nightly blows met with two heals at hand and the witch at most a point short.
+    const std::vector<Card> witch = p.cards_of("cWitch");
+    if (witch.empty() || !road::InBook(p, "cHealBlueprint")) return false;
+    const double hp = p.var(witch[0].id, "currentHP").real(), most = p.var(witch[0].id, "hp").real();
+    return hp >= most - 1 && p.count_of("cSilversage") >= 4 && p.count_of("cReagents") >= 2;
+}
+
 bool WideningWanted(Player& p)
 {
     const int n = NextWidening(p);
     if (n <= 4) return true;
     if (n > 6 || !quests_to_come(p) || p.global("currentWitch").text() != "chaos") return false;
     // A hive's ogre strikes every night it stands in a slot: the widening waits until the witch
-    // has what the south's fights ask for (heals and fireballs at hand).
-    return road::SouthReady(p);
+    // has what the south's fights ask for (heals and fireballs at hand), or what its quest brings
+    // is the road's way on (EmpireIsTheWay).
+    return road::SouthReady(p) || EmpireIsTheWay(p);
 }
 
 bool FindsCount(Player& p)
