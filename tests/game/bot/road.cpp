@@ -1070,7 +1070,11 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         // 5's board of day 108 the board's only three reagents lay so under six silversage for
         // days, the armory standing with its umbral mana loose and no reagent for the shield, the
         // Ancient Waypoint's last material.
-        const bool own = cut >= 0 && makes(p, b.key, p.card(cut).key);
+        // A gem heart is none of that: the forge forges no more under its hearts, and the road's
+        // blueprints take them from loose piles only (seed 8's chaos board from its day-80 save
+        // kept two on its slotted forge from day 80 to day 100, twenty-four shards piling up and
+        // the armory's blueprint waiting in the book for a heart).
+        const bool own = cut >= 0 && makes(p, b.key, p.card(cut).key) && p.card(cut).key != "cGemHeart";
         bool buried = false;
         if (own) {
             const auto [from, to] = recipes.equal_range(b.key);
