@@ -680,22 +680,22 @@ TEST_F(BotRoad, GemHeartsLetGoOnTheSlottedForgeComeOffIt)
     PlayBriefly(p, 4000, [&] { return p.var(forge, "buildingSlotID").real() != -1 && p.card(forge).top == forge; });
     ASSERT_NE(p.var(forge, "buildingSlotID").real(), -1) << Describe(p.cards());
     ASSERT_EQ(p.card(forge).top, forge);
-    for (int i = 0; i < 2; ++i) {
-        double heart = -1;
-        const std::vector<Card> before = p.cards_of("cGemHeart");
-        const Card f = p.card(forge);
-        double x = 0, y = 0;
-        p.into_view(f.x, f.y);
-        ASSERT_TRUE(p.free_spot(f.x, f.y, &x, &y));
-        p.call("create_card", {knl::Value("cGemHeart"), knl::Value(x), knl::Value(y), knl::Value(false)});
-        p.s().step(30);
-        for (const Card& c : p.cards_of("cGemHeart"))
-            if (std::none_of(before.begin(), before.end(), [&](const Card& b) { return b.id == c.id; })) heart = c.id;
-        ASSERT_GE(heart, 0);
-        p.drop_onto(heart, p.card(forge).top);
-        p.s().step(20);
-        ASSERT_EQ(p.card(heart).top, p.card(forge).top) << "the heart lies on the forge's stack";
-    }
+    const int hearts = p.count_of("cGemHeart");
+    bot::MakePileBeside(p, "cGemHeart", 2, forge);
+    if (HasFatalFailure()) return;
+    // The new pile (that of the newest heart) carried by its bottom card onto the forge.
+    double newest = -1, pile = -1;
+    for (const Card& c : p.cards_of("cGemHeart")) newest = std::max(newest, c.id);
+    for (const Card& c : p.cards_of("cGemHeart"))
+        if (c.state == "placed" && c.top == p.card(newest).top) pile = c.id;
+    ASSERT_GE(pile, 0) << Describe(p.cards());
+    ASSERT_NE(p.card(pile).top, p.card(forge).top);
+    p.drop_onto(pile, p.card(forge).top);
+    p.s().step(20);
+    int on = 0;
+    for (const Card& c : p.cards_of("cGemHeart")) on += c.top == p.card(forge).top;
+    ASSERT_EQ(on, 2) << "both hearts lie on the forge's stack; " << Describe(p.cards());
+    ASSERT_EQ(p.count_of("cGemHeart"), hearts + 2);
     PlayBriefly(p, 1500, [&] { return p.card(forge).top == forge; });
     for (const Card& c : p.cards()) EXPECT_FALSE(c.key == "cGemHeart" && c.top == p.card(forge).top) << Describe(p.cards());
 }
