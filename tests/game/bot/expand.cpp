@@ -36,6 +36,17 @@ bool quests_to_come(Player& p)
 
 bool quest_lies(Player& p, const char* key) { return p.count_of(key) > 0; }
 
+// The empire's three quests, in the order it gives them.
+const char* const k_ancient_quests[] = {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"};
+
+// How many of them lie on the board.
+int quests_lying(Player& p)
+{
+    int n = 0;
+    for (const char* q : k_ancient_quests) n += quest_lies(p, q);
+    return n;
+}
+
 // What each answered quest adds to the empire's friendship, and the mark above which it turns
 // friendly (the game's own figures).
 constexpr double k_quest_friendship = 0.2;
@@ -83,8 +94,7 @@ bool EmpireIsTheWay(Player& p)
 {
     if (!Befriends(p) || !road_waits_for_the_empire(p)) return false;
     // A widening made while a quest lies brings none.
-    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"})
-        if (quest_lies(p, q)) return false;
+    if (quests_lying(p) > 0) return false;
     // The hive's nightly blows met with two heals at hand and the witch at most a point short.
     const std::vector<Card> witch = p.cards_of("cWitch");
     if (witch.empty() || !road::InBook(p, "cHealBlueprint")) return false;
@@ -252,8 +262,7 @@ bool Befriends(Player& p)
 {
     const std::vector<Card> empire = p.cards_of("cAncientEmpire");
     if (empire.empty() || p.global("currentWitch").text() != "chaos") return false;
-    int quests = std::max(0, 3 - int(p.global("previousAncientQuest").real()));
-    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"}) quests += quest_lies(p, q);
+    const int quests = std::max(0, 3 - int(p.global("previousAncientQuest").real())) + quests_lying(p);
     return p.var(empire[0].id, "friendship").real() + k_quest_friendship * quests > k_friendly_above;
 }
 
@@ -281,8 +290,8 @@ std::string Progress(Player& p)
         o << " empire " << p.var(empire[0].id, "friendshipState").text() << " " << p.var(empire[0].id, "friendship").real();
     if (p.count_of("cAncientEmpireFriendly") > 0) o << " empire Friendly";
     o << " quests " << p.global("previousAncientQuest").real();
-    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"})
-        if (p.count_of(q) > 0) o << " " << q;
+    for (const char* q : k_ancient_quests)
+        if (quest_lies(p, q)) o << " " << q;
     o << " ancient_blueprint " << p.count_of("cAncientWaypointBlueprint");
     // The storage chests and what they hold, by key.
     std::map<std::string, int> held;
