@@ -2450,6 +2450,9 @@ bool Bot::assemble_blueprints(bool road_only)
         if (r.inputs[0] == "cCauldronBlueprint" && !heals::CauldronWaits(m_p)) continue;
         int rank = phoenix::SpellRank(m_p, r.inputs[0], m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0);
         rank = heals::BuildRank(m_p, r.inputs[0], rank);
+        // The empire's first quest with the road's first buildings while the bot seeks its
+        // friendship: each quest it gives comes only once the last is answered.
+        if (r.inputs[0] == "cAncientQuest0" && expand::Befriends(m_p)) rank = 60;
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made

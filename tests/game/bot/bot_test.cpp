@@ -1022,3 +1022,83 @@ TEST_F(BotWidenings, TheRoadsWorkGoesBeforeTheQuietQuartersFinds)
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_GE(p.count_of("cThirdWaypoint"), 1) << "the waypoint waited; " << Describe(p.cards());
 }
+
+// Seed 16's day-133 board cut to the chaos witch and the trade hub (so no moondrop is kept for a
+// hub still to come), with the ancient empire laid beside her, its first quest (two moondrops)
+// and three moondrops: the empire asks for nothing else before its next quest, and each quest it
+// gives comes only once the last is answered, so a first quest left lying (the chaos witch's of
+// seeds 4 and 8 from the fourth widening on; seed 8's of day 82 with four moondrops beside it)
+// held the empire at 0.3 of the 0.8 above which it befriends the witch and gives the Ancient
+// Waypoint's blueprint, a sword and a shield. The two moondrops are laid on the quest, which
+// pays the empire its friendship and goes (before this the board's beacon took them).
+TEST_F(BotWidenings, TheEmpiresFirstQuestIsAnsweredWithTwoMoondrops)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub", 16);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cTradeHub"), 1);
+    const double witch = p.global("witchCard").real();
+    double empire = -1, quest = -1;
+    bot::MakeCardBeside(p, "cAncientEmpire", witch, &empire);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cAncientQuest0", witch, &quest);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cMoondrop", 3, witch);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("ancientEmpireID").real(), empire);
+    const double friendship = p.var(empire, "friendship").real();
+    ASSERT_NEAR(friendship, 0.3, 1e-9);
+
+    bot::Options o;
+    o.seed = 16;
+    o.last_day = 134;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 6000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.count_of("cAncientQuest0"), 0) << "the quest waits; " << Describe(p.cards());
+    ASSERT_TRUE(p.exists(empire));
+    EXPECT_NEAR(p.var(empire, "friendship").real(), friendship + 0.2, 1e-9);
+    EXPECT_EQ(p.count_of("cMoondrop"), 1);
+}
+
+// The same board with the empire answered its first quest (friendship 0.5, one quest given) and
+// four widenings made: the fifth lays a void hive, taken before only once the south's stock lay
+// ready, which this board never holds. Its quest and the sixth's lift the empire past 0.8, and the
+// friendship gives the sword this board waits for (no blacksmith, nor its blueprint, learned), as
+// on seed 12's chaos board of day 120, whose road had waited for the trade hub's blueprint from
+// day 100. With the witch whole and two heals at hand, the fortune chest laid beside her is
+// filled from a pile of stardrops and the board widens a fifth time.
+TEST_F(BotWidenings, TheChaosWitchWidensForTheEmpiresQuestWhenItIsTheRoadsWayOn)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub", 16);
+    if (HasFatalFailure()) return;
+    const double witch = p.global("witchCard").real();
+    ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok);
+    ASSERT_TRUE(p.s().set_global("expansionsPerformed", knl::Value(4.0)).ok);
+    ASSERT_TRUE(p.s().set_global("previousAncientQuest", knl::Value(1.0)).ok);
+    double empire = -1, chest = -1;
+    bot::MakeCardBeside(p, "cAncientEmpire", witch, &empire);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_var(empire, "friendship", knl::Value(0.5)).ok);
+    ASSERT_TRUE(p.s().set_global("expansionsCost", knl::Value(55.0)).ok);
+    bot::MakeCardBeside(p, "cFortuneChest", witch, &chest);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.var(chest, "storageChestContainsCountMax").real(), 55);
+    bot::MakePileBeside(p, "cSilversage", 4, witch);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cReagents", 2, witch);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cStardrop", 130, witch);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count_of("cBlacksmithBlueprint"), 0);
+    ASSERT_FALSE(bot::road::InBook(p, "cBlacksmithBlueprint"));
+    ASSERT_FALSE(bot::road::SouthReady(p));
+    EXPECT_TRUE(bot::expand::WideningWanted(p));
+
+    bot::Options o;
+    o.seed = 16;
+    o.last_day = 135;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 15000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_EQ(p.global("expansionsPerformed").real(), 5) << Describe(p.cards());
+}

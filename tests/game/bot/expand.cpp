@@ -36,6 +36,22 @@ bool quests_to_come(Player& p)
 
 bool quest_lies(Player& p, const char* key) { return p.count_of(key) > 0; }
 
+// The empire's three quests, in the order it gives them.
+const char* const k_ancient_quests[] = {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"};
+
+// How many of them lie on the board.
+int quests_lying(Player& p)
+{
+    int n = 0;
+    for (const char* q : k_ancient_quests) n += quest_lies(p, q);
+    return n;
+}
+
+// What each answered quest adds to the empire's friendship, and the mark above which it turns
+// friendly (the game's own figures).
+constexpr double k_quest_friendship = 0.2;
+constexpr double k_friendly_above = 0.8;
+
 } // namespace
 
 int NextWidening(Player& p) { return int(p.global("expansionsPerformed").real()) + 1; }
@@ -56,14 +72,45 @@ int Stored(Player& p, const std::string& key)
     return n;
 }
 
+namespace {
+
+// Whether the road has no nearer way to what the empire's friendship gives: the Ancient Waypoint
+// is still to be raised and its blueprint is not learned, or a sword or a shield is still to come
+// with no blueprint of its forge learned (none stands).
+bool road_waits_for_the_empire(Player& p)
+{
+    if (p.global("ancientWaypointActivated").truthy() || p.count_of("cAncientWaypoint") > 0) return false;
+    const auto learned = [&](const char* bp) { return p.count_of(bp) > 0 || road::InBook(p, bp); };
+    const auto unforged = [&](const char* arm, const char* forge, const char* bp) {
+        return p.count_of(arm) == 0 && p.count_of(forge) == 0 && !learned(bp);
+    };
+    return !learned("cAncientWaypointBlueprint") || unforged("cShield", "cArmory", "cArmoryBlueprint") ||
+           unforged("cSword", "cBlacksmith", "cBlacksmithBlueprint");
+}
+
+} // namespace
+
+bool EmpireIsTheWay(Player& p)
+{
+    if (!Befriends(p) || !road_waits_for_the_empire(p)) return false;
+    // A widening made while a quest lies brings none.
+    if (quests_lying(p) > 0) return false;
+    // The hive's nightly blows met with two heals at hand and the witch at most a point short.
+    const std::vector<Card> witch = p.cards_of("cWitch");
+    if (witch.empty() || !road::InBook(p, "cHealBlueprint")) return false;
+    const double hp = p.var(witch[0].id, "currentHP").real(), most = p.var(witch[0].id, "hp").real();
+    return hp >= most - 1 && p.count_of("cSilversage") >= 4 && p.count_of("cReagents") >= 2;
+}
+
 bool WideningWanted(Player& p)
 {
     const int n = NextWidening(p);
     if (n <= 4) return true;
     if (n > 6 || !quests_to_come(p) || p.global("currentWitch").text() != "chaos") return false;
     // A hive's ogre strikes every night it stands in a slot: the widening waits until the witch
-    // has what the south's fights ask for (heals and fireballs at hand).
-    return road::SouthReady(p);
+    // has what the south's fights ask for (heals and fireballs at hand), or what its quest brings
+    // is the road's way on (EmpireIsTheWay).
+    return road::SouthReady(p) || EmpireIsTheWay(p);
 }
 
 bool FindsCount(Player& p)
@@ -211,6 +258,14 @@ bool Spared(Player& p, const Card& enemy)
     return p.global("ancientEmpireID").real() != -1 && p.var(enemy.id, "color").real() == k_white;
 }
 
+bool Befriends(Player& p)
+{
+    const std::vector<Card> empire = p.cards_of("cAncientEmpire");
+    if (empire.empty() || p.global("currentWitch").text() != "chaos") return false;
+    const int quests = std::max(0, 3 - int(p.global("previousAncientQuest").real())) + quests_lying(p);
+    return p.var(empire[0].id, "friendship").real() + k_quest_friendship * quests > k_friendly_above;
+}
+
 int Wanted(Player& p, const std::string& product)
 {
     if (!empire_stands(p)) return 0;
@@ -235,8 +290,8 @@ std::string Progress(Player& p)
         o << " empire " << p.var(empire[0].id, "friendshipState").text() << " " << p.var(empire[0].id, "friendship").real();
     if (p.count_of("cAncientEmpireFriendly") > 0) o << " empire Friendly";
     o << " quests " << p.global("previousAncientQuest").real();
-    for (const char* q : {"cAncientQuest0", "cAncientQuest1", "cAncientQuest2"})
-        if (p.count_of(q) > 0) o << " " << q;
+    for (const char* q : k_ancient_quests)
+        if (quest_lies(p, q)) o << " " << q;
     o << " ancient_blueprint " << p.count_of("cAncientWaypointBlueprint");
     // The storage chests and what they hold, by key.
     std::map<std::string, int> held;

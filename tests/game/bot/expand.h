@@ -22,8 +22,9 @@ int NextWidening(scenario_player::Player& p);
 // empire with its two sentinels, white while the empire is at peace. The fifth and sixth lay a
 // void hive each, which breeds an ogre into its slots every night: they are taken only while the
 // empire still waits for a quest (each quest comes with a widening) and the chaos witch, the one
-// witch whose blows raze a hive, stands ready for the south's fights. Never after that: from the
-// seventh on they bring hives alone. And only with a spell's worth of daylight left.
+// witch whose blows raze a hive, stands ready for the south's fights, or the quest is the road's
+// way on (EmpireIsTheWay). Never after that: from the seventh on they bring hives alone. And only
+// with a spell's worth of daylight left.
 bool WideningWanted(scenario_player::Player& p);
 
 // Whether a regular find made now brings the next widening nearer: the game counts the finds
@@ -60,6 +61,21 @@ int Stored(scenario_player::Player& p, const std::string& key);
 // angered (a white sentinel strikes no one at night). A sentinel's fall sets the empire's
 // friendship to nothing, it turns hostile, and every quest of its goes with it.
 bool Spared(scenario_player::Player& p, const scenario_player::Card& enemy);
+
+// Whether the bot seeks the empire's friendship: the empire stands, the quests it still gives
+// (the one lying counted) would lift its friendship past the mark above which it befriends the
+// witch, giving the Ancient Waypoint's blueprint and a pack that holds a sword and a shield, and
+// the witch takes the widenings that bring those quests (the chaos witch: WideningWanted). Its
+// first quest, two moondrops, is then answered as the road's work.
+bool Befriends(scenario_player::Player& p);
+
+// Whether the next quest of the empire's is the road's way on, so that the chaos witch takes the
+// hive widenings that bring the second and third quests before the south is ready: the bot seeks
+// the empire's friendship (Befriends), no quest of its lies (a widening made then brings none),
+// the road has no nearer way to what the friendship gives (the Ancient Waypoint's blueprint not
+// learned, or a sword or a shield to come with no forge of it standing or learned), and the witch
+// meets the hive's nightly blows at most a point short with two heals at hand.
+bool EmpireIsTheWay(scenario_player::Player& p);
 
 // The count of a product the ancient quests ask the bot to make: one more First Waypoint than
 // stands while the second quest lies on the board, and one more village of the product's kind

@@ -462,6 +462,12 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     if (takes("cMoondrop") > 0 && product != "cTradeHub" && due(p, "cTradeHub") &&
         p.count_of("cMoondrop") - takes("cMoondrop") < 1 && !(product == "cVillageUpgrade" && MakerWaitsForASlot(p)))
         return false;
+    // And two more for the empire's first quest while it lies and the bot seeks the empire's
+    // friendship (the hub's first): the empire gives no other quest while it lies unanswered, and
+    // on seed 8's board of day 82 it lay so from the fourth widening with four moondrops about.
+    if (takes("cMoondrop") > 0 && product != "cTradeHub" && product != "cAncientQuest0" && p.count_of("cAncientQuest0") > 0 &&
+        expand::Befriends(p) && p.count_of("cMoondrop") - takes("cMoondrop") < 2 + (due(p, "cTradeHub") ? 1 : 0))
+        return false;
     if (takes("cGemHeart") > 0 && std::find(std::begin(k_heart_buildings), std::end(k_heart_buildings), product) == std::end(k_heart_buildings))
         for (const char* b : k_heart_buildings)
             if (due(p, b)) return false;
@@ -1064,7 +1070,11 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
         // 5's board of day 108 the board's only three reagents lay so under six silversage for
         // days, the armory standing with its umbral mana loose and no reagent for the shield, the
         // Ancient Waypoint's last material.
-        const bool own = cut >= 0 && makes(p, b.key, p.card(cut).key);
+        // A gem heart is none of that: the forge forges no more under its hearts, and the road's
+        // blueprints take them from loose piles only (seed 8's chaos board from its day-80 save
+        // kept two on its slotted forge from day 80 to day 100, twenty-four shards piling up and
+        // the armory's blueprint waiting in the book for a heart).
+        const bool own = cut >= 0 && makes(p, b.key, p.card(cut).key) && p.card(cut).key != "cGemHeart";
         bool buried = false;
         if (own) {
             const auto [from, to] = recipes.equal_range(b.key);

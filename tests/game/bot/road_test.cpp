@@ -666,6 +666,40 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
 }
 
+// The same board once the forge has its slot, with two gem hearts let go on its stack (seed 8's
+// chaos board from its day-80 save held two so on its slotted forge from day 80 to day 100: the
+// forge forged no more under them, twenty-four shards piling up, and the armory's blueprint, in
+// the book from day 85, waited for a heart lying loose). A heart is the forge's own making, which
+// the slotted building's stack kept as it keeps the herbalist's silversage for its harvest; a
+// heart comes off, and goes where the road takes it.
+TEST_F(BotRoad, GemHeartsLetGoOnTheSlottedForgeComeOffIt)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    PlayBriefly(p, 4000, [&] { return p.var(forge, "buildingSlotID").real() != -1 && p.card(forge).top == forge; });
+    ASSERT_NE(p.var(forge, "buildingSlotID").real(), -1) << Describe(p.cards());
+    ASSERT_EQ(p.card(forge).top, forge);
+    const int hearts = p.count_of("cGemHeart");
+    bot::MakePileBeside(p, "cGemHeart", 2, forge);
+    if (HasFatalFailure()) return;
+    // The new pile (that of the newest heart) carried by its bottom card onto the forge.
+    double newest = -1, pile = -1;
+    for (const Card& c : p.cards_of("cGemHeart")) newest = std::max(newest, c.id);
+    for (const Card& c : p.cards_of("cGemHeart"))
+        if (c.state == "placed" && c.top == p.card(newest).top) pile = c.id;
+    ASSERT_GE(pile, 0) << Describe(p.cards());
+    ASSERT_NE(p.card(pile).top, p.card(forge).top);
+    p.drop_onto(pile, p.card(forge).top);
+    p.s().step(20);
+    int on = 0;
+    for (const Card& c : p.cards_of("cGemHeart")) on += c.top == p.card(forge).top;
+    ASSERT_EQ(on, 2) << "both hearts lie on the forge's stack; " << Describe(p.cards());
+    ASSERT_EQ(p.count_of("cGemHeart"), hearts + 2);
+    PlayBriefly(p, 1500, [&] { return p.card(forge).top == forge; });
+    for (const Card& c : p.cards()) EXPECT_FALSE(c.key == "cGemHeart" && c.top == p.card(forge).top) << Describe(p.cards());
+}
+
 // The same board with a capri let go on the pen, which works it into a horn for most of a day:
 // none of the six gives its slot to the forge then. On the bot's road before, seed 13's forge
 // lay so beside sixteen shards from day 100 to the end of the run, and the road stopped at its
