@@ -243,16 +243,7 @@ protected:
         Load("bot/boards/" + folder, seed);
     }
     // The bot playing on to the morning of `day`, within `frames` frames.
-    bot::Result play_to(int day, uint64_t frames = 60000)
-    {
-        bot::Options o;
-        o.seed = m_seed;
-        o.last_day = day;
-        o.round_trip_every = 0;
-        const bot::Result r = bot::PlayOn(*m_p, o, frames);
-        RecordProperty("frames", std::to_string(m_p->s().frame()));
-        return r;
-    }
+    bot::Result play_to(int day, uint64_t frames = 60000) { return PlayTo(*m_p, m_seed, day, frames); }
     // How many cards of the key stand in a village's slot.
     int slotted_of(const std::string& key)
     {
@@ -1014,11 +1005,7 @@ TEST_F(BotWidenings, TheRoadsWorkGoesBeforeTheQuietQuartersFinds)
     }
     ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.75 * p.global("dayTimerMax").real())).ok);
 
-    bot::Options o;
-    o.seed = 18;
-    o.last_day = 101;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 20000);
+    const bot::Result r = PlayTo(p, 18, 101, 20000);
     ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
     EXPECT_GE(p.count_of("cThirdWaypoint"), 1) << "the waypoint waited; " << Describe(p.cards());
 }
@@ -1048,11 +1035,7 @@ TEST_F(BotWidenings, TheEmpiresFirstQuestIsAnsweredWithTwoMoondrops)
     const double friendship = p.var(empire, "friendship").real();
     ASSERT_NEAR(friendship, 0.3, 1e-9);
 
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 134;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 6000);
+    const bot::Result r = PlayTo(p, 16, 134, 6000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.count_of("cAncientQuest0"), 0) << "the quest waits; " << Describe(p.cards());
     ASSERT_TRUE(p.exists(empire));
@@ -1094,11 +1077,7 @@ TEST_F(BotWidenings, TheChaosWitchWidensForTheEmpiresQuestWhenItIsTheRoadsWayOn)
     ASSERT_FALSE(bot::road::SouthReady(p));
     EXPECT_TRUE(bot::expand::WideningWanted(p));
 
-    bot::Options o;
-    o.seed = 16;
-    o.last_day = 135;
-    o.round_trip_every = 0;
-    const bot::Result r = bot::PlayOn(p, o, 15000);
+    const bot::Result r = PlayTo(p, 16, 135, 15000);
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.global("expansionsPerformed").real(), 5) << Describe(p.cards());
 }

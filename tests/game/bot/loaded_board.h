@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/game/bot/bot.h"
 #include "tests/game/scenario_player.h"
 
 namespace bot {
@@ -60,6 +61,18 @@ protected:
         m_p->s().set_drawing(false);
         scenario_player::LoadTheFirstSlot(*m_p);
         return *m_p;
+    }
+    // The bot playing on from the loaded board to the morning of `day`, within `frames` frames,
+    // with no round trips of the save; the frames the game has run are kept as the test's property.
+    Result PlayTo(scenario_player::Player& p, int seed, int day, uint64_t frames)
+    {
+        Options o;
+        o.seed = seed;
+        o.last_day = day;
+        o.round_trip_every = 0;
+        const Result r = PlayOn(p, o, frames);
+        RecordProperty("frames", std::to_string(p.s().frame()));
+        return r;
     }
 
     std::unique_ptr<scenario::Scenario> m_game;

@@ -37,17 +37,6 @@ protected:
         if (!HasFatalFailure()) [&] { ASSERT_EQ(p.global("currentDay").real(), 63); }();
         return p;
     }
-    // The bot playing on from the loaded board to the morning of `day`, within `frames` frames.
-    bot::Result PlayTo(Player& p, int seed, int day, uint64_t frames)
-    {
-        bot::Options o;
-        o.seed = seed;
-        o.last_day = day;
-        o.round_trip_every = 0;
-        const bot::Result r = bot::PlayOn(p, o, frames);
-        RecordProperty("frames", std::to_string(p.s().frame()));
-        return r;
-    }
 };
 
 // The bot's own day-63 board of seed 16 (chaos): its first capri found the day before, the capri
