@@ -5,6 +5,8 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -93,6 +95,21 @@ bool left_aside(const std::vector<std::pair<std::string, std::string>>& all, con
     return false;
 }
 
+// A place as the comparison reads it: to a thousandth of a pixel. A card held against a wall may
+// be saved a ten-thousandth of a pixel past its edge and loaded on it (the player bot's seed 20,
+// day 69: a storage chest at x 2053.99988 saved again at 2054), the same board to every eye.
+std::string compared_value(const std::string& k, const std::string& v)
+{
+    if (k != "x" && k != "y" && k != "previousX" && k != "previousY") return v;
+    char* end = nullptr;
+    const double d = std::strtod(v.c_str(), &end);
+    if (end == v.c_str() || !std::isfinite(d)) return v;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", d == 0 ? 0.0 : d);
+    // Minus zero and a place that rounds to it read alike.
+    return std::string(text) == "-0.000" ? "0.000" : text;
+}
+
 // The record as one text of its fields in key order, so that two records of the same values
 // compare equal however their keys and numbers were written. `before`: the record as first
 // saved, whose leaping or carried card is to come back placed.
@@ -104,7 +121,7 @@ std::string canonical(const std::string& record, bool before)
     for (const auto& [k, v] : all) {
         if (k == "state" && before && (v == "jump" || v == "grabbed")) moving = true;
         if (left_aside(all, k, before)) continue;
-        out += k + "=" + v + "\n";
+        out += k + "=" + compared_value(k, v) + "\n";
     }
     if (moving) out += "state=placed\n";
     return out;
@@ -121,7 +138,7 @@ std::string canonical_after(const std::string& record, bool moving)
         if (moving && (k == "depth" || k == "savedCardBelowKey" || k == "x" || k == "y" || k == "previousX" ||
                        k == "previousY" || k == "state"))
             continue;
-        out += k + "=" + v + "\n";
+        out += k + "=" + compared_value(k, v) + "\n";
     }
     if (moving) out += "state=" + field(record, "state") + "\n";
     return out;

@@ -150,6 +150,20 @@ TEST(BoardRoundTrip, ASlotNamedForTheLoadAloneIsTheSameBoard)
     EXPECT_NE(BoardDifferences(named, elsewhere).find("x 2631 -> 2291"), std::string::npos);
 }
 
+// A card saved a ten-thousandth of a pixel past a wall's edge and loaded on it is the same board
+// (the player bot's seed 20, day 69: a storage chest at x 2053.99988 saved again at 2054); a
+// hundredth of a pixel is a move.
+TEST(BoardRoundTrip, APlaceTheLoadMovesByLessThanAThousandthOfAPixelIsTheSamePlace)
+{
+    const auto chest = [](const char* x) {
+        return std::string(R"([{"obj": "oCard", "x": )") + x + R"(, "y": 3878.00634765625, "key": "cStorageChest", "state": "placed"}])";
+    };
+    EXPECT_EQ(BoardDifferences(chest("2053.9998779296875"), chest("2054")), "");
+    EXPECT_EQ(BoardDifferences(chest("-0.0000001"), chest("0")), "");
+    const std::string moved = BoardDifferences(chest("2053.99"), chest("2054"));
+    EXPECT_NE(moved.find(" -> 2054"), std::string::npos) << moved;
+}
+
 } // namespace
 
 
