@@ -2191,6 +2191,28 @@ bool BlowsFellNothing(Player& p)
     return w >= 0 && p.global("southExpansionsPerformed").real() >= 1 && !king_come(p) && blow_of(p, w) < 3;
 }
 
+namespace {
+
+// Whether the enemy is one the warriors' raze waits for (burn_for): a striker out of the hives'
+// slots, each beast a raze bred among them, but the void lord.
+bool raze_waits_for(Player& p, const Card& c)
+{
+    return StrikesAtNight(p, c) && p.var(c.id, "stackable").truthy() && c.key != "cVoidBoss" &&
+           !(c.key == "cVoidOgre" && p.var(c.id, "buildingSlotID").real() != -1);
+}
+
+// The fireballs that fell the strikers the raze waits for (raze_waits_for), those burning on
+// them counted as thrown.
+int fire_before_the_raze(Player& p)
+{
+    int n = 0;
+    for (const Card& c : p.cards())
+        if (raze_waits_for(p, c)) n += int(std::ceil(std::max(0.0, hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4));
+    return n;
+}
+
+} // namespace
+
 bool BurnTheSouth(Player& p, Hands& h)
 {
     // The king's fight throws every fireball: on his day those its plan asks for, at each of the
@@ -2224,18 +2246,23 @@ bool BurnTheSouth(Player& p, Hands& h)
     if (!HoldsFire(p) || h.loose("cFireball").empty()) return false;
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : blow_of(p, w);
-    // (While warriors raze the hives, the fireballs their raze and the king's fight ask for are
-    // theirs: a beast left standing costs the witch a hit point a night, which a heal of two
-    // silversage and a reagent mends two of, where burning it takes three fireballs and their
-    // three spell pages, the scarcest of the south's goods. Seed 17's celestial witch burnt a
-    // beast and an ogre each morning from day 141 and had no fireball left on day 143, the hives
-    // at 63 of their 84 hit points.)
+    // While warriors raze the hives, a witch whose blows fell nothing burns the strikers out of
+    // the hives' slots before the raze takes another ogre (burn_for waits for them): a hive breeds
+    // only on a night its slot holds no enemy, its ogre and a beast, so each day of the raze
+    // leaves a beast more that strikes every night after. With the fire kept for the raze, seed
+    // 18's chef threw two fireballs a morning at an ogre from day 113 while the beasts bred so
+    // went unburnt, two to six of them, and she fell on day 120 with the hives at 51 of their 84
+    // hit points. Only the void lord (seven fireballs for his blow a night) waits for the fire
+    // the raze and the king's fight leave (RazeKeepsFire), where the night does not fell her.
+    // (Seed 17's celestial witch burnt a beast and an ogre each morning from day 141 and had no
+    // fireball left on day 143: the raze waits now, its hive's ogre in the slot breeding nothing.)
     // (Nor once the last hive has fallen, the king coming that night: his fight takes all she has.
     // Seed 17's celestial witch burnt six of her seventeen at the south's beasts on the afternoon
     // of day 160 and met him with eleven, and fell on day 164.)
     const bool kings_next = !chaos_witch(p) && p.count_of("cVoidHive") == 0 &&
                             fireballs_at_hand(p) <= std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs);
-    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !RazeKeepsFire(p) && !kings_next;
+    const bool keeps = RazeKeepsFire(p);
+    const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !kings_next;
     if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
         // While the night's blows would fell the witch, the enemy that the fewest fireballs fell
         // is burnt first. The south came with a dozen enemies to seed 16's witch of 10 hit points
@@ -2247,6 +2274,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
+            if (c.key == "cVoidBoss" && keeps && !fells) continue;
             double balls = c.key == "cVoidIcicle" ? 0 : std::ceil((hp_of(p, c.id) - 4 * BurningOn(p, c.id)) / 4);
             // An ogre in its hive's slot comes last: beaten there, the hive breeds two in the
             // morning and a beast besides (RazeHives takes it with its hive). Only a night that
@@ -2272,7 +2300,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
     for (const Card& c : p.cards_of("cVoidBoss"))
-        if (c.state == "placed" && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+        if (c.state == "placed" && !keeps && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)
@@ -2435,7 +2463,9 @@ std::vector<Card> ready_warriors(Player& p)
 // With no hive's slot bare, the ogre of the hive nearest its fall burnt for the warrior, with the
 // light left for the two fireballs to burn (some nine hundred frames each) and two of the
 // warrior's strikes (one where it fells the hive): the slot is bred anew at nightfall, so an ogre
-// burnt late buys a strike or none for two fireballs. Whether a fireball was thrown.
+// burnt late buys a strike or none for two fireballs. To a witch whose blows fell nothing, only
+// with the fire at hand for the strikers out of the slots too (BurnTheSouth burns them first):
+// the night after breeds the slot's ogre anew and a beast besides. Whether a fireball was thrown.
 bool burn_for(Player& p, Hands& h, const std::vector<Card>& hives, const Card& warrior)
 {
     for (const Card& hive : hives)
@@ -2445,7 +2475,9 @@ bool burn_for(Player& p, Hands& h, const std::vector<Card>& hives, const Card& w
         if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
         const double strikes = std::min(2.0, std::ceil(hp_of(p, hive.id) / std::max(1.0, blow_of(p, warrior.id))));
         if (!daylight_left(p, 1900 + k_warrior_strike * strikes)) return false;
-        if (hp_of(p, held) - 4 * BurningOn(p, held) <= 0) return false;  // burning to its end already
+        const double left = hp_of(p, held) - 4 * BurningOn(p, held);
+        if (left <= 0) return false;  // burning to its end already
+        if (BlowsFellNothing(p) && fireballs_at_hand(p) < std::ceil(left / 4) + fire_before_the_raze(p)) return false;
         return throw_at(p, h, held);
     }
     return false;

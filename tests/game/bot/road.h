@@ -353,10 +353,13 @@ bool HealPaysNow(scenario_player::Player& p);
 // under three): she burns every striker the fireballs at hand fell rather than keeping them.
 bool BlowsFellNothing(scenario_player::Player& p);
 
-// The south's fireballs: while the night would fell the witch (NightFells), the enemy that the
-// fewest fall to; then the icicle first, then the void lord while he has more hit points than a
-// blow of the witch's takes, then the ogre in a hive's slot once the day has room left to raze the
-// hive it leaves.
+// The south's fireballs: while the night would fell the witch (NightFells), or to a witch whose
+// blows fell nothing (BlowsFellNothing), the enemy that the fewest fall to; then the icicle first,
+// then the void lord while he has more hit points than a blow of the witch's takes, then the ogre
+// in a hive's slot once the day has room left to raze the hive it leaves. While warriors raze the
+// hives, the lord waits for the fire their raze and the king's fight leave (RazeKeepsFire), where
+// the night does not fell her, and the strikers out of the hives' slots come before the raze's
+// ogres (BurnForTheWarriors).
 bool BurnTheSouth(scenario_player::Player& p, Hands& h);
 
 // Whether the board is ready for the void king, who comes the night the south's last hive falls:
@@ -381,7 +384,8 @@ bool RazeHives(scenario_player::Player& p, Hands& h);
 // two fireballs burn one after the other, some eighteen hundred frames in all, and the warrior's
 // strikes (eighteen hundred frames each) wait for them. Thrown after two heals of seven hundred
 // frames each, seed 17's warrior went into the slot some 2800 frames into the day and struck the
-// hive three times a day.
+// hive three times a day. To a witch whose blows fell nothing, only with the fire at hand for the
+// strikers out of the hives' slots as well (the void lord aside), which BurnTheSouth burns first.
 bool BurnForTheWarriors(scenario_player::Player& p, Hands& h);
 
 // Whether the hives are razed by warrior familiars (RazeHives): the south open and a hive
@@ -393,7 +397,7 @@ bool WarriorsRaze(scenario_player::Player& p);
 // Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
 // fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze
 // still takes, and the fewest the king's fight asks for at the witch's best. Meanwhile a witch of
-// small blows burns no striker but where the night would fell her.
+// small blows burns no void lord but where the night would fell her.
 bool RazeKeepsFire(scenario_player::Player& p);
 
 // The bottom card of the card's stack (what a press there takes, with the whole stack).

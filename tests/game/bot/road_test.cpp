@@ -1328,54 +1328,74 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
     }
 }
 
-// While warriors raze the hives, the fireballs their ogres and the king's fight ask for are kept
-// from the south's other strikers: seed 17's celestial witch burnt a beast and an ogre each
-// morning from day 141 (five fireballs a day) and had none left on day 143. A hive of 21 hit
-// points takes two mornings' ogres, two fireballs each, and the king's fight at a blow of one
-// seventeen, so twenty-one are kept. Seed 10's chef board of day 27 (a blow of one) with the south
-// opened and a hive laid beside her, whose ogre stands in its slot and whose beast beside it, and
-// two reagents (with her seven silversage, two heals): with twenty-one fireballs at hand none is
-// thrown at the beast; with twenty-five the beast burns as before (no warrior stands, so nothing
-// else asks for them), and so it does with twenty-one and no heal in store, since then the
-// beast's nightly blow is mended by nothing.
-TEST_F(BotRoad, AWarriorsRazeKeepsItsFireballsFromTheSouthsBeasts)
+// While warriors raze the hives, a witch of small blows burns the strikers out of the hives'
+// slots before the raze takes another ogre: a hive breeds only on a night its slot holds no enemy
+// (its ogre and a beast), so each day of the raze leaves a beast more. With the fire kept for the
+// raze, seed 18's chef burnt two fireballs a morning at an ogre from day 113 while the beasts bred
+// so stood unburnt (two to six of them), and she fell on day 120 with the hives at 51 of their 84
+// hit points. The void lord alone (seven fireballs for his blow a night) waits for the fire the
+// raze and the king's fight leave (a hive of 21 hit points takes two mornings' ogres, two
+// fireballs each, and the king's fight at a blow of one seventeen). Seed 10's chef board of day
+// 27 (a blow of one, whole) with the south opened and a hive laid beside her, whose ogre stands
+// in its slot and whose beast beside it, two reagents (with her seven silversage, two heals), and
+// fireballs, at dawn; a void lord (his shieldlings gone) beside her, or a warrior lying ready and
+// a second hive (a last hive waits for the king's fight, KingsReady): the beasts burn in every
+// case; the lord only where the fire is more than the raze and the king keep; a slot's ogre only
+// for a warrior, and only with the fire for both beasts at hand besides its own two fireballs.
+TEST_F(BotRoad, AWarriorsRazeBurnsTheSouthsBeastsBeforeItsOgres)
 {
     struct Case {
-        int fireballs, reagents;
-        bool kept;
+        int fireballs;
+        bool lord, warrior;
+        bool kept, lord_burnt, ogre_burnt;
     };
-    for (const Case& c : {Case{21, 2, true}, Case{25, 2, false}, Case{21, 0, false}}) {
-        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.reagents) + " reagents");
-        double w = -1, hive = -1;
+    for (const Case& c : {Case{21, false, false, true, false, false}, Case{21, true, false, true, false, false},
+                          Case{25, true, false, false, true, false}, Case{7, false, true, true, false, false},
+                          Case{8, false, true, true, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs" + (c.lord ? ", the void lord" : "") + (c.warrior ? ", a warrior ready" : ""));
+        double w = -1, hive = -1, lord = -1, warrior = -1;
         Player& p = ChefSouthWithAHive(&w, &hive);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
-        ASSERT_EQ(p.cards_of("cVoidBeast").size(), 1u) << Describe(p.cards());
-        const double beast = p.cards_of("cVoidBeast").at(0).id;
-        LayBeside(p, w, "cReagents", c.reagents);
+        LayBeside(p, w, "cReagents", 2);
         if (HasFatalFailure()) return;
-        ASSERT_EQ(p.count_of("cReagents"), c.reagents);
-        ASSERT_GE(p.count_of("cSilversage"), 4);
+        if (c.lord) bot::MakeCardBeside(p, "cVoidBoss", w, &lord);
+        if (c.warrior) {
+            bot::MakeCardBeside(p, "cFamiliarWarrior", w, &warrior);
+            LayBeside(p, w, "cVoidHive", 1);
+            p.s().step(60);
+        }
+        if (HasFatalFailure()) return;
+        const size_t hives = c.warrior ? 2 : 1;
+        ASSERT_EQ(p.cards_of("cVoidHive").size(), hives);
+        ASSERT_EQ(p.cards_of("cVoidBeast").size(), hives) << Describe(p.cards());
+        ASSERT_EQ(p.cards_of("cVoidOgre").size(), hives) << Describe(p.cards());
+        for (const Card& o : p.cards_of("cVoidOgre")) ASSERT_NE(p.var(o.id, "buildingSlotID").real(), -1) << "an ogre is not in its hive's slot";
+        ASSERT_EQ(p.count_of("cVoidShieldling"), 0);
         const Card at = p.card(w);
         for (int i = 0; i < c.fireballs; ++i)
             p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        // At dawn: the ogre is burnt for a warrior only with the day's light for its strikes.
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
         p.s().step(30);
         ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
         ASSERT_TRUE(bot::road::WarriorsRaze(p));
         ASSERT_TRUE(bot::road::BlowsFellNothing(p));
-        ASSERT_FALSE(bot::road::NightFells(p)) << "two strikers do not fell a whole witch";
-        EXPECT_EQ(bot::road::RazeKeepsFire(p), c.kept);
+        ASSERT_FALSE(bot::road::NightFells(p)) << "the strikers do not fell a whole witch";
+        ASSERT_EQ(bot::road::RazeKeepsFire(p), c.kept);
+        const std::vector<Card> beasts = p.cards_of("cVoidBeast"), ogres = p.cards_of("cVoidOgre");
         PlayBriefly(p, 2000);
-        if (c.kept) {
-            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "a fireball the raze keeps was thrown\n" << Describe(p.cards());
-            EXPECT_EQ(bot::road::BurningOn(p, beast), 0);
-        } else {
-            EXPECT_LT(p.count_of("cFireball"), c.fireballs) << Describe(p.cards());
-            EXPECT_TRUE(!p.exists(beast) || bot::road::BurningOn(p, beast) > 0 || p.var(beast, "currentHP").real() < 11)
-                << "the beast was not burnt\n" << Describe(p.cards());
+        for (const Card& b : beasts)
+            EXPECT_TRUE(!p.exists(b.id) || bot::road::BurningOn(p, b.id) > 0 || p.var(b.id, "currentHP").real() < 11)
+                << "a beast was not burnt\n" << Describe(p.cards());
+        if (c.lord) {
+            EXPECT_EQ(!p.exists(lord) || bot::road::BurningOn(p, lord) > 0 || p.var(lord, "currentHP").real() < 25, c.lord_burnt)
+                << Describe(p.cards());
         }
-        // The ogre in the hive's slot is the warriors' to burn, and none stands ready.
-        for (const Card& o : p.cards_of("cVoidOgre")) EXPECT_EQ(bot::road::BurningOn(p, o.id), 0) << "the slot's ogre was burnt";
+        bool ogre_burnt = false;
+        for (const Card& o : ogres)
+            ogre_burnt = ogre_burnt || !p.exists(o.id) || bot::road::BurningOn(p, o.id) > 0 || p.var(o.id, "currentHP").real() < 7;
+        EXPECT_EQ(ogre_burnt, c.ogre_burnt) << Describe(p.cards());
     }
 }
 
