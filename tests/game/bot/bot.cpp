@@ -27,6 +27,7 @@
 #include "knl_assets.h"
 #include "tests/game/bot/board_checks.h"
 #include "tests/game/bot/expand.h"
+#include "tests/game/bot/haze.h"
 #include "tests/game/bot/heals.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/phoenix.h"
@@ -1728,8 +1729,7 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
             // that day with fifty mana, seventeen spell pages and thirty reagents in store.
             if (m_p.exists(id) && !heals::WithinReach(m_p, id, onto)) heals::BringWithinReach(m_p, id, onto);
             if (!m_p.exists(id) || !m_p.exists(onto)) return false;
-            heals::CentreBetween(m_p, id, onto);
-            if (m_p.stack_onto(id, onto)) return true;
+            if (haze::StackOnto(m_p, id, onto)) return true;
             // Else the target's stack, out of any slot and idle, is carried to a free spot beside
             // the card and the card laid on it there: on the same board the spell pages let go on
             // the fireball's blueprint came down below it, by the void nest's slot, four times in
@@ -1958,8 +1958,7 @@ bool Bot::cast_heal(double bp, double who, bool drop)
                 for (const Card& c : loose(k)) pile = pile || c.id == from;
                 heals::BringWithinReach(m_p, pile ? bottom_of(from) : from, bp);
             }
-            if (m_p.exists(from)) heals::CentreBetween(m_p, from, bp);
-            down = m_p.stack_onto(from, bp);
+            down = m_p.exists(from) && haze::StackOnto(m_p, from, bp);
             if (!down && pile_beside(from)) {
                 heals::CentreBetween(m_p, from, bp);
                 down = m_p.stack_onto(from, bp);
