@@ -6,6 +6,7 @@
 
 #include "engine/draw/draw_state.h"
 #include "engine/draw/draw_vertex.h"
+#include "engine/draw/hidden_area.h"
 #include "engine/draw/page_draw.h"
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_internal.h"
@@ -24,6 +25,9 @@ inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, floa
     // blending, yet the software rasteriser would still shade every pixel it covers (a faded-out
     // overlay stretched over the window costs a whole screen of fragments): it is left out.
     if (((c[0] | c[1] | c[2] | c[3]) >> 24) == 0 && Draw_TransparentShowsNothing()) [[unlikely]]
+        return;
+    // Parts a later opaque draw covers are left out (Draw_SetHiddenRects).
+    if (g_DrawHiding && Draw_EmitCutQuad(texture, p, u_min, v_min, u_max, v_max, c)) [[unlikely]]
         return;
     const float z = Draw_GetDepth();
     TexVertex* v = Draw_AllocQuads(texture, 1);

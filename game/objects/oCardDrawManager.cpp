@@ -1,17 +1,22 @@
 // oCardDrawManager: draws every card of the board. Cards are left out of the engine's draw pass;
 // each frame the manager gathers them afresh, sorts them back to front and runs the draw event of
 // those near the view centre, so a card far away is neither drawn nor has its display state
-// advanced. The reach grows by 0.15 view widths for every whole 70 of camera distance.
+// advanced. The reach grows by 0.15 view widths for every whole 70 of camera distance. A card
+// another lies on is drawn less what that card's face will paint over it.
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/instance.h"
+#include "engine/draw/hidden_area.h"
 #include "engine/draw/texture_page.h"
 #include "engine/object/instance_commands.h"
 #include "engine/script/knl/knl.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_table.h"
 #include "game/objects/card_draw_order.h"
+#include "game/objects/oCard/card_cover.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
@@ -19,7 +24,7 @@ using namespace knl;
 
 namespace {
 
-Var depth{"depth"};
+Var depth{"depth"}, cardBelow{"cardBelow"};
 
 Fn texture_is_ready{"texture_is_ready"};
 Fn texture_prefetch{"texture_prefetch"};
@@ -57,6 +62,56 @@ void prefetch_moment_pages()
     }
 }
 
+// The id of the instance a value names (an instance reference, or a number at or above 0), else -1.
+int32_t named_id(const Value& v)
+{
+    const RValue& r = v.raw();
+    if (r.Is(RValueKind::Ref)) return int32_t(r.v32);
+    if (r.Is(RValueKind::Number) && r.real >= 0 && r.real < 2147483648.0) return int32_t(r.real);
+    return -1;
+}
+
+// What a card's draw leaves out: the rectangles the face of the card lying on it paints over.
+struct Cover {
+    std::array<HiddenRect, 5> rects;
+    int count = 0;
+};
+
+// The covers of the cards found, by their place among them. A card's draw may leave out what the
+// card on it (the card whose cardBelow it is) paints: that card is drawn after it and within the
+// reach, and paints those rectangles opaque whatever is under them (game::card_cover_rects), so
+// nothing drawn there before it shows.
+std::vector<Cover> covers(Frame& f, const std::vector<CInstance*>& found, const std::vector<uint32_t>& order,
+                          const game::ViewReach& reach)
+{
+    std::vector<Cover> out(found.size());
+    std::vector<size_t> position(found.size());
+    for (size_t i = 0; i < order.size(); ++i) position[order[i]] = i;
+    std::unordered_map<int32_t, size_t> by_id;
+    for (size_t i = 0; i < found.size(); ++i) by_id.emplace(found[i]->m_id, i);
+    for (size_t at = 0; at < found.size(); ++at) {
+        With(Value::Ref(k_RefInstance, found[at]->m_id), [&] {
+            const auto below = by_id.find(named_id(Value(f[cardBelow])));
+            if (below == by_id.end() || below->second == at || position[below->second] >= position[at]) return;
+            Cover& cover = out[below->second];
+            if (cover.count > 0 || !game::within_reach(f, reach)) return;
+            cover.count = game::card_cover_rects(f, cover.rects.data(), int(cover.rects.size()));
+        });
+    }
+    return out;
+}
+
+// The hidden rectangles named for as long as one card draws.
+struct HidingWhile {
+    explicit HidingWhile(const Cover& c)
+    {
+        if (c.count > 0) Draw_SetHiddenRects(c.rects.data(), c.count);
+    }
+    ~HidingWhile() { Draw_ClearHiddenRects(); }
+    HidingWhile(const HidingWhile&) = delete;
+    HidingWhile& operator=(const HidingWhile&) = delete;
+};
+
 } // namespace
 
 KNL_EVENT(oCardDrawManager, Draw, 0)
@@ -86,8 +141,10 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
 
     // Drawing a card never moves the camera, so the view's centre and reach are read once.
     const game::ViewReach reach = game::view_reach_now(f);
+    const std::vector<Cover> cover = covers(f, found, order, reach);
     for (size_t i = 0; i < found.size(); ++i) {
         const size_t at = order[i];
+        const HidingWhile hiding(cover[at]);
         With(Value::Ref(k_RefInstance, found[at]->m_id), [&] { game::draw_within(f, reach); });
     }
 }

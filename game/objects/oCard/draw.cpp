@@ -4,6 +4,7 @@
 // card face, and the statistics, texts, status icons and flash. Besides drawing it advances the
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,13 +15,18 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/draw/hidden_area.h"
+#include "engine/draw/texture_page.h"
 #include "engine/script/knl/knl.h"
 #include "engine/script/maths.h"
+#include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_draw_ext.h"
+#include "engine/sprite/sprite_table.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_cells.h"
+#include "game/objects/oCard/card_cover.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/menus/menu_helpers.h"
@@ -1042,4 +1048,66 @@ KNL_EVENT(oCard, Draw, 0)
     if (!c.collapsed) under_card(f, c);
     face(f, c);
     if (!c.collapsed) statistics(f, c);
+}
+
+namespace {
+
+// The texture entry a sprite draws for a sub-image, or null when it draws anything else (a page,
+// a vector or skeleton sprite, nine slices).
+const TPE* frame_entry(const Value& spr, const Value& sub, int32_t* xorigin, int32_t* yorigin)
+{
+    const CSprite* s = Sprite_AtIndex(whole(spr));
+    if (s == nullptr || s->frameCount <= 0 || s->spriteType != k_sprite_bitmap || s->nineSlice != nullptr ||
+        s->frameTPEs == nullptr)
+        return nullptr;
+    const float at = std::floor(Real(sub).v);
+    if (!(at > -2147483648.0f && at < 2147483648.0f)) return nullptr;
+    const intptr_t texture = s->GetTexture(s->WrapFrame(int32_t(at)));
+    if (texture == -1 || (texture >= 0 && texture <= intptr_t(TexturePage_Count()))) return nullptr;
+    *xorigin = s->xOrigin;
+    *yorigin = s->yOrigin;
+    return reinterpret_cast<const TPE*>(texture);
+}
+
+// Rectangles about a card's centre, in the pixels of its art: the picture's middle (the 256 by 256
+// picture fills the frame's window, whose edge both soften), and the frame's bands round the
+// window inside its rounded corners.
+const HiddenRect k_picture_middle = {-126, -126, 126, 126};
+const HiddenRect k_frame_bands[] = {
+    {-148, -172, 148, -131},
+    {-148, 131, 148, 172},
+    {-148, -131, -131, 131},
+    {131, -131, 148, 131},
+};
+
+} // namespace
+
+int game::card_cover_rects(Frame& f, HiddenRect* out, int most)
+{
+    if (flag(f, flipping)) return 0;
+    const Card c = read_card(f);
+    // Exactly so, with no tolerance: an alpha a hair below 1 draws a byte below 255.
+    auto exactly = [](const Value& v, double want) { return v.is_number() && v.real() == want; };
+    if (c.collapsed || !exactly(c.image_xs, 1) || !exactly(c.image_ys, 1) || !exactly(c.angle, 0) ||
+        !exactly(c.alpha, 1))
+        return 0;
+    if (!c.scale.is_number() || !(c.scale.real() > 0) || !c.x.is_number() || !c.y.is_number() || !c.z.is_number())
+        return 0;
+    // The face as face() draws it: the sprite and the frame over it, both in the card's place.
+    if (is_type(c, "Witch") || is_type(c, "Pack") || is_void_king(c) || is_key(c, "cWitch") ||
+        is_key(c, "cVoidWarning") || is_key(c, "cVoidWarningRed") || same_id(c.id, witch_facts().card))
+        return 0;
+    const float s = Real(c.scale).v, x = Real(c.x).v, y = Real(c.yz()).v;
+    int n = 0;
+    auto add = [&](const Value& spr, const HiddenRect& r) {
+        int32_t ox = 0, oy = 0;
+        const TPE* entry = frame_entry(spr, c.sub, &ox, &oy);
+        if (n == most || entry == nullptr) return;
+        if (!TPE_OpaqueOver(entry, r.left + float(ox), r.top + float(oy), r.right + float(ox), r.bottom + float(oy)))
+            return;
+        out[n++] = {x + r.left * s, y + r.top * s, x + r.right * s, y + r.bottom * s};
+    };
+    add(card_step::own(f, sprite_), k_picture_middle);
+    for (const HiddenRect& r : k_frame_bands) add(sprite::sCardFrame, r);
+    return n;
 }

@@ -38,7 +38,7 @@ game::ViewReach game::view_reach_now(Frame& f)
     return out;
 }
 
-void game::draw_within(Frame& f, const ViewReach& reach)
+bool game::within_reach(Frame& f, const ViewReach& reach)
 {
     // point_distance works in single precision, as the built-in does; an instance's position
     // is read from the instance itself.
@@ -46,7 +46,12 @@ void game::draw_within(Frame& f, const ViewReach& reach)
     const float px = self != nullptr ? self->m_x : float(Value(f[x]).real());
     const float py = self != nullptr ? self->m_y : float(Value(f[y]).real());
     const Value d = double(Math_PointDistance(px, py, float(reach.cx), float(reach.cy)));
-    if (!(d < Value(reach.reach))) return;
+    return d < Value(reach.reach);
+}
+
+void game::draw_within(Frame& f, const ViewReach& reach)
+{
+    if (!within_reach(f, reach)) return;
     const ViewReach* outer = g_drawing;
     g_drawing = &reach;
     try {

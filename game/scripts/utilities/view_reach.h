@@ -17,6 +17,10 @@ struct ViewReach {
 };
 ViewReach view_reach_now(knl::Frame& f);
 
+// Whether the current instance lies nearer the view centre than the reach given: whether
+// draw_within performs its draw event.
+bool within_reach(knl::Frame& f, const ViewReach& reach);
+
 // Performs the current instance's draw event when its position lies nearer the view centre
 // than the reach given; while it runs, drawing_reach() answers the reach.
 void draw_within(knl::Frame& f, const ViewReach& reach);
