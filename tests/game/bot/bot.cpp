@@ -324,6 +324,19 @@ private:
     // noted, the move's target rests, and the run goes on. Whether the move did what it meant.
     bool move(const std::string& what, const std::function<bool()>& body);
     bool resting(const std::string& what) { return m_rest.count(what) && m_rest[what] > frame(); }
+    // The day the move in hand was begun on (-1 between moves).
+    int m_move_day = -1;
+    // Whether the night has come since the move in hand was begun: the night shows, or a new day
+    // has begun. Its tries and the put-asides of its uncovering stop there, so that the morning's
+    // first moves come when the morning does. The new moon's summons comes down in the night
+    // and opens its rift 1800 of the clock later, which at the fast clock is some four hundred
+    // and fifty frames of the morning: on seed 1's board of day 60 the explore card's purchase,
+    // begun with a thousand frames of light left, uncovered a pile of stardrops for two of its
+    // tries, a put-aside some two hundred and fifty frames of panning the view over a crowded
+    // board, and went on through the night and two more tries into the morning; the rift opened
+    // before the sale's move came, and its three voidlings of twelve hit points stood striking the
+    // celestial witch (one blow a strike) every night, to her fall on day 74.
+    bool night_fell_in_move();
 
     // What lies on the board.
     // The top cards of the piles that hold that key alone, lying still: what a press takes one
@@ -660,6 +673,11 @@ bool Bot::daylight_left(double frames)
     return left > frames * std::max(1.0, m_p.global("daySpeed").real());
 }
 
+bool Bot::night_fell_in_move()
+{
+    return m_move_day >= 0 && (m_p.count(object::oEndOfDay) > 0 || day() != m_move_day);
+}
+
 bool Bot::move(const std::string& what, const std::function<bool()>& body)
 {
     Quiet quiet;
@@ -668,6 +686,13 @@ bool Bot::move(const std::string& what, const std::function<bool()>& body)
     // here in the bot, not in the game, whose own errors the harness takes inside each frame: the
     // move has failed, and the run goes on. (On seed 15's day 43 one such read ended the run.)
     bool ok = false;
+    // A move made inside another keeps the outer one's day.
+    struct KeepDay {
+        int& day;
+        const int was;
+        ~KeepDay() { day = was; }
+    } keep_day{m_move_day, m_move_day};
+    if (m_move_day < 0) m_move_day = day();
     try {
         ok = body();
     } catch (const QJKNLException& e) {
@@ -3014,7 +3039,7 @@ bool Bot::buy_explore(double daylight)
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6 && !night_fell_in_move(); ++i) {
             const std::vector<Card> coins = m_p.cards_of("cStardrop");
             if (coins.empty()) break;
             // The bottom of a pile carries the whole pile; the button takes its price from it.
@@ -3246,7 +3271,8 @@ Result Bot::run(uint64_t frame_limit)
     m_p.uncover_buried_cards();
     // A stack lifted off a card the pointer is to take (a sale's, most often) goes where the
     // bot's own put-aside finds room: beside the card, on a pile of its kind, or anywhere.
-    m_p.put_aside_with([this](double id) { return road::SetAside(m_p, m_hands, id, false); });
+    // None once the night has come since the move began (night_fell_in_move).
+    m_p.put_aside_with([this](double id) { return !night_fell_in_move() && road::SetAside(m_p, m_hands, id, false); });
     struct Unhook {
         scenario_player::Player& p;
         ~Unhook() { p.put_aside_with({}); }
