@@ -337,6 +337,20 @@ private:
     // before the sale's move came, and its three voidlings of twelve hit points stood striking the
     // celestial witch (one blow a strike) every night, to her fall on day 74.
     bool night_fell_in_move();
+    // The day the round of moves in hand (the loop's one pass down the order of moves) was begun
+    // on, -1 between rounds. No move begins once the night has come since then: a move that
+    // ran on into the night was followed by the rest of the order's moves, made in the night or
+    // the next morning before the next round's first moves, the summons' sale among them. On seed
+    // 16's board of day 92 a pack's opening, begun at dusk, ended in the night, and the clock's
+    // move that followed it clicked the clock up to its fast speed while the night's screens
+    // showed (the night holds the clock at a stop): the new moon's summons, come down in the
+    // night, lost 800 of its 1800 before the morning, the rest went on a slow uncovering of it on
+    // a board of seven hundred cards, and the chaos witch met the morning of day 94 with the
+    // rift's voidlings standing and three hit points of her ten; with no move begun after the
+    // night, with no rift and nine.
+    int m_round_day = -1;
+    // Whether the night has shown, or a new day begun, since the day `began` (never for -1).
+    bool night_since(int began);
 
     // What lies on the board.
     // The top cards of the piles that hold that key alone, lying still: what a press takes one
@@ -673,13 +687,13 @@ bool Bot::daylight_left(double frames)
     return left > frames * std::max(1.0, m_p.global("daySpeed").real());
 }
 
-bool Bot::night_fell_in_move()
-{
-    return m_move_day >= 0 && (m_p.count(object::oEndOfDay) > 0 || day() != m_move_day);
-}
+bool Bot::night_since(int began) { return began >= 0 && (m_p.count(object::oEndOfDay) > 0 || day() != began); }
+
+bool Bot::night_fell_in_move() { return night_since(m_move_day); }
 
 bool Bot::move(const std::string& what, const std::function<bool()>& body)
 {
+    if (night_since(m_round_day)) return false;
     Quiet quiet;
     // A value the move reads off the board and takes as a number or a text, where the card it
     // asked of has gone (a read of a gone card answers undefined), raises the conversion's error
@@ -3394,9 +3408,11 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         {
             Quiet quiet;
+            m_round_day = d;
             const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
+            m_round_day = -1;
             if (!acted) s().step(120);
         }
     }
