@@ -325,6 +325,33 @@ private:
     // noted, the move's target rests, and the run goes on. Whether the move did what it meant.
     bool move(const std::string& what, const std::function<bool()>& body);
     bool resting(const std::string& what) { return m_rest.count(what) && m_rest[what] > frame(); }
+    // The day the move in hand was begun on (-1 between moves).
+    int m_move_day = -1;
+    // Whether the night has come since the move in hand was begun: the night shows, or a new day
+    // has begun. Its tries and the put-asides of its uncovering stop there, so that the morning's
+    // first moves come when the morning does. The new moon's summons comes down in the night
+    // and opens its rift 1800 of the clock later, which at the fast clock is some four hundred
+    // and fifty frames of the morning: on seed 1's board of day 60 the explore card's purchase,
+    // begun with a thousand frames of light left, uncovered a pile of stardrops for two of its
+    // tries, a put-aside some two hundred and fifty frames of panning the view over a crowded
+    // board, and went on through the night and two more tries into the morning; the rift opened
+    // before the sale's move came, and its three voidlings of twelve hit points stood striking the
+    // celestial witch (one blow a strike) every night, to her fall on day 74.
+    bool night_fell_in_move();
+    // The day the round of moves in hand (the loop's one pass down the order of moves) was begun
+    // on, -1 between rounds. No move begins once the night has come since then: a move that
+    // ran on into the night was followed by the rest of the order's moves, made in the night or
+    // the next morning before the next round's first moves, the summons' sale among them. On seed
+    // 16's board of day 92 a pack's opening, begun at dusk, ended in the night, and the clock's
+    // move that followed it clicked the clock up to its fast speed while the night's screens
+    // showed (the night holds the clock at a stop): the new moon's summons, come down in the
+    // night, lost 800 of its 1800 before the morning, the rest went on a slow uncovering of it on
+    // a board of seven hundred cards, and the chaos witch met the morning of day 94 with the
+    // rift's voidlings standing and three hit points of her ten; with no move begun after the
+    // night, with no rift and nine.
+    int m_round_day = -1;
+    // Whether the night has shown, or a new day begun, since the day `began` (never for -1).
+    bool night_since(int began);
 
     // What lies on the board.
     // The top cards of the piles that hold that key alone, lying still: what a press takes one
@@ -661,14 +688,26 @@ bool Bot::daylight_left(double frames)
     return left > frames * std::max(1.0, m_p.global("daySpeed").real());
 }
 
+bool Bot::night_since(int began) { return began >= 0 && (m_p.count(object::oEndOfDay) > 0 || day() != began); }
+
+bool Bot::night_fell_in_move() { return night_since(m_move_day); }
+
 bool Bot::move(const std::string& what, const std::function<bool()>& body)
 {
+    if (night_since(m_round_day)) return false;
     Quiet quiet;
     // A value the move reads off the board and takes as a number or a text, where the card it
     // asked of has gone (a read of a gone card answers undefined), raises the conversion's error
     // here in the bot, not in the game, whose own errors the harness takes inside each frame: the
     // move has failed, and the run goes on. (On seed 15's day 43 one such read ended the run.)
     bool ok = false;
+    // A move made inside another keeps the outer one's day.
+    struct KeepDay {
+        int& day;
+        const int was;
+        ~KeepDay() { day = was; }
+    } keep_day{m_move_day, m_move_day};
+    if (m_move_day < 0) m_move_day = day();
     try {
         ok = body();
     } catch (const QJKNLException& e) {
@@ -862,6 +901,12 @@ bool Bot::fast_clock()
 // squarely over it, and the careful grip's own uncovering wants a free spot beside it: seed 9's
 // celestial witch lost the sale so on day 45, and the rift's three voidlings (twelve hit points
 // each) felled her on day 50. What covers it is taken off first, to a spot anywhere.
+// The clock put back to its normal speed (fast_clock) and the sale are the first moves of any
+// round while a summons lies on the board: it comes down in the night, and the morning's clock
+// runs on at the fast speed the night found it at, so that little of its time is left by the
+// morning's first round. On seed 16's board of day 93 (seven hundred cards) the summons had 780
+// of the clock left at the morning's check, and on seed 1's of day 61 956, some two hundred
+// frames at the fast clock, which the morning's packs, quests and familiars came before.
 bool Bot::sell_rifts()
 {
     for (const Card& c : loose("cSummonVoid")) {
@@ -3013,7 +3058,7 @@ bool Bot::buy_explore(double daylight)
     if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6 && !night_fell_in_move(); ++i) {
             const std::vector<Card> coins = m_p.cards_of("cStardrop");
             if (coins.empty()) break;
             // The bottom of a pile carries the whole pile; the button takes its price from it.
@@ -3245,7 +3290,8 @@ Result Bot::run(uint64_t frame_limit)
     m_p.uncover_buried_cards();
     // A stack lifted off a card the pointer is to take (a sale's, most often) goes where the
     // bot's own put-aside finds room: beside the card, on a pile of its kind, or anywhere.
-    m_p.put_aside_with([this](double id) { return road::SetAside(m_p, m_hands, id, false); });
+    // None once the night has come since the move began (night_fell_in_move).
+    m_p.put_aside_with([this](double id) { return !night_fell_in_move() && road::SetAside(m_p, m_hands, id, false); });
     struct Unhook {
         scenario_player::Player& p;
         ~Unhook() { p.put_aside_with({}); }
@@ -3361,9 +3407,11 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || sell_rifts() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
+            m_round_day = d;
+            const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
+            m_round_day = -1;
             if (!acted) s().step(120);
         }
     }

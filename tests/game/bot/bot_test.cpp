@@ -710,6 +710,41 @@ TEST_F(BotHeals, TheNewMoonsSummonsIsSoldWithTheClockAtItsNormalSpeed)
     EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the clock was not sped up after the sale";
 }
 
+// The summons comes down in the night, and the morning's clock runs on at the fast speed the
+// night found it at: on seed 1's board of day 61 it had 956 of the clock left at the morning's
+// check, some two hundred and forty frames at the fast clock, and the morning's other moves (a
+// pack to open, a quest or a familiar to take off a pile) came before the clock was slowed for
+// it. Seed 16's day-133 board with the clock at its fast speed, the summons laid beside the
+// witch with 300 of the clock left (75 frames at the fast clock), and beside it a card pack, whose
+// opening takes longer than that: the clock is slowed and the summons sold first, no rift opens,
+// and the pack is opened after.
+TEST_F(BotHeals, TheNewMoonsSummonsIsSoldBeforeTheMorningsOtherMoves)
+{
+    load("seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const double w = p.cards_of("cWitch").at(0).id;
+    double summons = -1, pack = -1;
+    bot::MakeCardBeside(p, "cSummonVoid", w, &summons);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cCardPack", w, &pack);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_var(summons, "timer", knl::Value(300.0)).ok);
+    const double fast = p.global("daySpeedFast").real();
+    ASSERT_GE(fast, 4);
+    ASSERT_TRUE(p.s().set_global("daySpeed", knl::Value(fast)).ok);
+    const double rifts = p.global("lunarVoidRiftsOpened").real();
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    o.until = [&] { return !p.exists(pack) || p.global("lunarVoidRiftsOpened").real() != rifts; };
+    bot::PlayOn(p, o, 900);
+    EXPECT_FALSE(p.exists(summons)) << Describe(p.cards());
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), rifts) << "the rift opened\n" << Describe(p.cards());
+    EXPECT_FALSE(p.exists(pack)) << "the pack was not opened after the sale\n" << Describe(p.cards());
+}
+
 // A heal's materials may lie far from its blueprint: the hub's purchases come down beside the
 // hub in one pile, and a carry wants both its ends in the window. Seed 16's day-133 board (the
 // chaos witch, no enemy, no heal) with the witch at two hit points, a heal's blueprint and two
