@@ -905,6 +905,51 @@ TEST_F(BotRoad, ALandOnTheWitchIsLightenedOfTheStardropsOnItFirst)
         if (c.top == p.card(run).top) EXPECT_EQ(c.key, "cStardrop") << Describe(p.cards());
 }
 
+// The same board (the Third Waypoint's blueprint learned, no heart on it) with a gem deposit laid
+// beside the whole witch and other work of hers: a crystal deposit, or the storage chest's
+// blueprint with its three crystals (a raising that is not the road's). She works the gem deposit
+// first, its shards the gem hearts of the road's waypoints, forges and hub. Seed 3's phoenix witch
+// of day 90 held 125 crystals, one shard and no heart, her four crystal deposits taken before the
+// one gem deposit, and freed from under a pile she raised a wonder and the phoenix's treat first.
+TEST_F(BotRoad, TheWitchWorksTheGemDepositFirstWhileTheRoadIsShortOfHearts)
+{
+    for (const char* other : {"cCrystalDeposit", "cStorageChestBlueprint"}) {
+        SCOPED_TRACE(other);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed18_day100_forge");
+        if (HasFatalFailure()) return;
+        ASSERT_GT(bot::midroad::HeartsShort(p), 0);
+        const double witch = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+        for (const char* k : {"cGemDeposit", other}) ASSERT_EQ(p.count_of(k), 0) << k;
+        double work = -1, gem = -1;
+        bot::MakeCardBeside(p, other, witch, &work);
+        if (HasFatalFailure()) return;
+        const int chests = p.count_of("cStorageChest");
+        if (std::string(other) == "cStorageChestBlueprint") {
+            bot::MakePileBeside(p, "cCrystal", 3, witch);
+            if (HasFatalFailure()) return;
+        }
+        bot::MakeCardBeside(p, "cGemDeposit", witch, &gem);
+        if (HasFatalFailure()) return;
+        const double gem_uses = p.var(gem, "useCount").real(), work_uses = p.var(work, "useCount").real();
+        const auto mined = [&] { return !p.exists(gem) || p.var(gem, "useCount").real() < gem_uses; };
+        const auto other_done = [&] {
+            if (std::string(other) == "cStorageChestBlueprint") return p.count_of("cStorageChest") > chests;
+            return !p.exists(work) || p.var(work, "useCount").real() < work_uses;
+        };
+        bot::Options o;
+        o.seed = 105;
+        o.last_day = p.global("currentDay").to_int() + 1;
+        o.round_trip_every = 0;
+        // A stretch ends after the move under way when it ends, the witch's work with it.
+        for (int i = 0; i < 40 && !mined() && !other_done(); ++i) bot::PlayOn(p, o, 100);
+        EXPECT_TRUE(mined()) << Describe(p.cards());
+        EXPECT_FALSE(other_done()) << "the witch's other work came first\n" << Describe(p.cards());
+    }
+}
+
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
 // the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
 // before the familiar; once one lies on the board the familiar, offered first, is taken again,
