@@ -2178,6 +2178,9 @@ const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "
 // The day's clock before its quiet quarter in which the witch takes up no long work while an
 // explore card waits for the quarter: a waypoint's raising takes 1800 of it.
 constexpr double k_before_the_quiet_quarter = 1800;
+// The crystals on the board up to which the witch works a crystal deposit: past the forty kept
+// loose and the ten of slack, the surplus's sales take them (road::SellSurplus).
+constexpr int k_crystals_mined_to = 50;
 
 bool Bot::put_the_witch_to_work()
 {
@@ -2248,11 +2251,30 @@ bool Bot::put_the_witch_to_work()
             if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
-    std::stable_partition(jobs.begin() + raises_from, jobs.end(),
-                          [](const auto& j) { return k_road_raised.count(j.second.substr(6)) > 0; });
-    for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
+    const auto road_raises_end = std::stable_partition(jobs.begin() + raises_from, jobs.end(),
+                                                       [](const auto& j) { return k_road_raised.count(j.second.substr(6)) > 0; });
+    // The gem deposit before a crystal deposit, and no crystal deposit while the board holds
+    // crystals past what is sold as surplus: its shards are the hearts of the road's waypoints,
+    // forges and trade hub, where crystals lie by the hundred once two quarries work. While the
+    // road is short of hearts it comes before the raisings that are not the road's too. Seed 3's
+    // phoenix witch of day 90 held 125 crystals, one shard and no heart, four crystal deposits
+    // taken before her one gem deposit, and freed she raised a wonder and the phoenix's treat
+    // first, a day each.
+    const size_t road_raises = size_t(road_raises_end - jobs.begin());
+    std::vector<std::pair<double, std::string>> gems, deposits;
+    const bool crystals_plenty = m_p.count_of("cCrystal") >= k_crystals_mined_to;
+    for (const char* k : {"cGemDeposit", "cCrystalDeposit", "cAbandonedLibrary"})
         for (const Card& c : loose(k))
-            if (!king) jobs.push_back({c.id, "work " + std::string(k)});
+            if (!king && !(crystals_plenty && std::string(k) == "cCrystalDeposit"))
+                (std::string(k) == "cGemDeposit" ? gems : deposits).push_back({c.id, "work " + std::string(k)});
+    // (A heal's and a fireball's raising stay before it.)
+    size_t gems_at = jobs.size();
+    if (midroad::HeartsShort(m_p) > 0)
+        gems_at = size_t(std::stable_partition(jobs.begin() + road_raises, jobs.end(), [](const auto& j) {
+                             return j.second == "raise cHealBlueprint" || j.second == "raise cFireball";
+                         }) - jobs.begin());
+    jobs.insert(jobs.begin() + gems_at, gems.begin(), gems.end());
+    jobs.insert(jobs.end(), deposits.begin(), deposits.end());
     // While the finds bring the next widening nearer, the witch takes up no long work in the hours
     // before the day's quiet quarter, when an explore card waits for it: on seed 19's board of day
     // 60 she began the temple's raising a thousand of the clock before the quarter opened, and it

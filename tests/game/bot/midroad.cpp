@@ -336,6 +336,12 @@ int hearts_short(Player& p)
     return due - p.count_of("cGemHeart") - p.count_of("cGemShard") / 3;
 }
 
+} // namespace
+
+int HeartsShort(Player& p) { return hearts_short(p); }
+
+namespace {
+
 // The forges of the road, each built from a gem heart and this many crystals.
 const char* const k_forges[] = {"cVoidWorkshop", "cBlacksmith", "cArmory"};
 constexpr int k_forge_crystals = 5;

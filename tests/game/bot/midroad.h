@@ -132,6 +132,11 @@ int SpellRank(scenario_player::Player& p, const std::string& key, int rank);
 // seven, and bought her spells only at three prices' worth of potions.
 bool RoadSpellOpen(scenario_player::Player& p);
 
+// The gem hearts the road's buildings still to be built take beyond the hearts in store and the
+// shards on the board (three to a heart): the trade hub's, the two Third Waypoints' and those of
+// the forges whose arms are awaited.
+int HeartsShort(scenario_player::Player& p);
+
 // The potions the next spell still costs: the Spells button's price (its base, and a step for
 // each few spells bought, as the settings' rate has it) less the credit it holds; -1 with no
 // button on the board.

@@ -47,6 +47,9 @@ bool put_down_anywhere(Player& p, double id);
 // The card taken off its stack with what lies on it, onto a pile of its key where one lies loose
 // (defined with the moves that lift cards).
 bool take_off(Player& p, Hands& h, double cut);
+// The run from a resource card up to its top carried onto loose piles of its key a pile's room
+// at a time (defined with the moves that lift cards).
+bool shed_onto_piles(Player& p, Hands& h, double id);
 // The cards of the key in piles of that key alone (defined with the surplus's moves).
 int loose_total(Player& p, const std::string& key);
 // The room the storage chests have for the key: those that hold it and the empty ones (defined
@@ -616,10 +619,26 @@ bool FreeTheWitch(Player& p, Hands& h)
         if (c.top != wc.top || c.id == w || p.var(c.id, "cardBelow").real() != w) continue;
         const std::string what = "off the witch " + std::to_string(c.id);
         if (h.resting(what)) return false;
+        // A card of another kind carrying a pile (a sale's stardrops come down on the nearest
+        // pile, a land on the witch among them) is lightened first: with the pile on it, it asks
+        // for a free spot the pile's length. Seed 3's phoenix witch lay under a barrens and the 22
+        // stardrops on it from a day between 70 and 80 to day 94, every try to take it off failed,
+        // and her road stood still with the storage chest's blueprint ready beside her.
+        double load = -1;
+        for (const Card& o : p.cards())
+            if (o.top == wc.top && p.var(o.id, "cardBelow").real() == c.id) load = o.id;
+        if (load >= 0 && p.card(load).key != c.key)
+            return h.move(what, [&] { return shed_onto_piles(p, h, load) || SetAside(p, h, load, false); });
         // A pile of resources goes onto a pile of its own: a run of a dozen stardrops on the
         // witch of seed 12's day-90 board found no free spot its length for days, and the trade
-        // hub's blueprint waited with all its materials for her.
-        return h.move(what, [&] { return take_off(p, h, c.id) && p.card(c.id).top != p.card(w).top; });
+        // hub's blueprint waited with all its materials for her. A land lying alone on her that
+        // finds no free spot is sold: it founds a village only where a beacon waits for it.
+        return h.move(what, [&] {
+            if (take_off(p, h, c.id) && p.card(c.id).top != p.card(w).top) return true;
+            if (p.exists(c.id) && p.card(c.id).type == "Land" && p.card(c.id).top == c.id && p.var(c.id, "value").real() > 0)
+                h.sell(c.id);
+            return !p.exists(c.id) || p.card(c.id).top != p.card(w).top;
+        });
     }
     return false;
 }
@@ -868,6 +887,36 @@ bool take_off(Player& p, Hands& h, double cut)
         for (const Card& top : h.loose(c.key))
             if (top.top != c.top) return p.drop_onto(cut, top.id) && p.card(cut).top == p.card(top.id).top;
     return put_down_anywhere(p, cut);
+}
+
+// The run from a resource card up to its stack's top, all of the card's key, partly carried onto
+// the loose pile of that key with the most room: as many cards from the run's top as the pile
+// takes (a pile holds thirty, and a drop that would pass that is refused). A run too long for any
+// free spot of a crowded board goes so, a pile's room at a time. Whether any card moved.
+bool shed_onto_piles(Player& p, Hands& h, double id)
+{
+    const Card c = p.card(id);
+    if (c.type != "Resource") return false;
+    std::vector<double> run;  // from the top down to the card
+    for (double at = c.top; at >= 0 && p.exists(at); at = p.var(at, "cardBelow").real()) {
+        if (p.card(at).key != c.key || run.size() > 60) return false;
+        run.push_back(at);
+        if (at == id) break;
+    }
+    if (run.empty() || run.back() != id) return false;
+    const int most = p.var(id, "maxStackSize").to_int();
+    const std::vector<Card> all = p.cards();
+    double pile = -1;
+    int room = 0;
+    for (const Card& top : h.loose(c.key)) {
+        if (top.top == c.top) continue;
+        int n = 0;
+        for (const Card& o : all) n += o.top == top.id;
+        if (most - n > room) pile = top.id, room = most - n;
+    }
+    if (pile < 0) return false;
+    const double cut = run[std::min(run.size(), size_t(room)) - 1];
+    return p.drop_onto(cut, pile) && p.card(cut).top == p.card(pile).top;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -830,6 +831,123 @@ TEST_F(BotRoad, TheRoadsMaterialsGoOnItsBlueprintBeforeTheWitchWorksADeposit)
     for (int i = 0; i < 40 && p.count_of("cTradeHub") == 0 && !worked(); ++i) bot::PlayOn(p, o, 100);
     EXPECT_EQ(p.count_of("cTradeHub"), 1) << Describe(p.cards());
     EXPECT_FALSE(worked()) << "the witch worked the deposit before the hub was raised\n" << Describe(p.cards());
+}
+
+// The stardrops of the pile whose top card is `top`.
+int pile_of(Player& p, double top)
+{
+    int n = 0;
+    for (const Card& c : p.cards()) n += c.top == top && c.key == "cStardrop";
+    return n;
+}
+
+// The same board with a plains laid on the witch, a run of twelve stardrops on the plains and a
+// loose pile of four stardrops apart, all carried there with the pointer. The run goes onto the
+// loose pile, which has room for it, before the plains comes off her: carried off with the run on
+// it, the plains asks for a free spot the run's length, which a crowded board lacks. Seed 3's
+// phoenix witch lay under a barrens and the 22 stardrops on it from a day between 70 and 80 to
+// day 94, every try to take it off failing.
+TEST_F(BotRoad, ALandOnTheWitchIsLightenedOfTheStardropsOnItFirst)
+{
+    Player& p = Load("bot/boards/seed18_day100_forge");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+    ASSERT_EQ(p.count_of("cPlains"), 0);
+    // Each pile made on a free spot (the stardrops made there join the pile), the loose one beside
+    // the card lying farthest from her; then the plains carried onto her and the run onto it.
+    const auto bottom_of_new_pile = [&](const std::set<double>& before) {
+        for (const Card& c : p.cards_of("cStardrop"))
+            if (!before.count(c.id) && c.state == "placed") return c.id;
+        return -1.0;
+    };
+    std::set<double> before;
+    for (const Card& c : p.cards_of("cStardrop")) before.insert(c.id);
+    bot::MakePileBeside(p, "cStardrop", 12, witch);
+    if (HasFatalFailure()) return;
+    const double pile = bottom_of_new_pile(before);
+    ASSERT_GE(pile, 0) << Describe(p.cards());
+    ASSERT_EQ(pile_of(p, p.card(pile).top), 12) << Describe(p.cards());
+    double far = witch, far_d = 0;
+    for (const Card& c : p.cards()) {
+        const double d = std::hypot(c.x - p.card(witch).x, c.y - p.card(witch).y);
+        if (c.top == c.id && c.state == "placed" && d > far_d) far = c.id, far_d = d;
+    }
+    for (const Card& c : p.cards_of("cStardrop")) before.insert(c.id);
+    bot::MakePileBeside(p, "cStardrop", 4, far);
+    if (HasFatalFailure()) return;
+    const double loose = bottom_of_new_pile(before);
+    ASSERT_GE(loose, 0) << Describe(p.cards());
+    ASSERT_EQ(pile_of(p, p.card(loose).top), 4) << "the four made apart joined another pile\n" << Describe(p.cards());
+    double land = -1;
+    bot::MakeCardBeside(p, "cPlains", witch, &land);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(land, witch)) << Describe(p.cards());
+    // (The pointer takes the pile by the part of it that shows, its bottom card's under the rest.)
+    p.drop_onto(pile, land);
+    double run = -1;
+    for (const Card& c : p.cards_of("cStardrop"))
+        if (p.var(c.id, "cardBelow").real() == land) run = c.id;
+    ASSERT_GE(run, 0) << Describe(p.cards());
+    ASSERT_GE(pile_of(p, p.card(witch).top), 10) << Describe(p.cards());
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    const auto freed = [&] { return p.card(witch).top == witch; };
+    for (int i = 0; i < 30 && !freed(); ++i) bot::PlayOn(p, o, 100);
+    ASSERT_TRUE(freed()) << Describe(p.cards());
+    if (p.exists(land))
+        EXPECT_EQ(pile_of(p, p.card(land).top), 0) << "the plains came off with the stardrops on it\n" << Describe(p.cards());
+    // The run lies in a pile of stardrops alone.
+    ASSERT_TRUE(p.exists(run));
+    for (const Card& c : p.cards())
+        if (c.top == p.card(run).top) EXPECT_EQ(c.key, "cStardrop") << Describe(p.cards());
+}
+
+// The same board (the Third Waypoint's blueprint learned, no heart on it) with a gem deposit laid
+// beside the whole witch and other work of hers: a crystal deposit, or the storage chest's
+// blueprint with its three crystals (a raising that is not the road's). She works the gem deposit
+// first, its shards the gem hearts of the road's waypoints, forges and hub. Seed 3's phoenix witch
+// of day 90 held 125 crystals, one shard and no heart, her four crystal deposits taken before the
+// one gem deposit, and freed from under a pile she raised a wonder and the phoenix's treat first.
+TEST_F(BotRoad, TheWitchWorksTheGemDepositFirstWhileTheRoadIsShortOfHearts)
+{
+    for (const char* other : {"cCrystalDeposit", "cStorageChestBlueprint"}) {
+        SCOPED_TRACE(other);
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed18_day100_forge");
+        if (HasFatalFailure()) return;
+        ASSERT_GT(bot::midroad::HeartsShort(p), 0);
+        const double witch = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(witch, "currentHP", p.var(witch, "hp")).ok) << "the witch made whole";
+        for (const char* k : {"cGemDeposit", other}) ASSERT_EQ(p.count_of(k), 0) << k;
+        double work = -1, gem = -1;
+        bot::MakeCardBeside(p, other, witch, &work);
+        if (HasFatalFailure()) return;
+        const int chests = p.count_of("cStorageChest");
+        if (std::string(other) == "cStorageChestBlueprint") {
+            bot::MakePileBeside(p, "cCrystal", 3, witch);
+            if (HasFatalFailure()) return;
+        }
+        bot::MakeCardBeside(p, "cGemDeposit", witch, &gem);
+        if (HasFatalFailure()) return;
+        const double gem_uses = p.var(gem, "useCount").real(), work_uses = p.var(work, "useCount").real();
+        const auto mined = [&] { return !p.exists(gem) || p.var(gem, "useCount").real() < gem_uses; };
+        const auto other_done = [&] {
+            if (std::string(other) == "cStorageChestBlueprint") return p.count_of("cStorageChest") > chests;
+            return !p.exists(work) || p.var(work, "useCount").real() < work_uses;
+        };
+        bot::Options o;
+        o.seed = 105;
+        o.last_day = p.global("currentDay").to_int() + 1;
+        o.round_trip_every = 0;
+        // A stretch ends after the move under way when it ends, the witch's work with it.
+        for (int i = 0; i < 40 && !mined() && !other_done(); ++i) bot::PlayOn(p, o, 100);
+        EXPECT_TRUE(mined()) << Describe(p.cards());
+        EXPECT_FALSE(other_done()) << "the witch's other work came first\n" << Describe(p.cards());
+    }
 }
 
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
