@@ -1854,8 +1854,13 @@ std::vector<double> Bot::stranded(const std::string& key)
 
 bool Bot::harvest_herbalists()
 {
-    // With the void king on the board the silversage goes to heals.
-    if (!daylight_left(300) || king_stands()) return false;
+    // With the void king on the board the silversage goes to heals, and so it does once the south
+    // is open: every enemy standing there strikes the witch a hit point a night, a heal's two
+    // silversage mend two, and the herbalists grow fewer a day than the nights take. Harvested
+    // whenever the witch stood mended, seed 18's chef sold seven of her herbalist's silversage on
+    // the south's first three days (112 to 114, her day-110 save played traced) and from day 118
+    // on had two to four left, too few to mend the night's blows.
+    if (!daylight_left(300) || king_stands() || m_p.global("southExpansionsPerformed").real() >= 1) return false;
     // While the heal is known the silversage is kept for it until four heals' worth lie at hand,
     // and all of it while the witch is hurt: seed 2's chef sold six silversage on days 60 to 62
     // at three hit points and lower, waiting for a reagent, and fell on day 63.

@@ -956,6 +956,55 @@ TEST_F(BotHeals, AHealReadyOnItsBlueprintWaitsForTheWitchToBeTwoShort)
     }
 }
 
+// Once the south is open every enemy standing strikes the witch a hit point a night, and the
+// herbalists grow fewer silversage a day than her heals take: none is harvested or sold for
+// stardrops. Seed 18's chef sold seven of her herbalist's silversage on the south's first three
+// days (112 to 114) whenever she stood mended, and from day 118 on had two to four left, too few
+// to mend the night's blows. Seed 10's day-27 board (the herbalist slotted with five silversage on
+// it), the witch made whole and eight silversage laid beside her: played to the next morning, the
+// south opened keeps every silversage; before it the herbalist's are harvested as ever.
+TEST_F(BotHeals, InTheSouthEverySilversageIsKeptForTheHeals)
+{
+    for (const bool south : {true, false}) {
+        SCOPED_TRACE(south ? "the south open" : "before the south");
+        m_p.reset();
+        m_game.reset();
+        load("seed10_day27", 10);
+        if (HasFatalFailure()) return;
+        Player& p = *m_p;
+        const std::vector<Card> herbalists = p.cards_of("cHerbalist");
+        ASSERT_EQ(herbalists.size(), 1u);
+        ASSERT_NE(p.var(herbalists[0].id, "buildingSlotID").real(), -1) << "the herbalist works in a slot";
+        const double herbalist = herbalists[0].id;
+        const auto on_the_herbalist = [&] {
+            int n = 0;
+            for (const Card& c : p.cards()) n += c.top == p.card(herbalist).top && c.key == "cSilversage";
+            return n;
+        };
+        const int on = on_the_herbalist();
+        ASSERT_GT(on, 4) << "silversage to harvest on the herbalist";
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        if (south) {
+            ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        }
+        bot::MakePileBeside(p, "cSilversage", 8, w);
+        if (HasFatalFailure()) return;
+        const int sage = p.count_of("cSilversage");
+        const bot::Result r = play_to(28, 14000);
+        ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+        ASSERT_EQ(p.global("currentDay").to_int(), 28);
+        // The herbalist grows a silversage every 3600 frames of the day's clock, two or three a
+        // day; harvested, it keeps four and the one grown since.
+        if (south) {
+            EXPECT_GE(p.count_of("cSilversage"), sage) << "silversage was sold\n" << Describe(p.cards());
+            EXPECT_GT(on_the_herbalist(), std::max(on, 5)) << "the herbalist's silversage was harvested\n" << Describe(p.cards());
+        } else {
+            EXPECT_LE(on_the_herbalist(), 5) << "the harvest sold nothing\n" << Describe(p.cards());
+        }
+    }
+}
+
 // The first two silversage are the herbalist's seed as much as a heal: spent on a heal, they leave
 // it nothing to grow from. Seed 10's chef woke on day 15 at two of ten hit points, the first
 // voidling at its last hit point beside her, her familiar's blow to fell it and bring the heal,

@@ -393,7 +393,10 @@ bool Moves(Player& p, road::Hands& h)
 int Reserve(Player& p, const std::string& key)
 {
     // Four heals' silversage are kept from the Sell button once the heal can be cast: a reagent
-    // may come days after the silversage, and by then a witch who sold it has none.
+    // may come days after the silversage, and by then a witch who sold it has none. Once the
+    // south is open, all of it (as from the herbalists, Bot::harvest_herbalists): its nights take
+    // more than the herbalists grow.
+    if (key == "cSilversage" && p.global("southExpansionsPerformed").real() >= 1) return 99;
     if (key == "cSilversage" && (p.count_of("cHealBlueprint") > 0 || p.count_of("cHerbalist") > 0)) return 8;
     if (!chef(p)) return 0;
     if (key == k_treat) return 99;

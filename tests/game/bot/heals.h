@@ -19,7 +19,8 @@ namespace bot::heals {
 bool Moves(scenario_player::Player& p, road::Hands& h);
 
 // How many cards of a key the heals keep from the Sell button: eight silversage once the heal can
-// be cast, and the chef's ingredients and treats (0 for any other key).
+// be cast (all of it once the south is open), and the chef's ingredients and treats (0 for any
+// other key).
 int Reserve(scenario_player::Player& p, const std::string& key);
 
 // The rank of a blueprint among those built, given the rank it has otherwise: the chef's cauldron
