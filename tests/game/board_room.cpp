@@ -97,6 +97,19 @@ void Set(scenario::Scenario& s, const std::string& object, const std::string& na
 double ViewX(scenario::Scenario& s) { return Call(s, "camera_get_view_x", {Call(s, "view_get_camera", {Value(0)})}).real(); }
 double ViewY(scenario::Scenario& s) { return Call(s, "camera_get_view_y", {Call(s, "view_get_camera", {Value(0)})}).real(); }
 
+std::unique_ptr<scenario::Scenario> SmallBoard(bool pixels, double& centre_x, double& centre_y)
+{
+    Setup setup;
+    setup.pixels = pixels;
+    setup.display_width = 640;
+    setup.display_height = 360;
+    std::unique_ptr<scenario::Scenario> s = Board(setup);
+    if (!s) return s;
+    centre_x = ViewX(*s) + Number(*s, "oCamera", "view_width") * 0.5;
+    centre_y = ViewY(*s) + Number(*s, "oCamera", "view_height") * 0.5;
+    return s;
+}
+
 GuiMap Measure(scenario::Scenario& s)
 {
     const auto at = [&](int wx, int wy, double& gx, double& gy) {

@@ -58,6 +58,10 @@ void Set(scenario::Scenario& s, const std::string& object, const std::string& na
 double ViewX(scenario::Scenario& s);
 double ViewY(scenario::Scenario& s);
 
+// The board room in a small window (640x360), its pixels kept or not, and the middle of view 0
+// in room units.
+std::unique_ptr<scenario::Scenario> SmallBoard(bool pixels, double& centre_x, double& centre_y);
+
 // Where window pixels land in the GUI layer, measured by putting the pointer at two window
 // positions (two frames run).
 struct GuiMap {

@@ -19,14 +19,8 @@ class CardCover : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        board_room::Setup setup;
-        setup.pixels = true;
-        setup.display_width = 640;
-        setup.display_height = 360;
-        game = board_room::Board(setup);
+        game = board_room::SmallBoard(true, cx, cy);
         ASSERT_TRUE(game);
-        cx = board_room::ViewX(*game) + board_room::Number(*game, "oCamera", "view_width") * 0.5;
-        cy = board_room::ViewY(*game) + board_room::Number(*game, "oCamera", "view_height") * 0.5;
         game->mouse_move(10, 10);
         game->step(1);
     }

@@ -36,14 +36,8 @@ class CardDrawing : public ::testing::Test {
 protected:
     void start(bool pixels = false)
     {
-        board_room::Setup setup;
-        setup.pixels = pixels;
-        setup.display_width = 640;
-        setup.display_height = 360;
-        game = board_room::Board(setup);
+        game = board_room::SmallBoard(pixels, cx, cy);
         ASSERT_TRUE(game);
-        cx = board_room::ViewX(*game) + board_room::Number(*game, "oCamera", "view_width") * 0.5;
-        cy = board_room::ViewY(*game) + board_room::Number(*game, "oCamera", "view_height") * 0.5;
     }
     // create_card by name, made by the game manager, without a leap (so it does not turn over).
     Value make(const char* key, double x, double y)
