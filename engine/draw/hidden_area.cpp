@@ -10,6 +10,7 @@
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/page_draw_internal.h"
 #include "engine/draw/surface.h"
+#include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/matrix_state.h"
 #include "engine/gfx/texture.h"
@@ -74,6 +75,13 @@ void Draw_SetHiddenRects(const HiddenRect* rects, int count)
 }
 
 uint64_t Draw_QuadsCut() { return g_quads_cut; }
+
+bool Draw_HidingPays()
+{
+    if (Batch_DrawsDropped()) return false;
+    const platform::gpu::IDevice* device = gfx::Graphics_Device();
+    return device != nullptr && device->Info().name != "null";
+}
 
 void Draw_ClearHiddenRects()
 {

@@ -27,6 +27,9 @@ constexpr int k_hidden_rects_most = 8;
 // lines, where the rasteriser may leave a pixel between them or draw it twice).
 void Draw_SetHiddenRects(const HiddenRect* rects, int count);
 void Draw_ClearHiddenRects();
+// Whether naming rectangles can spare any work: not while draws are dropped, nor on the null
+// device, which shades no pixel to spare, so a caller need not work out what covers what.
+bool Draw_HidingPays();
 // Read inline by every quad: whether rectangles are named.
 extern bool g_DrawHiding;
 // Quads drawn less the rectangles (in pieces or not at all) since start-up.

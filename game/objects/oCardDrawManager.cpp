@@ -141,7 +141,8 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
 
     // Drawing a card never moves the camera, so the view's centre and reach are read once.
     const game::ViewReach reach = game::view_reach_now(f);
-    const std::vector<Cover> cover = covers(f, found, order, reach);
+    // (Where no pixel is shaded, as on the null device, nothing is worked out.)
+    const std::vector<Cover> cover = Draw_HidingPays() ? covers(f, found, order, reach) : std::vector<Cover>(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         const size_t at = order[i];
         const HidingWhile hiding(cover[at]);
