@@ -129,6 +129,8 @@ private:
 struct Recipe {
     std::string product, type;
     std::vector<std::string> inputs;
+    // The clock's time the work takes (at the normal speed a frame of play is one of it).
+    double craft_time = 0;
 };
 
 struct Tables {
@@ -166,6 +168,7 @@ Tables read_tables(Player& p)
         rec.product = p.call("variable_struct_get", {r, Value("key")}).text();
         rec.type = p.call("variable_struct_get", {r, Value("type")}).text();
         rec.inputs = keys_of_array(p, p.call("variable_struct_get", {r, Value("recipe")}));
+        rec.craft_time = p.call("variable_struct_get", {r, Value("craftTime")}).real();
         if (rec.type == "standard" && rec.inputs.size() == 2 && rec.inputs[1] == "cBeacon") t.lands.insert(rec.inputs[0]);
         for (size_t j = 1; j < rec.inputs.size(); ++j) t.spent.insert(rec.inputs[j]);
         t.recipes.push_back(rec);
@@ -2183,6 +2186,8 @@ const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "
 // The day's clock before its quiet quarter in which the witch takes up no long work while an
 // explore card waits for the quarter: a waypoint's raising takes 1800 of it.
 constexpr double k_before_the_quiet_quarter = 1800;
+// The frames the witch is left on a work she is sent to before she is set aside again.
+constexpr int k_witch_stays = 4000;
 // The crystals on the board up to which the witch works a crystal deposit: past the forty kept
 // loose and the ten of slack, the surplus's sales take them (road::SellSurplus).
 constexpr int k_crystals_mined_to = 50;
@@ -2253,6 +2258,12 @@ bool Bot::put_the_witch_to_work()
             // 115, while the hub's and a Third Waypoint's blueprints waited with their materials.
             // Nor is she sent to one while it would mend her a single hit point (road::HealPaysNow).
             if (r.product == "cHealBlueprint" && (hp_of(w) >= m_p.var(w, "hp").real() || !road::HealPaysNow(m_p))) continue;
+            // Nor to a work that outlasts her stay at the clock's speed: set aside, she undoes it.
+            // From the herald on the clock runs at its normal speed, where a wonder's stage takes
+            // 5,400 frames: seed 14's chef lay on her Grandmaster Alchemist's first stage for
+            // 4,000 frames at a time, twice a day, from her day-130 save, and made one fireball a
+            // day from the mana, pages and reagents of ten while the herald waited for them.
+            if (r.craft_time > k_witch_stays * std::max(1.0, m_p.global("daySpeed").real())) continue;
             if (need == on && (!king || r.product == "cFireball") && road::Casting(m_p, bp.key) && phoenix::WitchCasts(m_p, bp.key)) jobs.push_back({bp.id, "raise " + r.product});
         }
     }
@@ -2321,7 +2332,7 @@ bool Bot::put_the_witch_to_work()
                 started = started || busy;
                 idle = busy ? 0 : idle + 1;
                 return started && idle > 30;
-            }, 4000);
+            }, k_witch_stays);
             s().step(30);
             if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) road::SetAside(m_p, m_hands, w, false);
             return true;

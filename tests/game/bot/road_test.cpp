@@ -630,6 +630,52 @@ TEST_F(BotRoad, TheFamiliarsLeaveTheWaitingHeraldUnstruck)
     EXPECT_EQ(p.var(herald, "currentHP").real(), 21) << Describe(p.cards());
 }
 
+// Seed 16's cut board of day 125 (the chaos witch and the herald: from the herald on the clock
+// runs at its normal speed) with a wonder's first stage made beside the witch and the five
+// crystals of its next stage stacked on it by hand, and a fireball's blueprint and materials laid
+// loose beside her. The stage takes 5,400 of the clock, at the normal speed longer than the witch
+// is left on a work (4,000 frames): set aside then, she would undo it, and seed 14's chef lay on
+// hers so twice a day from her day-130 save, making one fireball a day from the materials of ten.
+// Played on, the bot raises the fireball and leaves the stage unworked.
+TEST_F(BotRoad, FromTheHeraldOnTheWitchIsSentToNoWorkLongerThanHerStay)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double wonder = -1;
+    bot::MakeCardBeside(p, "cGrandmasterAlchemist1", witch, &wonder);
+    if (HasFatalFailure()) return;
+    const auto on_the_wonder = [&](const std::string& key) {
+        int n = 0;
+        for (const Card& c : p.cards()) n += c.top == p.card(wonder).top && c.key == key;
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) {
+        LayBeside(p, wonder, "cCrystal", 1);
+        if (HasFatalFailure()) return;
+        for (const Card& c : p.cards_of("cCrystal"))
+            if (c.top != p.card(wonder).top) ASSERT_TRUE(p.stack_onto(c.id, p.card(wonder).top)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    ASSERT_EQ(on_the_wonder("cCrystal"), 5) << Describe(p.cards());
+    LayBeside(p, witch, "cFireballBlueprint", 1);
+    LayBeside(p, witch, "cMana", 2);
+    LayBeside(p, witch, "cReagents", 1);
+    LayBeside(p, witch, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    const int day = p.global("currentDay").to_int();
+    // The stage's stack is whole before the fireball's is, so a witch sent to it lies on it for
+    // her 4,000 frames first; left free, she raises the fireball (a few carries and 900 frames).
+    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 0; });
+    ASSERT_EQ(p.global("currentDay").to_int(), day) << "the day ended before the bot's play";
+    EXPECT_EQ(p.global("daySpeed").real(), 1) << "the clock no longer runs at its normal speed from the herald on";
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball raised in 3,000 frames\n" << Describe(p.cards());
+    EXPECT_EQ(on_the_wonder("cWitch"), 0) << "the witch lies on the wonder's stage";
+    EXPECT_EQ(on_the_wonder("cCrystal"), 5);
+    EXPECT_EQ(p.var(wonder, "timer").real(), -1) << "the wonder's stage is being worked";
+}
+
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
 // hold a capri pen, a herbalist, a terrain recycler, a crystal quarry, the mana extractor and one
 // alchemist, the gem forge lying loose beside it, the bottle village with its four Second
