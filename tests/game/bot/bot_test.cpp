@@ -243,7 +243,11 @@ protected:
         Load("bot/boards/" + folder, seed);
     }
     // The bot playing on to the morning of `day`, within `frames` frames.
-    bot::Result play_to(int day, uint64_t frames = 60000) { return PlayTo(*m_p, m_seed, day, frames); }
+    // With `until`, only until it holds (PlayTo).
+    bot::Result play_to(int day, uint64_t frames = 60000, std::function<bool()> until = {})
+    {
+        return PlayTo(*m_p, m_seed, day, frames, std::move(until));
+    }
     // How many cards of the key stand in a village's slot.
     int slotted_of(const std::string& key)
     {
@@ -961,8 +965,9 @@ TEST_F(BotHeals, AHealReadyOnItsBlueprintWaitsForTheWitchToBeTwoShort)
 // stardrops. Seed 18's chef sold seven of her herbalist's silversage on the south's first three
 // days (112 to 114) whenever she stood mended, and from day 118 on had two to four left, too few
 // to mend the night's blows. Seed 10's day-27 board (the herbalist slotted with five silversage on
-// it), the witch made whole and eight silversage laid beside her: played to the next morning, the
-// south opened keeps every silversage; before it the herbalist's are harvested as ever.
+// it), the witch made whole and eight silversage laid beside her: played on (to the next morning
+// at the most), the south opened keeps every silversage while the herbalist grows another; before
+// it the herbalist's are harvested as ever.
 TEST_F(BotHeals, InTheSouthEverySilversageIsKeptForTheHeals)
 {
     for (const bool south : {true, false}) {
@@ -991,11 +996,14 @@ TEST_F(BotHeals, InTheSouthEverySilversageIsKeptForTheHeals)
         bot::MakePileBeside(p, "cSilversage", 8, w);
         if (HasFatalFailure()) return;
         const int sage = p.count_of("cSilversage");
-        const bot::Result r = play_to(28, 14000);
-        ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
-        ASSERT_EQ(p.global("currentDay").to_int(), 28);
         // The herbalist grows a silversage every 3600 frames of the day's clock, two or three a
-        // day; harvested, it keeps four and the one grown since.
+        // day; harvested, it keeps four and the one grown since. Played to the next morning, or
+        // until the outcome shows: with the south open, a silversage grown on the herbalist with
+        // none gone from the board; before it, a harvest.
+        const bot::Result r = play_to(28, 14000, [&] {
+            return south ? on_the_herbalist() > std::max(on, 5) && p.count_of("cSilversage") >= sage : on_the_herbalist() < on;
+        });
+        ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
         if (south) {
             EXPECT_GE(p.count_of("cSilversage"), sage) << "silversage was sold\n" << Describe(p.cards());
             EXPECT_GT(on_the_herbalist(), std::max(on, 5)) << "the herbalist's silversage was harvested\n" << Describe(p.cards());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,12 +65,15 @@ protected:
     }
     // The bot playing on from the loaded board to the morning of `day`, within `frames` frames,
     // with no round trips of the save; the frames the game has run are kept as the test's property.
-    Result PlayTo(scenario_player::Player& p, int seed, int day, uint64_t frames)
+    // With `until`, the run ends (as survived) once it holds: where the test's outcome shows
+    // before that morning.
+    Result PlayTo(scenario_player::Player& p, int seed, int day, uint64_t frames, std::function<bool()> until = {})
     {
         Options o;
         o.seed = seed;
         o.last_day = day;
         o.round_trip_every = 0;
+        o.until = std::move(until);
         const Result r = PlayOn(p, o, frames);
         RecordProperty("frames", std::to_string(p.s().frame()));
         return r;
