@@ -1548,18 +1548,26 @@ TEST_F(BotRoad, AWarriorsRazeBurnsTheSouthsBeastsBeforeItsOgres)
         ASSERT_FALSE(bot::road::NightFells(p)) << "the strikers do not fell a whole witch";
         ASSERT_EQ(bot::road::RazeKeepsFire(p), c.kept);
         const std::vector<Card> beasts = p.cards_of("cVoidBeast"), ogres = p.cards_of("cVoidOgre");
-        PlayBriefly(p, 2000);
-        for (const Card& b : beasts)
-            EXPECT_TRUE(!p.exists(b.id) || bot::road::BurningOn(p, b.id) > 0 || p.var(b.id, "currentHP").real() < 11)
-                << "a beast was not burnt\n" << Describe(p.cards());
+        const auto beasts_burnt = [&] {
+            for (const Card& b : beasts)
+                if (p.exists(b.id) && bot::road::BurningOn(p, b.id) == 0 && p.var(b.id, "currentHP").real() >= 11) return false;
+            return true;
+        };
+        const auto lord_burnt = [&] { return !p.exists(lord) || bot::road::BurningOn(p, lord) > 0 || p.var(lord, "currentHP").real() < 25; };
+        const auto ogre_burnt = [&] {
+            for (const Card& o : ogres)
+                if (!p.exists(o.id) || bot::road::BurningOn(p, o.id) > 0 || p.var(o.id, "currentHP").real() < 7) return true;
+            return false;
+        };
+        // Played until every burn the case asks for has been thrown, the beasts' first (what the
+        // raze's kept fire once left unburnt), within 2000 frames: an ogre or the lord the case
+        // keeps whole has had its chance while the beasts were burnt before it.
+        PlayBriefly(p, 2000, [&] { return beasts_burnt() && (!c.lord_burnt || lord_burnt()) && (!c.ogre_burnt || ogre_burnt()); });
+        EXPECT_TRUE(beasts_burnt()) << "a beast was not burnt\n" << Describe(p.cards());
         if (c.lord) {
-            EXPECT_EQ(!p.exists(lord) || bot::road::BurningOn(p, lord) > 0 || p.var(lord, "currentHP").real() < 25, c.lord_burnt)
-                << Describe(p.cards());
+            EXPECT_EQ(lord_burnt(), c.lord_burnt) << Describe(p.cards());
         }
-        bool ogre_burnt = false;
-        for (const Card& o : ogres)
-            ogre_burnt = ogre_burnt || !p.exists(o.id) || bot::road::BurningOn(p, o.id) > 0 || p.var(o.id, "currentHP").real() < 7;
-        EXPECT_EQ(ogre_burnt, c.ogre_burnt) << Describe(p.cards());
+        EXPECT_EQ(ogre_burnt(), c.ogre_burnt) << Describe(p.cards());
     }
 }
 
