@@ -1162,7 +1162,9 @@ TEST_F(BotWidenings, TheChaosWitchWidensForTheEmpiresQuestWhenItIsTheRoadsWayOn)
     if (HasFatalFailure()) return;
     bot::MakePileBeside(p, "cReagents", 2, witch);
     if (HasFatalFailure()) return;
-    bot::MakePileBeside(p, "cStardrop", 130, witch);
+    // (Each stardrop jumps onto the nearest pile of its key: made five frames apart rather than
+    // thirty, they lie in ten piles where they lay in twelve, some 2,100 frames sooner.)
+    bot::MakePileBeside(p, "cStardrop", 130, witch, 5);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cBlacksmithBlueprint"), 0);
     ASSERT_FALSE(bot::road::InBook(p, "cBlacksmithBlueprint"));

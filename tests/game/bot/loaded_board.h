@@ -31,8 +31,9 @@ inline void MakeCardBeside(scenario_player::Player& p, const std::string& key, d
 
 // `n` cards of `key` made with the game's own create_card on one free spot beside the card
 // `beside` (the view brought over it first), letting them join one pile. As MakeCardBeside, the
-// failures are fatal to the caller; the board may hold cards of the key already.
-inline void MakePileBeside(scenario_player::Player& p, const std::string& key, int n, double beside)
+// failures are fatal to the caller; the board may hold cards of the key already. Each card is let
+// land for `frames` frames before the next is made (the last for 30).
+inline void MakePileBeside(scenario_player::Player& p, const std::string& key, int n, double beside, int frames = 30)
 {
     const scenario_player::Card b = p.card(beside);
     double x = 0, y = 0;
@@ -41,7 +42,7 @@ inline void MakePileBeside(scenario_player::Player& p, const std::string& key, i
     const size_t before = p.cards_of(key).size();
     for (int i = 0; i < n; ++i) {
         p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(false)});
-        p.s().step(30);
+        p.s().step(i + 1 < n ? frames : 30);
     }
     ASSERT_EQ(p.cards_of(key).size(), before + n);
 }
