@@ -2648,8 +2648,30 @@ bool Bot::assemble_blueprints(bool road_only)
     return false;
 }
 
+namespace {
+
+// Whether the card is a building that lies on a stack where nothing is made of it: on another
+// building's (a drop that missed its slot), on a pile of resources (a herbalist let go on a
+// silversage lay there for the rest of the run, out of its slot, and the heals stopped), or on a
+// village's own card (no recipe takes a village with a building on it: on seed 19's board of day
+// 110 the gem forge lay on two potions and a stardrop on a barrens village, out of any slot, with
+// six gem shards at hand, while the Third Waypoints waited for their hearts).
+bool astray(const Card& c, const std::vector<Card>& all)
+{
+    if (c.type != "Building" || c.state != "stacked") return false;
+    const Card* bottom = nullptr;
+    for (const Card& o : all)
+        if (o.top == c.top && o.state == "placed") bottom = &o;
+    return bottom != nullptr && (bottom->type == "Building" || bottom->type == "Resource" || bottom->type == "Village");
+}
+
+} // namespace
+
 // A building lying loose goes into a free slot of a village; a village upgrade with no free slot
 // takes the slot of a building other than an alchemist, which goes back once the upgrade is used.
+// So does one lying astray at the top of a stack, carried off it straight into the slot: on a
+// crowded board the put-apart that tidies it finds no spot (seed 19's gem forge, day 110, while
+// the storage chest took the free slot each time MakeRoom had emptied it).
 bool Bot::slot_buildings()
 {
     const std::vector<double> vs = villages();
@@ -2663,12 +2685,18 @@ bool Bot::slot_buildings()
     std::map<std::string, bool> works;
     for (const Card& c : loose_buildings)
         if (c.type == "Building" && m_p.var(c.id, "buildingSlotID").real() != -1) works[c.key] = true;
+    // So does a building astray: the others lying loose are MakeRoom's to seat where it empties a
+    // slot (on seed 19's board a storage chest, a capri pen and a school took each slot so freed).
+    std::set<double> astrays;
+    for (const Card& c : loose_buildings)
+        if (astray(c, loose_buildings)) astrays.insert(c.id);
     const auto first = [&](const Card& c) {
-        return c.key == "cHerbalist" ? 0 : (c.key == "cCrystalQuarry" || c.key == "cManaExtractor") && !works[c.key] ? 1 : 2;
+        const bool maker_idle = (c.key == "cCrystalQuarry" || c.key == "cManaExtractor") && !works[c.key];
+        return c.key == "cHerbalist" ? 0 : maker_idle || astrays.count(c.id) ? 1 : 2;
     };
     std::stable_sort(loose_buildings.begin(), loose_buildings.end(), [&](const Card& a, const Card& b) { return first(a) < first(b); });
     for (const Card& b : loose_buildings) {
-        if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
+        if (b.type != "Building" || !(b.state == "placed" || astrays.count(b.id)) || b.top != b.id) continue;
         // A trader's or a hub's goods stand in slots of their own; the cauldron works anywhere.
         if (b.key.find("Slot") != std::string::npos || heals::Unslotted(b.key)) continue;
         if (m_p.var(b.id, "buildingSlotID").real() != -1 || !phoenix::Slotted(m_p, b.key)) continue;
@@ -2816,13 +2844,7 @@ bool Bot::tidy()
             if (resting(what)) continue;
             return move(what, [&] { return m_p.put_apart(c.id) && m_p.card(c.id).state == "placed"; });
         }
-        if (c.type != "Building" || c.state != "stacked") continue;
-        const Card* bottom = nullptr;
-        for (const Card& o : all)
-            if (o.top == c.top && o.state == "placed") bottom = &o;
-        // Nor on a pile of resources: a herbalist let go on a silversage lay there for the rest
-        // of the run, out of its slot, and the heals stopped.
-        if (bottom == nullptr || (bottom->type != "Building" && bottom->type != "Resource")) continue;
+        if (!astray(c, all)) continue;
         const std::string what = "tidy " + std::to_string(c.id);
         if (resting(what)) continue;
         // Put down anywhere there is room: on seed 19's board of day 92 a sorcerers' school on a

@@ -713,6 +713,45 @@ TEST_F(BotRoad, TheGemForgeTakesTheCapriPensSlotOnceTheSecondWaypointsStand)
         for (const Card& c : p.cards_of(k)) EXPECT_TRUE(slotted(c.id)) << k << " keeps its slot";
 }
 
+// The same board with the loose gem forge let go by the pointer over the forest village's own
+// card, straight or onto a potion lying there: it lies on the village's stack, out of any slot,
+// where nothing is made (no recipe takes a village with a building on it). On seed 19's board of
+// day 110 the forge lay so on two potions and a stardrop on a barrens village, with six gem shards
+// at hand, and no heart was made for the Third Waypoints while their blueprint and four Second
+// Waypoints waited. Played on for the morning, the forge is put apart, slotted and forges the
+// heart.
+TEST_F(BotRoad, AGemForgeLetGoOnAVillagesStackIsPutApartAndSlotted)
+{
+    for (const bool on_a_potion : {false, true}) {
+        SCOPED_TRACE(on_a_potion ? "on a potion on the village" : "on the village");
+        m_p.reset();
+        m_game.reset();
+        Player& p = Load("bot/boards/seed18_day100_forge");
+        if (HasFatalFailure()) return;
+        const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
+        const double forge = p.cards_of("cGemForge").at(0).id, village = p.cards_of("cForestVillage").at(0).id;
+        ASSERT_FALSE(slotted(forge));
+        double onto = village;
+        if (on_a_potion) {
+            ASSERT_EQ(p.count_of("cPotion"), 0);
+            bot::MakeCardBeside(p, "cPotion", village, &onto);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.drop_onto(onto, village)) << Describe(p.cards());
+        }
+        p.into_view(p.card(village).x, p.card(village).y);
+        ASSERT_TRUE(p.drop_onto(forge, onto)) << Describe(p.cards());
+        p.s().step(30);
+        ASSERT_EQ(p.card(forge).state, "stacked");
+        ASSERT_EQ(bot::road::BottomOf(p, forge), village) << Describe(p.cards());
+        const int thirds = p.count_of("cThirdWaypoint");
+        PlayBriefly(p, 4000);
+        ASSERT_TRUE(p.exists(forge));
+        EXPECT_TRUE(slotted(forge)) << Describe(p.cards());
+        EXPECT_NE(bot::road::BottomOf(p, forge), village);
+        EXPECT_EQ(p.count_of("cGemHeart") + p.count_of("cThirdWaypoint") - thirds, 1) << Describe(p.cards());
+    }
+}
+
 // The same board once the forge has its slot, with two gem hearts let go on its stack (seed 8's
 // chaos board from its day-80 save held two so on its slotted forge from day 80 to day 100: the
 // forge forged no more under them, twenty-four shards piling up, and the armory's blueprint, in
