@@ -6,7 +6,10 @@
 # Usage: scripts/title_cpu.sh [kilnary ...]   (default: build/release/game/kilnary)
 # Env: CORES (taskset list, default 2-9), ROUNDS (default 1: each binary once, taken in turn),
 #      WARM (seconds of start-up left out, default 14), SPAN (seconds measured, default 20),
-#      GAME (data file, default the data.win beside the first binary, else the release build's).
+#      GAME (data file, default the data.win beside the first binary, else the release build's),
+#      SETTINGS (environment settings each binary is also taken under, in turn, separated by ';',
+#      each a list of VAR=value words, an empty one standing for the environment as it is: e.g.
+#      SETTINGS='; mesa_glthread=false; LP_NUM_THREADS=4' takes each binary three ways a round).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bins=("$@")
@@ -65,9 +68,20 @@ if [ "${1:-}" = "--inside" ]; then
   exit 0
 fi
 
+settings=("")
+if [ -n "${SETTINGS:-}" ]; then
+  IFS=';' read -r -a settings <<<"$SETTINGS"
+  # read drops an empty last field: "a;" stands for a and the environment as it is.
+  [ "${SETTINGS: -1}" != ";" ] || settings+=("")
+fi
 for ((r = 1; r <= rounds; ++r)); do
   for bin in "${bins[@]}"; do
-    printf '%s  ' "$bin"
-    GAME="$game" taskset -c "$cores" xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --inside "$bin"
+    for setting in "${settings[@]}"; do
+      # The words are split on purpose: each is one VAR=value for env.
+      # shellcheck disable=SC2086
+      set -- $setting
+      if [ $# -gt 0 ]; then printf '%s [%s]  ' "$bin" "$*"; else printf '%s  ' "$bin"; fi
+      GAME="$game" env "$@" taskset -c "$cores" xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --inside "$bin"
+    done
   done
 done
