@@ -911,8 +911,6 @@ TEST_F(BotHeals, AHealReadyOnItsBlueprintWaitsForTheWitchToBeTwoShort)
     };
     for (const Case& c : {Case{9, false}, Case{8, true}}) {
         SCOPED_TRACE("the witch at " + std::to_string(int(c.hp)) + " of 10");
-        m_p.reset();
-        m_game.reset();
         load("seed1_day32_upgrade", 105);
         if (HasFatalFailure()) return;
         Player& p = *m_p;
@@ -972,8 +970,6 @@ TEST_F(BotHeals, InTheSouthEverySilversageIsKeptForTheHeals)
 {
     for (const bool south : {true, false}) {
         SCOPED_TRACE(south ? "the south open" : "before the south");
-        m_p.reset();
-        m_game.reset();
         load("seed10_day27", 10);
         if (HasFatalFailure()) return;
         Player& p = *m_p;
@@ -1025,8 +1021,6 @@ TEST_F(BotHeals, TheFirstSilversageWaitForTheHerbalistWhileNothingStrikesTonight
 {
     for (const bool enemy : {false, true}) {
         SCOPED_TRACE(enemy ? "a voidling come" : "nothing to strike her");
-        m_p.reset();
-        m_game.reset();
         load("seed10_day15", 10);
         if (HasFatalFailure()) return;
         Player& p = *m_p;

@@ -22,8 +22,6 @@ protected:
     // whole. Her id in `w`.
     Player& BeforeTheFirstKill(double* w)
     {
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed1_day32_upgrade", 105);
         if (HasFatalFailure()) return p;
         [&] {

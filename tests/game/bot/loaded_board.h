@@ -54,6 +54,10 @@ protected:
     // HasFatalFailure().
     scenario_player::Player& Load(const std::string& folder, int seed)
     {
+        // One game runs in a process at a time: a board loaded before (a table's last case) is
+        // ended before the next boots.
+        m_p.reset();
+        m_game.reset();
         m_game = scenario_player::Boot(seed, scenario_player::CommittedFiles(folder));
         m_p = std::make_unique<scenario_player::Player>(*m_game);
         if (!m_game->started()) {

@@ -787,8 +787,6 @@ TEST_F(BotMidroad, AForgeLeavesTheTradeHubAGemHeart)
         EXPECT_EQ(bot::midroad::LeavesTheHubAHeart(p, c.product, c.inputs), c.spared);
     }
     // The board loaded afresh with one heart and a hub standing: the forge may take the heart.
-    m_p.reset();
-    m_game.reset();
     Player& q = LoadedBoardTest::Load("bot/boards/seed18_day100_forge", 18);
     if (HasFatalFailure()) return;
     for (const char* k : {"cGemHeart", "cTradeHub"}) {

@@ -35,8 +35,6 @@ protected:
     // her; its id in `beast`.
     Player& SouthWithABeast(double attack_bonus, double armor, double* beast)
     {
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return p;
         [&] {
@@ -54,8 +52,6 @@ protected:
     // The hive's id in `hive`, the witch's in `witch`.
     Player& ChefSouthWithAHive(double* witch, double* hive)
     {
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed10_day27");
         if (HasFatalFailure()) return p;
         [&] {
@@ -342,9 +338,6 @@ TEST_F(BotRoad, TheJudgeGoesOnItsReturnOrdersAndTheVillagesThaw)
     };
     for (const Case& c : {Case{"bot/boards/seed4_day90_judge", 2, nullptr}, Case{"bot/boards/seed20_day110_judge", 1, "cHerbalist"}}) {
         SCOPED_TRACE(c.board);
-        // One game runs in a process at a time: the first case's is ended before the next boots.
-        m_p.reset();
-        m_game.reset();
         Player& p = Load(c.board);
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.count_of("cFatedJudge"), 1);
@@ -544,8 +537,6 @@ TEST_F(BotRoad, WhileTheHeraldWaitsASwordLeavesTheSouthsFireballsTheirReagents)
     // Past the herald's own: one and the more laid; the heals' six and a reagent a fireball short.
     for (const Case& c : {Case{15, 14, false, true}, Case{15, 15, true, true}, Case{22, 7, false, true}, Case{23, 7, true, true}}) {
         SCOPED_TRACE(std::to_string(1 + c.more_fireballs) + " fireballs past the herald's, " + std::to_string(c.reagents) + " reagents");
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day125_herald");
         if (HasFatalFailure()) return;
         const double witch = p.cards_of("cWitch").at(0).id;
@@ -573,8 +564,6 @@ TEST_F(BotRoad, WhileTheHeraldWaitsTheOtherStrikersBurnWithTheFireballsPastItsOw
     };
     for (const Case& c : {Case{0, false}, Case{3, true}}) {
         SCOPED_TRACE(std::to_string(1 + c.more_fireballs) + " fireballs past the herald's");
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day125_herald");
         if (HasFatalFailure()) return;
         const double herald = p.cards_of("cVoidHerald").at(0).id, witch = p.cards_of("cWitch").at(0).id;
@@ -724,8 +713,6 @@ TEST_F(BotRoad, AGemForgeLetGoOnAVillagesStackIsPutApartAndSlotted)
 {
     for (const bool on_a_potion : {false, true}) {
         SCOPED_TRACE(on_a_potion ? "on a potion on the village" : "on the village");
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed18_day100_forge");
         if (HasFatalFailure()) return;
         const auto slotted = [&](double id) { return p.var(id, "buildingSlotID").real() != -1; };
@@ -1000,8 +987,6 @@ TEST_F(BotRoad, TheWitchWorksTheGemDepositFirstWhileTheRoadIsShortOfHearts)
 {
     for (const char* other : {"cCrystalDeposit", "cStorageChestBlueprint"}) {
         SCOPED_TRACE(other);
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed18_day100_forge");
         if (HasFatalFailure()) return;
         ASSERT_GT(bot::midroad::HeartsShort(p), 0);
@@ -1213,8 +1198,6 @@ TEST_F(BotRoad, AnEvenTradeWithAnEnemyThatOutlastsTheWitchWaitsForHeals)
     };
     for (const Case& c : {Case{0, false}, Case{2, true}}) {
         SCOPED_TRACE(c.attack_bonus);
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.global("currentWitch").text(), "chaos");
@@ -1285,8 +1268,6 @@ TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
     };
     for (const Case& c : {Case{5, true}, Case{0, false}}) {
         SCOPED_TRACE(c.fireballs);
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("victory_run/chapter92");
         if (HasFatalFailure()) return;
         ASSERT_EQ(p.global("currentDay").real(), 126);
@@ -1400,8 +1381,6 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
     };
     for (const Case& c : {Case{8, 10, true}, Case{7, 10, false}, Case{8, 6, false}}) {
         SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs, " + std::to_string(c.hp) + " hit points");
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return;
         const double w = p.cards_of("cWitch").at(0).id;
@@ -1517,8 +1496,6 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
     };
     for (const Case& c : {Case{4, true, false}, Case{5, true, true}, Case{1, false, true}}) {
         SCOPED_TRACE(std::to_string(c.reagents) + " reagents, the south " + (c.south_open ? "open" : "closed"));
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return;
         if (c.south_open) {
@@ -1700,8 +1677,6 @@ TEST_F(BotRoad, AWitchOfSmallBlowsWearsBothArmsDownBeforeTheKingsDay)
     for (const Case& c : {Case{"celestial", 4}, Case{"chaos", 0}}) {
         const std::string witch = c.witch;
         SCOPED_TRACE(witch);
-        m_p.reset();
-        m_game.reset();
         Player& p = Load("victory_run/chapter92");
         if (HasFatalFailure()) return;
         ASSERT_TRUE(p.s().set_global("currentWitch", knl::Value(witch)).ok);
