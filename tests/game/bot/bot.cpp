@@ -2786,12 +2786,10 @@ bool Bot::slot_buildings()
                     // a herbalist, an alchemist, a quarry and an extractor from day 90; from day
                     // 102 no reagents came, every heal failed and the witch wore down to 2 HP.
                     if (reagents_first) {
-                        static const char* const k_lesser[] = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites",
-                                                               "cAutosorter", "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower"};
-                        const int rank = std::find(std::begin(k_lesser), std::end(k_lesser), o.key) != std::end(k_lesser) ? 0
-                                         : o.key.find("Waypoint") != std::string::npos && slotted[o.key] >= 2   ? 1
-                                         : o.key == "cAlchemist"                                                ? 2
-                                                                                                                : 3;
+                        const int rank = road::IsIdleBuilding(o.key, false)                             ? 0
+                                         : o.key.find("Waypoint") != std::string::npos && slotted[o.key] >= 2 ? 1
+                                         : o.key == "cAlchemist"                                              ? 2
+                                                                                                              : 3;
                         if (rank < aside_rank) aside = o.id, aside_rank = rank;
                         continue;
                     }

@@ -428,11 +428,9 @@ bool RecyclerKeepsItsSlot(Player& p)
 {
     bool slotted = false;
     const std::vector<Card> all = p.cards();
-    // The buildings the road's room-making takes a slot from before the recycler's.
-    static const char* const k_idle_first[] = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
-                                               "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower"};
     for (const Card& c : all) {
-        const bool idle_first = std::find(std::begin(k_idle_first), std::end(k_idle_first), c.key) != std::end(k_idle_first);
+        // The buildings the road's room-making takes a slot from before the recycler's.
+        const bool idle_first = road::IsIdleBuilding(c.key, false);
         if ((!idle_first && c.key != "cTerrainRecycler") || !in_a_slot(p, c.id)) continue;
         if (idle_first) return false;
         slotted = true;

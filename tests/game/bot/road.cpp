@@ -388,15 +388,6 @@ int fireballs_at_hand(Player& p)
 // fight stopped a fireball in.
 int fireballs_past_the_herald(Player& p) { return fireballs_at_hand(p) - herald_burnt_whole(p); }
 
-} // namespace
-
-namespace {
-
-// The buildings the road has no more use for, which MakeRoom sells to free a slot of an ordinary
-// village (the terrain recycler last, and not for an alchemist).
-const std::vector<std::string> k_idle_buildings = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
-                                                   "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
-
 bool ordinary_village(const Card& v)
 {
     return v.type == "Village" && v.key.find("Village") != std::string::npos && v.key != "cBottleVillage" && v.state == "placed";
@@ -420,7 +411,7 @@ bool room_for_an_alchemist(Player& p, const std::vector<Card>& all)
     for (const Card& c : all) {
         const double sid = p.var(c.id, "buildingSlotID").real();
         if (c.type != "Building" || sid == -1 || c.state != "placed" || c.top != c.id || c.key == "cTerrainRecycler") continue;
-        const bool idle = std::find(k_idle_buildings.begin(), k_idle_buildings.end(), c.key) != k_idle_buildings.end();
+        const bool idle = IsIdleBuilding(c.key);
         if (!idle && !(c.key == "cCapriPen" && pen_done)) continue;
         const double village = p.var(sid, "originVillage").real();
         for (const Card& v : all)
@@ -1306,7 +1297,7 @@ bool MakeRoom(Player& p, Hands& h)
     // made potions left three gem shards lying for twenty days, and the road stopped there). The
     // celestial source, whose dews are the sanctum's, gives way to any building of the road's.
     // (The capri pen and the spell archive stay: their horns and pages are the fireballs'.)
-    const std::vector<std::string>& k_idle = k_idle_buildings;
+    const std::vector<std::string>& k_idle = IdleBuildings();
     static const std::vector<std::string> k_resting = {"cGemQuarry", "cGemForge", "cVoidWorkshop", "cArmory", "cBlacksmith", "cCelestialSource", "cAlchemist"};
     int alchemists = 0;
     for (const Card& c : all) alchemists += c.key == "cAlchemist" && p.var(c.id, "buildingSlotID").real() != -1;
@@ -2890,6 +2881,19 @@ void Trace(Player& p)
                 p.count_of("cVoidSalts"), p.count_of("cGemHeart"), p.count_of("cGemShard"), p.count_of("cStardrop"),
                 p.count_of("cThirdWaypoint"), p.count_of("cSecondWaypoint"), p.count_of("cAncientWaypointBlueprint"),
                 known.c_str(), offers.c_str());
+}
+
+const std::vector<std::string>& IdleBuildings()
+{
+    static const std::vector<std::string> k_idle = {"cSorcerersSchool", "cStorageChest", "cMarket", "cTempleOfRites", "cAutosorter",
+                                                    "cTrainingCamp", "cSoulTrainer", "cMagnet", "cWatchtower", "cTerrainRecycler"};
+    return k_idle;
+}
+
+bool IsIdleBuilding(const std::string& key, bool with_recycler)
+{
+    const std::vector<std::string>& idle = IdleBuildings();
+    return (with_recycler || key != "cTerrainRecycler") && std::find(idle.begin(), idle.end(), key) != idle.end();
 }
 
 } // namespace bot::road

@@ -191,6 +191,12 @@ bool FreeTheHubsMaterials(scenario_player::Player& p, Hands& h);
 // deposit, the road's only source of shards, lay under two stardrops from the day it was found.
 bool ClearIdleBuildings(scenario_player::Player& p, Hands& h);
 
+// The buildings the road has no more use for, in the order MakeRoom sells them to free a slot of
+// an ordinary village for one it wants (the terrain recycler last, and not for an alchemist).
+const std::vector<std::string>& IdleBuildings();
+// Whether a building is one of those, the recycler left out where asked.
+bool IsIdleBuilding(const std::string& key, bool with_recycler = true);
+
 // The fated judge sent away. Its trials have nothing that fulfils them, and each one failed
 // freezes a village (its buildings make nothing) until the judge is gone, which thaws every
 // village. It goes on its own Return Orders (the judge laid on them is spent), or, with none on
