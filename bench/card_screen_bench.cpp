@@ -27,6 +27,10 @@
 // fragment costs most in.
 //
 // KILNARY_SCREEN_SAVE names another save area under tests/game/ for the board benchmarks.
+// KILNARY_SCREEN_DATA names another data file to start in place of the one beside kilnary (the
+// files beside kilnary still come with it): two builds of the content, the texture pages packed
+// or filtered another way, say, weighed by the same benchmark binary (scripts/screen_cpu.sh
+// takes them in turn).
 //
 // With KILNARY_SCREEN_SHOT naming a folder, the frame the window shows once the drawing is back
 // on is written there as <screen>.rgba (width x height, 4 bytes a pixel, rows from the top),
@@ -89,6 +93,7 @@ std::string board_save()
 std::unique_ptr<scenario::Scenario> boot(const std::map<std::string, std::string>& files)
 {
     scenario::Options o = scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game);
+    if (const char* data = std::getenv("KILNARY_SCREEN_DATA"); data != nullptr && *data != 0) o.data_file = data;
     o.data_home_files = files;
     o.pixels = true;
     o.seed = 105;
