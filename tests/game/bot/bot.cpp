@@ -2753,7 +2753,15 @@ bool Bot::slot_buildings()
                 double aside = -1;
                 int aside_rank = 3;
                 const bool embassy = b.key == "cEmbassy";
-                const bool reagents_first = b.key == "cTerrainRecycler" && road::LivesOnHeals(m_p);
+                // So does the herbalist while something strikes her every night: the heals are
+                // all that stands between her and its blows. On seed 18's day-40 board (the chef)
+                // the forest village held a capri pen, its one alchemist and a mana extractor, the
+                // herbalist lay beside it from day 31, and a faerie city's fighter wore her from
+                // ten hit points to none by day 47 with two silversage on the board.
+                bool struck = false;
+                if (b.key == "cHerbalist")
+                    for (const Card& e : m_p.cards()) struck = struck || road::StrikesAtNight(m_p, e);
+                const bool reagents_first = (b.key == "cTerrainRecycler" || struck) && road::LivesOnHeals(m_p);
                 std::map<std::string, int> slotted;
                 const std::vector<Card> all = m_p.cards();
                 for (const Card& o : all) {

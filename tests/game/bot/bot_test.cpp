@@ -282,6 +282,48 @@ TEST_F(BotHeals, TheHerbalistTakesASecondAlchemistsSlot)
     EXPECT_GE(p.var(p.cards_of("cWitch").at(0).id, "currentHP").real(), hp);
 }
 
+// The same board with the village's second alchemist sold and the loose crystal quarry carried
+// into its slot, both by pointer: the village's one alchemist, the quarry and the mana extractor,
+// the herbalist idle beside it, the fighter striking every night. While something strikes her
+// every night the heals come before the potions: the herbalist takes the one alchemist's slot.
+// (On seed 18's day-40 board, a capri pen, an alchemist and an extractor in the forest village,
+// the herbalist lay idle from day 31 and the chef fell to a faerie fighter on day 47.)
+TEST_F(BotHeals, TheHerbalistTakesTheOnlyAlchemistsSlotWhileSomethingStrikesEveryNight)
+{
+    load("seed17_day40");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    std::vector<Card> alchemists;
+    for (const Card& c : p.cards_of("cAlchemist"))
+        if (p.var(c.id, "buildingSlotID").real() != -1) alchemists.push_back(c);
+    ASSERT_EQ(alchemists.size(), 2u);
+    const Card second = alchemists[1];
+    double sell_x = 0, sell_y = 0;
+    ASSERT_TRUE(p.bar_button("Sell", &sell_x, &sell_y));
+    p.drag_to_gui(second.id, sell_x, sell_y);
+    p.s().step(30);
+    ASSERT_FALSE(p.exists(second.id)) << "the second alchemist was not sold";
+    const std::vector<Card> quarries = p.cards_of("cCrystalQuarry");
+    ASSERT_EQ(quarries.size(), 1u);
+    const double quarry = quarries[0].id;
+    p.into_view(second.x, second.y);
+    p.carry_to(quarry, second.x, second.y);
+    p.s().step(30);
+    ASSERT_NE(p.var(quarry, "buildingSlotID").real(), -1) << "the quarry is not in the freed slot\n" << Describe(p.cards());
+    ASSERT_EQ(slotted_of("cHerbalist"), 0);
+    ASSERT_EQ(slotted_of("cAlchemist"), 1);
+    ASSERT_EQ(p.count_of("cFaerieFighter"), 1);
+    // Until the herbalist, in a slot, has grown silversage (this board has no reagents maker, so
+    // the silversage is what shows the heals' maker at work; what it grows past a heal or two is
+    // sold, so it is looked for as it grows).
+    const int silversage = p.count_of("cSilversage");
+    const auto grown = [&] { return slotted_of("cHerbalist") == 1 && p.count_of("cSilversage") > silversage; };
+    const bot::Result r = play_to(42, 60000, grown);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_TRUE(grown()) << "by day " << r.day << " the herbalist " << (slotted_of("cHerbalist") ? "grew no silversage" : "lies in no slot")
+                         << "\n" << Describe(p.cards());
+}
+
 // Another day-40 board of the bot's own on seed 17: its envoy trained and lying loose, the first
 // faerie city hostile at the friendship it is found with, its fighter in the city's one slot. The
 // fighter is worn down to its last hit point here, as the witch's and the fireballs' blows of
