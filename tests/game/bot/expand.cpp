@@ -304,6 +304,9 @@ std::string Progress(Player& p)
     }
     o << " storage " << boxes << " room " << room;
     for (const auto& [key, n] : held) o << " " << key << ":" << n;
+    // What lies out of the chests: the piles that crowd the board late in a run.
+    o << " board cStardrop:" << p.count_of("cStardrop") << " cCrystal:" << p.count_of("cCrystal") << " extractors "
+      << p.count_of("cManaExtractor");
     return o.str();
 }
 
