@@ -813,6 +813,7 @@ bool Bot::carry_to_button(double id, const std::string& button)
 
 bool Bot::sell(double id)
 {
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr && m_p.exists(id)) std::printf("bot: selling %s\n", m_p.card(id).key.c_str());
     return move("sell " + std::to_string(id), [&] {
         carry_to_button(id, "Sell");
         return !m_p.exists(id);
