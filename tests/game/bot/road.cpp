@@ -2039,8 +2039,39 @@ bool BuildsLate(Player& p, const std::string& product)
     // the late road pay in stardrops, and with no chest built after the herald they lay loose in
     // piles until the moves found no free spot.
     return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
-           (product == "cStorageChest" && Wanted(p, product) > p.count_of(product));
+           ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product));
 }
+
+namespace {
+
+// The loose crystals that lie idle beside one extractor late in a run: its loads of three for
+// the better part of a day (it draws a mana out of three at a time, at its own pace).
+constexpr int k_idle_crystals = 30;
+// The most extractors the road keeps standing.
+constexpr int k_most_extractors = 3;
+
+// Whether the extractors that stand cannot keep up with the mana the road lays in: late, the
+// fireballs of the south and the king ask for two mana each (Stock), the hub sells mana for
+// stardrops only some days, and one extractor works through three crystals at a time while the
+// quarries dig more. On seed 19's board of day 105 one extractor stood beside 46 crystals lying
+// loose, on the sweep's boards of days 100 to 130 beside 45 to 70, while seed 16's chests paid
+// for 42 mana in three days.
+bool extractors_short(Player& p)
+{
+    if (!Late(p) || p.count_of("cMana") >= Keep(p, "cMana")) return false;
+    const std::vector<Card> all = p.cards();
+    int standing = 0;
+    for (const Card& c : all) {
+        if (c.key != "cManaExtractor") continue;
+        // One lying out of a slot works nothing yet: it is seated first.
+        if (p.var(c.id, "buildingSlotID").real() == -1) return false;
+        ++standing;
+    }
+    return standing > 0 && standing < k_most_extractors && loose_total(p, "cCrystal") >= k_idle_crystals &&
+           room_for_an_alchemist(p, all);
+}
+
+} // namespace
 
 int Wanted(Player& p, const std::string& product)
 {
@@ -2063,6 +2094,8 @@ int Wanted(Player& p, const std::string& product)
     // blueprint (the shield's forge) waited in the pool, and seeds 7 and 15 held forty crystals.
     if (product == "cAlchemist" && !waypoint_built(p) && !Late(p) && midroad::RoadSpellOpen(p) && room_for_an_alchemist(p, p.cards()))
         return 5;
+    // One extractor more while crystals lie idle and the mana falls short (extractors_short).
+    if (product == "cManaExtractor" && extractors_short(p)) return p.count_of(product) + 1;
     // A chest for each kind the board holds too much of (StoreSurplus).
     if (product == "cStorageChest") {
         int in_use = 0, wanting = 0;

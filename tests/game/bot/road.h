@@ -326,12 +326,15 @@ bool KingsDay(scenario_player::Player& p);
 
 // Whether the bot builds the product once the road's end is near, when it builds nothing else:
 // fireballs, and a herbalist when none stands (the heals' silversage is bought otherwise, only on
-// the days the hub offers it).
+// the days the hub offers it); a storage chest or a mana extractor while Wanted asks for one more.
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
 // How many of a product the road wants standing at once (0: no more than the bot's own count):
-// fireballs for the south and the king, storage chests for a board that holds too much, and the
-// First and Second Waypoints the Third Waypoints still take, built ahead of their horns and hearts.
+// fireballs for the south and the king, storage chests for a board that holds too much, a mana
+// extractor more (three at most) while thirty crystals or more lie loose, every extractor works
+// in a slot and the mana falls short of the late road's stock, a village having room for it, and
+// the First and Second Waypoints the Third Waypoints still take, built ahead of their horns and
+// hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
 // Whether the enemy strikes the witch tonight, as the night counts its blows: any enemy with an

@@ -1020,6 +1020,52 @@ TEST_F(BotRoad, TheWitchWorksTheGemDepositFirstWhileTheRoadIsShortOfHearts)
     }
 }
 
+// Seed 18's board of day 100 (the chef) with the south opened by the test, so that the road lays
+// in the fireballs' mana (two each, a dozen at the least), a meadow village made beside the witch
+// (its free slots), two mana and loose crystals made beside her: the board's one mana extractor works in
+// the forest village. With forty crystals lying idle a second extractor is raised from two of
+// them and seated in a free slot; with a score, what one extractor works through in a day, none
+// is. On the sweep's late boards of seeds 3, 16 and 19 one extractor stood beside 45 to 70 idle
+// crystals, and seed 16's chests paid for 42 mana in three days.
+TEST_F(BotRoad, IdleCrystalsRaiseASecondManaExtractorLate)
+{
+    struct Case {
+        int crystals;
+        bool second;
+    };
+    for (const Case c : {Case{40, true}, Case{20, false}}) {
+        SCOPED_TRACE(c.crystals);
+        Player& p = Load("bot/boards/seed18_day100_forge");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cManaExtractor"), 1);
+        ASSERT_NE(p.var(p.cards_of("cManaExtractor")[0].id, "buildingSlotID").real(), -1);
+        ASSERT_EQ(p.count_of("cMana"), 0);
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        ASSERT_TRUE(bot::road::Late(p));
+        const double witch = p.cards_of("cWitch").at(0).id;
+        // (Made as a find is, leaping out beside her.)
+        p.call("create_card", {knl::Value("cMeadowVillage"), knl::Value(p.card(witch).x), knl::Value(p.card(witch).y), knl::Value(true)});
+        p.s().step(60);
+        ASSERT_EQ(p.count_of("cMeadowVillage"), 1);
+        // Two mana in store, short of the dozen the fireballs ask for.
+        bot::MakePileBeside(p, "cMana", 2, witch);
+        if (HasFatalFailure()) return;
+        for (int made = 0; made < c.crystals; made += 20) {
+            bot::MakePileBeside(p, "cCrystal", 20, witch, 10);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(bot::road::Wanted(p, "cManaExtractor"), c.second ? 2 : 0);
+        const auto seated = [&] {
+            int n = 0;
+            for (const Card& e : p.cards_of("cManaExtractor")) n += p.var(e.id, "buildingSlotID").real() != -1;
+            return n;
+        };
+        PlayBriefly(p, 6000, [&] { return seated() >= 2; });
+        EXPECT_EQ(p.count_of("cManaExtractor"), c.second ? 2 : 1) << Describe(p.cards());
+        EXPECT_EQ(seated(), p.count_of("cManaExtractor")) << "every extractor works in a slot\n" << Describe(p.cards());
+    }
+}
+
 // The same board: the chef's golden quest offers a fated familiar, a sword and a moondrop. While
 // the Ancient Waypoint waits with no sword on the board the sword (one of its materials) goes
 // before the familiar; once one lies on the board the familiar, offered first, is taken again,
