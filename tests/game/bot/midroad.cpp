@@ -478,15 +478,21 @@ double FreeSlot(Player& p, double village, bool walled)
     return best >= 0 || !walled ? best : at_wall;
 }
 
+namespace {
+
+// The common goods whose piles are gathered and sorted.
+const char* const k_common[] = {"cStardrop",  "cCrystal",   "cMana",     "cPotion",   "cCapriHorn",
+                                "cCelestialDew", "cBone",   "cReagents", "cSilversage", "cVoidSalts",
+                                "cMoondrop",  "cGemShard",  "cSpellPage", "cEmber"};
+
+} // namespace
+
 bool GatherPiles(Player& p, Hands& h)
 {
     // The heals' silversage and reagents, the salts, moondrops and shards of the road and the
     // phoenix witch's embers too: seed 16's board of day 83 held its reagents in five piles and
     // seed 19's of day 80 its silversage in four, the boards 75 piles in all with no free spot
     // left for the witch to be put down.
-    static const char* const k_common[] = {"cStardrop",  "cCrystal",   "cMana",     "cPotion",   "cCapriHorn",
-                                           "cCelestialDew", "cBone",   "cReagents", "cSilversage", "cVoidSalts",
-                                           "cMoondrop",  "cGemShard",  "cSpellPage", "cEmber"};
     // A board this full has moves fail for want of a free spot (an unwidened board of 120 cards
     // did); below it gathering only costs time.
     const std::vector<Card> all = p.cards();
@@ -537,15 +543,19 @@ bool SortMixedPiles(Player& p, Hands& h)
     // Stardrops on top go into a storage chest where one stands (StoreSurplus).
     const bool chest = p.count_of("cStorageChest") > 0;
     for (const Card& bottom : all) {
-        if (bottom.state != "placed" || bottom.top == bottom.id || bottom.type != "Resource") continue;
-        // Resources alone and lying still: what lies on a land, a blueprint, a building or a
-        // witch is other moves' to sort (the stardrops on a land go into a chest).
+        if (bottom.state != "placed" || bottom.top == bottom.id || !(bottom.type == "Resource" || bottom.type == "Land")) continue;
+        // Resources alone and lying still, or on a land: what lies on a blueprint, a building or
+        // a witch is other moves' to sort. A land is no recipe's first card, but a quarry's
+        // crystals come down on the nearest stack as they do on a pile: on seed 19's board of
+        // day 120 twenty-three of its 69 crystals lay on a barrens, where no count of the surplus
+        // saw them (its one storage chest stood unfilled, the crystals unsold), and the barrens
+        // under them went to no recycler.
         std::vector<Card> stack;
         bool still = true;
         for (const Card& c : all) {
             if (c.top != bottom.top) continue;
             stack.push_back(c);
-            still = still && c.type == "Resource" && (c.state == "placed" || c.state == "stacked");
+            still = still && (c.type == "Resource" || c.id == bottom.id) && (c.state == "placed" || c.state == "stacked");
         }
         if (!still) continue;
         // From the bottom up (each card lies lower on the board than the one under it); the run
@@ -554,6 +564,9 @@ bool SortMixedPiles(Player& p, Hands& h)
         size_t first = stack.size() - 1;
         while (first > 0 && stack[first - 1].key == stack.back().key) --first;
         if (first == 0 || (chest && stack.back().key == "cStardrop")) continue;
+        // On a land, only the common goods that piles gather (a beacon let go on a land founds
+        // a village there).
+        if (bottom.type == "Land" && std::find(std::begin(k_common), std::end(k_common), stack.back().key) == std::end(k_common)) continue;
         const double cut = stack[first].id;
         const std::string key = stack[first].key;
         const int run = int(stack.size() - first);

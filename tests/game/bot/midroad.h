@@ -87,9 +87,10 @@ double FreeSlot(scenario_player::Player& p, double village, bool walled = false)
 bool GatherPiles(scenario_player::Player& p, Hands& h);
 
 // A pile of resources of more than one kind (a quarry's crystals come down
-// on the nearest pile, a sale's stardrops too) is sorted a run at a time: the run of one kind on
-// top goes onto a pile of its own kind with room, else apart. Seed 19's board of day 104 held
-// horns and crystals piled on embers, where no count of a kind's surplus saw them and no recipe's
+// on the nearest pile, a sale's stardrops too), or common goods on a land, is sorted a run at a
+// time: the run of one kind on top goes onto a pile of its own kind with room, else apart. Seed
+// 19's board of day 104 held horns and crystals piled on embers, and its board of day 120
+// twenty-three crystals on a barrens, where no count of a kind's surplus saw them and no recipe's
 // move found them.
 bool SortMixedPiles(scenario_player::Player& p, Hands& h);
 

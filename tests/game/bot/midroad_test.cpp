@@ -397,6 +397,49 @@ TEST_F(BotMidroad, AMixedPileOfResourcesIsSortedIntoPilesOfOneKind)
 }
 
 
+// The same board with a barrens made beside the witch and a pile of crystals (or of stardrops, no
+// storage chest standing) made beside her and let go on it with the pointer, as a quarry's
+// crystals come down on the nearest stack. They come off the land into a pile of their own,
+// where the counts of the surplus see them. Left on the land, seed 19's board of day 120 held 23
+// of its 69 crystals so.
+TEST_F(BotMidroad, CommonGoodsOnALandAreSortedOffIt)
+{
+    struct Case {
+        const char* key;
+        int n;
+    };
+    for (const Case c : {Case{"cCrystal", 8}, Case{"cStardrop", 6}}) {
+        SCOPED_TRACE(c.key);
+        Player& p = LoadedBoardTest::Load("bot/boards/seed19_day76_mixed", 19);
+        if (HasFatalFailure()) return;
+        const double witch = p.cards_of("cWitch").at(0).id;
+        double land = -1;
+        bot::MakeCardBeside(p, "cBarrens", witch, &land);
+        if (HasFatalFailure()) return;
+        const int before = int(p.cards_of(c.key).size());
+        bot::MakePileBeside(p, c.key, c.n, witch);
+        if (HasFatalFailure()) return;
+        double pile = -1;
+        for (const Card& k : p.cards_of(c.key))
+            if (k.state == "placed" && k.top != p.card(land).top && p.card(k.top).key == c.key) pile = k.id;
+        ASSERT_GE(pile, 0) << Describe(p.cards());
+        p.drop_onto(pile, land);
+        p.s().step(30);
+        int on_land = 0;
+        for (const Card& k : p.cards_of(c.key)) on_land += k.top == p.card(land).top;
+        ASSERT_GE(on_land, 1) << "let go on the land\n" << Describe(p.cards());
+
+        const bot::Result r = PlayTo(p, 19, 77, 1500, [&] { return p.card(land).top == land; });
+        ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+        ASSERT_TRUE(p.exists(land));
+        on_land = 0;
+        for (const Card& k : p.cards_of(c.key)) on_land += k.top == p.card(land).top;
+        EXPECT_EQ(on_land, 0) << Describe(p.cards());
+        EXPECT_EQ(p.card(land).top, land) << "the land lies alone\n" << Describe(p.cards());
+        EXPECT_GE(int(p.cards_of(c.key).size()), before + c.n) << "none spent or sold";
+    }
+}
+
 // Cards of the key made with the game's own create_card at free spots beside the card `beside`, as
 // MakeCardBeside makes one, where the board may hold others of the key already.
 void MakeCardsBeside(Player& p, const std::string& key, int n, double beside)
