@@ -2053,9 +2053,10 @@ constexpr int k_most_extractors = 3;
 // Whether the extractors that stand cannot keep up with the mana the road lays in: late, the
 // fireballs of the south and the king ask for two mana each (Stock), the hub sells mana for
 // stardrops only some days, and one extractor works through three crystals at a time while the
-// quarries dig more. On seed 19's board of day 105 one extractor stood beside 46 crystals lying
-// loose, on the sweep's boards of days 100 to 130 beside 45 to 70, while seed 16's chests paid
-// for 42 mana in three days.
+// quarries dig more. Played on from seed 16's save of day 95, the herald standing, the chests'
+// 196 stardrops went to the hub on day 102 and the mana rose from 6 to 48 by day 105, while one
+// extractor stood beside 47 loose crystals on the morning of day 115 (the sweep's late boards of
+// seeds 3, 16 and 19 held 45 to 70 beside their one).
 bool extractors_short(Player& p)
 {
     if (!Late(p) || p.count_of("cMana") >= Keep(p, "cMana")) return false;
