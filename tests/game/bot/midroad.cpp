@@ -480,7 +480,10 @@ double FreeSlot(Player& p, double village, bool walled)
 
 namespace {
 
-// The common goods whose piles are gathered and sorted.
+// The common goods whose piles are gathered and sorted: the heals' silversage and reagents, the
+// salts, moondrops and shards of the road and the phoenix witch's embers too. Seed 16's board of
+// day 83 held its reagents in five piles and seed 19's of day 80 its silversage in four, the
+// boards 75 piles in all with no free spot left for the witch to be put down.
 const char* const k_common[] = {"cStardrop",  "cCrystal",   "cMana",     "cPotion",   "cCapriHorn",
                                 "cCelestialDew", "cBone",   "cReagents", "cSilversage", "cVoidSalts",
                                 "cMoondrop",  "cGemShard",  "cSpellPage", "cEmber"};
@@ -489,11 +492,7 @@ const char* const k_common[] = {"cStardrop",  "cCrystal",   "cMana",     "cPotio
 
 bool GatherPiles(Player& p, Hands& h)
 {
-    // The heals' silversage and reagents, the salts, moondrops and shards of the road and the
-    // phoenix witch's embers too: seed 16's board of day 83 held its reagents in five piles and
-    // seed 19's of day 80 its silversage in four, the boards 75 piles in all with no free spot
-    // left for the witch to be put down.
-    // A board this full has moves fail for want of a free spot (an unwidened board of 120 cards
+    // Of each of the common goods (k_common). A board this full has moves fail for want of a free spot (an unwidened board of 120 cards
     // did); below it gathering only costs time.
     const std::vector<Card> all = p.cards();
     if (all.size() < 120 || !daylight_left(p, 300)) return false;
@@ -548,8 +547,7 @@ bool SortMixedPiles(Player& p, Hands& h)
         // a witch is other moves' to sort. A land is no recipe's first card, but a quarry's
         // crystals come down on the nearest stack as they do on a pile: on seed 19's board of
         // day 120 twenty-three of its 69 crystals lay on a barrens, where no count of the surplus
-        // saw them (its one storage chest stood unfilled, the crystals unsold), and the barrens
-        // under them went to no recycler.
+        // saw them (neither sold nor stored), and the barrens under them went to no recycler.
         std::vector<Card> stack;
         bool still = true;
         for (const Card& c : all) {
@@ -564,8 +562,8 @@ bool SortMixedPiles(Player& p, Hands& h)
         size_t first = stack.size() - 1;
         while (first > 0 && stack[first - 1].key == stack.back().key) --first;
         if (first == 0 || (chest && stack.back().key == "cStardrop")) continue;
-        // On a land, only the common goods that piles gather (a beacon let go on a land founds
-        // a village there).
+        // On a land, only the common goods that piles gather (a beacon stacked on a land is a
+        // village's founding, the witch to come on top).
         if (bottom.type == "Land" && std::find(std::begin(k_common), std::end(k_common), stack.back().key) == std::end(k_common)) continue;
         const double cut = stack[first].id;
         const std::string key = stack[first].key;
