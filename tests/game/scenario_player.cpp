@@ -563,10 +563,31 @@ bool Player::uncover(double id)
     return grippable(id);
 }
 
+void Player::let_landings_come_down(double id)
+{
+    // A card that leaps onto a stack is aimed at one card of it (the nearest of its kind, often
+    // the pile's bottom) and comes down on the stack's top right there: from the frame it lands
+    // it is the top and answers a press anywhere on it, over the strip the press was aimed at
+    // while it was still in the air (where it covers nothing). A stack taken before it lands
+    // leaves it lying apart where the stack lay. A leap takes thirty frames.
+    for (int frame = 0; frame < 45 && exists(id); ++frame) {
+        const double top = card(id).top;
+        bool coming = false;
+        for (const Card& c : cards()) {
+            if (c.state != "jump") continue;
+            const double below = var(c.id, "cardBelow").real();
+            coming = coming || (below >= 0 && exists(below) && card(below).top == top);
+        }
+        if (!coming) return;
+        m_s.step(1);
+    }
+}
+
 bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)
 {
     if (m_uncover) uncover(id);
     for (int attempt = 0; attempt < 4; ++attempt) {
+        let_landings_come_down(id);
         if (!exists(id)) return false;
         Card c = card(id);
         Grip g = grip(*this, c);
@@ -574,6 +595,7 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
         if (!in_view(g.x, g.y) || !in_view(x, y)) {
             into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
             // The view's pan runs frames, in which the card may be used up or sold.
+            let_landings_come_down(id);
             if (!exists(id)) return false;
             c = card(id);
             g = grip(*this, c);
@@ -598,6 +620,7 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
         if (!exists(id)) return false;
         Card c = card(id);
         into_view(c.x, grip(*this, c).y);
+        let_landings_come_down(id);
         if (!exists(id)) return false;
         c = card(id);
         const Grip g = grip(*this, c);

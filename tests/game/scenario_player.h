@@ -188,6 +188,9 @@ private:
     // The press on the grip point; whether the game holds the card. A card held by mistake is
     // put down again out of the way first.
     bool take(double id, double gx, double gy);
+    // The frames run, a few at most, while cards in the air are coming down on the card's stack:
+    // a careful player lets them land before taking the stack.
+    void let_landings_come_down(double id);
     // How far the cards lying on the card reach below it (0 unless each card is measured).
     double reach_below(const Card& c);
     // A building taken by mistake and let go again, carried back into its slot when it did not

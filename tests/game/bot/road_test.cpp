@@ -401,6 +401,49 @@ TEST_F(BotRoad, TheHubsAncientWaypointBlueprintIsBoughtWithTheStardropsOfAChest)
     EXPECT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 8) << "the price is paid from the chest, once";
 }
 
+// Stardrops that a sale or a purchase makes leap onto the nearest pile of their kind, aimed at one
+// of its cards, and come down on its top where they were aimed: a pile still held when they come
+// down leaves them lying apart where it lay, and one pressed in the frame they land gives the card
+// just come down (the press was aimed at a strip of the pile's bottom they covered nothing of
+// while in the air). Played on from seed 16's day-133 board, the bot's press for a capri's price
+// took so the stardrop a sale had just sent onto the pile, and a chef's board of day 110 failed
+// two purchases of seven at the hub the same way. Seed 16's day-133 board with one stardrop beside the witch and two made to leap
+// onto it by the game's own create_card; the careful player carries the stardrop away a few
+// frames later, as the bot does: the whole pile comes along, the two that leapt on it included
+// (a pile carried and let go before they land is followed by them; one taken in their last frames
+// in the air was not).
+TEST_F(BotRoad, APileThatCardsLeapOntoIsCarriedWholeOnceTheyHaveLanded)
+{
+    for (const int frames : {0, 24, 26, 27}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames after the leaps");
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        p.careful_grip();
+        p.measure_each_card();
+        p.uncover_buried_cards();
+        bot::MakePileBeside(p, "cStardrop", 1, p.cards_of("cWitch").at(0).id);
+        if (HasFatalFailure()) return;
+        const Card pile = p.cards_of("cStardrop").at(0);
+        double to_x = 0, to_y = 0;
+        ASSERT_TRUE(p.free_spot(pile.x - 300, pile.y, &to_x, &to_y));
+        for (int i = 0; i < 2; ++i) {
+            p.call("create_card", {knl::Value("cStardrop"), knl::Value(pile.x + 180), knl::Value(pile.y + 40), knl::Value(true)});
+            p.s().step(1);
+        }
+        ASSERT_EQ(p.cards_of("cStardrop").size(), 3u);
+        for (const Card& c : p.cards_of("cStardrop"))
+            if (c.id != pile.id) ASSERT_EQ(p.var(c.id, "state").text(), "jump");
+        p.s().step(frames);
+        p.carry_to(pile.id, to_x, to_y);
+        p.s().step(40);
+        const Card after = p.card(pile.id);
+        EXPECT_EQ(after.state, "placed");
+        EXPECT_LT(std::hypot(after.x - to_x, after.y - to_y), 40) << "the pile's bottom was not carried\n" << Describe(p.cards());
+        for (const Card& c : p.cards_of("cStardrop"))
+            EXPECT_EQ(c.top, after.top) << "a stardrop lies apart from the pile\n" << Describe(p.cards());
+    }
+}
+
 // Cards of `key` laid one by one on free spots beside a card by the game's own create_card, as
 // the cards a night's sale or a recipe lays down.
 void LayBeside(Player& p, double near, const std::string& key, int n)
