@@ -2855,8 +2855,24 @@ bool buy_the_heals_stock(Player& p, Hands& h)
 
 } // namespace
 
+namespace {
+
+// How many fireballs' worth the spell pages or the mana may run ahead of the other. The hub offers
+// each some days only, so one is laid in before the other comes; past a few fireballs' worth the
+// stardrops lie idle in it: with its purchases going through, a chef's board of day 110 bought ten
+// pages in a row while no mana was offered, and held 22 pages and no mana.
+constexpr int k_fireballs_ahead = 3;
+
+// The cards of the key on the board and in the chests.
+int held(Player& p, const std::string& key) { return p.count_of(key) + expand::Stored(p, key); }
+
+} // namespace
+
 bool Overstocked(Player& p, const std::string& key)
 {
+    // A fireball takes a spell page and two mana.
+    if (key == "cSpellPage" && held(p, key) >= held(p, "cMana") / 2 + k_fireballs_ahead) return true;
+    if (key == "cMana" && held(p, key) >= 2 * (held(p, "cSpellPage") + k_fireballs_ahead)) return true;
     return key == "cSpellPage" && p.global("southExpansionsPerformed").real() >= 1 &&
            p.count_of(key) >= std::max(2, p.count_of("cReagents") - k_heals_floor);
 }

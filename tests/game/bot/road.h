@@ -429,7 +429,9 @@ bool BuyTheAncientBlueprint(scenario_player::Player& p, Hands& h);
 // end is near: the heals' reagents and silversage the store is short of, bought the same way.
 bool BuyTheRoadsGoods(scenario_player::Player& p, Hands& h);
 
-// Whether no more of the key is bought: once the south is open, no spell page past two or those
+// Whether no more of the key is bought: no spell page while the pages (on the board and in the
+// chests) are a few fireballs' worth past the mana, nor a mana while it is past the pages so (a
+// fireball takes a page and two mana); and once the south is open, no spell page past two or those
 // the reagents beyond the heals' floor make fireballs of, since a fireball takes a reagent as
 // well, and the heals' reagents come first. Seed 17's board of day 147 held 22 pages, bought
 // with the chests' stardrops, and no reagent: the witch fell the next night with no heal.

@@ -1571,6 +1571,63 @@ TEST_F(BotRoad, LateTheHealsReagentsAreBoughtWithTheChestsStardrops)
     EXPECT_LE(p.var(chest, "storageChestContainsCount").to_int(), 2) << "the chest's stardrops did not pay\n" << Describe(p.cards());
 }
 
+// The spell pages and the mana are laid in in step, a few fireballs' worth apart at most: a chef's
+// board of day 110 bought ten pages in a row at the hub while no mana was offered, and held 22
+// pages and no mana. Seed 16's day-133 board with the south opened, a dozen reagents laid beside
+// the witch (the south's store keeps pages for them) and the gem shards' slot set to offer pages
+// for two stardrops, nothing offering mana: the bot buys pages, three fireballs' worth and no more.
+TEST_F(BotRoad, NoMorePagesAreBoughtThanAFewFireballsPastTheMana)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+    LayBeside(p, p.cards_of("cWitch").at(0).id, "cReagents", 12);
+    if (HasFatalFailure()) return;
+    double slot = -1;
+    for (const Card& s : p.cards_of("cTradeHubSlot"))
+        if (p.var(s.id, "tradeSlotKey").text() == "cGemShard") slot = s.id;
+    ASSERT_GE(slot, 0) << Describe(p.cards());
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cSpellPage")).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
+    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(2.0)).ok);
+    for (const Card& s : p.cards_of("cTradeHubSlot"))
+        if (p.var(s.id, "tradeSlotKey").text() == "cMana")
+            ASSERT_TRUE(p.s().set_var(s.id, "tradeSlotKey", knl::Value("cFrostCrystal")).ok);
+    ASSERT_EQ(p.count_of("cSpellPage"), 0);
+    ASSERT_EQ(p.count_of("cMana"), 0);
+    ASSERT_GT(bot::road::Keep(p, "cSpellPage"), 3) << "the south's store keeps more pages than three";
+    PlayBriefly(p, 2500);
+    EXPECT_GE(p.count_of("cSpellPage"), 1) << "no page was bought\n" << Describe(p.cards());
+    EXPECT_LE(p.count_of("cSpellPage"), 3) << Describe(p.cards());
+}
+
+// The same rule, both ways, on the pages and mana at hand (the south closed, so that the south's
+// rule on the reagents plays no part): a page is not bought while the pages are three fireballs'
+// worth past the mana, nor a mana while it is six past two for each page.
+TEST_F(BotRoad, ThePagesAndTheManaAreBoughtInStep)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub");
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    struct Case {
+        int pages, mana;
+        bool pages_over, mana_over;
+    };
+    int pages = 0, mana = 0;
+    for (const Case& c : {Case{0, 0, false, false}, Case{2, 0, false, false}, Case{3, 0, true, false}, Case{3, 6, false, false},
+                          Case{3, 11, false, false}, Case{3, 12, false, true}, Case{8, 12, false, false}, Case{9, 12, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages, " + std::to_string(c.mana) + " mana");
+        LayBeside(p, w, "cSpellPage", c.pages - pages);
+        LayBeside(p, w, "cMana", c.mana - mana);
+        if (HasFatalFailure()) return;
+        pages = c.pages, mana = c.mana;
+        ASSERT_EQ(p.count_of("cSpellPage"), c.pages);
+        ASSERT_EQ(p.count_of("cMana"), c.mana);
+        EXPECT_EQ(bot::road::Overstocked(p, "cSpellPage"), c.pages_over);
+        EXPECT_EQ(bot::road::Overstocked(p, "cMana"), c.mana_over);
+    }
+}
+
 // Once the south is open a fireball leaves the heals a floor of four reagents: the weak witch
 // burns every striker she can, and seed 10's chef made fireballs of the heals' reagents after
 // her two dozen were thrown on the south's first day, and fell with none left to mend her. Seed
