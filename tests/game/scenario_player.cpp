@@ -481,6 +481,10 @@ bool Player::take(double id, double gx, double gy)
     const bool grabbing = global("mouseState").text() == "grabbing";
     const double held = global("grabbedCardID").real();
     if (grabbing && held == id && var(id, "state").text() == "grabbed") return true;
+    // The bot's trace names each press that took another card than the one aimed at, or none.
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+        std::printf("player: frame %llu: the press for %s %.0f took %s %.0f\n", static_cast<unsigned long long>(m_s.frame()),
+                    var(id, "key").text().c_str(), id, grabbing && exists(held) ? var(held, "key").text().c_str() : "nothing", held);
     if (grabbing && exists(held)) {
         // Put down where it came from when it stood in a slot, else on a free spot.
         double to_x = 0, to_y = 0;
