@@ -25,9 +25,14 @@ endfunction()
 # yet at the build's -O2 the bodies took half of the whole build's time, most of it spent
 # optimising code that runs once, and much of the rest parsing GoogleTest and the standard
 # headers again for every file. In the optimised configurations the bodies of a test program
-# are compiled at -Og with those headers precompiled once per program: each body builds in
-# about two fifths of the time. The program's other files (fixtures, pixel checks, the player
-# bot) keep the build's level and skip the precompiled headers, whose options must match.
+# are compiled at -Og with those headers precompiled: each body builds in about two fifths of
+# the time. The program's other files (fixtures, pixel checks, the player bot) keep the
+# build's level and skip the precompiled headers, whose options must match.
+# The headers are precompiled once for all the test programs, by a program of their own built
+# with the bodies' options, where each program made its own: a .gch is some 100 MB and about
+# 4.5 s of a core, 44 times over. The programs' own definitions (paths to fixture programs and
+# the like) are never looked at by these headers, so the one .gch is valid for every program;
+# -Winvalid-pch would say where it is not.
 set(KILNARY_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdio> <cstdlib> <cstring>
     <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string> <vector>)
 function(kilnary_test_bodies_build_lean target)
@@ -39,7 +44,14 @@ function(kilnary_test_bodies_build_lean target)
   set(helpers ${ARGN})
   list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
   target_compile_options(${target} PRIVATE -Og)
-  target_precompile_headers(${target} PRIVATE ${KILNARY_TEST_PCH})
+  if(NOT TARGET kilnary_test_pch)
+    # An executable, so that its code is position-independent as the test programs' is.
+    add_executable(kilnary_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch_main.cpp)
+    target_link_libraries(kilnary_test_pch PRIVATE GTest::gtest)
+    target_compile_options(kilnary_test_pch PRIVATE -Og)
+    target_precompile_headers(kilnary_test_pch PRIVATE ${KILNARY_TEST_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kilnary_test_pch)
   if(helpers)
     set_source_files_properties(${helpers} PROPERTIES COMPILE_OPTIONS "${level}" SKIP_PRECOMPILE_HEADERS ON)
   endif()
