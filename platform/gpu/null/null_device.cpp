@@ -148,8 +148,14 @@ public:
         NullTexture t;
         t.desc = desc;
         size_t bytes = TextureLevelBytes(desc.format, desc.width, desc.height);
-        t.pixels.assign(bytes, 0);
-        if (pixels) std::memcpy(t.pixels.data(), pixels, bytes);
+        // Copied in as the vector is made, not over zeros written first: a game's texture page
+        // is megabytes, and every test on this device makes the pages its first frames draw.
+        if (pixels) {
+            const auto* p = static_cast<const uint8_t*>(pixels);
+            t.pixels.assign(p, p + bytes);
+        } else {
+            t.pixels.assign(bytes, 0);
+        }
         for (int level = 1; level < desc.mip_levels; ++level)
             t.levels.emplace_back(TextureLevelBytes(desc.format, LevelSide(desc.width, level),
                                                     LevelSide(desc.height, level)), uint8_t(0));
