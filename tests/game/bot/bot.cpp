@@ -2180,7 +2180,7 @@ bool Bot::buy_goods()
 
 // The buildings of the road to the Ancient Waypoint that its blueprints raise, the waypoint too.
 const std::set<std::string> k_road_raised = {"cTradeHub",   "cSecondWaypoint", "cThirdWaypoint", "cVoidWorkshop",
-                                             "cBlacksmith", "cArmory",         "cAncientWaypoint"};
+                                             "cBlacksmith", "cArmory",         "cAncientWaypoint", "cCapriPen"};
 
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
 // works a deposit or a library; she is put to work only while the day has room for it.

@@ -123,12 +123,13 @@ namespace {
 
 // The road's buildings that a find's day must not keep waiting, each with its blueprint: the
 // trade hub, the Second and Third Waypoints, the Ancient Waypoint's three forges and the waypoint
-// itself. The First Waypoints are left out: their two mana lie at hand most of the middle game.
+// itself, and the capri pen that makes the Second Waypoints' horns. The First Waypoints are left
+// out: their two mana lie at hand most of the middle game.
 const std::pair<const char*, const char*> k_road_buildings[] = {
     {"cTradeHub", "cTradeHubBlueprint"},       {"cSecondWaypoint", "cSecondWaypointBlueprint"},
     {"cThirdWaypoint", "cThirdWaypointBlueprint"}, {"cVoidWorkshop", "cVoidWorkshopBlueprint"},
     {"cBlacksmith", "cBlacksmithBlueprint"},   {"cArmory", "cArmoryBlueprint"},
-    {"cAncientWaypoint", "cAncientWaypointBlueprint"}};
+    {"cAncientWaypoint", "cAncientWaypointBlueprint"}, {"cCapriPen", "cCapriPenBlueprint"}};
 
 // Whether the road still asks for one more of the building: two Third Waypoints, the Second
 // Waypoints they take, one each of the others; a forge only while the arm it forges (the void
@@ -143,6 +144,11 @@ bool road_asks_for(Player& p, const std::string& building)
     if (building == "cArmory") return n == 0 && shield;
     if (building == "cBlacksmith") return n == 0 && sword;
     if (building == "cVoidWorkshop") return n == 0 && (sword || shield) && p.count_of("cUmbralMana") == 0;
+    // The capri pen while its horn is the next Second Waypoint's: left to the day's last moves,
+    // after the extractor's mana, seed 15's phoenix witch (her rounds taken by the phoenix's
+    // treats and flames) had its blueprint hold three of its four crystals from day 41 to day 45
+    // while the extractor took three crystals a day.
+    if (building == "cCapriPen") return road::PenFirst(p);
     return n == 0;
 }
 

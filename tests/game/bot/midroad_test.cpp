@@ -587,6 +587,52 @@ TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
     EXPECT_TRUE(bot::road::Spares(p, "cMana", mana)) << "seven less three leave the pen its four";
 }
 
+// The same board with the capri pen's and the Second Waypoint's blueprints, a second First
+// Waypoint, a capri and a pile of eleven crystals made beside the witch, three of them carried onto
+// the pen's blueprint with the pointer: played on, the pen's last crystal is laid on before the
+// slotted mana extractor (one mana on the board, six kept) is fed any. The pen is one of the
+// road's buildings, whose materials go on early in the round (expand::RoadWorkWaits); left to the
+// round's last moves, after the extractor's, seed 15's phoenix witch (from her day-40 save) had
+// its blueprint hold three of its four crystals from day 41 to day 45 while the extractor took
+// three a day, and her first Second Waypoint stood on day 49.
+TEST_F(BotMidroad, ThePensLastCrystalGoesOnBeforeTheExtractorIsFed)
+{
+    Player& p = LoadedBoardTest::Load("bot/boards/seed10_day40_embassy", 10);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cCapriPen", "cCapri", "cCrystal", "cCapriHorn", "cSecondWaypoint"}) ASSERT_EQ(p.count_of(k), 0) << k;
+    ASSERT_EQ(p.count_of("cFirstWaypoint"), 1);
+    ASSERT_LT(p.count_of("cMana"), 6);
+    const std::vector<Card> extractors = p.cards_of("cManaExtractor");
+    ASSERT_EQ(extractors.size(), 1u);
+    const double extractor = extractors[0].id;
+    ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor works in a slot";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    for (const char* k : {"cCapriPenBlueprint", "cSecondWaypointBlueprint"})
+        if (p.count_of(k) == 0) MakeCardsBeside(p, k, 1, witch);
+    MakeCardsBeside(p, "cFirstWaypoint", 1, witch);
+    MakeCardsBeside(p, "cCapri", 1, witch);
+    bot::MakePileBeside(p, "cCrystal", 11, witch, 5);
+    if (HasFatalFailure()) return;
+    const double pen = p.cards_of("cCapriPenBlueprint").at(0).id;
+    const auto crystals_on = [&](double id) {
+        if (!p.exists(id)) return -1;
+        int n = 0;
+        for (const Card& c : p.cards()) n += c.key == "cCrystal" && c.top == p.card(id).top && c.id != id;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.carry_one_onto("cCrystal", pen)) << Describe(p.cards());
+    ASSERT_EQ(crystals_on(pen), 3);
+    const int fed_before = crystals_on(extractor);
+    ASSERT_TRUE(bot::road::PenFirst(p));
+
+    const bot::Result r = PlayTo(p, 10, 41, 3000, [&] {
+        return !p.exists(pen) || crystals_on(pen) >= 4 || crystals_on(extractor) > fed_before;
+    });
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_TRUE(!p.exists(pen) || crystals_on(pen) == 4) << "the pen's blueprint holds " << crystals_on(pen);
+    EXPECT_EQ(crystals_on(extractor), fed_before) << "the extractor was fed before the pen";
+}
+
 // The same board with the embassy taken off it, and a capri pen and a capri made beside the witch
 // by the test: the forest village's six slots hold a quarry, the extractor, the herbalist, one
 // alchemist, the recycler and a First Waypoint, whose slot lifted the explore cards to the level

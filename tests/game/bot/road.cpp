@@ -286,6 +286,13 @@ bool herald_waits(Player& p)
 
 } // namespace
 
+bool PenFirst(Player& p)
+{
+    return p.count_of("cCapriPen") == 0 && p.count_of("cCapri") > 0 && p.count_of("cFirstWaypoint") >= 2 && horns_due(p) > 0 &&
+           (p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
+           (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint"));
+}
+
 std::vector<std::pair<std::string, int>> Stock(Player& p)
 {
     std::vector<std::pair<std::string, int>> out;
@@ -482,10 +489,7 @@ bool Spares(Player& p, const std::string& product, const std::vector<std::string
     // Waypoint's: two First Waypoints stand, a capri lies by and no pen stands. Seed 14's chef
     // raised four First Waypoints from her day-115 save while the extractor took every crystal
     // three at a time; the pen's blueprint came out of the book on day 124 and was sold unbuilt.
-    if (takes("cCrystal") > 0 && product != "cCapriPen" && p.count_of("cCapriPen") == 0 && p.count_of("cCapri") > 0 &&
-        p.count_of("cFirstWaypoint") >= 2 && horns_due(p) > 0 && (p.count_of("cCapriPenBlueprint") > 0 || InBook(p, "cCapriPenBlueprint")) &&
-        (p.count_of("cSecondWaypointBlueprint") > 0 || InBook(p, "cSecondWaypointBlueprint")) &&
-        loose_total(p, "cCrystal") - takes("cCrystal") < 4)
+    if (takes("cCrystal") > 0 && product != "cCapriPen" && PenFirst(p) && loose_total(p, "cCrystal") - takes("cCrystal") < 4)
         return false;
     // Before the herald, and while no trade hub sells reagents, a fireball leaves the heals two:
     // with mana made again, seed 14's chef (one blow, living on heals) burnt a voidling on day 91

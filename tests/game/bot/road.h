@@ -101,6 +101,11 @@ int GoldenRank(scenario_player::Player& p, const std::string& key, int rank);
 // board's surplus (Wanted) and its blueprint is known, nothing else takes the chest's three
 // crystals.
 bool Spares(scenario_player::Player& p, const std::string& product, const std::vector<std::string>& inputs);
+// Whether the capri pen comes before every other recipe that takes crystals: none stands, a capri
+// lies by, two First Waypoints stand, a horn is still due and the pen's and the Second Waypoint's
+// blueprints are known. Its blueprint's crystals are then laid on with the road's own buildings
+// (expand::RoadWorkWaits), before the witch's other work and the extractor's mana.
+bool PenFirst(scenario_player::Player& p);
 
 // Whether a building that makes the road's materials (a quarry, the extractor, an alchemist, the
 // gem forge, the capri pen) lies out of any slot while no village but a bottle village (which
