@@ -146,8 +146,8 @@ bool road_asks_for(Player& p, const std::string& building)
     if (building == "cVoidWorkshop") return n == 0 && (sword || shield) && p.count_of("cUmbralMana") == 0;
     // The capri pen while its horn is the next Second Waypoint's: left to the day's last moves,
     // after the extractor's mana, seed 15's phoenix witch (her rounds taken by the phoenix's
-    // treats and flames) had its blueprint hold three of its four crystals from day 41 to day 45
-    // while the extractor took three crystals a day.
+    // treats and flames) had its blueprint hold three of its four crystals from day 41 to day 47
+    // of her day-40 save while the extractor took three crystals a day; the pen stood on day 48.
     if (building == "cCapriPen") return road::PenFirst(p);
     return n == 0;
 }

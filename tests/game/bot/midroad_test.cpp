@@ -593,7 +593,7 @@ TEST_F(BotMidroad, TheCapriPensCrystalsAreKeptOnceTwoFirstWaypointsStand)
 // slotted mana extractor (one mana on the board, six kept) is fed any. The pen is one of the
 // road's buildings, whose materials go on early in the round (expand::RoadWorkWaits); left to the
 // round's last moves, after the extractor's, seed 15's phoenix witch (from her day-40 save) had
-// its blueprint hold three of its four crystals from day 41 to day 45 while the extractor took
+// its blueprint hold three of its four crystals from day 41 to day 47 while the extractor took
 // three a day, and her first Second Waypoint stood on day 49.
 TEST_F(BotMidroad, ThePensLastCrystalGoesOnBeforeTheExtractorIsFed)
 {
