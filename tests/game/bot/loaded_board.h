@@ -47,6 +47,21 @@ inline void MakePileBeside(scenario_player::Player& p, const std::string& key, i
     ASSERT_EQ(p.cards_of(key).size(), before + n);
 }
 
+// The trade hub's slot that offers `offered` set to offer `amount` of `key` for `price` stardrops
+// instead, a board's hub made to sell what a test needs; its id in *slot. As MakeCardBeside, the
+// failures are fatal to the caller.
+inline void OfferAtTheHub(scenario_player::Player& p, const std::string& offered, const std::string& key, double amount, double price,
+                          double* slot)
+{
+    *slot = -1;
+    for (const scenario_player::Card& c : p.cards_of("cTradeHubSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == offered) *slot = c.id;
+    ASSERT_GE(*slot, 0) << "no slot of the hub offers " << offered << "\n" << scenario_player::Describe(p.cards());
+    ASSERT_TRUE(p.s().set_var(*slot, "tradeSlotKey", knl::Value(key)).ok);
+    ASSERT_TRUE(p.s().set_var(*slot, "tradeSlotAmount", knl::Value(amount)).ok);
+    ASSERT_TRUE(p.s().set_var(*slot, "tradeSlotValue", knl::Value(price)).ok);
+}
+
 class LoadedBoardTest : public ::testing::Test {
 protected:
     // The save area under tests/game/<folder> (or an absolute folder) booted with the seed, drawing

@@ -912,12 +912,8 @@ TEST_F(BotMidroad, TheHubsUmbralManaIsLaidInForTheArmsOnceTheAncientWaypointsBlu
     for (const char* k : {"cSword", "cShield", "cUmbralMana", "cArmory", "cBlacksmith", "cArmoryBlueprint", "cBlacksmithBlueprint"})
         ASSERT_EQ(p.count_of(k), 0) << k;
     double slot = -1;
-    for (const Card& c : p.cards_of("cTradeHubSlot"))
-        if (p.var(c.id, "tradeSlotKey").text() == "cGemShard") slot = c.id;
-    ASSERT_GE(slot, 0) << Describe(p.cards());
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cUmbralMana")).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(2.0)).ok);
+    bot::OfferAtTheHub(p, "cGemShard", "cUmbralMana", 1.0, 2.0, &slot);
+    if (HasFatalFailure()) return;
 
     const int day = p.global("currentDay").to_int();
     const bot::Result r = PlayTo(p, 105, day + 1, 2500);

@@ -432,7 +432,9 @@ TEST_F(BotRoad, APileThatCardsLeapOntoIsCarriedWholeOnceTheyHaveLanded)
         }
         ASSERT_EQ(p.cards_of("cStardrop").size(), 3u);
         for (const Card& c : p.cards_of("cStardrop"))
-            if (c.id != pile.id) ASSERT_EQ(p.var(c.id, "state").text(), "jump");
+            if (c.id != pile.id) {
+                ASSERT_EQ(p.var(c.id, "state").text(), "jump");
+            }
         p.s().step(frames);
         p.carry_to(pile.id, to_x, to_y);
         p.s().step(40);
@@ -686,7 +688,9 @@ TEST_F(BotRoad, FromTheHeraldOnTheWitchIsSentToNoWorkLongerThanHerStay)
         LayBeside(p, wonder, "cCrystal", 1);
         if (HasFatalFailure()) return;
         for (const Card& c : p.cards_of("cCrystal"))
-            if (c.top != p.card(wonder).top) ASSERT_TRUE(p.stack_onto(c.id, p.card(wonder).top)) << Describe(p.cards());
+            if (c.top != p.card(wonder).top) {
+                ASSERT_TRUE(p.stack_onto(c.id, p.card(wonder).top)) << Describe(p.cards());
+            }
         p.s().step(10);
     }
     ASSERT_EQ(on_the_wonder("cCrystal"), 5) << Describe(p.cards());
@@ -1012,12 +1016,15 @@ TEST_F(BotRoad, ALandOnTheWitchIsLightenedOfTheStardropsOnItFirst)
     const auto freed = [&] { return p.card(witch).top == witch; };
     for (int i = 0; i < 30 && !freed(); ++i) bot::PlayOn(p, o, 100);
     ASSERT_TRUE(freed()) << Describe(p.cards());
-    if (p.exists(land))
+    if (p.exists(land)) {
         EXPECT_EQ(pile_of(p, p.card(land).top), 0) << "the plains came off with the stardrops on it\n" << Describe(p.cards());
+    }
     // The run lies in a pile of stardrops alone.
     ASSERT_TRUE(p.exists(run));
     for (const Card& c : p.cards())
-        if (c.top == p.card(run).top) EXPECT_EQ(c.key, "cStardrop") << Describe(p.cards());
+        if (c.top == p.card(run).top) {
+            EXPECT_EQ(c.key, "cStardrop") << Describe(p.cards());
+        }
 }
 
 // The same board (the Third Waypoint's blueprint learned, no heart on it) with a gem deposit laid
@@ -1556,12 +1563,8 @@ TEST_F(BotRoad, LateTheHealsReagentsAreBoughtWithTheChestsStardrops)
     ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
     ASSERT_TRUE(bot::road::Late(p));
     double slot = -1;
-    for (const Card& c : p.cards_of("cTradeHubSlot"))
-        if (p.var(c.id, "tradeSlotKey").text() == "cGemShard") slot = c.id;
-    ASSERT_GE(slot, 0) << Describe(p.cards());
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cReagents")).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(12.0)).ok);
+    bot::OfferAtTheHub(p, "cGemShard", "cReagents", 1.0, 12.0, &slot);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cReagents"), 0);
     ASSERT_GT(bot::road::Keep(p, "cReagents"), 3) << "the store keeps more reagents than the chest pays for";
     const double chest = p.cards_of("cStorageChest").at(0).id;
@@ -1584,15 +1587,12 @@ TEST_F(BotRoad, NoMorePagesAreBoughtThanAFewFireballsPastTheMana)
     LayBeside(p, p.cards_of("cWitch").at(0).id, "cReagents", 12);
     if (HasFatalFailure()) return;
     double slot = -1;
+    bot::OfferAtTheHub(p, "cGemShard", "cSpellPage", 1.0, 2.0, &slot);
+    if (HasFatalFailure()) return;
     for (const Card& s : p.cards_of("cTradeHubSlot"))
-        if (p.var(s.id, "tradeSlotKey").text() == "cGemShard") slot = s.id;
-    ASSERT_GE(slot, 0) << Describe(p.cards());
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotKey", knl::Value("cSpellPage")).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotAmount", knl::Value(1.0)).ok);
-    ASSERT_TRUE(p.s().set_var(slot, "tradeSlotValue", knl::Value(2.0)).ok);
-    for (const Card& s : p.cards_of("cTradeHubSlot"))
-        if (p.var(s.id, "tradeSlotKey").text() == "cMana")
+        if (p.var(s.id, "tradeSlotKey").text() == "cMana") {
             ASSERT_TRUE(p.s().set_var(s.id, "tradeSlotKey", knl::Value("cFrostCrystal")).ok);
+        }
     ASSERT_EQ(p.count_of("cSpellPage"), 0);
     ASSERT_EQ(p.count_of("cMana"), 0);
     ASSERT_GT(bot::road::Keep(p, "cSpellPage"), 3) << "the south's store keeps more pages than three";
