@@ -402,7 +402,9 @@ TEST_F(ArrayAccess, InlineTextStoreTakesATextWhereAPlainStoreWould) {
             EXPECT_EQ(value.str->m_count, 2);
         } else {
             EXPECT_EQ(a.arr->m_length, length);
-            if (c.text) EXPECT_EQ(value.str->m_count, 1);
+            if (c.text) {
+                EXPECT_EQ(value.str->m_count, 1);
+            }
         }
         free_value(&value);
         free_value(&a);

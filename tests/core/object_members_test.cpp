@@ -127,14 +127,19 @@ TEST_F(ObjectMembers, TheHoldingChangesWithTheCellsHeldAndRemovalKeepsTheRestFin
             RValue* cell = nullptr;
             const bool held = expected.count(id) != 0;
             ASSERT_EQ(map->Remove(id, &cell), held) << id;
-            if (held) ASSERT_EQ(cell, expected[id]);
+            if (held) {
+                ASSERT_EQ(cell, expected[id]);
+            }
             expected.erase(id);
         } else {
             map->InsertValue(id, &many[i]);
             expected[id] = &many[i];
         }
-        if (i % 97 == 0)
-            for (auto& [k, cell] : expected) ASSERT_EQ(map->Find(k), cell) << k << " after step " << i;
+        if (i % 97 == 0) {
+            for (auto& [k, cell] : expected) {
+                ASSERT_EQ(map->Find(k), cell) << k << " after step " << i;
+            }
+        }
     }
     EXPECT_EQ(map->m_used, static_cast<int32_t>(expected.size()) + 1);
     CHashMap::Destroy(map);
@@ -293,7 +298,9 @@ TEST_F(ObjectMembers, NewObjectsTakeOnlySlotsTheCollectionUnderWayGivesUp) {
             QJObjectBase* obj = NewStruct();
             EXPECT_EQ(t.objects[obj->m_table_slot], obj);
             EXPECT_GE(obj->m_table_slot, low);
-            if (c.behind_walk_only) EXPECT_LT(obj->m_table_slot, walked);
+            if (c.behind_walk_only) {
+                EXPECT_LT(obj->m_table_slot, walked);
+            }
             EXPECT_EQ((obj->m_flags & k_ObjQueued) != 0, c.queued);
         }
         EXPECT_EQ(t.capacity, capacity) << "free slots of the range were there to take";

@@ -595,7 +595,9 @@ TEST_F(UtilityRoom, ControllerCallsAReplacedPushOutOrCornerSlip)
         EXPECT_EQ(against(card, "hori").real(), 1);
         EXPECT_EQ(controller(card, "__iYSpdLeft").real(), c.y_left);
         EXPECT_EQ(g_own_calls, c.member != nullptr ? 1 : 0);
-        if (c.member != nullptr) EXPECT_EQ(g_own_self, controller_value.object());
+        if (c.member != nullptr) {
+            EXPECT_EQ(g_own_self, controller_value.object());
+        }
         x += 200;
     }
 }
@@ -732,7 +734,9 @@ TEST_F(UtilityRoomPushOut, ControllerPushOutFromDeepInAWallIsSpreadOverFrames)
         uint64_t last = 0;
         int frames = 0;
         for (; frames < 60; ++frames) {
-            if (frames == 2 && c.narrowed != 0) ASSERT_TRUE(s.set_var(w.wall, "image_xscale", 400 + c.narrowed).ok);
+            if (frames == 2 && c.narrowed != 0) {
+                ASSERT_TRUE(s.set_var(w.wall, "image_xscale", 400 + c.narrowed).ok);
+            }
             last = step_counted();
             EXPECT_LE(last, k_frame_bound) << "frame " << frames;
             if (c.gap != 0 && var(w.card, "x") != at_x) break;

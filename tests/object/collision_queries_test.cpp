@@ -962,8 +962,12 @@ TEST_F(QueryTest, APointOffAnInstancesBoxIsOffTheInstance)
                 const float e = whole_pixels ? 1.0f : 0.0f;
                 const bool in_box = x >= bb[0] && x < bb[2] + e && y >= bb[1] && y < bb[3] + e;
                 EXPECT_EQ(surely_off, !in_box);
-                if (surely_off) EXPECT_FALSE(met);
-                if (in_box) EXPECT_TRUE(met);
+                if (surely_off) {
+                    EXPECT_FALSE(met);
+                }
+                if (in_box) {
+                    EXPECT_TRUE(met);
+                }
                 (surely_off ? off : on) += 1;
             }
         }

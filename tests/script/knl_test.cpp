@@ -313,7 +313,9 @@ TEST_F(GameScripts, ALiteralBesideAValueAddsAsTheRuntimeAdds)
             EXPECT_EQ(Errors(), expected_errors);
             EXPECT_EQ(got.raw().kind, expected.kind);
             EXPECT_EQ(got.raw().flags, expected.flags);
-            if (expected.Is(RValueKind::String)) EXPECT_EQ(got.text(), RValue_TextOf(&expected));
+            if (expected.Is(RValueKind::String)) {
+                EXPECT_EQ(got.text(), RValue_TextOf(&expected));
+            }
             free_value(&expected);
             free_value(&k);
         }
