@@ -233,6 +233,59 @@ TEST(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
     EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
 }
 
+// A city that comes down in the last frames of the check's first wait (seed 3's fortune teller,
+// day 60) was never seen in the air: the check read the seats before the teller had drawn its
+// outline and made its slot's chest, the chest was made in the first frames of the save and seated
+// there, and the load seated it where the board before the save had none. The check waits until
+// every village and city has its slots and their first cards. Seed 1's board of day 32 with a
+// fortune teller made leaping in beside the witch by the game's own create_card, the check begun
+// at frames around the one that lets it land in those last frames: both boards are the same, and
+// the teller has its chest.
+TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRead)
+{
+    const std::string key = "cFortuneTeller";
+    const auto teller_leaping_in = [&](Player& p) {
+        const scenario_player::Card witch = p.cards_of("cWitch").at(0);
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(witch.x, witch.y, &x, &y));
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(true)});
+        ASSERT_EQ(p.count_of(key), 1);
+        ASSERT_EQ(p.var(p.cards_of(key).at(0).id, "state").text(), "jump");
+    };
+    // How many frames the leap takes, on a board of its own.
+    int leap = 0;
+    {
+        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        p.s().set_drawing(false);
+        LoadTheFirstSlot(p);
+        teller_leaping_in(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double teller = p.cards_of(key).at(0).id;
+        while (leap < 200 && p.var(teller, "state").text() == "jump") {
+            p.s().step(1);
+            ++leap;
+        }
+        ASSERT_LT(leap, 200) << "the teller lands";
+    }
+    // The check first lets the board run 20 frames.
+    for (int begun = std::max(0, leap - 22); begun <= leap - 18; ++begun) {
+        SCOPED_TRACE("the check begun " + std::to_string(begun) + " frames into a leap of " + std::to_string(leap));
+        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        p.s().set_drawing(false);
+        LoadTheFirstSlot(p);
+        teller_leaping_in(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        p.s().step(begun);
+        EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+        EXPECT_EQ(p.count_of(key), 1);
+        EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
+    }
+}
+
 // A Faerie City's slot takes only a witch card or a resource that stacks; a card of another kind
 // laid on what the slot holds lies in the slot's stack but not in the slot, and once the cards
 // below it are spent it lies loose on the slot's place, as the load sets it down. Seed 15's
