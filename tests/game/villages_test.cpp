@@ -366,7 +366,9 @@ TEST(VillageTrigger, ANestEjectsTheResolvingSlotsCardUnlessPeaceful)
         const Village v = MakeVillage(s, "cVoidNest", 1);
         s.step(1);
         const Value slot = Slots(s, v.card)[1];
-        const Value held = Card(s, "cBlacksmith", 3000, 3000);
+        // A card a city's slot could hold (a resource that stacks): one of another kind lets the
+        // slot go in its own step, before the slot resolves.
+        const Value held = Card(s, "cStardrop", 3000, 3000);
         Slot(s, held, slot);
         Set(s, held, "state", Value("placed"));
         Set(s, v.card, "citySpawnEnemy", Value(true));

@@ -24,6 +24,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/cards/card_placement.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
@@ -997,7 +998,10 @@ void placed_upkeep(Frame& f, Run&)
                 card[cardTop] = card;
                 card[state] = "placed";
                 const Value slot = card[buildingSlotID];
-                if (slot != -1 && exists(slot)) slot[slottedBuildingID] = card;
+                if (slot != -1 && exists(slot)) {
+                    if (cards::slot_could_hold(card, slot)) slot[slottedBuildingID] = card;
+                    else card[buildingSlotID] = -1;
+                }
                 card[manualRecipeCheck] = true;
                 card[cardsInStackChecked] = false;
             }
@@ -1025,7 +1029,20 @@ void placed_upkeep(Frame& f, Run&)
     if (g_push_budget.on_turn(f.self_instance())) stack_wall_check(f);
 
     const Value slot = own(f, buildingSlotID);
-    if (slot != -1 && exists(slot) && exists(slot[originVillage])) slot[slottedBuildingID] = me;
+    if (slot != -1 && exists(slot) && exists(slot[originVillage])) {
+        if (cards::slot_could_hold(me, slot)) {
+            slot[slottedBuildingID] = me;
+            return;
+        }
+        // A card its slot could not hold came to lie in it unput (see cards::slot_could_hold): it
+        // and the cards on it let the slot go, as the load would leave them.
+        const Value top = f[cardTop];
+        With(k_card, [&] {
+            if (f[cardTop] == top && f[buildingSlotID] == slot) f[buildingSlotID] = -1;
+        });
+        f[buildingSlotID] = -1;
+        if (slot[slottedBuildingID] == me) slot[slottedBuildingID] = -1;
+    }
 }
 
 // Stage 11's guard: a card that is not stacked and lies off the playable space, on a wall, or in

@@ -267,10 +267,7 @@ bool nearer_card_on_slot(Frame& f, const Value& slot)
 // hostile city's fighter, a hive's ogre), which must sit down in it again: left loose, the city
 // saw its slot empty and sent another fighter the next night, and every load added one more
 // striking the witch each night.
-bool slot_could_hold(Frame& f, const Value& slot)
-{
-    return !Value(slot[citySlot]).truthy() || cards::city_slot_takes_kind(f) || f[type] == "Enemy";
-}
+bool slot_could_hold(Frame& f, const Value& slot) { return cards::slot_could_hold(f[id], slot); }
 
 // The slot within reach that the save named for the card (its number and its village's key), or
 // -1. The save names it when another village's slot stands on the same place: two villages

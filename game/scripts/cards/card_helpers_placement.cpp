@@ -309,6 +309,14 @@ bool city_slot_takes_kind(Frame& f)
     return Value(f[stackable]).truthy() && (f[type] == "Witch" || f[type] == "Resource") && !is_chest(f[key]);
 }
 
+bool slot_could_hold(const Value& card, const Value& slot)
+{
+    if (!Value(slot[citySlot]).truthy()) return true;
+    const Value kind = card[type];
+    if (kind == "Enemy") return true;
+    return Value(card[stackable]).truthy() && (kind == "Witch" || kind == "Resource") && !is_chest(card[key]);
+}
+
 } // namespace cards
 
 // function slot_placement_conditions(slot) {

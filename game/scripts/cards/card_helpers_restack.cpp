@@ -2,6 +2,7 @@
 // by their links, and relinking and laying out the cards of that list again, the first of them at
 // the bottom in the base's building slot and the last on top.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/cards/card_placement.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -124,7 +125,9 @@ KNL_SCRIPT(restack)
                     f[state] = "placed";
                     f[buildingSlotID] = base[buildingSlotID];
                     const Value slot = f[buildingSlotID];
-                    if (slot != -1 && instance_exists(slot).truthy()) slot[slottedBuildingID] = f[id];
+                    // A slot passes only to a card it could hold (the load seats no other).
+                    if (slot != -1 && instance_exists(slot).truthy() && cards::slot_could_hold(f[id], slot))
+                        slot[slottedBuildingID] = f[id];
                     else f[buildingSlotID] = -1;
                     f[manualRecipeCheck] = true;
                     bottom = f[id];

@@ -45,4 +45,13 @@ private:
 // bought) is not part of it, so the load can ask it of a card saved beside such a slot.
 bool city_slot_takes_kind(knl::Frame& f);
 
+// Whether the slot could hold the card at all: any card a village's slot, and a Faerie City's
+// only a card it takes by its kind (city_slot_takes_kind) or the enemy the city sends out into it.
+// The load sits a card down again only in a slot that could hold it, and so does play wherever a
+// card comes into a slot without being put there: a card left at the bottom of a stack whose
+// cards below it went, which the stack's slot would pass to it. A ruins card laid on the
+// stardrops a Faerie City's slot held took the slot once the stardrops were spent, and the load
+// of that board left it loose.
+bool slot_could_hold(const knl::Value& card, const knl::Value& slot);
+
 } // namespace cards

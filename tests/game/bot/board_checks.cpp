@@ -147,13 +147,22 @@ std::string SaveLoadSaveFaults(Player& p)
     // in flight down where it was, in front, so a city that was leaping in comes back landed, its
     // village drawn round it and its slots filled at once, where the board before the save had
     // them still to come. A player's save may be made mid-leap; the check compares boards at rest.
+    // Nor has a village or city that came down (or was made) in the frames just gone still to
+    // draw its outline, make its slots and fill them: a fortune teller that landed in the last
+    // frames of the wait above was never seen in the air, its chest was made in the first frames
+    // of the save, after the seats were read, and the load seated it (seed 3, day 60).
     const double speed = std::max(1.0, p.global("daySpeed").real());
     bool leapt = false;
     const auto calm = [&] {
         for (const scenario_player::Card& c : p.cards()) {
             const double left = p.var(c.id, "timer").real();
             if (left >= 0 && left <= 4 * speed + 6) return false;
-            if (p.var(c.id, "state").text() == "jump") return leapt = true, false;
+            if (c.state == "jump") return leapt = true, false;
+            if (c.type != "Village" && c.type != "City") continue;
+            const knl::Value outline = p.var(c.id, "villageOutlineID");
+            if (!outline.is_number() && !outline.is_ref()) return false;
+            if (outline.real() == -1 || !p.exists(outline.real())) return false;
+            if (p.var(outline.real(), "createSlot1").truthy() || p.var(c.id, "citySpawnEnemy").truthy()) return false;
         }
         return true;
     };

@@ -233,6 +233,134 @@ TEST(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
     EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
 }
 
+// A city that comes down in the last frames of the check's first wait (seed 3's fortune teller,
+// day 60) was never seen in the air: the check read the seats before the teller had drawn its
+// outline and made its slot's chest, the chest was made in the first frames of the save and seated
+// there, and the load seated it where the board before the save had none. The check waits until
+// every village and city has its slots and their first cards. Seed 1's board of day 32 with a
+// fortune teller made leaping in beside the witch by the game's own create_card, the check begun
+// at frames around the one that lets it land in those last frames: both boards are the same, and
+// the teller has its chest.
+TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRead)
+{
+    const std::string key = "cFortuneTeller";
+    const auto teller_leaping_in = [&](Player& p) {
+        const scenario_player::Card witch = p.cards_of("cWitch").at(0);
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(witch.x, witch.y, &x, &y));
+        p.call("create_card", {knl::Value(key), knl::Value(x), knl::Value(y), knl::Value(true)});
+        ASSERT_EQ(p.count_of(key), 1);
+        ASSERT_EQ(p.var(p.cards_of(key).at(0).id, "state").text(), "jump");
+    };
+    // How many frames the leap takes, on a board of its own.
+    int leap = 0;
+    {
+        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        p.s().set_drawing(false);
+        LoadTheFirstSlot(p);
+        teller_leaping_in(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double teller = p.cards_of(key).at(0).id;
+        while (leap < 200 && p.var(teller, "state").text() == "jump") {
+            p.s().step(1);
+            ++leap;
+        }
+        ASSERT_LT(leap, 200) << "the teller lands";
+    }
+    // The check first lets the board run 20 frames.
+    for (int begun = std::max(0, leap - 22); begun <= leap - 18; ++begun) {
+        SCOPED_TRACE("the check begun " + std::to_string(begun) + " frames into a leap of " + std::to_string(leap));
+        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        p.s().set_drawing(false);
+        LoadTheFirstSlot(p);
+        teller_leaping_in(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        p.s().step(begun);
+        EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+        EXPECT_EQ(p.count_of(key), 1);
+        EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
+    }
+}
+
+// A Faerie City's slot takes only a witch card or a resource that stacks; a card of another kind
+// laid on what the slot holds lies in the slot's stack but not in the slot, and once the cards
+// below it are spent it lies loose on the slot's place, as the load sets it down. Seed 15's
+// phoenix witch kept a pile of stardrops in the city's slot and found a ruins card that came to
+// lie on the pile; a purchase with Shift and a click spent the stardrops, the ruins took the slot
+// and the load left it loose, and the check called the board broken (day 71). Seed 16's board of
+// day 133 with a Faerie City made beside the witch by the game's own create_card, three stardrops
+// made by the storage chest and carried into its slot and a ruins let go on them with the pointer, the hub's rare slot made to
+// offer a crystal for the board's stardrops and bought with Shift and a click.
+TEST(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsTheLoadLaysIt)
+{
+    auto game = Boot(105, CommittedFiles("bot/boards/seed16_day133_hub"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    ASSERT_EQ(p.count_of("cStardrop"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double city = -1;
+    bot::MakeCardBeside(p, "cFaerieCity1", witch, &city);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.s().step(30);
+    double slot = -1;
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(s, "originVillage").real() == city) slot = s;
+    }
+    ASSERT_GE(slot, 0) << "the city's slot";
+    ASSERT_TRUE(p.var(slot, "citySlot").truthy());
+    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), -1) << "the city's slot is free";
+
+    const double chest = p.cards_of("cStorageChest").at(0).id;
+    bot::MakePileBeside(p, "cStardrop", 3, chest);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The pile carried by its bottom card into the city's slot (a stardrop left behind is spent
+    // by the purchase too).
+    double bottom = -1;
+    for (const Card& c : p.cards_of("cStardrop"))
+        if (c.state == "placed" && c.top != c.id) bottom = c.id;
+    ASSERT_GE(bottom, 0) << Describe(p.cards());
+    p.carry_to(bottom, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    const double held = p.var(slot, "slottedBuildingID").real();
+    ASSERT_TRUE(held >= 0 && p.card(held).key == "cStardrop") << "stardrops are in the city's slot\n" << Describe(p.cards());
+    const double top = p.card(held).top;
+
+    double ruins = -1;
+    bot::MakeCardBeside(p, "cRuins", chest, &ruins);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(ruins, top)) << Describe(p.cards());
+    p.s().step(30);
+    ASSERT_EQ(p.var(ruins, "cardBelow").real(), top) << "the ruins lies on the stardrops";
+
+    double offer = -1;
+    bot::OfferAtTheHub(p, "cAncientWaypointBlueprint", "cCrystal", 1, p.count_of("cStardrop"), &offer);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int crystals = p.count_of("cCrystal");
+    const Card at = p.card(offer);
+    p.into_view(at.x, at.y);
+    p.board_point(at.x, at.y);
+    p.s().step(2);
+    p.s().key_down(knl::vk_shift);
+    p.s().step(1);
+    p.board_click(at.x, at.y);
+    p.s().key_up(knl::vk_shift);
+    ASSERT_TRUE(p.until([&] { return p.count_of("cCrystal") > crystals; }, 60)) << "the crystal is bought";
+    p.s().step(60);
+    ASSERT_EQ(p.count_of("cStardrop"), 0) << "the stardrops paid for it";
+    ASSERT_TRUE(p.exists(ruins));
+    EXPECT_EQ(p.var(ruins, "state").text(), "placed");
+    EXPECT_NE(p.var(slot, "slottedBuildingID").real(), ruins) << "the city's slot does not hold the ruins";
+    EXPECT_EQ(p.var(ruins, "buildingSlotID").real(), -1);
+    EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+}
+
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
 // was played with, and the bot playing on from it to the morning of a later day.
 class BotHeals : public bot::LoadedBoardTest {
