@@ -3048,6 +3048,16 @@ bool Bot::answer_choice(double choice, bool yes)
             return box >= 0 && m_p.var(box, "waitToInteract").real() == 0;
         }, 60))
         return false;
+    // A pointer left over an answer marks that one in every frame, whatever the keys do (a stray
+    // press may have left it there): it is moved off the answers first.
+    const double mx = m_p.call("device_mouse_x_to_gui", {Value(0)}).real();
+    const double my = m_p.call("device_mouse_y_to_gui", {Value(0)}).real();
+    const double row = m_p.var(box, "frameBottom").real() + 30;
+    const double w = m_p.var(box, "selectWidth").real(), h = m_p.var(box, "selectHeight").real();
+    for (const char* at : {"yesX", "noX"}) {
+        const double ax = m_p.var(box, at).real();
+        if (mx >= ax - w - 1 && mx <= ax + w && my >= row - h && my <= row + h) m_p.gui_point(5, 5);
+    }
     // The box marks No first; Left moves the mark from one answer to the other.
     const double answer = yes ? 0 : 1;
     for (int i = 0; i < 2 && m_p.var(box, "menuOptionSelected").real() != answer; ++i) m_p.press(knl::vk_left);
@@ -3055,7 +3065,6 @@ bool Bot::answer_choice(double choice, bool yes)
     m_p.press(knl::vk_enter);
     return !m_p.exists(box);
 }
-
 
 bool Bot::buy_spell()
 {

@@ -1,6 +1,7 @@
 // The player bot at a choice screen that a move left with a question already asked: the wonders'
 // choice opened by a golden wonder quest the pointer fed, a card of it clicked by a stray press
-// of the move it opened under (and its Yes marked, or not), then the bot's turn.
+// of the move it opened under (its Yes marked, or not, or the pointer left over it), then the
+// bot's turn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,20 +74,22 @@ protected:
 
 // The bot answers the screen in its first move, whatever question a stray press asked before it,
 // and takes the card it takes from a screen that asked nothing: a question about another card is
-// answered No (with Yes marked on it, the bot's Left used to move the mark to No and answer it,
-// and the move failed; seeds 4 and 6 went round so until no new day came).
+// answered No, with Yes marked on it or the pointer left over Yes. (With Yes marked, the bot's
+// Left used to move the mark to No and answer it, and the move failed; with No marked, it took
+// the stray card. Seeds 4 and 6 went round the first way until no new day came.)
 TEST_F(BotChoice, AQuestionAskedBeforeTheBotsTurnDoesNotDecideThePick)
 {
     struct Case {
         const char* name;
         bool stray;     // a card clicked before the bot's turn
         bool yes_marked;  // and the question's mark moved onto Yes
+        bool pointer_on_yes;  // the pointer left over Yes, which marks it in every frame
     };
     std::vector<std::string> offer;
     std::string reference;
     int reference_at = -1;
-    for (const Case& c : {Case{"nothing asked", false, false}, Case{"asked, No marked", true, false},
-                          Case{"asked, Yes marked", true, true}}) {
+    for (const Case& c : {Case{"nothing asked", false, false, false}, Case{"asked, No marked", true, false, false},
+                          Case{"asked, Yes marked", true, true, false}, Case{"asked, the pointer on Yes", true, false, true}}) {
         SCOPED_TRACE(c.name);
         double choice = -1;
         Player& p = TheWondersChoice(&choice);
@@ -107,16 +110,21 @@ TEST_F(BotChoice, AQuestionAskedBeforeTheBotsTurnDoesNotDecideThePick)
             p.gui_click(cx, cy);
             ASSERT_TRUE(p.var(choice, "prompting").truthy());
             ASSERT_EQ(p.var(choice, "promptedChoice").text(), now[at]);
+            double box = -1;
             ASSERT_TRUE(p.until([&] {
                 for (int b = 0; b < p.count(object::oTextBox); ++b) {
-                    const double box = p.call("instance_find", {knl::Value(object::oTextBox), knl::Value(b)}).real();
+                    box = p.call("instance_find", {knl::Value(object::oTextBox), knl::Value(b)}).real();
                     if (p.var(box, "prompt").real() == 1 && p.var(box, "waitToInteract").real() == 0) return true;
                 }
                 return false;
             }, 60));
             if (c.yes_marked) p.press(knl::vk_left);
-            p.gui_point(5, 5);
+            if (c.pointer_on_yes)
+                p.gui_point(p.var(box, "yesX").real(), p.var(box, "frameBottom").real() + 30);
+            else
+                p.gui_point(5, 5);
             p.s().step(3);
+            ASSERT_EQ(p.var(box, "menuOptionSelected").real(), c.yes_marked || c.pointer_on_yes ? 0 : 1);
         }
         bot::Options o;
         o.seed = 105;
