@@ -3020,6 +3020,10 @@ bool Bot::choose_spell()
         m_p.gui_point(cx, cy);
         s().step(3);
         m_p.gui_click(cx, cy);
+        // The question is read a moment before it is answered (the box takes keys after ten
+        // frames): the same pause as ever, so that a screen that asked nothing before is answered
+        // in the frames it always was.
+        s().step(15);
         if (!m_p.var(choice, "prompting").truthy()) return missed();
         if (m_p.var(choice, "promptedChoice").text() != key) {
             answer_choice(choice, false);
