@@ -663,6 +663,13 @@ private:
         return rows;
     }  // spells whose blueprint sells for nothing
     bool choose_spell();
+    // The choice screen's yes-or-no box (its question), -1 while none is open.
+    double choice_prompt(double choice);
+    // The choice's question answered Yes or No as a player answers it: once the box takes keys,
+    // the mark it shows moved onto the answer with Left, then Enter. Whether the box took it.
+    bool answer_choice(double choice, bool yes);
+    // Screens the bot answered in vain one after another: each takes the next card of its ranking.
+    int m_choice_misses = 0;
 
     bool sell(double id);
     bool carry_to_button(double id, const std::string& button);
@@ -831,7 +838,13 @@ bool Bot::handle_holds()
         return true;
     }
     m_in_night = false;
-    if (m_p.count(object::oSpellChoice) > 0) return choose_spell();
+    // Nothing is done on the board under the choice screen: a press there lands on the screen's
+    // cards and asks about one of them (seeds 4 and 6 went on acting under a screen their answer
+    // had missed, and each round of moves asked about the card under a potion again).
+    if (m_p.count(object::oSpellChoice) > 0) {
+        choose_spell();
+        return true;
+    }
     if (!m_p.global("playerPaused").truthy()) return false;
     // Most holds let go by themselves (a tutorial's pause, a room transition); a text box that asks
     // for an answer is answered with the keys, as a player answers it.
@@ -2936,6 +2949,7 @@ bool Bot::choose_spell()
         const Value list = m_p.var("oSpellChoice", "item_choices");
         const int n = m_p.call("ds_list_size", {list}).to_int();
         int pick = 0, best = std::numeric_limits<int>::min();
+        std::vector<int> ranks(n);
         for (int i = 0; i < n; ++i) {
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
             int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
@@ -2963,9 +2977,42 @@ bool Bot::choose_spell()
             rank = phoenix::SpellRank(m_p, k, rank);
             rank = midroad::SpellRank(m_p, k, rank);
             rank = road::GoldenRank(m_p, k, rank);
+            ranks[i] = rank;
             if (rank > best) best = rank, pick = i;
         }
+        // A screen answered in vain before takes the next card of the ranking, so that no card the
+        // screen will not give holds the run there.
+        if (m_choice_misses > 0) {
+            std::vector<int> order(n);
+            for (int i = 0; i < n; ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ranks[a] > ranks[b]; });
+            pick = order[m_choice_misses % n];
+        }
         if (std::getenv("KILNARY_BOT_TRACE") != nullptr) midroad::TraceChoice(m_p, list, pick);
+        const std::string key = m_p.call("ds_list_find_value", {list, Value(pick)}).text();
+        const double choice = m_p.call("instance_find", {Value(object::oSpellChoice), Value(0)}).real();
+        const auto missed = [&] {
+            ++m_choice_misses;
+            return false;
+        };
+        const auto closes = [&] {
+            const bool closed = m_p.until([&] { return !m_p.exists(choice); }, 400);
+            s().step(60);
+            if (!closed) return missed();
+            m_choice_misses = 0;
+            return true;
+        };
+        // A question may be open already: a press of the move the screen opened under lands on
+        // the card under it and asks about that one, and a key of the same move may have marked
+        // Yes. It is read as the screen shows it and answered: Yes where it asks about the pick,
+        // No otherwise, before the pick is asked about. (Seed 4's and 6's question stood with Yes
+        // marked, and the Left that was to mark Yes on a new question marked No.)
+        if (m_p.var(choice, "prompting").truthy()) {
+            const bool ours = m_p.var(choice, "promptedChoice").text() == key;
+            if (!answer_choice(choice, ours)) return missed();
+            if (ours) return closes();
+            if (!m_p.until([&] { return m_p.var(choice, "alarm").real() == -1; }, 60)) return missed();
+        }
         // The screen spaces its cards 400 px apart, closer (0.85 of that) when it offers five.
         const double spacing = n > 4 ? 400 * 0.85 : 400;
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - spacing * 0.5 * (n - 1) + spacing * pick;
@@ -2973,17 +3020,54 @@ bool Bot::choose_spell()
         m_p.gui_point(cx, cy);
         s().step(3);
         m_p.gui_click(cx, cy);
+        // The question is read a moment before it is answered (the box takes keys after ten
+        // frames): the same pause as ever, so that a screen that asked nothing before is answered
+        // in the frames it always was.
         s().step(15);
-        m_p.press(knl::vk_left);
-        m_p.press(knl::vk_enter);
-        const bool closed = m_p.until([&] { return m_p.count(object::oSpellChoice) == 0; }, 400);
-        s().step(60);
-        if (!closed) {
-            m_p.press(knl::vk_escape);
-            s().step(30);
+        if (!m_p.var(choice, "prompting").truthy()) return missed();
+        if (m_p.var(choice, "promptedChoice").text() != key) {
+            answer_choice(choice, false);
+            return missed();
         }
-        return closed;
+        if (!answer_choice(choice, true)) return missed();
+        return closes();
     });
+}
+
+double Bot::choice_prompt(double choice)
+{
+    const int n = m_p.count(object::oTextBox);
+    for (int i = 0; i < n; ++i) {
+        const double box = m_p.call("instance_find", {Value(object::oTextBox), Value(i)}).real();
+        if (m_p.var(box, "prompt").real() == 1 && m_p.var(box, "origin").real() == choice) return box;
+    }
+    return -1;
+}
+
+bool Bot::answer_choice(double choice, bool yes)
+{
+    double box = -1;
+    if (!m_p.until([&] {
+            box = choice_prompt(choice);
+            return box >= 0 && m_p.var(box, "waitToInteract").real() == 0;
+        }, 60))
+        return false;
+    // A pointer left over an answer marks that one in every frame, whatever the keys do (a stray
+    // press may have left it there): it is moved off the answers first.
+    const double mx = m_p.call("device_mouse_x_to_gui", {Value(0)}).real();
+    const double my = m_p.call("device_mouse_y_to_gui", {Value(0)}).real();
+    const double row = m_p.var(box, "frameBottom").real() + 30;
+    const double w = m_p.var(box, "selectWidth").real(), h = m_p.var(box, "selectHeight").real();
+    for (const char* at : {"yesX", "noX"}) {
+        const double ax = m_p.var(box, at).real();
+        if (mx >= ax - w - 1 && mx <= ax + w && my >= row - h && my <= row + h) m_p.gui_point(5, 5);
+    }
+    // The box marks No first; Left moves the mark from one answer to the other.
+    const double answer = yes ? 0 : 1;
+    for (int i = 0; i < 2 && m_p.var(box, "menuOptionSelected").real() != answer; ++i) m_p.press(knl::vk_left);
+    if (m_p.var(box, "menuOptionSelected").real() != answer) return false;
+    m_p.press(knl::vk_enter);
+    return !m_p.exists(box);
 }
 
 bool Bot::buy_spell()

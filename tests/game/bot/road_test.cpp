@@ -91,17 +91,20 @@ void ClickRow(Player& p, double gx, double gy)
 // One save area played on: KILNARY_BOT_SAVE (a folder holding the save area's Kilnary/, absolute
 // or under tests/game), KILNARY_BOT_DAYS (the last day, 200 unset), KILNARY_BOT_OUT (pictures) and
 // KILNARY_BOT_TRIP_EVERY (days between save round trips, 0 unset), KILNARY_BOT_SAVE_DAYS (mornings
-// whose save area is copied into the output folder). Prints one line
+// whose save area is copied into the output folder), KILNARY_BOT_BOOT_SEED (the seed the game boots
+// with before the load, 105 unset: the draws after a load follow it). Prints one line
 // "road: save S day0 D outcome O day D frames F cpu C".
 TEST_F(BotRoad, FromSave)
 {
     const char* save = std::getenv("KILNARY_BOT_SAVE");
     if (save == nullptr) GTEST_SKIP() << "KILNARY_BOT_SAVE is not set";
-    Player& p = Load(save);
+    const char* boot_seed = std::getenv("KILNARY_BOT_BOOT_SEED");
+    const int seed = boot_seed != nullptr ? std::atoi(boot_seed) : 105;
+    Player& p = LoadedBoardTest::Load(save, seed);
     if (HasFatalFailure()) return;
     const int first = p.global("currentDay").to_int();
     bot::Options o;
-    o.seed = 105;
+    o.seed = seed;
     o.last_day = 200;
     o.round_trip_every = 0;
     if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
