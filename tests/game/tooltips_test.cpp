@@ -414,6 +414,32 @@ TEST_F(Tooltips, AStacksSummaryWhileTheHandHoldsACardThatIsGoneSumsUpTheStack)
     set_global("mouseState", Value("neutral"));
 }
 
+// The summary of a stack the pointer rests on counts the stack's own cards by name, one line a
+// name, the lowest card's name first (the cards nearest the foot of the board-wide search lead),
+// and leaves out the cards of a stack beside it that the search also meets.
+TEST_F(Tooltips, AStacksSummaryCountsItsOwnCardsByNameLowestFirst)
+{
+    const Value a = card("cForest", 3000, 2000);
+    const Value b = card("cMountain", 3000, 2000, a);
+    const Value c = card("cCrystal", 3000, 2000, b);
+    const Value d = card("cMountain", 3000, 2000, c);
+    const Value e = card("cForest", 3300, 2000);
+    card("cCrystal", 3300, 2000, e);
+    s().step(30);
+    ASSERT_GT(var(d, "y").real(), var(c, "y").real());
+    ASSERT_GT(var(c, "y").real(), var(a, "y").real());
+    ASSERT_TRUE(s().mouse_move_board(var(a, "x").real(), var(a, "y").real() - 60));
+    s().step(4);
+    ASSERT_EQ(count(object::oTextBox), 1);
+    const Value box = newest(object::oTextBox);
+    const std::string text = var(box, "text").text();
+    const std::string expected = "\n" + var(d, "name").text() + " x 2\n" + var(c, "name").text() + " x 1\n" +
+                                 var(a, "name").text() + " x 1";
+    ASSERT_GE(text.size(), expected.size()) << Escaped(text);
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << Escaped(text);
+    EXPECT_NE(text.find("tooltip_card_stack"), std::string::npos) << Escaped(text);
+}
+
 TEST_F(Tooltips, LeavingACardForAPanelClosesItsTooltip)
 {
     for (const char* panel : {"hud", "spellbook"}) {

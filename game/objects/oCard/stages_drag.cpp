@@ -326,6 +326,14 @@ void highlight_targets(Frame& f)
         // Nothing here changes what the rules read: each stack's top is only marked.
         const cards::PlacementAsks asks(me);
         With(k_card, [&] {
+            // Only a stack's top is marked, and most cards are not one: a card whose top is a
+            // reference is passed over when that reference is not its own (two references are
+            // equal exactly when their bits are), before anything else of it is read.
+            const RValue* top_cell = card_step::own_cell(f, cardTop);
+            const CInstance* self = f.self_instance();
+            if (top_cell != nullptr && top_cell->Is(RValueKind::Ref) && self != nullptr &&
+                self->Kind() == ObjectKind::Instance && top_cell->v64 != Value::Ref(k_RefInstance, self->m_id).raw().v64)
+                return;
             const Value top = card_step::own(f, cardTop), self_id = f[id];
             if (top != self_id || self_id == me || top == my_top) return;
             if (!card_placement_conditions(me).truthy()) return;

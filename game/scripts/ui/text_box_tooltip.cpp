@@ -4,9 +4,16 @@
 // flag and offset.
 #include "game/scripts/ui/text_box_tooltip.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
 #include "engine/io/ds_list.h"
+#include "engine/object/collision_queries.h"
+#include "engine/object/instance_state.h"
+#include "game/objects/oCard/card_cells.h"
 
 #include "knl_assets.h"
 
@@ -38,9 +45,12 @@ Fn ds_grid_create{"ds_grid_create"}, ds_grid_destroy{"ds_grid_destroy"}, ds_grid
 Fn ds_grid_get{"ds_grid_get"}, ds_grid_value_exists{"ds_grid_value_exists"}, ds_grid_value_y{"ds_grid_value_y"};
 Fn nearby_cards_list{"nearby_cards_list"}, autocaster_check{"autocaster_check"};
 Fn text_box_explore{"text_box_explore"};
+Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 
 const Value k_text_box = object::oTextBox;
 const Value k_noone = -4;
+// The card-sized sprite whose size spans nearby_cards_list's rectangle.
+const Value k_card_sprite = knl_asset::sprite::sCardFrame;
 
 Value S(const char* k) { return string_get(k); }
 
@@ -131,6 +141,72 @@ void pick(Value& chosen, int& count, const Value& card)
     ++count;
 }
 
+// The cards of the hovered stack (those naming its top) among the cards nearby_cards_list(anchor,
+// list, 10) would list, in that list's order: nearest the search rectangle's middle first, cards
+// at one distance in the order the search meets them. The rectangle reaches over most of the
+// board and only the stack's cards count, so the search is asked directly for the cards it
+// meets, in its own order (the same query, with its refiling of moved cards first), each card's
+// top is read where it lies, and only the stack's few cards are put in order, by the key and
+// the stable sort the list's ordering uses: the sorted list less the other cards. Coordinates
+// that are not numbers go through the script as before.
+std::vector<Value> stack_cards(const Value& anchor, const Value& top)
+{
+    std::vector<Value> stacked;
+    const Value scale = 10;
+    const Value half_width = sprite_get_width(k_card_sprite) * 0.5 * scale;
+    const Value half_height = sprite_get_height(k_card_sprite) * 0.5;
+    const Value cx = anchor[x], cy = anchor[y];
+    const Value left = cx - half_width * scale, upper = cy - half_height * scale, right = cx + half_width * scale,
+                lower = cy + half_height * scale * 10;
+    const Frame* frame = Frame::Current();
+    CInstance* self = frame != nullptr ? frame->self_instance() : nullptr;
+    if (!Instance_IsInstance(self)) self = nullptr;
+    if (!left.is_number() || !upper.is_number() || !right.is_number() || !lower.is_number()) {
+        const Value nearby = ds_list_create();
+        nearby_cards_list(anchor, nearby, scale);
+        if (CDS_List* const listed = DsList_Get(int32_t(nearby.real()))) {
+            for (int32_t i = 0; i < listed->Size(); ++i) {
+                const Value card(*listed->Get(i));
+                if (card[cardTop] == top) stacked.push_back(card);
+            }
+        }
+        ds_list_destroy(nearby);
+        return stacked;
+    }
+    const float x1 = float(left.real()), y1 = float(upper.real()), x2 = float(right.real()), y2 = float(lower.real());
+    std::vector<CInstance*> met;
+    Command_CollisionRectangle(self, x1, y1, x2, y2, object::oCard, false, false, &met);
+
+    // A reference top is compared with a reference the card holds by its bits (two references
+    // are equal exactly when their bits are); anything else is read and compared the general way.
+    const RValue& top_held = top.raw();
+    const bool top_ref = top_held.Is(RValueKind::Ref);
+    std::vector<std::pair<float, size_t>> keyed;
+    const float mx = (x1 + x2) / 2.0f, my = (y1 + y2) / 2.0f;
+    const auto card_of = [](const CInstance* inst) {
+        RValue ref;
+        value_from_ref(&ref, k_RefInstance, inst->m_id);
+        return Value::Adopt(ref);
+    };
+    for (CInstance* inst : met) {
+        const RValue* theirs = top_ref ? card_step::cell_of(inst, cardTop) : nullptr;
+        if (theirs != nullptr && theirs->Is(RValueKind::Ref)) {
+            if (theirs->v64 != top_held.v64) continue;
+        } else if (card_of(inst)[cardTop] != top) {
+            continue;
+        }
+        Value card = card_of(inst);
+        const float px = inst->m_x, py = inst->m_y;
+        keyed.emplace_back((px - mx) * (px - mx) + (py - my) * (py - my), stacked.size());
+        stacked.push_back(std::move(card));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::vector<Value> sorted;
+    sorted.reserve(stacked.size());
+    for (const auto& k : keyed) sorted.push_back(stacked[k.second]);
+    return sorted;
+}
+
 // The stack's cards counted by name, and the one card a second box should explain.
 void stack_summary(Frame& f, const game::tooltip::Target& t)
 {
@@ -142,19 +218,7 @@ void stack_summary(Frame& f, const game::tooltip::Target& t)
     // otherwise read the place of a card that is gone (an error no script catches).
     if (global[mouseState] == "grabbing" && instance_exists(global[grabbedCardID]).truthy()) anchor = global[grabbedCardID];
 
-    const Value nearby = ds_list_create();
-    nearby_cards_list(anchor, nearby, 10);
-    const Value top = t.card[cardTop];
-    // The search reaches over most of the board, and only the cards of the hovered stack count:
-    // they are picked out in one walk over the list, each card's top read once. Nothing the
-    // summary does moves a card or changes a top, so a second walk would find the same cards.
-    std::vector<Value> stacked;
-    if (CDS_List* const listed = DsList_Get(int32_t(nearby.real()))) {
-        for (int32_t i = 0; i < listed->Size(); ++i) {
-            const Value card(*listed->Get(i));
-            if (card[cardTop] == top) stacked.push_back(card);
-        }
-    }
+    std::vector<Value> stacked = stack_cards(anchor, t.card[cardTop]);
     const int size = int(stacked.size());
 
     f[cards_in_stack] = ds_grid_create(2, size);
@@ -183,7 +247,6 @@ void stack_summary(Frame& f, const game::tooltip::Target& t)
     f[stackList] = true;
     f[createBlueprintBoxID] = building != -1 ? building : blueprint;
     ds_grid_destroy(grid);
-    ds_list_destroy(nearby);
 }
 
 // A button of the button bar: its name and description, and for Explore what the explore card
