@@ -533,6 +533,63 @@ bool GatherPiles(Player& p, Hands& h)
     return false;
 }
 
+bool BringVillagesOffTheWalls(Player& p, Hands& h)
+{
+    const double left = p.var("oPlayableSpace", "bbox_left").real() + 130;
+    const double right = p.var("oPlayableSpace", "bbox_right").real() - 130;
+    const double floor = p.var("oPlayableSpace", "bbox_bottom").real() - 110;
+    struct Row {
+        double left = 1e9, right = -1e9, bottom = -1e9;
+        bool walled = false;  // a building stands in a slot at a wall or below the floor
+    };
+    std::map<double, Row> rows;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double v = p.var(s, "originVillage").real();
+        if (v == -1 || !p.exists(v)) continue;
+        const Card vc = p.card(v);
+        if (vc.type != "Village" || vc.state != "placed") continue;
+        Row& r = rows[v];
+        const double x = p.var(s, "x").real(), y = p.var(s, "y").real();
+        r.left = std::min(r.left, x);
+        r.right = std::max(r.right, x);
+        r.bottom = std::max(r.bottom, y);
+        const double held = p.var(s, "slottedBuildingID").real();
+        if (held != -1 && p.exists(held) && (WallOf(p, s) != 0 || BelowTheFloor(p, s))) r.walled = true;
+    }
+    for (const auto& [v, r] : rows) {
+        // A row wider than the board fits nowhere: the village stays where it is.
+        if (!r.walled || r.right - r.left > right - left) continue;
+        const double dx = r.left < left ? left - r.left : r.right > right ? right - r.right : 0;
+        const double dy = r.bottom > floor ? floor - r.bottom : 0;
+        const std::string what = "off the wall " + std::to_string(v);
+        if (h.resting(what)) continue;
+        return h.move(what, [&, v = v, dx = dx, dy = dy] {
+            // Onto open board: a village let go over another card is stacked on it, so one that
+            // comes down on a card is carried on a little further until it lies alone.
+            const Card vc = p.card(v);
+            const double sx = dx > 0 ? 1 : dx < 0 ? -1 : 0;
+            for (const auto& [ax, ay] : std::vector<std::pair<double, double>>{
+                     {0, 0}, {120, 0}, {0, -200}, {120, -200}, {240, 0}, {240, -200}}) {
+                p.into_view(vc.x + dx + sx * ax, vc.y + dy + ay);
+                p.carry_to(v, vc.x + dx + sx * ax, vc.y + dy + ay);
+                p.s().step(60);
+                if (!p.exists(v) || p.card(v).state == "placed") break;
+            }
+            if (!p.exists(v) || p.card(v).state != "placed") return false;
+            for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+                const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+                if (p.var(s, "originVillage").real() == v && p.var(s, "slottedBuildingID").real() != -1 &&
+                    (WallOf(p, s) != 0 || BelowTheFloor(p, s)))
+                    return false;
+            }
+            return true;
+        });
+    }
+    return false;
+}
+
 bool SortMixedPiles(Player& p, Hands& h)
 {
     // On a board of any size: a mixed pile hides its cards from every count, and sorting one is
