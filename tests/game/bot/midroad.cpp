@@ -561,8 +561,11 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
     for (const auto& [v, r] : rows) {
         // A row wider than the board fits nowhere: the village stays where it is.
         if (!r.walled || r.right - r.left > right - left) continue;
-        const double dx = r.left < left ? left - r.left : r.right > right ? right - r.right : 0;
-        const double dy = r.bottom > floor ? floor - r.bottom : 0;
+        // Well inside, not just past the mark: seed 13's village, carried to a few units inside
+        // it on day 60, drifted back over it and was carried off again five times by day 73.
+        const double room = std::min(80.0, (right - left - (r.right - r.left)) / 2);
+        const double dx = r.left < left ? left + room - r.left : r.right > right ? right - room - r.right : 0;
+        const double dy = r.bottom > floor ? floor - 40 - r.bottom : 0;
         const std::string what = "off the wall " + std::to_string(v);
         if (h.resting(what)) continue;
         return h.move(what, [&, v = v, dx = dx, dy = dy] {
