@@ -570,6 +570,9 @@ private:
     // and lay there for the rest of that day and most of the next, three voidlings striking her
     // each night, two heals' worth at hand and her heal never cast.
     bool on_a_dead_pile(double w);
+    // The card lying straight on the witch when only resources lie on her and her stack works
+    // at nothing, or -1.
+    double resources_on(double w);
     uint64_t m_dead_pile_since = 0;
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
@@ -2206,6 +2209,15 @@ bool Bot::put_the_witch_to_work()
         const bool exploring_early = must_stop_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
         // A board too full to put her down anywhere is thinned first: what the bot keeps no
         // more of is sold.
+        // Resources let go on top of her (a sale's stardrops that came down on her stack) are set
+        // aside first, on their own: carried with her they want a spot a full board no longer
+        // has, and with them on her she is taken by no heal. Seed 11's phoenix witch lay on a
+        // Second Waypoint's blueprint under five stardrops from day 71 (her day-70 save played
+        // on), her own put-apart (with them) failing day after day on the full board, and from
+        // day 79 she took the voidlings' blows with the heal's materials at hand, to one hit point.
+        if (const double on = resources_on(w); on >= 0 && !exploring_early && frame() - m_witch_stacked_since >= 600 &&
+                                               !resting("off the witch"))
+            return move("off the witch", [&, on] { return road::SetAside(m_p, m_hands, on, false) && m_p.card(w).top == w; });
         if (resting("free the witch") && !exploring_early) return sell_spares(true) || sell_idle_blueprints();
         if (!exploring_early && !on_a_dead_pile(w) && frame() - m_witch_stacked_since < 2400) return false;
         m_witch_stacked_since = 0;
@@ -2340,6 +2352,21 @@ bool Bot::put_the_witch_to_work()
         });
     }
     return false;
+}
+
+double Bot::resources_on(double w)
+{
+    const Card wc = m_p.card(w);
+    if (wc.state != "stacked" || wc.top == w) return -1;
+    double above = -1;
+    for (const Card& c : m_p.cards()) {
+        if (c.top != wc.top) continue;
+        // Not while the stack works: its timer runs on the bottom card.
+        if (m_p.var(c.id, "timer").real() > 0) return -1;
+        if (c.y > wc.y && c.type != "Resource") return -1;
+        if (m_p.var(c.id, "cardBelow").real() == w) above = c.id;
+    }
+    return above;
 }
 
 bool Bot::on_a_dead_pile(double w)
