@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -541,6 +542,7 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
     struct Row {
         double left = 1e9, right = -1e9, bottom = -1e9;
         bool walled = false;  // a building stands in a slot at a wall or below the floor
+        std::string by;       // the first such building
     };
     std::map<double, Row> rows;
     const int n = p.count(object::oVillageSlot);
@@ -548,15 +550,23 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         const double v = p.var(s, "originVillage").real();
         if (v == -1 || !p.exists(v)) continue;
+        // The villages a building is slotted in, not the trade hub's or a sanctum's own slots.
         const Card vc = p.card(v);
-        if (vc.type != "Village" || vc.state != "placed") continue;
+        if (vc.type != "Village" || vc.state != "placed" || vc.key.find("Village") == std::string::npos) continue;
         Row& r = rows[v];
         const double x = p.var(s, "x").real(), y = p.var(s, "y").real();
         r.left = std::min(r.left, x);
         r.right = std::max(r.right, x);
         r.bottom = std::max(r.bottom, y);
+        // Only a maker counts: a waypoint or another building that works anywhere takes no card
+        // let go on it, and the bottle villages of seed 16 and 18, their waypoints' row reaching
+        // past the right wall, lose nothing by it (and carried, cost a quarter day's work).
         const double held = p.var(s, "slottedBuildingID").real();
-        if (held != -1 && p.exists(held) && (WallOf(p, s) != 0 || BelowTheFloor(p, s))) r.walled = true;
+        if (held != -1 && p.exists(held) && (WallOf(p, s) != 0 || BelowTheFloor(p, s)) &&
+            works_anywhere(p).count(p.card(held).key) == 0 && !r.walled) {
+            r.walled = true;
+            r.by = p.card(held).key;
+        }
     }
     for (const auto& [v, r] : rows) {
         // A row wider than the board fits nowhere: the village stays where it is.
@@ -568,6 +578,9 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
         const double dy = r.bottom > floor ? floor - 40 - r.bottom : 0;
         const std::string what = "off the wall " + std::to_string(v);
         if (h.resting(what)) continue;
+        if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+            std::printf("bot: %s's slots from %g to %g (bottom %g) and %s at a wall: carried by %g,%g\n", p.card(v).key.c_str(), r.left,
+                        r.right, r.bottom, r.by.c_str(), dx, dy);
         return h.move(what, [&, v = v, dx = dx, dy = dy] {
             // Onto open board: a village let go over another card is stacked on it, so one that
             // comes down on a card is carried on a little further until it lies alone.
@@ -583,8 +596,9 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
             if (!p.exists(v) || p.card(v).state != "placed") return false;
             for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
                 const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
-                if (p.var(s, "originVillage").real() == v && p.var(s, "slottedBuildingID").real() != -1 &&
-                    (WallOf(p, s) != 0 || BelowTheFloor(p, s)))
+                const double held = p.var(s, "slottedBuildingID").real();
+                if (p.var(s, "originVillage").real() == v && held != -1 && p.exists(held) &&
+                    (WallOf(p, s) != 0 || BelowTheFloor(p, s)) && works_anywhere(p).count(p.card(held).key) == 0)
                     return false;
             }
             return true;
