@@ -550,7 +550,9 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
         const double v = p.var(s, "originVillage").real();
         if (v == -1 || !p.exists(v)) continue;
-        // The villages a building is slotted in, not the trade hub's or a sanctum's own slots.
+        // The villages a building is slotted in, not the trade hub's or a sanctum's own slots (a
+        // trade hub a test lays beyond the left wall of seed 18's day-100 board was carried in for
+        // nothing, and the day's last quarter, which the road's waypoint waited for, went to it).
         const Card vc = p.card(v);
         if (vc.type != "Village" || vc.state != "placed" || vc.key.find("Village") == std::string::npos) continue;
         Row& r = rows[v];
@@ -559,8 +561,8 @@ bool BringVillagesOffTheWalls(Player& p, Hands& h)
         r.right = std::max(r.right, x);
         r.bottom = std::max(r.bottom, y);
         // Only a maker counts: a waypoint or another building that works anywhere takes no card
-        // let go on it, and the bottle villages of seed 16 and 18, their waypoints' row reaching
-        // past the right wall, lose nothing by it (and carried, cost a quarter day's work).
+        // let go on it, and seed 16's bottle village, its waypoints' row reaching past the right
+        // wall, loses nothing by lying there.
         const double held = p.var(s, "slottedBuildingID").real();
         if (held != -1 && p.exists(held) && (WallOf(p, s) != 0 || BelowTheFloor(p, s)) &&
             works_anywhere(p).count(p.card(held).key) == 0 && !r.walled) {
