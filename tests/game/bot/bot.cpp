@@ -570,6 +570,9 @@ private:
     // and lay there for the rest of that day and most of the next, three voidlings striking her
     // each night, two heals' worth at hand and her heal never cast.
     bool on_a_dead_pile(double w);
+    // The card lying straight on the witch when only resources lie on her and her stack works
+    // at nothing, or -1.
+    double resources_on(double w);
     uint64_t m_dead_pile_since = 0;
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
@@ -2219,6 +2222,15 @@ bool Bot::put_the_witch_to_work()
         const bool exploring_early = must_stop_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
         // A board too full to put her down anywhere is thinned first: what the bot keeps no
         // more of is sold.
+        // Resources let go on top of her (a sale's stardrops that came down on her stack) are set
+        // aside first, on their own: carried with her they want a spot a full board no longer
+        // has, and with them on her she is taken by no heal. Seed 11's phoenix witch lay on a
+        // Second Waypoint's blueprint under five stardrops from day 71 (her day-70 save played
+        // on), her own put-apart (with them) failing day after day on the full board, and from
+        // day 79 she took the voidlings' blows with the heal's materials at hand, to one hit point.
+        if (const double on = resources_on(w); on >= 0 && !exploring_early && frame() - m_witch_stacked_since >= 600 &&
+                                               !resting("off the witch"))
+            return move("off the witch", [&, on] { return road::SetAside(m_p, m_hands, on, false) && m_p.card(w).top == w; });
         if (resting("free the witch") && !exploring_early) return sell_spares(true) || sell_idle_blueprints();
         if (!exploring_early && !on_a_dead_pile(w) && frame() - m_witch_stacked_since < 2400) return false;
         m_witch_stacked_since = 0;
@@ -2353,6 +2365,21 @@ bool Bot::put_the_witch_to_work()
         });
     }
     return false;
+}
+
+double Bot::resources_on(double w)
+{
+    const Card wc = m_p.card(w);
+    if (wc.state != "stacked" || wc.top == w) return -1;
+    double above = -1;
+    for (const Card& c : m_p.cards()) {
+        if (c.top != wc.top) continue;
+        // Not while the stack works: its timer runs on the bottom card.
+        if (m_p.var(c.id, "timer").real() > 0) return -1;
+        if (c.y > wc.y && c.type != "Resource") return -1;
+        if (m_p.var(c.id, "cardBelow").real() == w) above = c.id;
+    }
+    return above;
 }
 
 bool Bot::on_a_dead_pile(double w)
@@ -3559,7 +3586,7 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         {
             Quiet quiet;
             m_round_day = d;
-            const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
+            const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || midroad::BringVillagesOffTheWalls(m_p, m_hands) || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             m_round_day = -1;

@@ -1009,6 +1009,52 @@ TEST_F(BotHeals, AWitchLeftOnAPileOfResourcesComesOffAndHeals)
     EXPECT_TRUE(!p.exists(under) || p.card(w).top != p.card(under).top) << "she lies on the stardrops\n" << Describe(p.cards());
 }
 
+// Resources let go on the witch where she lies on a stack are set aside off her, and she heals:
+// seed 11's phoenix witch lay on a Second Waypoint's blueprint under five stardrops from day 71
+// to her fall on day 86 (her day-70 save played on), the heal's materials at hand. Seed 1's
+// day-32 board with the witch at two hit points, two silversage and a reagent beside her; she is
+// laid on a pile of three stardrops with the pointer, and four more are made beside that pile.
+TEST_F(BotHeals, StardropsLetGoOnTheWitchAreSetAsideAndSheHeals)
+{
+    load("seed1_day32_upgrade", 105);
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.s().set_var(w, "currentHP", knl::Value(2.0)).ok);
+    bot::MakePileBeside(p, "cSilversage", 2, w);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cReagents", 1, w);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cStardrop", 3, w);
+    if (HasFatalFailure()) return;
+    const double under = p.card(p.cards_of("cStardrop").back().id).top;
+    ASSERT_TRUE(p.stack_onto(w, under)) << Describe(p.cards());
+    p.s().step(30);
+    bot::MakePileBeside(p, "cStardrop", 4, under);
+    if (HasFatalFailure()) return;
+    // Made beside the pile she lies on, they leap onto her stack's top, as a sale's stardrops
+    // came down on seed 11's witch; any that stay apart are let go on her.
+    p.s().step(60);
+    const double made = p.cards_of("cStardrop").back().id;
+    if (p.card(w).top == w) {
+        double foot = made;  // the four's bottom card, which carries the pile
+        while (p.var(foot, "cardBelow").real() >= 0) foot = p.var(foot, "cardBelow").real();
+        p.stack_onto(foot, w);
+        p.s().step(30);
+    }
+    ASSERT_EQ(p.card(w).state, "stacked");
+    ASSERT_NE(p.card(w).top, w) << "stardrops lie on her\n" << Describe(p.cards());
+    bot::Options o;
+    o.seed = m_seed;
+    o.last_day = p.global("currentDay").to_int() + 1;
+    o.round_trip_every = 0;
+    bot::PlayOn(p, o, 6000);
+    ASSERT_TRUE(p.exists(w));
+    EXPECT_GT(p.var(w, "currentHP").real(), 2) << "the heal was not cast\n" << Describe(p.cards());
+    for (const Card& c : p.cards_of("cStardrop")) EXPECT_NE(p.var(c.id, "cardBelow").real(), w) << "a stardrop lies on her";
+}
+
 // A council quest's stack that came down on the witch is lifted off her before its work ends: a
 // silver quest's completion uses up whoever works it, and with her in its stack that is the witch
 // card. Seed 2's chef lay on a spent heal's blueprint on day 107 when the crystal quest's stack

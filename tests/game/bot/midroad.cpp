@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -529,6 +530,81 @@ bool GatherPiles(Player& p, Hands& h)
                 });
             }
         }
+    }
+    return false;
+}
+
+bool BringVillagesOffTheWalls(Player& p, Hands& h)
+{
+    const double left = p.var("oPlayableSpace", "bbox_left").real() + 130;
+    const double right = p.var("oPlayableSpace", "bbox_right").real() - 130;
+    const double floor = p.var("oPlayableSpace", "bbox_bottom").real() - 110;
+    struct Row {
+        double left = 1e9, right = -1e9, bottom = -1e9;
+        bool walled = false;  // a building stands in a slot at a wall or below the floor
+        std::string by;       // the first such building
+    };
+    std::map<double, Row> rows;
+    const int n = p.count(object::oVillageSlot);
+    for (int i = 0; i < n; ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double v = p.var(s, "originVillage").real();
+        if (v == -1 || !p.exists(v)) continue;
+        // The villages a building is slotted in, not the trade hub's or a sanctum's own slots (a
+        // trade hub a test lays beyond the left wall of seed 18's day-100 board was carried in for
+        // nothing, and the day's last quarter, which the road's waypoint waited for, went to it).
+        const Card vc = p.card(v);
+        if (vc.type != "Village" || vc.state != "placed" || vc.key.find("Village") == std::string::npos) continue;
+        Row& r = rows[v];
+        const double x = p.var(s, "x").real(), y = p.var(s, "y").real();
+        r.left = std::min(r.left, x);
+        r.right = std::max(r.right, x);
+        r.bottom = std::max(r.bottom, y);
+        // Only a maker counts: a waypoint or another building that works anywhere takes no card
+        // let go on it, and seed 16's bottle village, its waypoints' row reaching past the right
+        // wall, loses nothing by lying there.
+        const double held = p.var(s, "slottedBuildingID").real();
+        if (held != -1 && p.exists(held) && (WallOf(p, s) != 0 || BelowTheFloor(p, s)) &&
+            works_anywhere(p).count(p.card(held).key) == 0 && !r.walled) {
+            r.walled = true;
+            r.by = p.card(held).key;
+        }
+    }
+    for (const auto& [v, r] : rows) {
+        // A row wider than the board fits nowhere: the village stays where it is.
+        if (!r.walled || r.right - r.left > right - left) continue;
+        // Well inside, not just past the mark: seed 13's village, carried to a few units inside
+        // it on day 60, drifted back over it and was carried off again five times by day 73.
+        const double room = std::min(80.0, (right - left - (r.right - r.left)) / 2);
+        const double dx = r.left < left ? left + room - r.left : r.right > right ? right - room - r.right : 0;
+        const double dy = r.bottom > floor ? floor - 40 - r.bottom : 0;
+        const std::string what = "off the wall " + std::to_string(v);
+        if (h.resting(what)) continue;
+        if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+            std::printf("bot: %s's slots from %g to %g (bottom %g) and %s at a wall: carried by %g,%g\n", p.card(v).key.c_str(), r.left,
+                        r.right, r.bottom, r.by.c_str(), dx, dy);
+        return h.move(what, [&, v = v, dx = dx, dy = dy] {
+            // Onto open board: a village let go over another card is stacked on it, so one that
+            // comes down on a card is carried on a little further until it lies alone.
+            const Card vc = p.card(v);
+            const double sx = dx > 0 ? 1 : dx < 0 ? -1 : 0;
+            for (const auto& [ax, ay] : std::vector<std::pair<double, double>>{
+                     {0, 0}, {120, 0}, {0, -200}, {120, -200}, {240, 0}, {240, -200}}) {
+                p.into_view(vc.x + dx + sx * ax, vc.y + dy + ay);
+                p.carry_to(v, vc.x + dx + sx * ax, vc.y + dy + ay);
+                p.s().step(60);
+                if (!p.exists(v) || p.card(v).state == "placed") break;
+            }
+            if (!p.exists(v) || p.card(v).state != "placed") return false;
+            for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+                const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+                const double held = p.var(s, "slottedBuildingID").real();
+                if (p.var(s, "originVillage").real() == v && held != -1 && p.exists(held) &&
+                    (WallOf(p, s) != 0 || BelowTheFloor(p, s)) && works_anywhere(p).count(p.card(held).key) == 0)
+                    return false;
+            }
+            return true;
+        });
     }
     return false;
 }

@@ -77,6 +77,15 @@ bool BelowTheFloor(scenario_player::Player& p, double slot);
 // floor.
 double FreeSlot(scenario_player::Player& p, double village, bool walled = false);
 
+// A village whose slotted buildings lie at or beyond a wall (or below the floor) carried back onto
+// open board until every slot of its row lies inside: the game pushes a building in such a slot
+// back inside the wall, onto its neighbours', and a card let go on one comes down on whichever of
+// them lies on top. Seed 13's forest village lay against the left wall from day 60 with its
+// herbalist, alchemist and terrain recycler on one spot; each land carried to the recycler came
+// down on the herbalist's silversage, no reagents were made, and the witch fell on day 78 with
+// eight lands the recycler takes lying about. Whether a move was made.
+bool BringVillagesOffTheWalls(scenario_player::Player& p, Hands& h);
+
 // On a crowded board, the smallest loose pile of a common resource (stardrops, crystals, mana,
 // potions, horns, dews, bones, the heals' materials, the road's salts, moondrops, shards and
 // pages, embers) carried onto the biggest of its kind that still has room: a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -1101,3 +1102,66 @@ TEST_F(BotMidroad, AVillageUpgradeForALooseMakerTakesTheHubsMoondrop)
 }
 
 } // namespace
+
+// The held slots of a village: the building in each and the slot's side of the walls.
+struct HeldSlot {
+    double slot = -1, building = -1;
+    int wall = 0;
+};
+std::vector<HeldSlot> held_slots(Player& p, double village)
+{
+    std::vector<HeldSlot> out;
+    for (int i = 0; i < p.count(knl_asset::object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(s, "originVillage").real() != village) continue;
+        const double held = p.var(s, "slottedBuildingID").real();
+        if (held != -1 && p.exists(held)) out.push_back({s, held, bot::midroad::WallOf(p, s)});
+    }
+    return out;
+}
+
+// The same board's forest village (a herbalist, an alchemist, a first waypoint, the mana extractor
+// and a quarry in its slots) carried with the pointer against the left wall: its first three slots
+// lie beyond it, and the game pushes their three buildings back onto the wall's edge, all on one
+// spot, where a card let go on one comes down on whichever lies on top. Seed 13's forest village
+// lay so from day 60 (its day-60 save played on), and every land carried to its terrain recycler
+// came down on the herbalist's silversage. Played on, the village is carried off the wall: every
+// building is back in its slot, inside the walls, each on a spot of its own.
+TEST_F(BotMidroad, AVillageAgainstTheWallIsCarriedOffItWithItsBuildings)
+{
+    Player& p = Load();
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double left = p.var("oPlayableSpace", "bbox_left").real();
+    ASSERT_EQ(held_slots(p, village).size(), 5u);
+    const Card v = p.card(village);
+    p.careful_grip();
+    // Let go where it lies alone (one let go over a card is stacked on it).
+    for (double dy : {0.0, 300.0, 600.0, 900.0}) {
+        p.into_view(left + 60, v.y + dy);
+        p.carry_to(village, left + 60, v.y + dy);
+        p.s().step(120);
+        if (p.card(village).state == "placed") break;
+    }
+    ASSERT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    int walled = 0;
+    std::set<double> spots;
+    for (const HeldSlot& h : held_slots(p, village)) {
+        walled += h.wall != 0;
+        spots.insert(std::round(p.card(h.building).x / 20));
+    }
+    ASSERT_EQ(walled, 3) << "three slots lie at the wall\n" << Describe(p.cards());
+    ASSERT_EQ(spots.size(), 3u) << "their three buildings lie on one spot";
+
+    const bot::Result r = PlayTo(p, 16, 64, 1500);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    const std::vector<HeldSlot> after = held_slots(p, village);
+    EXPECT_EQ(after.size(), 5u) << Describe(p.cards());
+    spots.clear();
+    for (const HeldSlot& h : after) {
+        EXPECT_EQ(h.wall, 0) << p.card(h.building).key << " in a slot at the wall\n" << Describe(p.cards());
+        EXPECT_LT(std::abs(p.card(h.building).x - p.var(h.slot, "x").real()), 20) << p.card(h.building).key << " lies off its slot";
+        spots.insert(std::round(p.card(h.building).x / 20));
+    }
+    EXPECT_EQ(spots.size(), after.size()) << "each building on a spot of its own";
+}
