@@ -51,7 +51,7 @@ void TexturePage_UseDeviceTextures()
     s.copy_pixels = [](GRTexture* t, int32_t w, int32_t h, const uint8_t* px, uint32_t bytes, int32_t format) {
         return Graphics::CopySurface(t, w, h, px, bytes, format);
     };
-    s.prefetch = [](GRTexture* t) { GRTexture_Prefetch(t); };
+    s.prefetch = [](GRTexture* t) { GRTexture_PrefetchAhead(t); };
     s.decode_ahead = [](GRTexture* t) { GRTexture_DecodeAhead(t); };
     s.decode_blob_ahead = [](const uint8_t* blob, uint32_t size) { GRTexture_DecodeBlobAhead(blob, size); };
     s.drop_unclaimed_decodes = GRTexture_DropUnclaimedDecodes;

@@ -462,9 +462,42 @@ void SetupD3DTexture(GRTexture* t, int32_t mode, const uint8_t* pixels, int32_t 
     }
 }
 
+namespace {
+
+// An owed record of the current device generation (see GRTexture_PrefetchAhead). One of an
+// older generation stands for a texture lost with its device, as any record of one does.
+bool Owed(const GRTexture* t) {
+    return t->device && (t->device->state & k_dev_pixels_owed) && t->device->generation == g_generation;
+}
+
+// Makes an owed texture as its prefetch would have made it, had the device said it pays. It
+// was reported ready then; if its image gives nothing now, it is reported gone.
+void SettleOwed(GRTexture* t) {
+    const int32_t mode = t->device->owed_mode;
+    delete t->device;
+    t->device = nullptr;
+    SetupD3DTexture(t, mode, nullptr, 0, 0);
+    if (!t->device && (t->flags & k_tex_reported)) {
+        t->flags &= ~k_tex_reported;
+        ReportReady(t);
+    }
+}
+
+// Whether a prefetch of the texture may be owed: a QOI image (its pixels do not depend on the
+// global scale in force when it is decoded) that SetupD3DTexture makes from its own header's
+// size and format without a complaint.
+bool MayOwe(const GRTexture* t) {
+    TextureFormat format;
+    return t->blob && !t->pixelMemory && !t->decodeAhead && IsQoi(t->blob, t->blobSize) && g_decoders.qoi_decode &&
+           t->width > 0 && t->height > 0 && t->width <= k_device_max_side && t->height <= k_device_max_side &&
+           GRTexture_DeviceFormat(t->format, &format);
+}
+
+}  // namespace
+
 bool GRTexture_DeviceCurrent(const GRTexture* t, int32_t mode) {
     const GRTextureDevice* rec = t ? t->device : nullptr;
-    if (!rec || rec->generation != g_generation) return false;
+    if (!rec || rec->generation != g_generation || (rec->state & k_dev_pixels_owed)) return false;
     if (mode == -1) return true;
     const bool capable = (rec->state & k_dev_mip_capable) != 0;
     const bool built = (rec->state & k_dev_mips_built) != 0;
@@ -477,6 +510,7 @@ bool GRTexture_DeviceCurrent(const GRTexture* t, int32_t mode) {
 void GRTexture_EnsureDeviceTexture(GRTexture* t, bool resolve, int32_t mode, const uint8_t* pixels, int32_t width,
                                    int32_t height) {
     if (!t) return;
+    if (Owed(t)) SettleOwed(t);
     if (!GRTexture_DeviceCurrent(t, mode)) {
         GRTexture_ReleaseDevice(t);
         SetupD3DTexture(t, mode, pixels, width, height);
@@ -491,6 +525,31 @@ void GRTexture_EnsureDeviceTexture(GRTexture* t, bool resolve, int32_t mode, con
 void GRTexture_Prefetch(GRTexture* t) {
     GRTexture_EnsureDeviceTexture(t, true, int32_t(gfx::RenderStates().GetSamplerState(0, gfx::k_ss_mipenable)),
                                   nullptr, 0, 0);
+}
+
+void GRTexture_PrefetchAhead(GRTexture* t) {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!t || !dev) return;
+    const int32_t mode = int32_t(gfx::RenderStates().GetSamplerState(0, gfx::k_ss_mipenable));
+    if (GRTexture_DeviceCurrent(t, mode)) return;
+    if (Owed(t) && t->device->owed_mode == mode) return;
+    if (dev->Info().prefetch_pays || Owed(t) || !MayOwe(t)) {
+        GRTexture_EnsureDeviceTexture(t, true, mode, nullptr, 0, 0);
+        return;
+    }
+    // What GRTexture_EnsureDeviceTexture does up to the decode: a record of a lost device goes,
+    // and the texture is reported made as SetupD3DTexture reports it.
+    GRTexture_ReleaseDevice(t);
+    GRTextureDevice* rec = new GRTextureDevice();
+    rec->state = k_dev_pixels_owed;
+    rec->owed_mode = mode;
+    rec->generation = g_generation;
+    t->device = rec;
+    if (!(t->flags & k_tex_reported)) {
+        t->flags |= k_tex_reported;
+        if (DebugMessages() && g_page_hooks.log_unpacked) g_page_hooks.log_unpacked(t->pageIndex);
+        ReportReady(t);
+    }
 }
 
 namespace {
@@ -637,7 +696,8 @@ void GRTexture_ReleaseDevice(GRTexture* t) {
         if (DebugMessages() && g_page_hooks.log_flushed) g_page_hooks.log_flushed(t->pageIndex);
         ReportReady(t);
     }
-    if (IDevice* dev = gfx::Graphics_Device(); dev && t->device->generation == g_generation)
+    if (IDevice* dev = gfx::Graphics_Device();
+        dev && t->device->generation == g_generation && !(t->device->state & k_dev_pixels_owed))
         dev->Release(t->device->texture);
     delete t->device;
     t->device = nullptr;

@@ -25,6 +25,9 @@ constexpr uint32_t k_dev_resolve_pending = 0x1;
 constexpr uint32_t k_dev_multisampled = 0x2;
 constexpr uint32_t k_dev_mip_capable = 0x4;
 constexpr uint32_t k_dev_mips_built = 0x8;
+// A record made by GRTexture_PrefetchAhead on a device where prefetching does not pay: the
+// texture counts as made, but holds no device texture until its first use makes it.
+constexpr uint32_t k_dev_pixels_owed = 0x10;
 
 struct GRTexture {
     int32_t format = 6;
@@ -47,6 +50,7 @@ struct GRTextureDevice {
     platform::gpu::TextureHandle texture;
     uint32_t generation = 0;
     uint32_t state = 0;
+    int32_t owed_mode = 0;  // the mip mode an owed record is made with at its first use
 };
 
 // What GRTexture_CreateFromPixels and GRTexture_CreateFromImage report.
@@ -93,7 +97,14 @@ GRTexture* GRTexture_Create(int32_t width, int32_t height, int32_t mipLimit, uin
 GRTexture* GRTexture_CreateFromPixels(const uint8_t* pixels, uint32_t bytes, int32_t width, int32_t height,
                                       GRTextureInfo* info, int32_t format);
 GRTexture* GRTexture_CreateFromImage(const uint8_t* blob, uint32_t size, GRTextureInfo* info, bool applyScale);
+// Makes the device texture now, with the mip mode of stage 0 (a reader that needs its pixels).
 void GRTexture_Prefetch(GRTexture* texture);
+// The game's own prefetch (texture_prefetch, sprite_prefetch, a loaded group's pages): as
+// GRTexture_Prefetch where the device says prefetching pays. Elsewhere a QOI page's texture
+// only counts as made from now on (resident, reported ready); its image is decoded and made
+// at its first use (a draw, a pixel read, GRTexture_EnsureDeviceTexture), with the mip mode
+// of now, so every use sees the texture this call would have made.
+void GRTexture_PrefetchAhead(GRTexture* texture);
 // Decoding ahead of use: an image texture's PNG or QOI blob is decoded on a worker thread
 // while start-up goes on, and the first use of the texture takes the pixels instead of
 // decoding them itself (or, when the worker has not begun yet, decodes them there as before).

@@ -196,6 +196,11 @@ struct DeviceInfo {
     std::string name;      // back end, e.g. "gl33" or "null"
     std::string renderer;  // what drives it
     bool top_left_origin = true;  // false when the back end flips in its projection instead
+    // Whether making a texture ahead of its first use pays. It does where someone watches the
+    // frames: a frame that finds its textures made never waits for them. Where nobody does (the
+    // null device) a texture the game asks to have ready is made only once its pixels are
+    // needed, so the images a run never shows are never decoded.
+    bool prefetch_pays = true;
     int display_width = 0, display_height = 0;
 };
 

@@ -94,6 +94,7 @@ public:
         m_info.renderer = "null device (draws nothing)";
         m_info.display_width = display_width;
         m_info.display_height = display_height;
+        m_info.prefetch_pays = false;
     }
 
     const DeviceInfo& Info() const override { return m_info; }

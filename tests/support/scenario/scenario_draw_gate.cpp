@@ -32,7 +32,14 @@ class DrawGate final : public IDevice {
 public:
     DrawGate(std::unique_ptr<IDevice> inner, const bool* drawing) : m_inner(std::move(inner)), m_drawing(drawing) {}
 
-    const DeviceInfo& Info() const override { return m_inner->Info(); }
+    // The device's own, except that a scenario's frames are looked at only at its screenshots:
+    // a texture the game asks to have ready is decoded when a draw or a read first needs it.
+    const DeviceInfo& Info() const override
+    {
+        m_info = m_inner->Info();
+        m_info.prefetch_pays = false;
+        return m_info;
+    }
     Result ResizeSwapChain(int width, int height) override { return m_inner->ResizeSwapChain(width, height); }
     void SwapChainSize(int* width, int* height) const override { m_inner->SwapChainSize(width, height); }
     Result Present(TextureHandle frame, int sync_interval) override
@@ -432,6 +439,7 @@ private:
 
     std::unique_ptr<IDevice> m_inner;
     const bool* m_drawing;
+    mutable DeviceInfo m_info;
     std::unordered_map<uint64_t, Buffer> m_buffers;  // the vertex buffers
     std::vector<BufferHandle> m_dirty;                // those whose copy holds what the device lacks
     std::map<uint64_t, Globals> m_globals;
