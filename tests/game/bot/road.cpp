@@ -2043,7 +2043,8 @@ bool BuildsLate(Player& p, const std::string& product)
     // the late road pay in stardrops, and with no chest built after the herald they lay loose in
     // piles until the moves found no free spot.
     return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
-           ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product));
+           ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product)) ||
+           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p));
 }
 
 namespace {
@@ -2577,6 +2578,19 @@ bool warriors_last_hive_waits(Player& p, const std::vector<Card>& hives)
     return !plan_the_kings(b).ok && kings_ready(p, true);
 }
 
+// The familiars the cap counts, and the cap (the familiar homes in slots raise it).
+bool at_the_familiar_cap(Player& p) { return p.num("oHUD", "familiarsCount") >= p.global("familiarCap").real(); }
+
+// A familiar home lying out of any slot is slotted where the familiars fill the cap and a plain
+// familiar is wanted for the camp: a home in a slot raises the cap by two. Whether a move was made.
+bool room_for_a_familiar(Player& p, Hands& h)
+{
+    if (p.count_of("cFamiliar") > 0 || p.count_of("cSummonFamiliar") > 0 || !at_the_familiar_cap(p)) return false;
+    for (const Card& home : p.cards_of("cFamiliarHome"))
+        if (slot_for_work(p, h, home)) return true;
+    return false;
+}
+
 bool raze_with_warriors(Player& p, Hands& h)
 {
     const std::vector<Card> hives = hives_by_wounds(p);
@@ -2652,7 +2666,10 @@ bool raze_with_warriors(Player& p, Hands& h)
     // Else a familiar of other work is turned back at the soul trainer: the fated one first, an
     // envoy last (it may yet have a city to befriend); none at work in a slot.
     const std::vector<Card> trainers = p.cards_of("cSoulTrainer");
-    if (trainers.empty() || trainers[0].top != trainers[0].id) return false;
+    // With no trainer a plain familiar is summoned (WarriorFamiliarDue), the familiar home's slot
+    // making room for it under the cap first.
+    if (trainers.empty()) return room_for_a_familiar(p, h);
+    if (trainers[0].top != trainers[0].id) return false;
     if (slot_for_work(p, h, trainers[0])) return true;
     if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
     double pick = -1;
@@ -2673,6 +2690,15 @@ bool raze_with_warriors(Player& p, Hands& h)
 }
 
 } // namespace
+
+bool WarriorFamiliarDue(Player& p)
+{
+    if (!WarriorsRaze(p) || p.count_of("cTrainingCamp") == 0 || p.count_of("cSoulTrainer") > 0) return false;
+    if (p.count_of("cFamiliar") > 0) return false;
+    if (p.cards_of("cFamiliarWarrior").size() >= std::min(k_warriors, p.cards_of("cVoidHive").size())) return false;
+    if (!InBook(p, "cFamiliarBlueprint") && p.count_of("cFamiliarBlueprint") == 0) return false;
+    return !at_the_familiar_cap(p);
+}
 
 bool BurnForTheWarriors(Player& p, Hands& h)
 {
