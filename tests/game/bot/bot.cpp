@@ -2468,6 +2468,8 @@ int Bot::familiars_wanted()
     // Without it she keeps one for the embassy to train into the envoy that wins the city over.
     if (w == "chaos" && city_at_hand() && m_p.count_of("cEmbassy") > 0) return 1;
     if (w == "chaos" || w == "phoenix") return 0;
+    // In the south one more while the warriors' raze waits for a plain familiar.
+    if (road::WarriorFamiliarDue(m_p)) return familiar_count() + (m_p.count_of("cSummonFamiliar") == 0 ? 1 : 0);
     return std::min(2, m_p.global("familiarCap").to_int());
 }
 
@@ -2925,6 +2927,8 @@ bool Bot::make_mana()
         // The warriors for the hives are RazeHives' to train (a warrior turned back at the soul
         // trainer for want of plain familiars undid its work).
         if ((r.inputs[0] == "cSoulTrainer" || r.inputs[0] == "cTrainingCamp") && road::WarriorsRaze(m_p)) continue;
+        // Nor is a plain familiar trained to another trade meanwhile: it is the camp's.
+        if (road::WarriorsRaze(m_p) && std::find(r.inputs.begin(), r.inputs.end(), "cFamiliar") != r.inputs.end()) continue;
         // Late in a run the stock the south and the kings take counts too (road::Keep): kept to
         // the reserve alone, the extractor, the recycler and the spell archive stopped at six
         // mana, six reagents and three spell pages while the herald waited for two dozen
@@ -3346,7 +3350,9 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         // The chef's treats and their ingredients are kept from the start, as the reserves of 99.
         const int kept = std::max({reserve_of(key), road::Keep(m_p, key), heals::Reserve(m_p, key)});
-        const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
+        // A plain familiar's portal is only ever cast for a familiar wanted: sold as a spare, the
+        // warrior's was cast again three times in a day while the hives stood.
+        const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && key != "cSummonFamiliar" && !letter &&
                            key != "cPotion" && n > (settled || reserve_of(key) >= 99 || heals::Reserve(m_p, key) > 0 ? kept : 0);
         // With a beacon waiting two lands are kept for it; more only crowd the board. With the
         // heal known a few are kept for the terrain recycler, whose reagents the heals ask for.

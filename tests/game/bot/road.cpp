@@ -1316,6 +1316,9 @@ bool MakeRoom(Player& p, Hands& h)
         else if (auto jt = std::find(k_resting.begin(), k_resting.end(), c.key); jt != k_resting.end() && !needed_in_a_slot(p, c.key))
             rank = k_idle.size() + (jt - k_resting.begin());
         if (c.key == "cAlchemist" && (alchemists < 2 || alchemist_waits)) rank = 99;
+        // Nor the warriors' camp and trainer while they raze the hives: an alchemist laid aside
+        // for the familiar home (RazeHives) took the camp's slot back and the camp was sold.
+        if (WarriorsRaze(p) && (c.key == "cTrainingCamp" || c.key == "cSoulTrainer")) rank = 99;
         // The quarry laid aside takes back only a slot of the road's own whose work is done: no
         // building is sold for it, nor an alchemist laid aside.
         if (quarry_waits && (rank < k_idle.size() || c.key == "cAlchemist")) rank = 99;
@@ -2043,7 +2046,8 @@ bool BuildsLate(Player& p, const std::string& product)
     // the late road pay in stardrops, and with no chest built after the herald they lay loose in
     // piles until the moves found no free spot.
     return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
-           ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product));
+           ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product)) ||
+           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p));
 }
 
 namespace {
@@ -2472,8 +2476,11 @@ bool spent_late(const std::string& key)
 // The building carried into a free slot of a village that works buildings when it lies in none,
 // a spent building laid aside for it where no slot is free; whether a move was made. On the
 // boards of seeds 10 and 17 in the south every such slot was full, and the soul trainer (and
-// seed 17's camp) lay out of any.
-bool slot_for_work(Player& p, Hands& h, const Card& b)
+// seed 17's camp) lay out of any. With `alchemists_too`, an alchemist gives up its slot as well,
+// at work or not (the south opened, its potions buy nothing the road still asks for): seed 14's
+// village slots were all held by makers, the heals' and the crystals', three alchemists and a
+// capri pen working its capri (the pen's horns are the fireballs' pages).
+bool slot_for_work(Player& p, Hands& h, const Card& b, bool alchemists_too = false)
 {
     if (p.var(b.id, "buildingSlotID").real() != -1 || b.top != b.id || b.state != "placed") return false;
     const std::string what = "slot for the warrior " + std::to_string(b.id);
@@ -2490,18 +2497,24 @@ bool slot_for_work(Player& p, Hands& h, const Card& b)
         const double slot = h.free_slot(v.id);
         if (slot >= 0) return h.move(what, [&, slot] { return into(slot); });
     }
-    for (const Card& o : all) {
-        const double slot = p.var(o.id, "buildingSlotID").real();
-        if (!spent_late(o.key) || slot == -1 || !p.exists(slot) || o.top != o.id || p.var(o.id, "timer").real() > 0) continue;
-        const double v = p.var(slot, "originVillage").real();
-        if (v < 0 || !p.exists(v) || !works_buildings(p.card(v))) continue;
-        return h.move(what, [&, slot, spent = o.id] {
-            const Card at = p.card(spent);
-            p.into_view(at.x, at.y);
-            if (!put_down_anywhere(p, spent) || p.var(spent, "buildingSlotID").real() == slot) return false;
-            p.s().step(10);
-            return into(slot);
-        });
+    // (A spent building of the road's before an alchemist.)
+    for (const int pass : {0, 1}) {
+        for (const Card& o : all) {
+            if (pass == 0 && o.key == "cAlchemist") continue;
+            const double slot = p.var(o.id, "buildingSlotID").real();
+            const bool alchemist = alchemists_too && o.key == "cAlchemist";
+            if ((!spent_late(o.key) && !alchemist) || slot == -1 || !p.exists(slot) || o.top != o.id) continue;
+            if (!alchemist && p.var(o.id, "timer").real() > 0) continue;
+            const double v = p.var(slot, "originVillage").real();
+            if (v < 0 || !p.exists(v) || !works_buildings(p.card(v))) continue;
+            return h.move(what, [&, slot, spent = o.id] {
+                const Card at = p.card(spent);
+                p.into_view(at.x, at.y);
+                if (!put_down_anywhere(p, spent) || p.var(spent, "buildingSlotID").real() == slot) return false;
+                p.s().step(10);
+                return into(slot);
+            });
+        }
     }
     return false;
 }
@@ -2575,6 +2588,19 @@ bool warriors_last_hive_waits(Player& p, const std::vector<Card>& hives)
     if (!kings_morning(p, false, &b)) return false;
     b.balls -= raze_fireballs(p);
     return !plan_the_kings(b).ok && kings_ready(p, true);
+}
+
+// The familiars the cap counts, and the cap (the familiar homes in slots raise it).
+bool at_the_familiar_cap(Player& p) { return p.num("oHUD", "familiarsCount") >= p.global("familiarCap").real(); }
+
+// A familiar home lying out of any slot is slotted where the familiars fill the cap and a plain
+// familiar is wanted for the camp: a home in a slot raises the cap by two. Whether a move was made.
+bool room_for_a_familiar(Player& p, Hands& h)
+{
+    if (p.count_of("cFamiliar") > 0 || p.count_of("cSummonFamiliar") > 0 || !at_the_familiar_cap(p)) return false;
+    for (const Card& home : p.cards_of("cFamiliarHome"))
+        if (slot_for_work(p, h, home, true)) return true;
+    return false;
 }
 
 bool raze_with_warriors(Player& p, Hands& h)
@@ -2652,7 +2678,10 @@ bool raze_with_warriors(Player& p, Hands& h)
     // Else a familiar of other work is turned back at the soul trainer: the fated one first, an
     // envoy last (it may yet have a city to befriend); none at work in a slot.
     const std::vector<Card> trainers = p.cards_of("cSoulTrainer");
-    if (trainers.empty() || trainers[0].top != trainers[0].id) return false;
+    // With no trainer a plain familiar is summoned (WarriorFamiliarDue), the familiar home's slot
+    // making room for it under the cap first.
+    if (trainers.empty()) return room_for_a_familiar(p, h);
+    if (trainers[0].top != trainers[0].id) return false;
     if (slot_for_work(p, h, trainers[0])) return true;
     if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
     double pick = -1;
@@ -2673,6 +2702,15 @@ bool raze_with_warriors(Player& p, Hands& h)
 }
 
 } // namespace
+
+bool WarriorFamiliarDue(Player& p)
+{
+    if (!WarriorsRaze(p) || p.count_of("cTrainingCamp") == 0 || p.count_of("cSoulTrainer") > 0) return false;
+    if (p.count_of("cFamiliar") > 0) return false;
+    if (p.cards_of("cFamiliarWarrior").size() >= std::min(k_warriors, p.cards_of("cVoidHive").size())) return false;
+    if (!InBook(p, "cFamiliarBlueprint") && p.count_of("cFamiliarBlueprint") == 0) return false;
+    return !at_the_familiar_cap(p);
+}
 
 bool BurnForTheWarriors(Player& p, Hands& h)
 {

@@ -331,7 +331,8 @@ bool KingsDay(scenario_player::Player& p);
 
 // Whether the bot builds the product once the road's end is near, when it builds nothing else:
 // fireballs, and a herbalist when none stands (the heals' silversage is bought otherwise, only on
-// the days the hub offers it); a storage chest or a mana extractor while Wanted asks for one more.
+// the days the hub offers it); a storage chest or a mana extractor while Wanted asks for one more;
+// a plain familiar's portal while the warriors' raze waits for one (WarriorFamiliarDue).
 bool BuildsLate(scenario_player::Player& p, const std::string& product);
 
 // How many of a product the road wants standing at once (0: no more than the bot's own count):
@@ -407,6 +408,15 @@ bool BurnForTheWarriors(scenario_player::Player& p, Hands& h);
 // The training camp and the soul trainer are RazeHives' then: nothing else feeds them or clears
 // them.
 bool WarriorsRaze(scenario_player::Player& p);
+
+// Whether a plain familiar is to be summoned for the warriors' raze (WarriorsRaze): a warrior
+// more is wanted, the training camp stands, no plain familiar lies by (its portal may), no
+// soul trainer turns one back, and the familiar cap has room (the familiar home's slot makes it,
+// RazeHives). A familiar of other work cannot learn the camp's trade, and the bot kept the
+// number of familiars it wants early in the run: seed 14's chef met the south's four hives with
+// an envoy, a fated familiar and a faerie fighter at her cap of two, her familiar home lying out
+// of any slot, and the ogres wore her down in fourteen days while no warrior was trained.
+bool WarriorFamiliarDue(scenario_player::Player& p);
 
 // Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
 // fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze

@@ -1553,6 +1553,67 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
     }
 }
 
+// A familiar of other work learns no trade at the camp, and with no soul trainer to turn one back
+// the warrior's plain familiar is summoned, where the familiar cap has room for it: seed 14's
+// chef met the south's four hives with an envoy, a fated familiar and a faerie fighter at her cap
+// of two (her familiar home out of any slot), trained no warrior and was worn down by the ogres
+// in fourteen days. Seed 10's chef board of day 27 with the south opened, a hive, a training camp,
+// mana, reagents and two dozen fireballs laid beside her and her plain familiar taken off the
+// board; with an envoy made in its place (two familiars at the cap of two), a familiar home laid
+// by and the forest village full (the camp carried into its last free slot, beside the alchemist,
+// the extractor and the herbalist), or with the plain familiar's room left under the cap: a
+// warrior is trained within the day, the familiars of other work stay as they were, the home
+// takes the alchemist's slot and the camp keeps its own.
+TEST_F(BotRoad, WithNoSoulTrainerTheWarriorsPlainFamiliarIsSummoned)
+{
+    for (const bool home : {true, false}) {
+        SCOPED_TRACE(home ? "at the cap, a familiar home lying by" : "room under the cap");
+        double w = -1, hive = -1, camp = -1, made = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
+        if (HasFatalFailure()) return;
+        bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
+        if (HasFatalFailure()) return;
+        p.call("instance_destroy", {knl::Value(p.cards_of("cFamiliar").at(0).id)});
+        if (home) {
+            bot::MakeCardBeside(p, "cFamiliarEnvoy", w, &made);
+            if (HasFatalFailure()) return;
+            // The forest village's last free slot given to the camp with the pointer: every slot
+            // is held by a maker, the alchemist among them.
+            const double alchemist_slot = p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real();
+            ASSERT_GE(alchemist_slot, 0) << "the alchemist stands in no village's slot";
+            const double village = p.var(alchemist_slot, "originVillage").real();
+            double slot = -1;
+            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+            }
+            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.carry_to(camp, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(30);
+            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), slot) << Describe(p.cards());
+            bot::MakeCardBeside(p, "cFamiliarHome", w, &made);
+            if (HasFatalFailure()) return;
+        }
+        const Card at = p.card(w);
+        for (int i = 0; i < 4; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 3; ++i) p.call("create_card", {knl::Value("cReagents"), knl::Value(at.x - 250), knl::Value(at.y - 250), knl::Value(false)});
+        for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(p.count_of("cFamiliar"), 0);
+        ASSERT_EQ(p.count_of("cSoulTrainer"), 0);
+        ASSERT_EQ(p.num("oHUD", "familiarsCount") >= p.global("familiarCap").real(), home) << "the cap is not as the case asks";
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+        PlayBriefly(p, 8000, [&] { return !p.cards_of("cFamiliarWarrior").empty(); });
+        EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
+        EXPECT_EQ(p.count_of("cFamiliarFated"), 1) << "the fated familiar is gone";
+        EXPECT_EQ(p.count_of("cFamiliarEnvoy"), home ? 1 : 0) << "the envoy is gone";
+        if (home) EXPECT_NE(p.var(made, "buildingSlotID").real(), -1) << "the familiar home is in no slot\n" << Describe(p.cards());
+        ASSERT_TRUE(p.exists(camp)) << "the camp was sold";
+        EXPECT_NE(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
+    }
+}
+
 // Once the end is near, the heals' reagents the store is short of are bought with Shift and a
 // click, the chests' stardrops paying: bought only by a pile of loose stardrops let go on the
 // slot, seed 10's board minted stardrops from the spellbook for each reagent a heal lacked while
