@@ -218,6 +218,14 @@ void ReportReady(GRTexture* t) {
 
 bool DebugMessages() { return g_page_hooks.debug_messages && g_page_hooks.debug_messages(); }
 
+// A texture's first making is reported once, as its page unpacked and ready.
+void ReportMade(GRTexture* t) {
+    if (t->flags & k_tex_reported) return;
+    t->flags |= k_tex_reported;
+    if (DebugMessages() && g_page_hooks.log_unpacked) g_page_hooks.log_unpacked(t->pageIndex);
+    ReportReady(t);
+}
+
 }  // namespace
 
 void Texture_SetImageDecoders(const TextureImageDecoders& decoders) { g_decoders = decoders; }
@@ -455,11 +463,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mode, const uint8_t* pixels, int32_t 
     rec->desc = desc;
     rec->generation = g_generation;
     t->device = rec;
-    if (!(t->flags & k_tex_reported)) {
-        t->flags |= k_tex_reported;
-        if (DebugMessages() && g_page_hooks.log_unpacked) g_page_hooks.log_unpacked(t->pageIndex);
-        ReportReady(t);
-    }
+    ReportMade(t);
 }
 
 namespace {
@@ -545,11 +549,7 @@ void GRTexture_PrefetchAhead(GRTexture* t) {
     rec->owed_mode = mode;
     rec->generation = g_generation;
     t->device = rec;
-    if (!(t->flags & k_tex_reported)) {
-        t->flags |= k_tex_reported;
-        if (DebugMessages() && g_page_hooks.log_unpacked) g_page_hooks.log_unpacked(t->pageIndex);
-        ReportReady(t);
-    }
+    ReportMade(t);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "tests/game/bot/expand.h"
 #include "tests/game/bot/heals.h"
 #include "tests/game/bot/loaded_board.h"
+#include "tests/game/bot/road.h"
 #include "tests/game/scenario_player.h"
 
 namespace {
@@ -252,9 +253,8 @@ TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRea
         ASSERT_EQ(p.count_of(key), 1);
         ASSERT_EQ(p.var(p.cards_of(key).at(0).id, "state").text(), "jump");
     };
-    // How many frames the leap takes, on a board of its own.
-    int leap = 0;
-    {
+    // Seed 1's board loaded from the title and the teller made leaping in; then the test's part.
+    const auto on_a_board_with_the_teller_leaping_in = [&](const auto& then) {
         auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
         ASSERT_TRUE(game->started()) << game->error();
         Player p(*game);
@@ -262,27 +262,29 @@ TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRea
         LoadTheFirstSlot(p);
         teller_leaping_in(p);
         if (::testing::Test::HasFatalFailure()) return;
+        then(p);
+    };
+    // How many frames the leap takes, on a board of its own.
+    int leap = 0;
+    on_a_board_with_the_teller_leaping_in([&](Player& p) {
         const double teller = p.cards_of(key).at(0).id;
         while (leap < 200 && p.var(teller, "state").text() == "jump") {
             p.s().step(1);
             ++leap;
         }
         ASSERT_LT(leap, 200) << "the teller lands";
-    }
+    });
+    if (::testing::Test::HasFatalFailure()) return;
     // The check first lets the board run 20 frames.
     for (int begun = std::max(0, leap - 22); begun <= leap - 18; ++begun) {
         SCOPED_TRACE("the check begun " + std::to_string(begun) + " frames into a leap of " + std::to_string(leap));
-        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
-        ASSERT_TRUE(game->started()) << game->error();
-        Player p(*game);
-        p.s().set_drawing(false);
-        LoadTheFirstSlot(p);
-        teller_leaping_in(p);
+        on_a_board_with_the_teller_leaping_in([&](Player& p) {
+            p.s().step(begun);
+            EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+            EXPECT_EQ(p.count_of(key), 1);
+            EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
+        });
         if (::testing::Test::HasFatalFailure()) return;
-        p.s().step(begun);
-        EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
-        EXPECT_EQ(p.count_of(key), 1);
-        EXPECT_EQ(p.count_of("cFortuneChest"), 1) << "the teller's chest";
     }
 }
 
@@ -342,16 +344,7 @@ TEST(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsTheLo
     double offer = -1;
     bot::OfferAtTheHub(p, "cAncientWaypointBlueprint", "cCrystal", 1, p.count_of("cStardrop"), &offer);
     if (::testing::Test::HasFatalFailure()) return;
-    const int crystals = p.count_of("cCrystal");
-    const Card at = p.card(offer);
-    p.into_view(at.x, at.y);
-    p.board_point(at.x, at.y);
-    p.s().step(2);
-    p.s().key_down(knl::vk_shift);
-    p.s().step(1);
-    p.board_click(at.x, at.y);
-    p.s().key_up(knl::vk_shift);
-    ASSERT_TRUE(p.until([&] { return p.count_of("cCrystal") > crystals; }, 60)) << "the crystal is bought";
+    ASSERT_TRUE(bot::road::BuyWithShift(p, offer, "cCrystal")) << "the crystal is bought";
     p.s().step(60);
     ASSERT_EQ(p.count_of("cStardrop"), 0) << "the stardrops paid for it";
     ASSERT_TRUE(p.exists(ruins));

@@ -2837,21 +2837,6 @@ double slot_offering(Player& p, const std::string& key)
     return -1;
 }
 
-// The slot's goods bought with Shift held and a click on the slot; whether they came.
-bool buy_with_shift(Player& p, double slot, const std::string& key)
-{
-    const int before = p.count_of(key);
-    const Card at = p.card(slot);
-    p.into_view(at.x, at.y);
-    p.board_point(at.x, at.y);
-    p.s().step(2);
-    p.s().key_down(knl::vk_shift);
-    p.s().step(1);
-    p.board_click(at.x, at.y);
-    p.s().key_up(knl::vk_shift);
-    p.s().step(2);
-    return p.until([&] { return p.count_of(key) > before; }, 60);
-}
 
 // One purchase of the key from the slot that offers it, by Shift and a click where the stardrops
 // held pay for it and leave `spare` besides; otherwise the bot's own purchase, which mints the
@@ -2863,7 +2848,7 @@ bool buy_for_the_road(Player& p, Hands& h, const std::string& key, int spare)
     if (slot < 0 || h.resting(what) || !daylight_left(p, 300)) return false;
     const int price = p.var(slot, "tradeSlotValue").to_int();
     if (stardrops_held(p) < price + spare) return h.buy(key);
-    return h.move(what, [&] { return buy_with_shift(p, slot, key); });
+    return h.move(what, [&] { return BuyWithShift(p, slot, key); });
 }
 
 } // namespace
@@ -2933,7 +2918,7 @@ bool BuyWithTheChests(Player& p, Hands& h, const std::string& key)
     const bool pages = key == "cSpellPage" && RazeKeepsFire(p);
     const int spare = heals ? 0 : pages ? 6 * 12 : 12 * 12;
     if (stardrops_held(p) < p.var(slot, "tradeSlotValue").to_int() + spare) return false;
-    return h.move(what, [&, slot] { return buy_with_shift(p, slot, key); });
+    return h.move(what, [&, slot] { return BuyWithShift(p, slot, key); });
 }
 
 bool BuyTheRoadsGoods(Player& p, Hands& h)
@@ -2986,6 +2971,21 @@ bool IsIdleBuilding(const std::string& key, bool with_recycler)
 {
     const std::vector<std::string>& idle = IdleBuildings();
     return (with_recycler || key != "cTerrainRecycler") && std::find(idle.begin(), idle.end(), key) != idle.end();
+}
+
+bool BuyWithShift(Player& p, double slot, const std::string& key)
+{
+    const int before = p.count_of(key);
+    const Card at = p.card(slot);
+    p.into_view(at.x, at.y);
+    p.board_point(at.x, at.y);
+    p.s().step(2);
+    p.s().key_down(knl::vk_shift);
+    p.s().step(1);
+    p.board_click(at.x, at.y);
+    p.s().key_up(knl::vk_shift);
+    p.s().step(2);
+    return p.until([&] { return p.count_of(key) > before; }, 60);
 }
 
 } // namespace bot::road

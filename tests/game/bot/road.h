@@ -168,6 +168,9 @@ bool SetAside(scenario_player::Player& p, Hands& h, double id, bool sell_when_st
 // card; a pile of blueprints is left to the sale of piles.
 bool LiftBlueprints(scenario_player::Player& p, Hands& h);
 
+// The slot's goods bought with Shift held and a click on the slot; whether they came.
+bool BuyWithShift(scenario_player::Player& p, double slot, const std::string& key);
+
 // A blueprint whose stack holds more than one of its recipes asks for (the crystal quarry's
 // crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
 // high, for days while the witch was down to her last hit point), or a card none of them takes,
