@@ -1608,7 +1608,9 @@ TEST_F(BotRoad, WithNoSoulTrainerTheWarriorsPlainFamiliarIsSummoned)
         EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
         EXPECT_EQ(p.count_of("cFamiliarFated"), 1) << "the fated familiar is gone";
         EXPECT_EQ(p.count_of("cFamiliarEnvoy"), home ? 1 : 0) << "the envoy is gone";
-        if (home) EXPECT_NE(p.var(made, "buildingSlotID").real(), -1) << "the familiar home is in no slot\n" << Describe(p.cards());
+        if (home) {
+            EXPECT_NE(p.var(made, "buildingSlotID").real(), -1) << "the familiar home is in no slot\n" << Describe(p.cards());
+        }
         ASSERT_TRUE(p.exists(camp)) << "the camp was sold";
         EXPECT_NE(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
     }
