@@ -302,19 +302,26 @@ bool city_slot_takes(Frame& f, const Value& slot)
 
 } // namespace
 
+namespace {
+
+// A Faerie City's slot takes a witch card or a resource that stacks, and no chest.
+bool city_kind(const Value& can_stack, const Value& kind, const Value& card_key)
+{
+    return can_stack.truthy() && (kind == "Witch" || kind == "Resource") && !is_chest(card_key);
+}
+
+} // namespace
+
 namespace cards {
 
-bool city_slot_takes_kind(Frame& f)
-{
-    return Value(f[stackable]).truthy() && (f[type] == "Witch" || f[type] == "Resource") && !is_chest(f[key]);
-}
+bool city_slot_takes_kind(Frame& f) { return city_kind(f[stackable], f[type], f[key]); }
 
 bool slot_could_hold(const Value& card, const Value& slot)
 {
     if (!Value(slot[citySlot]).truthy()) return true;
     const Value kind = card[type];
     if (kind == "Enemy") return true;
-    return Value(card[stackable]).truthy() && (kind == "Witch" || kind == "Resource") && !is_chest(card[key]);
+    return city_kind(card[stackable], kind, card[key]);
 }
 
 } // namespace cards

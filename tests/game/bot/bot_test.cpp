@@ -128,6 +128,9 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     RecordProperty("frames", std::to_string(p.s().frame()));
 }
 
+// The checks of the bot's own run, on boards kept for them.
+class BotChecks : public bot::LoadedBoardTest {};
+
 // Seed 1's day-32 board, cut to the witch, the forest village (five of its six slots) and a
 // village upgrade seated in its second slot; the run's round trip saved it on the last frame of
 // the upgrade's craft, which then ended in the loaded board's first frame: the upgrade was spent
@@ -135,7 +138,7 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
 // upgrade's timer is moved back so that its craft ends within the frames of the check's own save
 // and load (26 and 27 did before the check waited for crafts near their end), and the check finds
 // the board the same, after which the craft does end: the village has its sixth slot.
-TEST(BotChecks, ACraftEndingAtTheSaveLeavesTheSeatsAsTheLoadFindsThem)
+TEST_F(BotChecks, ACraftEndingAtTheSaveLeavesTheSeatsAsTheLoadFindsThem)
 {
     for (const int left : {26, 27}) {
         SCOPED_TRACE("the upgrade's timer at " + std::to_string(left));
@@ -171,7 +174,7 @@ void fx_clouds_fault(CInstance*, CInstance*)
 // A game that stops on an error of its own (seed 6's day 122 met one in the middle of a move) ends
 // the run as broken, named so with the error's report and that morning's save area kept, rather
 // than with reads of a game that no longer runs and an exception out of the test.
-TEST(BotChecks, AGameThatStopsOnAnErrorEndsTheRunAsBrokenWithItsReport)
+TEST_F(BotChecks, AGameThatStopsOnAnErrorEndsTheRunAsBrokenWithItsReport)
 {
     const std::filesystem::path out = std::filesystem::temp_directory_path() / ("kilnary_bot_stop_" + std::to_string(::getpid()));
     std::filesystem::remove_all(out);
@@ -210,14 +213,11 @@ TEST(BotChecks, AGameThatStopsOnAnErrorEndsTheRunAsBrokenWithItsReport)
 // village and its slot's chest, which the board before the save had still to come. The check
 // waits for the board to be at rest, and both boards are the same; the leap does end, the city
 // with its chest.
-TEST(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
+TEST_F(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
 {
     const std::string key = "cFortuneTeller";
-    auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("bot/boards/seed1_day32_upgrade", 1);
+    if (HasFatalFailure()) return;
     const scenario_player::Card witch = p.cards_of("cWitch").at(0);
     double x = 0, y = 0;
     ASSERT_TRUE(p.free_spot(witch.x, witch.y, &x, &y));
@@ -242,7 +242,7 @@ TEST(BotChecks, ACardInTheAirAtTheSaveLandsBeforeTheCheckSavesIt)
 // fortune teller made leaping in beside the witch by the game's own create_card, the check begun
 // at frames around the one that lets it land in those last frames: both boards are the same, and
 // the teller has its chest.
-TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRead)
+TEST_F(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRead)
 {
     const std::string key = "cFortuneTeller";
     const auto teller_leaping_in = [&](Player& p) {
@@ -255,11 +255,8 @@ TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRea
     };
     // Seed 1's board loaded from the title and the teller made leaping in; then the test's part.
     const auto on_a_board_with_the_teller_leaping_in = [&](const auto& then) {
-        auto game = Boot(1, CommittedFiles("bot/boards/seed1_day32_upgrade"));
-        ASSERT_TRUE(game->started()) << game->error();
-        Player p(*game);
-        p.s().set_drawing(false);
-        LoadTheFirstSlot(p);
+        Player& p = Load("bot/boards/seed1_day32_upgrade", 1);
+        if (::testing::Test::HasFatalFailure()) return;
         teller_leaping_in(p);
         if (::testing::Test::HasFatalFailure()) return;
         then(p);
@@ -297,13 +294,10 @@ TEST(BotChecks, ACityLandingAsTheCheckWaitsMakesItsSlotsCardBeforeTheSeatsAreRea
 // day 133 with a Faerie City made beside the witch by the game's own create_card, three stardrops
 // made by the storage chest and carried into its slot and a ruins let go on them with the pointer, the hub's rare slot made to
 // offer a crystal for the board's stardrops and bought with Shift and a click.
-TEST(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsTheLoadLaysIt)
+TEST_F(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsTheLoadLaysIt)
 {
-    auto game = Boot(105, CommittedFiles("bot/boards/seed16_day133_hub"));
-    ASSERT_TRUE(game->started()) << game->error();
-    Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    Player& p = Load("bot/boards/seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cStardrop"), 0);
     const double witch = p.cards_of("cWitch").at(0).id;
     double city = -1;
