@@ -616,6 +616,13 @@ private:
     bool assemble_blueprints(bool road_only = false);
     bool slot_buildings();
     bool make_mana();
+    // Whether the witch is two hit points or more short of her most, when the heals' makers are
+    // raised before her other work.
+    bool hurt_for_the_makers()
+    {
+        const double w = witch();
+        return w >= 0 && hp_of(w) <= m_p.var(w, "hp").real() - 2;
+    }
     bool tidy();
     bool buy_spell();
     // An explore card bought when no other move is left, with the day's daylight (in frames at the
@@ -2317,6 +2324,13 @@ bool Bot::put_the_witch_to_work()
                          }) - jobs.begin());
     jobs.insert(jobs.begin() + gems_at, gems.begin(), gems.end());
     jobs.insert(jobs.end(), deposits.begin(), deposits.end());
+    // The heals' makers are raised before anything else while the witch is two hit points or
+    // more short of her most: each is raised once, and every day it waits is a night's blow left
+    // unmended. Seed 6's chef of day 40 (a faerie fighter and a voidling striking nightly, no
+    // reagent on the board) lay on an alchemist's raising while the terrain recycler's
+    // blueprint held its three crystals, and fell on day 42.
+    if (hurt_for_the_makers())
+        std::stable_partition(jobs.begin(), jobs.end(), [](const auto& j) { return heals::RaisesAHealsMaker(j.second); });
     // While the finds bring the next widening nearer, the witch takes up no long work in the hours
     // before the day's quiet quarter, when an explore card waits for it: on seed 19's board of day
     // 60 she began the temple's raising a thousand of the clock before the quarter opened, and it

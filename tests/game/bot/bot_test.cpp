@@ -736,6 +736,59 @@ TEST_F(BotHeals, TheChefCooksAHoneyedTreatInHerCauldron)
     EXPECT_GE(gone(fruit), 1) << Describe(p.cards());
     EXPECT_GE(gone(honey), 1) << Describe(p.cards());
 }
+
+// Seed 17's day-40 board (the celestial witch at 5 of 10 hit points, the first faerie city's
+// fighter striking every night), its alchemist's and terrain recycler's blueprints given their
+// crystals with the pointer, so that both stacks wait only for her; the alchemist's comes first
+// in the board's order. She raises the recycler first: a hurt witch's heals' makers come before
+// the rest (seed 6's chef of day 40 raised an alchemist while the recycler's blueprint held its
+// crystals, with no reagent on the board, and fell on day 42).
+TEST_F(BotHeals, AHurtWitchRaisesTheHealsMakerBeforeAnAlchemist)
+{
+    load("seed17_day40");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_LE(p.var(w, "currentHP").real(), p.var(w, "hp").real() - 2) << "the witch is hurt";
+    ASSERT_EQ(p.count_of("cTerrainRecycler"), 0);
+    const int alchemists = p.count_of("cAlchemist");
+    // The board's own blueprints, each given the rest of its crystals one at a time: a crystal
+    // made beside it and carried onto it.
+    const auto on_it = [&](double bp) {
+        int n = 0;
+        for (const Card& c : p.cards_of("cCrystal")) n += c.top == p.card(bp).top;
+        return n;
+    };
+    const auto lay = [&](const char* blueprint, int crystals) {
+        const std::vector<Card> bps = p.cards_of(blueprint);
+        ASSERT_EQ(bps.size(), 1u) << blueprint;
+        const double bp = bps[0].id;
+        while (on_it(bp) < crystals) {
+            std::vector<double> before;
+            for (const Card& c : p.cards_of("cCrystal")) before.push_back(c.id);
+            bot::MakePileBeside(p, "cCrystal", 1, bp);
+            if (::testing::Test::HasFatalFailure()) return;
+            double made = -1;
+            for (const Card& c : p.cards_of("cCrystal"))
+                if (std::find(before.begin(), before.end(), c.id) == before.end()) made = c.id;
+            ASSERT_GE(made, 0);
+            ASSERT_TRUE(p.stack_onto(made, bp)) << blueprint << "\n" << Describe(p.cards());
+            p.s().step(20);
+        }
+        ASSERT_EQ(on_it(bp), crystals) << Describe(p.cards());
+    };
+    lay("cAlchemistBlueprint", 2);
+    if (HasFatalFailure()) return;
+    lay("cTerrainRecyclerBlueprint", 3);
+    if (HasFatalFailure()) return;
+    const auto raised = [&] { return p.count_of("cTerrainRecycler") > 0 || p.count_of("cAlchemist") > alchemists; };
+    const bot::Result r = play_to(42, 60000, raised);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    ASSERT_TRUE(raised()) << "neither was raised by day " << r.day << "\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cTerrainRecycler"), 1) << "the alchemist was raised first\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cAlchemist"), alchemists);
+}
+
 } // namespace
 
 // A press over a production switch turns it off, whatever card the press was meant for, and a

@@ -414,6 +414,11 @@ int BuildRank(Player& p, const std::string& blueprint, int rank)
     return blueprint == "cCauldronBlueprint" && CauldronWaits(p) ? std::max(rank, 958) : rank;
 }
 
+bool RaisesAHealsMaker(const std::string& job)
+{
+    return job == "raise cHerbalist" || job == "raise cTerrainRecycler" || job == "raise cCauldron";
+}
+
 bool Unslotted(const std::string& key) { return key == "cCauldron"; }
 
 int LandsKept(Player& p, bool heal_known)

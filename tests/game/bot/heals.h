@@ -31,6 +31,10 @@ int BuildRank(scenario_player::Player& p, const std::string& blueprint, int rank
 // its three crystals are then kept out of the mana extractor.
 bool CauldronWaits(scenario_player::Player& p);
 
+// Whether a witch's job (put_the_witch_to_work's "raise <product>") raises one of the heals'
+// makers: the herbalist, the terrain recycler, the chef's cauldron.
+bool RaisesAHealsMaker(const std::string& job);
+
 // Whether a building works outside any village slot and is never put into one (the cauldron).
 bool Unslotted(const std::string& key);
 
