@@ -2,13 +2,14 @@
 #include "game/objects/particle_family.h"
 
 #include "engine/script/knl/knl.h"
+#include "game/scripts/utilities/use_tdmc.h"
 
 using namespace knl;
 
 namespace game::particles {
 
 namespace {
-Var move{"move"}, spdDir{"spdDir"}, moveSpd{"moveSpd"}, direction{"direction"}, image_angle{"image_angle"};
+Var move{"move"}, moveSpd{"moveSpd"}, direction{"direction"}, image_angle{"image_angle"};
 Var rotateSpd{"rotateSpd"}, scaleTimer{"scaleTimer"}, scale{"scale"}, scaleRate{"scaleRate"};
 Var image_xscale{"image_xscale"}, image_yscale{"image_yscale"};
 Fn instance_destroy{"instance_destroy"};
@@ -30,7 +31,10 @@ bool shrink(Frame& f)
 
 void step(Frame& f, Turn turn)
 {
-    f[move][spdDir](f[moveSpd], f[direction]);
+    // The particle's own movement controller, run straight while the member holds its own
+    // spdDir (a method call of the member otherwise): a crowd of smoke and sparks asks this
+    // every step.
+    game::controller_spd_dir(f[move], f[moveSpd], f[direction]);
     if (turn == Turn::FaceDirection) f[image_angle] = f[direction];
     else f[image_angle] += f[rotateSpd];
     // Counting down stops at nothing; from then on (or at once, for a timer made uncomparable)

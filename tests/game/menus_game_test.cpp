@@ -683,6 +683,44 @@ TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
     EXPECT_EQ(Helper(s, "count_void_enemies").real(), 4);
 }
 
+// The resource counts walk the run's id list of the resource: each live card in it counts (one
+// in the air only when jumping cards are not skipped), an id whose card has gone is passed over,
+// and the chests add what they hold of it. The heads-up display shows the same count.
+TEST(MenuHelpersInTheShippedGame, ResourceCountsWalkTheirListAndTheChests)
+{
+    auto sp = board_room::Board();
+    ASSERT_TRUE(sp);
+    Scenario& s = *sp;
+    Call(s, "instance_destroy", {Value(object::oCard)});
+    s.step(1);
+    for (int i = 0; i < 3; ++i) cards_fixture::MakeCard(s, "cCrystal", 300 + 250 * i, 300);
+    const Value gone = cards_fixture::MakeCard(s, "cCrystal", 300, 700);
+    const Value chest = cards_fixture::MakeCard(s, "cStorageChest", 1100, 700);
+    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContains", Value("cCrystal")).ok);
+    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContainsCount", Value(4)).ok);
+    s.step(5);
+    const Value crystals = s.global("crystalIDList").value;
+    ASSERT_EQ(Call(s, "ds_list_size", {crystals}).real(), 4);
+    EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cCrystal")}).real(), 8);
+
+    // A card destroyed leaves the list; an id kept there all the same is passed over.
+    Call(s, "instance_destroy", {gone});
+    s.step(1);
+    ASSERT_EQ(Call(s, "ds_list_size", {crystals}).real(), 3);
+    Call(s, "ds_list_add", {crystals, gone});
+    EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cCrystal")}).real(), 7);
+
+    // A crystal in the air counts unless jumping cards are skipped.
+    const Value first = Call(s, "ds_list_find_value", {crystals, Value(0)});
+    ASSERT_TRUE(s.set_var(first.real(), "state", Value("jump")).ok);
+    EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cCrystal")}).real(), 7);
+    EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cCrystal"), Value(true)}).real(), 6);
+    EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cMana")}).real(), 0);
+
+    s.step(1);
+    EXPECT_EQ(s.var(Call(s, "instance_find", {Value(object::oHUD), Value(0)}).real(), "crystalsCount").value.real(), 7);
+}
+
 TEST(MenuHelpersInTheShippedGame, CompendiumListsFollowTheTableAndFreeTheirOldBuild)
 {
     std::vector<cards_fixture::Card> cards;

@@ -3,7 +3,11 @@
 // the void. They only read the board; hud_count_cards writes the display's own counters.
 #include <initializer_list>
 
+#include "engine/core/reference.h"
+#include "engine/io/ds_core.h"
+#include "engine/io/ds_list.h"
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -44,10 +48,39 @@ bool is_one_of(const Value& k, std::initializer_list<const char*> keys)
 
 bool in(const Var& array, const Value& k) { return array_contains(global[array], k).truthy(); }
 
-// Runs the body for every entry of a ds_list, in list order.
+// The list a handle names, when it is a list reference to a live slot: the list ds_list_size and
+// ds_list_find_value would read. Null for anything else (which the built-ins judge, errors and
+// all).
+CDS_List* live_list(const Value& list)
+{
+    const RValue& v = list.raw();
+    if (!v.Is(RValueKind::Ref) || Ref_Type(v.v64) != k_RefDsList) return nullptr;
+    return DsLists().At(Ref_Index(v.v64));
+}
+
+// Runs the body for every entry of a ds_list, in list order. The size is read once, as
+// ds_list_size gives it, and each entry as ds_list_find_value gives it (a copy without the
+// list's marks); the heads-up display walks the resource lists (a crowded board's hundreds of
+// crystals) every step.
 template <class Body>
 void each_in_list(const Value& list, Body body)
 {
+    if (CDS_List* const held = live_list(list)) {
+        const int size = held->Size();
+        for (int i = 0; i < size; ++i) {
+            // The body only reads (the list may still grow or shrink under it): an entry gone
+            // since is read as the built-in reads it.
+            const RValue* entry = held == live_list(list) ? held->Get(i) : nullptr;
+            if (entry == nullptr) {
+                body(ds_list_find_value(list, i));
+                continue;
+            }
+            RValue out;
+            Ds_CopyOut(&out, entry);
+            body(Value::Adopt(out));
+        }
+        return;
+    }
     const int size = ds_list_size(list).to_int();
     for (int i = 0; i < size; ++i) body(ds_list_find_value(list, i));
 }
@@ -113,7 +146,7 @@ KNL_SCRIPT(count_resource_cards)
     if (list == nullptr) return f.ret(Value(0));
     Value count = 0;
     each_in_list(global[*list], [&](const Value& card) {
-        if (!instance_exists(card).truthy()) return;
+        if (!card_step::exists(card)) return;
         if (skip_jumping.truthy() && card[state] == "jump") return;
         count += 1;
     });
