@@ -450,6 +450,7 @@ private:
     // The phoenix familiar leaves an egg when it falls, and the egg hatches a whole familiar: it
     // fights down to its last hit point and past it.
     static bool reborn(const Card& f) { return f.key == "cFamiliarPhoenix"; }
+    bool phoenix_about() { return m_p.count_of("cFamiliarPhoenix") + m_p.count_of("cPhoenixEgg") > 0; }
     double familiar_blows(double enemy);
     // A sword lying loose taken up by the familiar that strikes most (a point of attack for good);
     // whether a move was made.
@@ -1405,7 +1406,11 @@ int Bot::blows_left_today()
 bool Bot::strike()
 {
     const double w = witch();
-    if (w >= 0 && !witch_free() && std::getenv("KILNARY_BOT_TRACE") != nullptr) {
+    // A trace of a lost run is read for why an enemy stood: once a day whether the witch is held
+    // elsewhere, and each standing enemy's blows, their cost and whether the phoenix is about
+    // whenever one of them changes.
+    const bool tracing = std::getenv("KILNARY_BOT_TRACE") != nullptr;
+    if (tracing && w >= 0 && !witch_free()) {
         static int said = -1;
         if (said != day()) std::printf("bot: day %d strike? the witch is not free\n", day()), said = day();
     }
@@ -1435,23 +1440,17 @@ bool Bot::strike()
         // night's blow; any more and that night's blow is the cheaper.
         if (anew && (blows > 1 || cost > 0)) continue;
         if (!may_fell(c, blow)) continue;
-        // The phoenix familiar comes back from its egg whole: while it is free to fight (or its
-        // egg hatches) the phoenix witch leaves the fight to it unless her own few blows end it.
-        // A night's blow while the egg hatches costs her less than the blows she would take
-        // instead. A phoenix buried in a pile is no help: seed 3's lay under the stardrops and
-        // crystals crowding the board's left wall from day 51 on, every try to send it at a
-        // voidling of six hit points took another card, and the witch, at nine and ten hit
-        // points with thirty silversage and forty reagents in store, left the voidling to it and
-        // took its blow every night down to her last hit point.
-        const bool phoenix_takes_it = phoenix::TakesTheFight(m_p, m_hands, c);
-        if (std::getenv("KILNARY_BOT_TRACE") != nullptr) {
+        // The phoenix familiar comes back from its egg whole: while it (or its egg) is about,
+        // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
+        // blow while the egg hatches costs her less than the blows she would take instead.
+        if (tracing) {
             static std::map<double, std::string> said;
             char line[256];
-            std::snprintf(line, sizeof line, "bot: day %d strike? %s #%.0f hp %.0f blows %.0f cost %.0f witch %.0f phoenix %d",
-                          day(), c.key.c_str(), c.id, hp_of(c.id), blows, cost, hp, int(phoenix_takes_it));
+            std::snprintf(line, sizeof line, "bot: day %d strike? %s #%.0f hp %.0f blows %.0f cost %.0f witch %.0f phoenix about %d",
+                          day(), c.key.c_str(), c.id, hp_of(c.id), blows, cost, hp, int(phoenix_about()));
             if (said[c.id] != line) std::printf("%s\n", line), said[c.id] = line;
         }
-        if (!king && phoenix_takes_it && cost > 2) continue;
+        if (!king && phoenix_about() && cost > 2) continue;
         // A blow takes some four hundred frames from the drop to the witch put apart again: with
         // room for one a move, seed 16's witch struck the first of a beast's two blows on day 133
         // with a hundred and fifty frames of light left, and met the night with it standing and

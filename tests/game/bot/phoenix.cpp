@@ -539,12 +539,6 @@ std::set<std::string> road_keys_open(Player& p)
 
 bool Playing(Player& p) { return p.global("currentWitch").text() == "phoenix"; }
 
-bool TakesTheFight(Player& p, road::Hands& h, const Card& enemy)
-{
-    if (p.count_of("cPhoenixEgg") > 0) return true;
-    return free_phoenix(p) >= 0 && !h.resting("phoenix fights " + std::to_string(enemy.id));
-}
-
 bool Moves(Player& p, road::Hands& h)
 {
     if (!Playing(p)) return false;

@@ -65,10 +65,4 @@ bool WitchCasts(scenario_player::Player& p, const std::string& blueprint);
 // wherever it lies.
 bool Slotted(scenario_player::Player& p, const std::string& key);
 
-// Whether the phoenix takes the witch's fight against `enemy` off her hands: its egg hatches (the
-// phoenix comes back whole), or the phoenix lies free to fight (alone, in no slot) and its fight
-// against that enemy does not rest after a try that went wrong. A phoenix buried under a pile or
-// at work in a slot fights nothing, however long it is about.
-bool TakesTheFight(scenario_player::Player& p, road::Hands& h, const scenario_player::Card& enemy);
-
 } // namespace bot::phoenix

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -386,57 +385,6 @@ TEST_F(BotPhoenix, ThePrerequisiteTheThirdWaypointsBlueprintWaitsForIsBoughtAtOn
     const std::map<std::string, Prerequisite> table = prerequisites(p);
     for (const std::string& k : table.at("cThirdWaypointBlueprint").required)
         EXPECT_TRUE(known(p, k)) << k << ": the Third Waypoint's blueprint is open";
-}
-
-// Whether the witch leaves a fight to her phoenix, on seed 19's board of day 60 with a voidling
-// laid beside her, the phoenix moved about with the pointer: only a phoenix free to fight takes
-// it (seed 3's lay buried under the piles crowding the board's wall from day 51 on, every try to
-// send it at a voidling of six hit points took another card, and the witch, at nine and ten hit
-// points with thirty silversage and forty reagents in store, left the voidling to it and took its
-// blow every night down to her last hit point).
-TEST_F(BotPhoenix, OnlyAPhoenixFreeToFightTakesTheWitchsFight)
-{
-    load(19, "bot/boards/seed19_day60");
-    if (HasFatalFailure()) return;
-    Player& p = *m_p;
-    const std::vector<Card> phoenixes = p.cards_of("cFamiliarPhoenix");
-    const std::vector<Card> bogs = p.cards_of("cBog");
-    ASSERT_EQ(phoenixes.size(), 1u) << Describe(p.cards());
-    ASSERT_FALSE(bogs.empty()) << Describe(p.cards());
-    const double phoenix = phoenixes[0].id, witch = p.global("witchCard").real();
-    double voidling = -1, drop = -1;
-    bot::MakeCardBeside(p, "cVoidling", witch, &voidling);
-    if (HasFatalFailure()) return;
-    bot::MakeCardBeside(p, "cSpellPage", phoenix, &drop);
-    if (HasFatalFailure()) return;
-    std::set<std::string> rests;
-    bot::road::Hands h;
-    h.resting = [&](const std::string& what) { return rests.count(what) > 0; };
-    const auto takes = [&] { return bot::phoenix::TakesTheFight(p, h, p.card(voidling)); };
-
-    struct Case {
-        const char* what;
-        std::function<bool()> set_up;
-        bool takes;
-    };
-    const std::string fight = "phoenix fights " + std::to_string(voidling);
-    const std::vector<Case> cases = {
-        {"the phoenix lying alone", [] { return true; }, true},
-        {"its fight against the voidling resting after a try that went wrong", [&] { return rests.insert(fight).second; }, false},
-        {"the rest over", [&] { return rests.erase(fight) == 1; }, true},
-        {"a spell page dropped on the phoenix", [&] { return p.stack_onto(drop, phoenix); }, false},
-        {"the page taken off again", [&] {
-             p.put_apart(drop);
-             return p.card(phoenix).top == phoenix && p.card(phoenix).state == "placed";
-         }, true},
-        {"the phoenix lying on a bog", [&] { return p.stack_onto(phoenix, bogs[0].id); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.set_up()) << Describe(p.cards());
-        p.s().step(30);
-        EXPECT_EQ(takes(), c.takes) << Describe(p.cards());
-    }
 }
 
 } // namespace
