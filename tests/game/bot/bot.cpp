@@ -1413,6 +1413,14 @@ int Bot::blows_left_today()
 bool Bot::strike()
 {
     const double w = witch();
+    // A trace of a lost run is read for why an enemy stood: once a day whether the witch is held
+    // elsewhere, and each standing enemy's blows, their cost and whether the phoenix is about
+    // whenever one of them changes.
+    const bool tracing = std::getenv("KILNARY_BOT_TRACE") != nullptr;
+    if (tracing && w >= 0 && !witch_free()) {
+        static int said = -1;
+        if (said != day()) std::printf("bot: day %d strike? the witch is not free\n", day()), said = day();
+    }
     if (w < 0 || !witch_free() || !daylight_left(200)) return false;
     const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
     const double armor = m_p.var(w, "armor").real();
@@ -1442,6 +1450,13 @@ bool Bot::strike()
         // The phoenix familiar comes back from its egg whole: while it (or its egg) is about,
         // the phoenix witch leaves the fight to it unless her own few blows end it. A night's
         // blow while the egg hatches costs her less than the blows she would take instead.
+        if (tracing) {
+            static std::map<double, std::string> said;
+            char line[256];
+            std::snprintf(line, sizeof line, "bot: day %d strike? %s #%.0f hp %.0f blows %.0f cost %.0f witch %.0f phoenix about %d",
+                          day(), c.key.c_str(), c.id, hp_of(c.id), blows, cost, hp, int(phoenix_about()));
+            if (said[c.id] != line) std::printf("%s\n", line), said[c.id] = line;
+        }
         if (!king && phoenix_about() && cost > 2) continue;
         // A blow takes some four hundred frames from the drop to the witch put apart again: with
         // room for one a move, seed 16's witch struck the first of a beast's two blows on day 133
