@@ -1008,6 +1008,53 @@ TEST_F(BotHeals, AHealsReagentsAcrossTheBoardAreBroughtOverAndTheHealCast)
     EXPECT_TRUE(bot::heals::WithinReach(p, pile, bp)) << "the pile was not brought over\n" << Describe(p.cards());
 }
 
+// The heals' reagents are laid in whenever a trade slot offers them, paid from the chests' stardrops:
+// bought only when a heal lacked one, or by the day's last moves with the loose stardrops alone,
+// seed 13's celestial witch met two strikers a night from day 100 with no reagent on the board and
+// some 220 stardrops in her chests, bought once on the trader's one day, and fell on day 109.
+// Seed 16's day-133 board (the heal in the book, the hub, a chest of 38 stardrops, none loose, no
+// reagent, the south closed, the hub's rare slot offering the Ancient Waypoint's blueprint for
+// thirty) with the witch made whole and the gem shards' slot set to offer two reagents for twelve:
+// three purchases, before the blueprint's, empty the chest to its last two stardrops; with the
+// heals' store laid beside her by the test she buys no more.
+TEST_F(BotHeals, TheHealsReagentsAreLaidInFromTheChestsWhenOffered)
+{
+    for (const bool stocked : {false, true}) {
+        SCOPED_TRACE(stocked ? "the store at hand" : "no reagent");
+        load("seed16_day133_hub", 105);
+        if (HasFatalFailure()) return;
+        Player& p = *m_p;
+        ASSERT_FALSE(bot::road::Late(p));
+        ASSERT_TRUE(bot::road::InBook(p, "cHealBlueprint"));
+        ASSERT_EQ(p.count_of("cReagents"), 0);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        const int wanted = bot::heals::HealsReagents(p);
+        ASSERT_GE(wanted, 6) << "the store is a few heals' worth";
+        if (stocked) {
+            bot::MakePileBeside(p, "cReagents", wanted, w);
+            if (HasFatalFailure()) return;
+        }
+        double slot = -1;
+        bot::OfferAtTheHub(p, "cGemShard", "cReagents", 2.0, 12.0, &slot);
+        if (HasFatalFailure()) return;
+        const double chest = p.cards_of("cStorageChest").at(0).id;
+        ASSERT_EQ(p.var(chest, "storageChestContainsCount").to_int(), 38);
+        bot::Options o;
+        o.seed = m_seed;
+        o.last_day = p.global("currentDay").to_int() + 1;
+        o.round_trip_every = 0;
+        bot::PlayOn(p, o, 1500);
+        const int stored = p.var(chest, "storageChestContainsCount").to_int();
+        if (stocked) {
+            EXPECT_EQ(p.count_of("cReagents"), wanted) << "reagents bought past the store\n" << Describe(p.cards());
+        } else {
+            EXPECT_GE(p.count_of("cReagents"), 6) << Describe(p.cards());
+            EXPECT_LE(stored, 2) << "the chest's stardrops did not pay for them first";
+        }
+    }
+}
+
 // A carry of the witch onto a target crowded at the board's wall lets her go on the pile beside
 // it, and nothing works there: seed 1's celestial witch came down so on a pile of stardrops on day
 // 102 at six hit points and lay on it until late the next day, three voidlings striking her each

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/bot/expand.h"
 
 namespace bot::heals {
 
@@ -398,10 +399,48 @@ int Reserve(Player& p, const std::string& key)
     // more than the herbalists grow.
     if (key == "cSilversage" && p.global("southExpansionsPerformed").real() >= 1) return 99;
     if (key == "cSilversage" && (p.count_of("cHealBlueprint") > 0 || p.count_of("cHerbalist") > 0)) return 8;
+    if (key == "cReagents") return HealsReagents(p);
     if (!chef(p)) return 0;
     if (key == k_treat) return 99;
     if (key == k_fruit || key == k_honey) return 6;
     return 0;
+}
+
+namespace {
+
+// Five heals' worth, ten hit points: the trader, whose first slot is always reagents, comes a day
+// or two a week, and the lands the terrain recycler turns into them are found by chance.
+constexpr int k_heals_reagents = 10;
+
+bool heal_known(Player& p) { return p.count_of("cHealBlueprint") > 0 || road::InBook(p, "cHealBlueprint"); }
+
+} // namespace
+
+int HealsReagents(Player& p) { return !road::Late(p) && heal_known(p) ? k_heals_reagents : 0; }
+
+// The heals' reagents are bought while they are offered, whatever else the day holds, and paid
+// from the chests: bought only when a heal lacked its reagent, or by the day's last moves with
+// the loose stardrops alone, seed 13's celestial witch met two strikers a night from day 100 with
+// no reagent on the board and some 220 stardrops in her chests, bought one purchase on the day the
+// trader stood, and fell on day 109; seed 1's, one or two reagents at hand and some 240
+// stardrops held, bought a spell page on the trader's day and no reagent.
+bool LayInReagents(Player& p, Hands& h)
+{
+    const int wanted = HealsReagents(p);
+    if (wanted == 0 || p.count_of("cReagents") >= wanted || !daylight_left(p, 300)) return false;
+    double slot = -1;
+    for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+        for (const Card& c : p.cards_of(kind))
+            if (p.var(c.id, "tradeSlotKey").text() == "cReagents") slot = c.id;
+    if (slot < 0) return false;
+    const int price = p.var(slot, "tradeSlotValue").to_int();
+    // No stardrops are kept back from them, as from the late road's (road::BuyWithTheChests): the
+    // hub's rare slot may offer the Ancient Waypoint's blueprint for thirty, but it is no use to a
+    // witch who falls.
+    if (p.count_of("cStardrop") + expand::Stored(p, "cStardrop") < price) return false;
+    const std::string what = "lay in cReagents";
+    if (h.resting(what)) return false;
+    return h.move(what, [&, slot] { return road::BuyWithShift(p, slot, "cReagents"); });
 }
 
 bool CauldronWaits(Player& p)

@@ -18,9 +18,18 @@ namespace bot::heals {
 // (an idle familiar first) cooks the next treat.
 bool Moves(scenario_player::Player& p, road::Hands& h);
 
+// Where a trade slot (the trader's or the hub's) offers reagents while the heal is known and the
+// board holds fewer than the heals' store of them (HealsReagents), before the late road (which
+// keeps a store of its own, road::Stock): one purchase with Shift and a click, which the chests'
+// stardrops pay for too. Whether a move was made.
+bool LayInReagents(scenario_player::Player& p, road::Hands& h);
+
+// The reagents the heals keep on the board before the late road once the heal is known.
+int HealsReagents(scenario_player::Player& p);
+
 // How many cards of a key the heals keep from the Sell button: eight silversage once the heal can
-// be cast (all of it once the south is open), and the chef's ingredients and treats (0 for any
-// other key).
+// be cast (all of it once the south is open), the reagents laid in for the heals (HealsReagents),
+// and the chef's ingredients and treats (0 for any other key).
 int Reserve(scenario_player::Player& p, const std::string& key);
 
 // The rank of a blueprint among those built, given the rank it has otherwise: the chef's cauldron
