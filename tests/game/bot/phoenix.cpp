@@ -96,16 +96,30 @@ int flames_needed(Player& p, const Card& city)
     return int(std::floor((k_hostile_at - friendship) / k_flame_rise)) + 1;
 }
 
+// Whether the card lies on a building in a village slot: the game gives a card let go on a
+// slotted stack the slot's id as well, as if it were slotted itself, though it only lies there.
+bool on_a_slotted_building(Player& p, const std::vector<Card>& all, const Card& c)
+{
+    if (c.state != "stacked" || p.var(c.id, "buildingSlotID").real() == -1) return false;
+    for (const Card& o : all)
+        if (o.top == c.top && o.state == "placed") return o.type == "Building";
+    return false;
+}
+
 // The phoenix (or its egg) with something lying on it, or itself lying on a stack that makes
 // nothing with it: a pile of stardrops that a sale let come down on it, a land it was dropped on.
 // An egg hatches only alone, and a phoenix on a pile fights no more; one such board kept its
-// phoenix on a pile for thirty days while the city's fighter struck the witch every night.
+// phoenix on a pile for thirty days while the city's fighter struck the witch every night. One
+// let go on a slotted building is freed too (seed 7's lay on a slotted First Waypoint from day 70
+// while a voidling and a void beast struck the witch to her fall); one in a slot of its own (a
+// city's, where it burns the city) stays.
 bool free_the_phoenix(Player& p, road::Hands& h)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& c : all) {
         if (c.key != "cFamiliarPhoenix" && c.key != "cPhoenixEgg") continue;
-        if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1 && !on_a_slotted_building(p, all, c)) continue;
+        if (c.state != "placed" && c.state != "stacked") continue;
         const std::string what = "free the phoenix " + std::to_string(c.id);
         if (h.resting(what)) continue;
         // On a board with no free spot left the phoenix stays where it lies (on the phoenix
@@ -140,6 +154,23 @@ double free_phoenix(Player& p)
     return -1;
 }
 
+// The phoenix lying on top of a stack it does no work in (no card of the stack counts a timer
+// down), with nothing on it, in no slot of its own: where free_the_phoenix leaves it on a board
+// with no free spot to put it down on. It can still be taken by its strip and let go on an enemy,
+// which asks for no free spot. -1 when there is none.
+double phoenix_on_an_idle_stack(Player& p)
+{
+    const std::vector<Card> all = p.cards();
+    for (const Card& c : all) {
+        if (c.key != "cFamiliarPhoenix" || c.state != "stacked" || c.top != c.id) continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1 && !on_a_slotted_building(p, all, c)) continue;
+        bool worked = false;
+        for (const Card& o : all) worked = worked || (o.top == c.top && p.var(o.id, "timer").real() > 0);
+        if (!worked) return c.id;
+    }
+    return -1;
+}
+
 // Whether one of the void king's parts stands: his fight has an order of its own, which the
 // bot's other moves keep.
 bool king_come(Player& p)
@@ -153,11 +184,14 @@ bool king_come(Player& p)
 // fighter, which the city sends anew) and left there, blow after blow, until one of them falls:
 // it comes back from its egg whole, so no blow it takes is lost, and on a crowded board there may
 // be no free spot to take it off after each blow (one board kept a city's fighter at two hit
-// points for four days that way, with the phoenix's blow at three).
+// points for four days that way, with the phoenix's blow at three). A phoenix left on a stack
+// where it does nothing goes from there when no free spot lets free_the_phoenix put it down
+// first (seed 7's board of day 70 was full to its walls).
 bool phoenix_fight(Player& p, road::Hands& h)
 {
     if (!daylight_left(p, 300) || king_come(p)) return false;
-    const double f = free_phoenix(p);
+    double f = free_phoenix(p);
+    if (f < 0) f = phoenix_on_an_idle_stack(p);
     if (f < 0) return false;
     double target = -1, rank = 1e9;
     for (const Card& c : p.cards()) {
