@@ -1728,6 +1728,28 @@ const Surplus k_surplus[] = {{"cCrystal", 40, 10}, {"cCapriHorn", 4, 2}, {"cCapr
 
 } // namespace
 
+// Lands lying loose beyond what the terrain recycler and a beacon take: the finds and widenings
+// lay them one to a spot, and the bot sold them only for an explore card's price, which a board of
+// two hundred stardrops never asks for. Seed 11's phoenix board of day 90 held eighteen, its
+// recycler idle beside fourteen reagents, and most moves failed for want of a free spot. The
+// lands kept are the recycler's (heals::LandsKept) and two for a beacon lying loose; two beyond
+// them may lie before one is sold. The lands are the recycler's recipes' own materials.
+double spare_land(Player& p, Hands& h)
+{
+    std::set<std::string> lands;
+    for (const auto& [base, inputs] : recipes_of(p, "building"))
+        if (base == "cTerrainRecycler") lands.insert(inputs.begin(), inputs.end());
+    std::vector<Card> loose;
+    for (const std::string& key : lands)
+        for (const Card& c : h.loose(key))
+            if (c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 && p.var(c.id, "value").real() > 0) loose.push_back(c);
+    const int kept = std::max(heals::LandsKept(p, h.in_the_spellbook("cHealBlueprint")), p.count_of("cBeacon") > 0 ? 2 : 0);
+    if (int(loose.size()) <= kept + 2) return -1;
+    for (const Card& c : loose)
+        if (!h.resting("sell " + std::to_string(c.id))) return c.id;
+    return -1;
+}
+
 bool SellSurplus(Player& p, Hands& h)
 {
     if (p.cards().size() < k_crowded || !daylight_left(p, 300)) return false;
@@ -1739,7 +1761,8 @@ bool SellSurplus(Player& p, Hands& h)
         const double bottom = surplus_run(p, h, s.key, loose - kept, "sell ");
         if (bottom >= 0 && p.var(bottom, "value").real() > 0) return h.sell(bottom);
     }
-    return false;
+    const double land = spare_land(p, h);
+    return land >= 0 && h.sell(land);
 }
 
 bool StoreSurplus(Player& p, Hands& h)
