@@ -1731,11 +1731,16 @@ const Surplus k_surplus[] = {{"cCrystal", 40, 10}, {"cCapriHorn", 4, 2}, {"cCapr
 // Lands lying loose beyond what the terrain recycler and a beacon take: the finds and widenings
 // lay them one to a spot, and the bot sold them only for an explore card's price, which a board of
 // two hundred stardrops never asks for. Seed 11's phoenix board of day 90 held eighteen, its
-// recycler idle beside fourteen reagents, and most moves failed for want of a free spot. The
-// lands kept are the recycler's (heals::LandsKept) and two for a beacon lying loose; two beyond
-// them may lie before one is sold. The lands are the recycler's recipes' own materials.
+// recycler idle beside fourteen reagents, and most moves failed for want of a free spot. Only
+// while the reagents of six heals (or what the road keeps of them) lie ready, so that the
+// recycler has nothing to make: a land sold before its recycler stood cost seed 17's celestial
+// witch of day 40 a heal against the city's fighter. The lands kept are the recycler's
+// (heals::LandsKept) and two for a beacon lying loose; two beyond them may lie before one is
+// sold. The lands are the recycler's recipes' own materials.
+constexpr int k_reagents_ready = 6;
 double spare_land(Player& p, Hands& h)
 {
+    if (p.count_of("cReagents") < std::max(k_reagents_ready, Keep(p, "cReagents"))) return -1;
     std::set<std::string> lands;
     for (const auto& [base, inputs] : recipes_of(p, "building"))
         if (base == "cTerrainRecycler") lands.insert(inputs.begin(), inputs.end());
