@@ -110,9 +110,9 @@ bool on_a_slotted_building(Player& p, const std::vector<Card>& all, const Card& 
 // nothing with it: a pile of stardrops that a sale let come down on it, a land it was dropped on.
 // An egg hatches only alone, and a phoenix on a pile fights no more; one such board kept its
 // phoenix on a pile for thirty days while the city's fighter struck the witch every night. One
-// let go on a slotted building is freed too (seed 7's lay on a slotted First Waypoint from day 70
-// while a voidling and a void beast struck the witch to her fall); one in a slot of its own (a
-// city's, where it burns the city) stays.
+// let go on a slotted building is freed too (seed 7's lay on a slotted First Waypoint from day 60
+// or before while a voidling, and from about day 70 a void beast too, struck the witch to her
+// fall on day 73); one in a slot of its own (a city's, where it burns the city) stays.
 bool free_the_phoenix(Player& p, road::Hands& h)
 {
     const std::vector<Card> all = p.cards();

@@ -387,12 +387,12 @@ TEST_F(BotPhoenix, ThePrerequisiteTheThirdWaypointsBlueprintWaitsForIsBoughtAtOn
         EXPECT_TRUE(known(p, k)) << k << ": the Third Waypoint's blueprint is open";
 }
 
-// The same day-60 board of seed 19, as seed 7's board of day 70 stood: the phoenix let go with
-// the pointer on a building in a village slot, where it does nothing (the game gives it the
-// slot's id, as if slotted itself), and a voidling made beside the witch. The phoenix comes off
-// the building and strikes the voidling. Seed 7's phoenix lay on its slotted First Waypoint from
-// day 70 while a voidling and a void beast struck the witch from five hit points to her fall on
-// day 73.
+// The same day-60 board of seed 19, as seed 7's boards of days 60 and 70 stood: the phoenix let
+// go with the pointer on a building in a village slot, where it does nothing (the game gives it
+// the slot's id, as if slotted itself), and a voidling made beside the witch. The phoenix comes
+// off the building and strikes the voidling. Seed 7's phoenix lay on its slotted First Waypoint
+// from day 60 or before while a voidling, and from about day 70 a void beast too, struck the
+// witch to her fall on day 73.
 TEST_F(BotPhoenix, ThePhoenixLetGoOnASlottedBuildingComesOffItAndFights)
 {
     load(19, "bot/boards/seed19_day60");
