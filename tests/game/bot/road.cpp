@@ -1728,33 +1728,6 @@ const Surplus k_surplus[] = {{"cCrystal", 40, 10}, {"cCapriHorn", 4, 2}, {"cCapr
 
 } // namespace
 
-// Lands lying loose beyond what the terrain recycler and a beacon take: the finds and widenings
-// lay them one to a spot, and the bot sold them only for an explore card's price, which a board of
-// two hundred stardrops never asks for. Seed 11's phoenix board of day 90 held eighteen, its
-// recycler idle beside fourteen reagents, and most moves failed for want of a free spot. Only
-// while the reagents of six heals (or what the road keeps of them) lie ready, so that the
-// recycler has nothing to make: a land sold before its recycler stood cost seed 17's celestial
-// witch of day 40 a heal against the city's fighter. The lands kept are the recycler's
-// (heals::LandsKept) and two for a beacon lying loose; two beyond them may lie before one is
-// sold. The lands are the recycler's recipes' own materials.
-constexpr int k_reagents_ready = 6;
-double spare_land(Player& p, Hands& h)
-{
-    if (p.count_of("cReagents") < std::max(k_reagents_ready, Keep(p, "cReagents"))) return -1;
-    std::set<std::string> lands;
-    for (const auto& [base, inputs] : recipes_of(p, "building"))
-        if (base == "cTerrainRecycler") lands.insert(inputs.begin(), inputs.end());
-    std::vector<Card> loose;
-    for (const std::string& key : lands)
-        for (const Card& c : h.loose(key))
-            if (c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1 && p.var(c.id, "value").real() > 0) loose.push_back(c);
-    const int kept = std::max(heals::LandsKept(p, h.in_the_spellbook("cHealBlueprint")), p.count_of("cBeacon") > 0 ? 2 : 0);
-    if (int(loose.size()) <= kept + 2) return -1;
-    for (const Card& c : loose)
-        if (!h.resting("sell " + std::to_string(c.id))) return c.id;
-    return -1;
-}
-
 bool SellSurplus(Player& p, Hands& h)
 {
     if (p.cards().size() < k_crowded || !daylight_left(p, 300)) return false;
@@ -1766,8 +1739,7 @@ bool SellSurplus(Player& p, Hands& h)
         const double bottom = surplus_run(p, h, s.key, loose - kept, "sell ");
         if (bottom >= 0 && p.var(bottom, "value").real() > 0) return h.sell(bottom);
     }
-    const double land = spare_land(p, h);
-    return land >= 0 && h.sell(land);
+    return false;
 }
 
 bool StoreSurplus(Player& p, Hands& h)

@@ -285,8 +285,7 @@ bool StoreSurplus(scenario_player::Player& p, Hands& h);
 // capri horns, capri, bones, void salts) is sold while more than what the road (Keep), the heals
 // (heals::Reserve) and a floor of each ask for lie loose, the pile sold leaving that much: the
 // stardrops it pays go into a storage chest (StoreSurplus), where they crowd nothing and the
-// trade hub's Shift purchases still reach them. Then a land, while more than two lie loose beyond
-// what the terrain recycler and a beacon take: each lies alone, a spot apiece.
+// trade hub's Shift purchases still reach them.
 bool SellSurplus(scenario_player::Player& p, Hands& h);
 
 // The fireballs already on an enemy's stack, each of which will strike it for four (one after

@@ -15,7 +15,6 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
-#include "tests/game/bot/heals.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/road.h"
@@ -119,48 +118,6 @@ TEST_F(BotRoad, FromSave)
                 r.failed_moves, r.note.c_str());
     EXPECT_NE(r.outcome, bot::Outcome::Broken) << r.note;
     EXPECT_NE(r.outcome, bot::Outcome::Stuck) << r.note;
-}
-
-// Seed 19's whole board of day 60 (the phoenix witch, 121 cards, a beacon, no land lying alone,
-// six reagents), with four more reagents made beside the witch and twelve meadows made by the
-// game's own create_card at free spots beside her, each lying alone as the finds and widenings
-// lay them. On a board this crowded, with the heals' reagents ready, the lands beyond what the
-// terrain recycler and a beacon take are sold, one at a time, until no more than two lie beyond
-// them; what is kept stays. Seed 11's board of day 90 held eighteen lands loose, each on a spot of
-// its own, its recycler idle beside fourteen reagents, and most moves failed for want of a spot.
-TEST_F(BotRoad, LandsBeyondTheRecyclersAndTheBeaconsAreSoldOnACrowdedBoard)
-{
-    Player& p = LoadedBoardTest::Load("bot/boards/seed19_day60", 19);
-    if (HasFatalFailure()) return;
-    const double witch = p.global("witchCard").real();
-    const auto loose_lands = [&] {
-        int n = 0;
-        for (const Card& c : p.cards())
-            n += c.type == "Land" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() == -1;
-        return n;
-    };
-    bot::MakePileBeside(p, "cReagents", 4, witch);
-    if (HasFatalFailure()) return;
-    const Card at = p.card(witch);
-    p.into_view(at.x, at.y);
-    for (int i = 0; i < 12; ++i) {
-        double x = 0, y = 0;
-        ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y)) << "meadow " << i;
-        p.call("create_card", {knl::Value("cMeadow"), knl::Value(x), knl::Value(y), knl::Value(false), knl::Value(false)});
-        p.s().step(10);
-    }
-    p.s().step(30);
-    ASSERT_GE(p.cards().size(), 100u) << "the board is crowded";
-    const int before = loose_lands();
-    ASSERT_GE(before, 12) << Describe(p.cards());
-    const int kept = std::max(bot::heals::LandsKept(p, bot::road::InBook(p, "cHealBlueprint")), p.count_of("cBeacon") > 0 ? 2 : 0);
-    const int first = p.global("currentDay").to_int();
-
-    const bot::Result r = PlayTo(p, 19, first + 1, 8000, [&] { return loose_lands() <= kept + 2; });
-    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
-    EXPECT_LE(loose_lands(), kept + 2) << "lands lie loose beyond what is kept (" << kept << "); " << Describe(p.cards());
-    // (The beacon may found a village on one of them.)
-    EXPECT_GE(loose_lands(), kept - 1) << "the lands kept stay; " << Describe(p.cards());
 }
 
 // The spellbook of a long run holds some forty spells and shows six rows: the bot scrolls it with
