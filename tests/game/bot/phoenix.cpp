@@ -154,23 +154,6 @@ double free_phoenix(Player& p)
     return -1;
 }
 
-// The phoenix lying on top of a stack it does no work in (no card of the stack counts a timer
-// down), with nothing on it, in no slot of its own: where free_the_phoenix leaves it on a board
-// with no free spot to put it down on. It can still be taken by its strip and let go on an enemy,
-// which asks for no free spot. -1 when there is none.
-double phoenix_on_an_idle_stack(Player& p)
-{
-    const std::vector<Card> all = p.cards();
-    for (const Card& c : all) {
-        if (c.key != "cFamiliarPhoenix" || c.state != "stacked" || c.top != c.id) continue;
-        if (p.var(c.id, "buildingSlotID").real() != -1 && !on_a_slotted_building(p, all, c)) continue;
-        bool worked = false;
-        for (const Card& o : all) worked = worked || (o.top == c.top && p.var(o.id, "timer").real() > 0);
-        if (!worked) return c.id;
-    }
-    return -1;
-}
-
 // Whether one of the void king's parts stands: his fight has an order of its own, which the
 // bot's other moves keep.
 bool king_come(Player& p)
@@ -184,14 +167,11 @@ bool king_come(Player& p)
 // fighter, which the city sends anew) and left there, blow after blow, until one of them falls:
 // it comes back from its egg whole, so no blow it takes is lost, and on a crowded board there may
 // be no free spot to take it off after each blow (one board kept a city's fighter at two hit
-// points for four days that way, with the phoenix's blow at three). A phoenix left on a stack
-// where it does nothing goes from there when no free spot lets free_the_phoenix put it down
-// first (seed 7's board of day 70 was full to its walls).
+// points for four days that way, with the phoenix's blow at three).
 bool phoenix_fight(Player& p, road::Hands& h)
 {
     if (!daylight_left(p, 300) || king_come(p)) return false;
-    double f = free_phoenix(p);
-    if (f < 0) f = phoenix_on_an_idle_stack(p);
+    const double f = free_phoenix(p);
     if (f < 0) return false;
     double target = -1, rank = 1e9;
     for (const Card& c : p.cards()) {
