@@ -96,16 +96,30 @@ int flames_needed(Player& p, const Card& city)
     return int(std::floor((k_hostile_at - friendship) / k_flame_rise)) + 1;
 }
 
+// Whether the card lies on a building in a village slot: the game gives a card let go on a
+// slotted stack the slot's id as well, as if it were slotted itself, though it only lies there.
+bool on_a_slotted_building(Player& p, const std::vector<Card>& all, const Card& c)
+{
+    if (c.state != "stacked" || p.var(c.id, "buildingSlotID").real() == -1) return false;
+    for (const Card& o : all)
+        if (o.top == c.top && o.state == "placed") return o.type == "Building";
+    return false;
+}
+
 // The phoenix (or its egg) with something lying on it, or itself lying on a stack that makes
 // nothing with it: a pile of stardrops that a sale let come down on it, a land it was dropped on.
 // An egg hatches only alone, and a phoenix on a pile fights no more; one such board kept its
-// phoenix on a pile for thirty days while the city's fighter struck the witch every night.
+// phoenix on a pile for thirty days while the city's fighter struck the witch every night. One
+// let go on a slotted building is freed too (seed 7's lay on a slotted First Waypoint from day 60
+// or before while a voidling, and from about day 70 a void beast too, struck the witch to her
+// fall on day 73); one in a slot of its own (a city's, where it burns the city) stays.
 bool free_the_phoenix(Player& p, road::Hands& h)
 {
     const std::vector<Card> all = p.cards();
     for (const Card& c : all) {
         if (c.key != "cFamiliarPhoenix" && c.key != "cPhoenixEgg") continue;
-        if (p.var(c.id, "buildingSlotID").real() != -1 || (c.state != "placed" && c.state != "stacked")) continue;
+        if (p.var(c.id, "buildingSlotID").real() != -1 && !on_a_slotted_building(p, all, c)) continue;
+        if (c.state != "placed" && c.state != "stacked") continue;
         const std::string what = "free the phoenix " + std::to_string(c.id);
         if (h.resting(what)) continue;
         // On a board with no free spot left the phoenix stays where it lies (on the phoenix

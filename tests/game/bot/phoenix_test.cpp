@@ -387,4 +387,41 @@ TEST_F(BotPhoenix, ThePrerequisiteTheThirdWaypointsBlueprintWaitsForIsBoughtAtOn
         EXPECT_TRUE(known(p, k)) << k << ": the Third Waypoint's blueprint is open";
 }
 
+// The same day-60 board of seed 19, as seed 7's boards of days 60 and 70 stood: the phoenix let
+// go with the pointer on a building in a village slot, where it does nothing (the game gives it
+// the slot's id, as if slotted itself), and a voidling made beside the witch. The phoenix comes
+// off the building and strikes the voidling. Seed 7's phoenix lay on its slotted First Waypoint
+// from day 60 or before while a voidling, and from about day 70 a void beast too, struck the
+// witch to her fall on day 73.
+TEST_F(BotPhoenix, ThePhoenixLetGoOnASlottedBuildingComesOffItAndFights)
+{
+    load(19, "bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    Player& p = *m_p;
+    const std::vector<Card> phoenixes = p.cards_of("cFamiliarPhoenix");
+    ASSERT_EQ(phoenixes.size(), 1u) << Describe(p.cards());
+    const double phoenix = phoenixes[0].id, witch = p.global("witchCard").real();
+    double building = -1;
+    for (const Card& c : p.cards())
+        if (building < 0 && c.type == "Building" && c.state == "placed" && c.top == c.id && p.var(c.id, "buildingSlotID").real() != -1 &&
+            p.var(c.id, "timer").real() <= 0)
+            building = c.id;
+    ASSERT_GE(building, 0) << "an idle building stands in a slot; " << Describe(p.cards());
+    ASSERT_TRUE(p.stack_onto(phoenix, building)) << Describe(p.cards());
+    p.s().step(30);
+    ASSERT_EQ(p.card(phoenix).state, "stacked");
+    ASSERT_EQ(p.card(building).top, phoenix) << "the phoenix lies on the slotted building";
+    ASSERT_NE(p.var(phoenix, "buildingSlotID").real(), -1) << "the board holds the fault: the phoenix carries the slot's id";
+    double voidling = -1;
+    bot::MakeCardBeside(p, "cVoidling", witch, &voidling);
+    if (HasFatalFailure()) return;
+    const double voidling_hp = p.var(voidling, "currentHP").real();
+
+    const bot::Result r = play_a_day(8000);
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    EXPECT_NE(p.card(building).top, phoenix) << "the phoenix lies on the building still; " << Describe(p.cards());
+    const bool struck = !p.exists(voidling) || p.var(voidling, "currentHP").real() < voidling_hp;
+    EXPECT_TRUE(struck) << "the voidling stands whole; " << Describe(p.cards());
+}
+
 } // namespace
