@@ -427,6 +427,15 @@ Value Helper(Scenario& s, const std::string& name, const std::vector<Value>& arg
     return a.value;
 }
 
+// A chest of `key` made at (x, y) holding `count` of what it stores.
+Value MakeChestHolding(Scenario& s, const char* key, const char* holds, double count, double x, double y)
+{
+    const Value chest = cards_fixture::MakeCard(s, key, x, y);
+    EXPECT_TRUE(s.set_var(chest.real(), "storageChestContains", Value(holds)).ok);
+    EXPECT_TRUE(s.set_var(chest.real(), "storageChestContainsCount", Value(count)).ok);
+    return chest;
+}
+
 TEST(MenuHelpersInTheShippedGame, InitialisersBindEveryFunctionByName)
 {
     auto sp = board_room::Board();
@@ -647,12 +656,8 @@ TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
     cards_fixture::MakeCard(s, "cCorpse", 100, 100);
     const Value jumping = cards_fixture::MakeCard(s, "cCorpse", 300, 100);
     ASSERT_TRUE(s.set_var(jumping.real(), "state", Value("jump")).ok);
-    const Value chest = cards_fixture::MakeCard(s, "cStorageChest", 500, 100);
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContains", Value("cCorpse")).ok);
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContainsCount", Value(3)).ok);
-    const Value core = cards_fixture::MakeCard(s, "cLighthouseCoreChest", 700, 100);
-    ASSERT_TRUE(s.set_var(core.real(), "storageChestContains", Value("cCorpse")).ok);
-    ASSERT_TRUE(s.set_var(core.real(), "storageChestContainsCount", Value(5)).ok);
+    MakeChestHolding(s, "cStorageChest", "cCorpse", 3, 500, 100);
+    MakeChestHolding(s, "cLighthouseCoreChest", "cCorpse", 5, 700, 100);
     EXPECT_EQ(Helper(s, "count_cards", {Value("cCorpse")}).real(), 4);
     EXPECT_EQ(Helper(s, "count_resource_cards", {Value("cCorpse")}).real(), 0);
 
@@ -695,9 +700,7 @@ TEST(MenuHelpersInTheShippedGame, ResourceCountsWalkTheirListAndTheChests)
     s.step(1);
     for (int i = 0; i < 3; ++i) cards_fixture::MakeCard(s, "cCrystal", 300 + 250 * i, 300);
     const Value gone = cards_fixture::MakeCard(s, "cCrystal", 300, 700);
-    const Value chest = cards_fixture::MakeCard(s, "cStorageChest", 1100, 700);
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContains", Value("cCrystal")).ok);
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContainsCount", Value(4)).ok);
+    MakeChestHolding(s, "cStorageChest", "cCrystal", 4, 1100, 700);
     s.step(5);
     const Value crystals = s.global("crystalIDList").value;
     ASSERT_EQ(Call(s, "ds_list_size", {crystals}).real(), 4);
