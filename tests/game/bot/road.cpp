@@ -1988,17 +1988,55 @@ bool RazeKeepsFire(Player& p)
     return fireballs_at_hand(p) <= raze_fireballs(p) + (kings < 1000 ? kings : 0);
 }
 
+// The fewest fireballs more than those at hand that make the king's fight ready on his first
+// morning with the board as it stands (0 where it is ready): enough of them burn all three with
+// no blow struck, so the figure is small; a large one where no witch stands.
+int kings_shortfall(Player& p)
+{
+    KingsBoard b;
+    if (!kings_morning(p, false, &b)) return 1000;
+    const int at_hand = b.balls;
+    for (int more = 0; more <= 30; ++more) {
+        b.balls = at_hand + more;
+        if (plan_the_kings(b).ok) return more;
+    }
+    return 1000;
+}
+
+// The mornings the last hive waits for a fight that gains nothing (no fireball fewer asked for):
+// then it is razed as the board stands, so a run never waits for ever.
+constexpr int k_hive_patience = 3;
+
+// Whether the last hive's wait has stopped gaining: the shortfall of the king's fight has not
+// come down for k_hive_patience days. Noted each time it is asked, a new low restarting the count.
+bool hive_wait_stalled(Player& p, Hands::Records& r, int shortfall)
+{
+    const int day = p.global("currentDay").to_int();
+    if (shortfall < r.hive_wait_shortfall || r.hive_wait_gained_on < 0) r.hive_wait_shortfall = std::min(shortfall, r.hive_wait_shortfall), r.hive_wait_gained_on = day;
+    return day - r.hive_wait_gained_on >= k_hive_patience;
+}
+
 // Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
 // night it falls, and a hive whose slot holds its ogre breeds nothing, so that one blow a night
 // is all it costs while the fireballs and heals his fight asks for are made. Seed 16's last hive
 // razed on day 130 brought the king on day 131 to a witch at three hit points with no fireball,
 // beside the south's four beasts and its void lord, and she fell the next night.
-bool last_hive_waits(Player& p)
+// (Not for a fight the board could never make ready: a witch of small blows asks for more
+// fireballs than the late road builds.) Nor for ever: a board that makes no fireball more (its
+// reagents spent, none offered) gains nothing by the wait, while the hive's ogre strikes every
+// night. Played on from day 120, seed 16's last hive waited from day 124 with five fireballs and
+// no reagent until a trader's reagents came on day 128; with none it would have waited to the
+// end of the run. The wait ends once the fight's shortfall of fireballs has not come down for a
+// few days.
+bool last_hive_waits(Player& p, Hands::Records& r)
 {
-    // (Not for a fight the board could never make ready: a witch of small blows asks for more
-    // fireballs than the late road builds.)
-    return p.count_of("cVoidHive") == 1 && !kings_ready(p) && kings_ready(p, true);
+    if (p.count_of("cVoidHive") != 1 || kings_ready(p) || !kings_ready(p, true)) return false;
+    return !hive_wait_stalled(p, r, kings_shortfall(p));
 }
+
+bool last_hive_waits(Player& p, Hands& h) { return last_hive_waits(p, h.records); }
+
+bool LastHiveWaits(Player& p, Hands::Records& r) { return last_hive_waits(p, r); }
 
 bool KingsReady(Player& p) { return kings_ready(p); }
 
@@ -2352,7 +2390,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         // A witch whose blows fell nothing burns on past that: each enemy left standing strikes
         // her every night for the rest of the south, where a fireball kept spares her nothing.
         double cheapest = -1, fewest = 1e9;
-        const bool waits = last_hive_waits(p);
+        const bool waits = last_hive_waits(p, h);
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
@@ -2386,7 +2424,7 @@ bool BurnTheSouth(Player& p, Hands& h)
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p) || WarriorsRaze(p)) return false;
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p, h) || WarriorsRaze(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
@@ -2754,7 +2792,7 @@ bool RazeHives(Player& p, Hands& h)
         return (ha < 0) > (hb < 0);
     });
     bool empty_slot = false;
-    const bool waits = last_hive_waits(p);
+    const bool waits = last_hive_waits(p, h);
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
@@ -2958,6 +2996,10 @@ void Trace(Player& p)
                 p.count_of("cVoidSalts"), p.count_of("cGemHeart"), p.count_of("cGemShard"), p.count_of("cStardrop"),
                 p.count_of("cThirdWaypoint"), p.count_of("cSecondWaypoint"), p.count_of("cAncientWaypointBlueprint"),
                 known.c_str(), offers.c_str());
+    if (p.count_of("cVoidHive") == 1 && !king_come(p)) {
+        std::printf("  kings: day %d ready %d at-best %d shortfall %d\n", p.global("currentDay").to_int(), int(kings_ready(p)),
+                    int(kings_ready(p, true)), kings_shortfall(p));
+    }
 }
 
 const std::vector<std::string>& IdleBuildings()

@@ -1495,6 +1495,40 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
     }
 }
 
+// The last hive's wait for the king's fight ends once it gains nothing: with no fireball made for
+// three days the hive is razed as the board stands, where it waited for ever (a board that makes
+// no fireball, its reagents spent, held seed 16's last hive from day 124 to the trader's reagents
+// of day 128). Seed 16's board of day 133 (the chaos witch, whole, a blow of fourteen and two
+// armour) with the south opened, one hive and five fireballs: asked each morning, the wait holds
+// on the first three days and ends on the fourth; a fireball laid on the third day (the fight's
+// shortfall down by one) holds it three days more.
+TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
+{
+    for (const bool gain : {false, true}) {
+        SCOPED_TRACE(gain ? "a fireball more on the third day" : "nothing gained");
+        double beast = -1, hive = -1;
+        Player& p = SouthWithABeast(13, 2, &beast);
+        if (HasFatalFailure()) return;
+        const double w = p.cards_of("cWitch").at(0).id;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        LayBeside(p, w, "cFireball", 5);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(bot::road::KingsReady(p)) << Describe(p.cards());
+        bot::road::Hands::Records records;
+        const int first = p.global("currentDay").to_int();
+        for (int day = 0; day < 7; ++day) {
+            SCOPED_TRACE("day " + std::to_string(first + day));
+            ASSERT_TRUE(p.s().set_global("currentDay", knl::Value(double(first + day))).ok);
+            if (gain && day == 2) LayBeside(p, w, "cFireball", 1);
+            if (HasFatalFailure()) return;
+            ASSERT_FALSE(bot::road::KingsReady(p));
+            const bool waits = gain ? day < 5 : day < 3;
+            EXPECT_EQ(bot::road::LastHiveWaits(p, records), waits);
+        }
+    }
+}
+
 // Only the chaos witch strikes a hive herself: to the celestial's and the chef's blows a hive
 // whose slot she stands in takes nothing, and the void king never came to them. A player's way
 // is the warrior familiar, trained at the training camp from a plain familiar and a mana (a
