@@ -2259,7 +2259,11 @@ bool NoBlow(Player& p, const Card& enemy)
     if (enemy.key == "cVoidHerald" && ((!SouthReady(p) && !HeraldFightBegun(p)) || fireballs_at_hand(p) > 0)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
-    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
+    // (An ogre out of any slot beside the last hive is no hive's: struck, it breeds nothing, and
+    // left standing it strikes every night the hive waits for the king's fight.)
+    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0 &&
+        (p.count_of("cVoidHive") > 1 || p.var(enemy.id, "buildingSlotID").real() != -1))
+        return true;
     // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
     // one blow fells it (the king's arms have their own day). Once the south is open, two: its
     // enemies stand until they are felled, each striking every night, and a beast of eleven hit

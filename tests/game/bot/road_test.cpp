@@ -1495,6 +1495,43 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
     }
 }
 
+// An ogre out of any slot beside the south's last hive is no hive's: the witch strikes it while
+// the hive waits for the king's fight, where every ogre was left to the raze while a hive stood
+// and a loose one struck her every night of the wait. Seed 16's board of day 133 (the chaos
+// witch, whole, a blow of fourteen and two armour) with the south opened and one hive laid
+// beside her (its ogre in its slot), a beast, no fireball (so the hive waits), and a loose ogre
+// laid by: within the played stretch the loose ogre falls, while the hive and its
+// slot's ogre stand.
+TEST_F(BotRoad, ALooseOgreBesideTheWaitingLastHiveIsStruck)
+{
+    double beast = -1, hive = -1, loose = -1;
+    Player& p = SouthWithABeast(13, 2, &beast);
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+    if (HasFatalFailure()) return;
+    p.s().step(60);
+    ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+    const double held = p.cards_of("cVoidOgre").at(0).id;
+    ASSERT_NE(p.var(held, "buildingSlotID").real(), -1) << "the hive's ogre is not in its slot";
+    LayBeside(p, w, "cVoidOgre", 1);
+    if (HasFatalFailure()) return;
+    for (const Card& o : p.cards_of("cVoidOgre"))
+        if (o.id != held) loose = o.id;
+    ASSERT_GE(loose, 0) << Describe(p.cards());
+    ASSERT_EQ(p.var(loose, "buildingSlotID").real(), -1);
+    ASSERT_EQ(p.count_of("cFireball"), 0);
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    p.s().step(30);
+    ASSERT_FALSE(bot::road::KingsReady(p)) << "the king's fight is ready, so the hive need not wait";
+    ASSERT_TRUE(bot::road::NoBlow(p, p.card(held))) << "the hive's own ogre is the raze's";
+    EXPECT_FALSE(bot::road::NoBlow(p, p.card(loose))) << "the loose ogre is held back from the witch's blows";
+    PlayBriefly(p, 2500, [&] { return !p.exists(loose) || !p.var(loose, "stackable").truthy(); });
+    EXPECT_TRUE(!p.exists(loose) || !p.var(loose, "stackable").truthy()) << "the loose ogre stands\n" << Describe(p.cards());
+    EXPECT_TRUE(p.exists(hive)) << "the last hive was razed\n" << Describe(p.cards());
+    EXPECT_TRUE(p.exists(held) && p.var(held, "stackable").truthy()) << "the slot's ogre was beaten\n" << Describe(p.cards());
+}
+
 // The last hive's wait for the king's fight ends once it gains nothing: with no fireball made for
 // three days the hive is razed as the board stands, where it waited for ever (a board that makes
 // no fireball, its reagents spent, held seed 16's last hive from day 124 to the trader's reagents
