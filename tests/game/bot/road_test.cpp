@@ -1521,8 +1521,8 @@ TEST_F(BotRoad, ALooseOgreBesideTheWaitingLastHiveIsStruck)
     ASSERT_GE(loose, 0) << Describe(p.cards());
     ASSERT_EQ(p.var(loose, "buildingSlotID").real(), -1);
     ASSERT_EQ(p.count_of("cFireball"), 0);
-    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
-    p.s().step(30);
+    // The board's morning has the light for the blows: the set-up took a few hundred frames of it.
+    ASSERT_LT(p.global("dayTimer").real(), 0.25 * p.global("dayTimerMax").real());
     ASSERT_FALSE(bot::road::KingsReady(p)) << "the king's fight is ready, so the hive need not wait";
     ASSERT_TRUE(bot::road::NoBlow(p, p.card(held))) << "the hive's own ogre is the raze's";
     EXPECT_FALSE(bot::road::NoBlow(p, p.card(loose))) << "the loose ogre is held back from the witch's blows";
@@ -1532,21 +1532,49 @@ TEST_F(BotRoad, ALooseOgreBesideTheWaitingLastHiveIsStruck)
     EXPECT_TRUE(p.exists(held) && p.var(held, "stackable").truthy()) << "the slot's ogre was beaten\n" << Describe(p.cards());
 }
 
+// The game's own clock run on to the next morning, sped with its own button, the night's holds
+// let go as a player lets them (a text box answered with Enter); whether the morning came.
+bool OnToTheNextMorning(Player& p)
+{
+    const int day = p.global("currentDay").to_int();
+    for (int i = 0; i < 400; ++i) {
+        if (p.count(object::oGameOver) > 0) return false;
+        if (p.global("currentDay").to_int() != day && p.count(object::oEndOfDay) == 0 && !p.global("playerPaused").truthy()) {
+            p.s().step(30);
+            return true;
+        }
+        if (p.count(object::oEndOfDay) == 0 && !p.global("playerPaused").truthy() &&
+            p.global("daySpeed").real() != p.global("daySpeedFast").real())
+            SpeedUpTheClock(p);
+        if (p.count(object::oTextBox) > 0) p.press(knl::vk_enter);
+        p.s().step(60);
+    }
+    return false;
+}
+
 // The last hive's wait for the king's fight ends once it gains nothing: with no fireball made for
-// three days the hive is razed as the board stands, where it waited for ever (a board that makes
-// no fireball, its reagents spent, held seed 16's last hive from day 124 to the trader's reagents
-// of day 128). Seed 16's board of day 133 (the chaos witch, whole, a blow of fourteen and two
-// armour) with the south opened, one hive and five fireballs: asked each morning, the wait holds
-// on the first three days and ends on the fourth; a fireball laid on the third day (the fight's
-// shortfall down by one) holds it three days more.
+// three mornings the hive is razed as the board stands, where it waited for ever (a board that
+// makes no fireball, its reagents spent, held seed 16's last hive from day 124 to the trader's
+// reagents of day 128). Seed 16's board of day 133 (the chaos witch, whole, a blow of fourteen and
+// two armour) with one hive and five fireballs beside her, the mornings brought by the game's own
+// clock: asked each morning, the wait holds on the first three and ends on the fourth; four
+// fireballs laid on the third morning hold it three mornings more. (The beast the hive bred
+// strikes her each night for a hit point, and below her whole ten the fight asks for three
+// fireballs more, so two or three laid then bring its shortfall no lower than the first
+// morning's, and gain nothing.)
+// (The south is left closed: a hive made beside the witch stands outside it, and with the south
+// open the game brings the king on the first night no hive stands in it.)
 TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
 {
     for (const bool gain : {false, true}) {
-        SCOPED_TRACE(gain ? "a fireball more on the third day" : "nothing gained");
-        double beast = -1, hive = -1;
-        Player& p = SouthWithABeast(13, 2, &beast);
+        SCOPED_TRACE(gain ? "four fireballs more on the third morning" : "nothing gained");
+        Player& p = Load("bot/boards/seed16_day133_hub");
         if (HasFatalFailure()) return;
         const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(13.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double hive = -1;
         bot::MakeCardBeside(p, "cVoidHive", w, &hive);
         if (HasFatalFailure()) return;
         LayBeside(p, w, "cFireball", 5);
@@ -1556,9 +1584,11 @@ TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
         const int first = p.global("currentDay").to_int();
         for (int day = 0; day < 7; ++day) {
             SCOPED_TRACE("day " + std::to_string(first + day));
-            ASSERT_TRUE(p.s().set_global("currentDay", knl::Value(double(first + day))).ok);
-            if (gain && day == 2) LayBeside(p, w, "cFireball", 1);
+            if (day > 0) ASSERT_TRUE(OnToTheNextMorning(p)) << "no morning came";
+            ASSERT_EQ(p.global("currentDay").to_int(), first + day);
+            if (gain && day == 2) LayBeside(p, w, "cFireball", 4);
             if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.exists(hive));
             ASSERT_FALSE(bot::road::KingsReady(p));
             const bool waits = gain ? day < 5 : day < 3;
             EXPECT_EQ(bot::road::LastHiveWaits(p, records), waits);
