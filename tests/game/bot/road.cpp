@@ -2337,6 +2337,8 @@ int fire_before_the_raze(Player& p)
 
 } // namespace
 
+double raze_light(Player& p, double hive);
+
 bool BurnTheSouth(Player& p, Hands& h)
 {
     // The king's fight throws every fireball: on his day those its plan asks for, at each of the
@@ -2435,6 +2437,9 @@ bool BurnTheSouth(Player& p, Hands& h)
     for (const Card& hive : p.cards_of("cVoidHive")) {
         double held = -1;
         if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        // Only while the day has light for the raze to follow (RazeHives): an ogre burnt with no
+        // raze after it leaves the slot to breed again at night, two fireballs for nothing.
+        if (!daylight_left(p, 1200 + raze_light(p, hive.id))) continue;
         if (hp_of(p, held) - 4 * BurningOn(p, held) > 0) return throw_at(p, h, held);
     }
     return false;
@@ -2450,6 +2455,20 @@ double raze_frames(Player& p, double hive)
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : std::max(1.0, blow_of(p, w));
     return k_strike_frames * std::max(1.0, std::ceil(hp_of(p, hive) / blow));
+}
+
+// The light a raze of the hive is begun with: all it takes where a day holds it, else that of
+// three strikes. A hive keeps its wounds through the night (the witch is put out of its slot at
+// dusk and it breeds anew there, an ogre and a beast), so a raze longer than any day's light is
+// struck over two: a blow of three asks seven strikes of a hive of 21, some 12,000 frames to a
+// day of 9,000. Waiting for the whole of it, seed 16's chaos witch of a blow of three (played on
+// from day 110) razed no hive from day 106 to her fall on day 121 with the four at their 84 hit
+// points, burning a hive's ogre whenever her fireballs were many and leaving its slot to breed
+// again that night.
+double raze_light(Player& p, double hive)
+{
+    const double all = raze_frames(p, hive);
+    return all < 0.9 * p.global("dayTimerMax").real() ? all : 3 * k_strike_frames;
 }
 
 namespace {
@@ -2777,7 +2796,7 @@ bool RazeHives(Player& p, Hands& h)
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
     double quickest = 1e9;
-    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_frames(p, hive.id));
+    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_light(p, hive.id));
     if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, quickest) && !h.resting("off to the hive")) {
         double bottom = w;
         for (const Card& c : p.cards())
@@ -2805,7 +2824,7 @@ bool RazeHives(Player& p, Hands& h)
         // moment later, and beat the other hive's ogre too, so that both hives had to fall that
         // day (and the king came at nightfall).
         if (slot < 0) empty_slot = true;
-        if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
+        if (slot < 0 || !daylight_left(p, raze_light(p, hive.id))) continue;
         // (A last hive whose slot stands empty is razed whatever: it breeds anew tonight.)
         if (waits && held >= 0 && p.exists(held)) continue;
         if (held >= 0 && p.exists(held)) {

@@ -1495,6 +1495,44 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
     }
 }
 
+// A raze longer than a day's light is begun with the light for a few strikes, the hive keeping
+// its wounds for the next day, where it waited for a day that holds all of it, which never comes
+// to a blow of three (seven strikes of a hive's 21 hit points): seed 16's chaos witch of a blow
+// of three razed no hive from day 106 to her fall on day 121. Seed 16's board of day 133 (the
+// chaos witch, whole, a blow of three and two armour) with the south opened, a beast, two hives
+// (each with its ogre in its slot, and the beast it bred) and fifteen fireballs laid beside her,
+// played from its morning: a hive's ogre is burnt and the witch strikes that hive in its slot to
+// dusk; the next morning it stands with the wounds she gave it.
+TEST_F(BotRoad, ARazeLongerThanTheDaysLightIsBegunAndTheHiveKeepsItsWounds)
+{
+    double beast = -1;
+    Player& p = SouthWithABeast(2, 2, &beast);
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(w, "attack").real() + p.var(w, "attackBonus").real(), 3) << "her blow";
+    LayBeside(p, w, "cVoidHive", 2);
+    if (HasFatalFailure()) return;
+    p.s().step(60);
+    ASSERT_EQ(p.count_of("cVoidOgre"), 2) << Describe(p.cards());
+    LayBeside(p, w, "cFireball", 15);
+    if (HasFatalFailure()) return;
+    ASSERT_LT(p.global("dayTimer").real(), 0.25 * p.global("dayTimerMax").real()) << "the morning is spent";
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    auto wounded = [&] {
+        for (const Card& h : hives)
+            if (!p.exists(h.id) || p.var(h.id, "currentHP").real() < p.var(h.id, "hp").real()) return true;
+        return false;
+    };
+    const int first = p.global("currentDay").to_int();
+    PlayBriefly(p, 6000, wounded);
+    ASSERT_TRUE(wounded()) << "no hive was struck\n" << Describe(p.cards());
+    // She strikes on to dusk, and the next morning the hive stands with the wounds she gave it.
+    EXPECT_EQ(p.global("currentDay").to_int(), first + 1);
+    bool kept = false;
+    for (const Card& h : hives) kept = kept || (p.exists(h.id) && p.var(h.id, "currentHP").real() < p.var(h.id, "hp").real());
+    EXPECT_TRUE(kept) << "no hive stands wounded the next morning\n" << Describe(p.cards());
+}
+
 // An ogre out of any slot beside the south's last hive is no hive's: the witch strikes it while
 // the hive waits for the king's fight, where every ogre was left to the raze while a hive stood
 // and a loose one struck her every night of the wait. Seed 16's board of day 133 (the chaos
