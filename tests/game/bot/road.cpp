@@ -1988,17 +1988,55 @@ bool RazeKeepsFire(Player& p)
     return fireballs_at_hand(p) <= raze_fireballs(p) + (kings < 1000 ? kings : 0);
 }
 
+// The fewest fireballs more than those at hand that make the king's fight ready on his first
+// morning with the board as it stands (0 where it is ready): enough of them burn all three with
+// no blow struck, so the figure is small; a large one where no witch stands.
+int kings_shortfall(Player& p)
+{
+    KingsBoard b;
+    if (!kings_morning(p, false, &b)) return 1000;
+    const int at_hand = b.balls;
+    for (int more = 0; more <= 30; ++more) {
+        b.balls = at_hand + more;
+        if (plan_the_kings(b).ok) return more;
+    }
+    return 1000;
+}
+
+// The mornings the last hive waits for a fight that gains nothing (no fireball fewer asked for):
+// then it is razed as the board stands, so a run never waits for ever.
+constexpr int k_hive_patience = 3;
+
+// Whether the last hive's wait has stopped gaining: the shortfall of the king's fight has not
+// come down for k_hive_patience days. Noted each time it is asked, a new low restarting the count.
+bool hive_wait_stalled(Player& p, Hands::Records& r, int shortfall)
+{
+    const int day = p.global("currentDay").to_int();
+    if (shortfall < r.hive_wait_shortfall || r.hive_wait_gained_on < 0) r.hive_wait_shortfall = std::min(shortfall, r.hive_wait_shortfall), r.hive_wait_gained_on = day;
+    return day - r.hive_wait_gained_on >= k_hive_patience;
+}
+
 // Whether the last hive is left standing, its ogre in its slot unstruck: the king comes the
 // night it falls, and a hive whose slot holds its ogre breeds nothing, so that one blow a night
 // is all it costs while the fireballs and heals his fight asks for are made. Seed 16's last hive
 // razed on day 130 brought the king on day 131 to a witch at three hit points with no fireball,
 // beside the south's four beasts and its void lord, and she fell the next night.
-bool last_hive_waits(Player& p)
+// (Not for a fight the board could never make ready: a witch of small blows asks for more
+// fireballs than the late road builds.) Nor for ever: a board that makes no fireball more (its
+// reagents spent, none offered) gains nothing by the wait, while the hive's ogre strikes every
+// night. Played on from day 120, seed 16's last hive waited from day 124 with five fireballs and
+// no reagent until a trader's reagents came on day 128; with none it would have waited to the
+// end of the run. The wait ends once the fight's shortfall of fireballs has not come down for a
+// few days.
+bool last_hive_waits(Player& p, Hands::Records& r)
 {
-    // (Not for a fight the board could never make ready: a witch of small blows asks for more
-    // fireballs than the late road builds.)
-    return p.count_of("cVoidHive") == 1 && !kings_ready(p) && kings_ready(p, true);
+    if (p.count_of("cVoidHive") != 1 || kings_ready(p) || !kings_ready(p, true)) return false;
+    return !hive_wait_stalled(p, r, kings_shortfall(p));
 }
+
+bool last_hive_waits(Player& p, Hands& h) { return last_hive_waits(p, h.records); }
+
+bool LastHiveWaits(Player& p, Hands::Records& r) { return last_hive_waits(p, r); }
 
 bool KingsReady(Player& p) { return kings_ready(p); }
 
@@ -2221,7 +2259,11 @@ bool NoBlow(Player& p, const Card& enemy)
     if (enemy.key == "cVoidHerald" && ((!SouthReady(p) && !HeraldFightBegun(p)) || fireballs_at_hand(p) > 0)) return true;
     // A hive's ogre is RazeHives' to strike, when the day has room for the hive too: beaten
     // before, its slot is bred anew that night.
-    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0) return true;
+    // (An ogre out of any slot beside the last hive is no hive's: struck, it breeds nothing, and
+    // left standing it strikes every night the hive waits for the king's fight.)
+    if (enemy.key == "cVoidOgre" && p.count_of("cVoidHive") > 0 &&
+        (p.count_of("cVoidHive") > 1 || p.var(enemy.id, "buildingSlotID").real() != -1))
+        return true;
     // From the herald on, a blow costs hit points the nights need: an enemy is struck only where
     // one blow fells it (the king's arms have their own day). Once the south is open, two: its
     // enemies stand until they are felled, each striking every night, and a beast of eleven hit
@@ -2295,6 +2337,8 @@ int fire_before_the_raze(Player& p)
 
 } // namespace
 
+double raze_light(Player& p, double hive);
+
 bool BurnTheSouth(Player& p, Hands& h)
 {
     // The king's fight throws every fireball: on his day those its plan asks for, at each of the
@@ -2352,7 +2396,7 @@ bool BurnTheSouth(Player& p, Hands& h)
         // A witch whose blows fell nothing burns on past that: each enemy left standing strikes
         // her every night for the rest of the south, where a fireball kept spares her nothing.
         double cheapest = -1, fewest = 1e9;
-        const bool waits = last_hive_waits(p);
+        const bool waits = last_hive_waits(p, h);
         for (const Card& c : p.cards()) {
             // The void lord takes no card while his shieldlings stand.
             if (!StrikesAtNight(p, c) || !p.var(c.id, "stackable").truthy()) continue;
@@ -2386,13 +2430,16 @@ bool BurnTheSouth(Player& p, Hands& h)
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)
-    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p) || WarriorsRaze(p)) return false;
+    if (p.count_of("cFireball") <= 14 || !daylight_left(p, 1200) || last_hive_waits(p, h) || WarriorsRaze(p)) return false;
     // One hive at a time: an ogre burnt while another hive's slot waits for the witch leaves two
     // slots empty at nightfall.
     if (empty_hive_slot(p)) return false;
     for (const Card& hive : p.cards_of("cVoidHive")) {
         double held = -1;
         if (hive_slot(p, hive.id, &held) < 0 || held < 0 || !p.exists(held)) continue;
+        // Only while the day has light for the raze to follow (RazeHives): an ogre burnt with no
+        // raze after it leaves the slot to breed again at night, two fireballs for nothing.
+        if (!daylight_left(p, 1200 + raze_light(p, hive.id))) continue;
         if (hp_of(p, held) - 4 * BurningOn(p, held) > 0) return throw_at(p, h, held);
     }
     return false;
@@ -2408,6 +2455,20 @@ double raze_frames(Player& p, double hive)
     const double w = witch_of(p);
     const double blow = w < 0 ? 1 : std::max(1.0, blow_of(p, w));
     return k_strike_frames * std::max(1.0, std::ceil(hp_of(p, hive) / blow));
+}
+
+// The light a raze of the hive is begun with: all it takes where a day holds it, else that of
+// three strikes. A hive keeps its wounds through the night (the witch is put out of its slot at
+// dusk and it breeds anew there, an ogre and a beast), so a raze longer than any day's light is
+// struck over two: a blow of three asks seven strikes of a hive of 21, some 12,000 frames to a
+// day of 9,000. Waiting for the whole of it, seed 16's chaos witch of a blow of three (played on
+// from day 110) razed no hive from day 106 to her fall on day 121 with the four at their 84 hit
+// points, burning a hive's ogre whenever her fireballs were many and leaving its slot to breed
+// again that night.
+double raze_light(Player& p, double hive)
+{
+    const double all = raze_frames(p, hive);
+    return all < 0.9 * p.global("dayTimerMax").real() ? all : 3 * k_strike_frames;
 }
 
 namespace {
@@ -2735,7 +2796,7 @@ bool RazeHives(Player& p, Hands& h)
     const double w = witch_of(p);
     // A witch left on a stack whose work is done is taken off it for the hive.
     double quickest = 1e9;
-    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_frames(p, hive.id));
+    for (const Card& hive : p.cards_of("cVoidHive")) quickest = std::min(quickest, raze_light(p, hive.id));
     if (w >= 0 && p.card(w).state == "stacked" && empty_hive_slot(p) && daylight_left(p, quickest) && !h.resting("off to the hive")) {
         double bottom = w;
         for (const Card& c : p.cards())
@@ -2754,7 +2815,7 @@ bool RazeHives(Player& p, Hands& h)
         return (ha < 0) > (hb < 0);
     });
     bool empty_slot = false;
-    const bool waits = last_hive_waits(p);
+    const bool waits = last_hive_waits(p, h);
     for (const Card& hive : hives) {
         double held = -1;
         const double slot = hive_slot(p, hive.id, &held);
@@ -2763,7 +2824,7 @@ bool RazeHives(Player& p, Hands& h)
         // moment later, and beat the other hive's ogre too, so that both hives had to fall that
         // day (and the king came at nightfall).
         if (slot < 0) empty_slot = true;
-        if (slot < 0 || !daylight_left(p, raze_frames(p, hive.id))) continue;
+        if (slot < 0 || !daylight_left(p, raze_light(p, hive.id))) continue;
         // (A last hive whose slot stands empty is razed whatever: it breeds anew tonight.)
         if (waits && held >= 0 && p.exists(held)) continue;
         if (held >= 0 && p.exists(held)) {
@@ -2958,6 +3019,10 @@ void Trace(Player& p)
                 p.count_of("cVoidSalts"), p.count_of("cGemHeart"), p.count_of("cGemShard"), p.count_of("cStardrop"),
                 p.count_of("cThirdWaypoint"), p.count_of("cSecondWaypoint"), p.count_of("cAncientWaypointBlueprint"),
                 known.c_str(), offers.c_str());
+    if (p.count_of("cVoidHive") == 1 && !king_come(p)) {
+        std::printf("  kings: day %d ready %d at-best %d shortfall %d\n", p.global("currentDay").to_int(), int(kings_ready(p)),
+                    int(kings_ready(p, true)), kings_shortfall(p));
+    }
 }
 
 const std::vector<std::string>& IdleBuildings()

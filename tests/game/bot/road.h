@@ -42,6 +42,10 @@ struct Hands {
         std::map<std::string, int> sold_on;  // the day a learned blueprint of the key was last sold
         std::set<double> untaken;            // cards on a slotted building the pointer could not take
         std::set<double> no_spot;            // buildings MakeRoom found no spot to lay aside
+        // While the south's last hive waits for the king's fight (RazeHives): the fewest fireballs
+        // more the fight has asked for yet, and the day it last asked for fewer.
+        int hive_wait_shortfall = 1 << 20;
+        int hive_wait_gained_on = -1;
     };
     Records records;
 };
@@ -385,6 +389,11 @@ bool BurnTheSouth(scenario_player::Player& p, Hands& h);
 // morning, with the fireballs and heals at hand and the witch's hit points after tonight's blows.
 // Till then the last hive stands with its ogre in its slot (RazeHives), which breeds nothing.
 bool KingsReady(scenario_player::Player& p);
+
+// Whether the south's last hive is left standing (RazeHives): the king's fight is not ready
+// (KingsReady) and could be made so at the witch's best, and its shortfall of fireballs has come
+// down within the last few days (noted in `records`), so that a wait that gains nothing ends.
+bool LastHiveWaits(scenario_player::Player& p, Hands::Records& records);
 
 // On the king's day, the witch's next blow of its plan (KingsDay): at the right arm, then the one
 // that finishes the left arm, then at the king once he lies open; none at an enemy a fireball

@@ -1495,6 +1495,145 @@ TEST_F(BotRoad, TheLastHiveWaitsForTheFireballsOfTheKingsFight)
     }
 }
 
+// A raze longer than a day's light is begun with the light for a few strikes, the hive keeping
+// its wounds for the next day, where it waited for a day that holds all of it, which never comes
+// to a blow of three (seven strikes of a hive's 21 hit points): seed 16's chaos witch of a blow
+// of three razed no hive from day 106 to her fall on day 121. Seed 16's board of day 133 (the
+// chaos witch, whole, a blow of three and two armour) with the south opened, a beast, two hives
+// (each with its ogre in its slot, and the beast it bred) and fifteen fireballs laid beside her,
+// played from its morning: a hive's ogre is burnt and the witch strikes that hive in its slot to
+// dusk; the next morning it stands with the wounds she gave it.
+TEST_F(BotRoad, ARazeLongerThanTheDaysLightIsBegunAndTheHiveKeepsItsWounds)
+{
+    double beast = -1;
+    Player& p = SouthWithABeast(2, 2, &beast);
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(w, "attack").real() + p.var(w, "attackBonus").real(), 3) << "her blow";
+    LayBeside(p, w, "cVoidHive", 2);
+    if (HasFatalFailure()) return;
+    p.s().step(60);
+    ASSERT_EQ(p.count_of("cVoidOgre"), 2) << Describe(p.cards());
+    LayBeside(p, w, "cFireball", 15);
+    if (HasFatalFailure()) return;
+    ASSERT_LT(p.global("dayTimer").real(), 0.25 * p.global("dayTimerMax").real()) << "the morning is spent";
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    auto wounded = [&] {
+        for (const Card& h : hives)
+            if (!p.exists(h.id) || p.var(h.id, "currentHP").real() < p.var(h.id, "hp").real()) return true;
+        return false;
+    };
+    const int first = p.global("currentDay").to_int();
+    PlayBriefly(p, 6000, wounded);
+    ASSERT_TRUE(wounded()) << "no hive was struck\n" << Describe(p.cards());
+    // She strikes on to dusk, and the next morning the hive stands with the wounds she gave it.
+    EXPECT_EQ(p.global("currentDay").to_int(), first + 1);
+    bool kept = false;
+    for (const Card& h : hives) kept = kept || (p.exists(h.id) && p.var(h.id, "currentHP").real() < p.var(h.id, "hp").real());
+    EXPECT_TRUE(kept) << "no hive stands wounded the next morning\n" << Describe(p.cards());
+}
+
+// An ogre out of any slot beside the south's last hive is no hive's: the witch strikes it while
+// the hive waits for the king's fight, where every ogre was left to the raze while a hive stood
+// and a loose one struck her every night of the wait. Seed 16's board of day 133 (the chaos
+// witch, whole, a blow of fourteen and two armour) with the south opened and one hive laid
+// beside her (its ogre in its slot), a beast, no fireball (so the hive waits), and a loose ogre
+// laid by: within the played stretch the loose ogre falls, while the hive and its
+// slot's ogre stand.
+TEST_F(BotRoad, ALooseOgreBesideTheWaitingLastHiveIsStruck)
+{
+    double beast = -1, hive = -1, loose = -1;
+    Player& p = SouthWithABeast(13, 2, &beast);
+    if (HasFatalFailure()) return;
+    const double w = p.cards_of("cWitch").at(0).id;
+    bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+    if (HasFatalFailure()) return;
+    p.s().step(60);
+    ASSERT_EQ(p.count_of("cVoidOgre"), 1) << Describe(p.cards());
+    const double held = p.cards_of("cVoidOgre").at(0).id;
+    ASSERT_NE(p.var(held, "buildingSlotID").real(), -1) << "the hive's ogre is not in its slot";
+    LayBeside(p, w, "cVoidOgre", 1);
+    if (HasFatalFailure()) return;
+    for (const Card& o : p.cards_of("cVoidOgre"))
+        if (o.id != held) loose = o.id;
+    ASSERT_GE(loose, 0) << Describe(p.cards());
+    ASSERT_EQ(p.var(loose, "buildingSlotID").real(), -1);
+    ASSERT_EQ(p.count_of("cFireball"), 0);
+    // The board's morning has the light for the blows: the set-up took a few hundred frames of it.
+    ASSERT_LT(p.global("dayTimer").real(), 0.25 * p.global("dayTimerMax").real());
+    ASSERT_FALSE(bot::road::KingsReady(p)) << "the king's fight is ready, so the hive need not wait";
+    ASSERT_TRUE(bot::road::NoBlow(p, p.card(held))) << "the hive's own ogre is the raze's";
+    EXPECT_FALSE(bot::road::NoBlow(p, p.card(loose))) << "the loose ogre is held back from the witch's blows";
+    PlayBriefly(p, 2500, [&] { return !p.exists(loose) || !p.var(loose, "stackable").truthy(); });
+    EXPECT_TRUE(!p.exists(loose) || !p.var(loose, "stackable").truthy()) << "the loose ogre stands\n" << Describe(p.cards());
+    EXPECT_TRUE(p.exists(hive)) << "the last hive was razed\n" << Describe(p.cards());
+    EXPECT_TRUE(p.exists(held) && p.var(held, "stackable").truthy()) << "the slot's ogre was beaten\n" << Describe(p.cards());
+}
+
+// The game's own clock run on to the next morning, sped with its own button, the night's holds
+// let go as a player lets them (a text box answered with Enter); whether the morning came.
+bool OnToTheNextMorning(Player& p)
+{
+    const int day = p.global("currentDay").to_int();
+    for (int i = 0; i < 400; ++i) {
+        if (p.count(object::oGameOver) > 0) return false;
+        if (p.global("currentDay").to_int() != day && p.count(object::oEndOfDay) == 0 && !p.global("playerPaused").truthy()) {
+            p.s().step(30);
+            return true;
+        }
+        if (p.count(object::oEndOfDay) == 0 && !p.global("playerPaused").truthy() &&
+            p.global("daySpeed").real() != p.global("daySpeedFast").real())
+            SpeedUpTheClock(p);
+        if (p.count(object::oTextBox) > 0) p.press(knl::vk_enter);
+        p.s().step(60);
+    }
+    return false;
+}
+
+// The last hive's wait for the king's fight ends once it gains nothing: with no fireball made for
+// three mornings the hive is razed as the board stands, where it waited for ever (a board that
+// makes no fireball, its reagents spent, held seed 16's last hive from day 124 to the trader's
+// reagents of day 128). Seed 16's board of day 133 (the chaos witch, whole, a blow of fourteen and
+// two armour) with one hive and five fireballs beside her, the mornings brought by the game's own
+// clock: asked each morning, the wait holds on the first three and ends on the fourth; four
+// fireballs laid on the third morning hold it three mornings more. (The beast the hive bred
+// strikes her each night for a hit point, and below her whole ten the fight asks for three
+// fireballs more, so two or three laid then bring its shortfall no lower than the first
+// morning's, and gain nothing.)
+// (The south is left closed: a hive made beside the witch stands outside it, and with the south
+// open the game brings the king on the first night no hive stands in it.)
+TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
+{
+    for (const bool gain : {false, true}) {
+        SCOPED_TRACE(gain ? "four fireballs more on the third morning" : "nothing gained");
+        Player& p = Load("bot/boards/seed16_day133_hub");
+        if (HasFatalFailure()) return;
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "attackBonus", knl::Value(13.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "armor", knl::Value(2.0)).ok);
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double hive = -1;
+        bot::MakeCardBeside(p, "cVoidHive", w, &hive);
+        if (HasFatalFailure()) return;
+        LayBeside(p, w, "cFireball", 5);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(bot::road::KingsReady(p)) << Describe(p.cards());
+        bot::road::Hands::Records records;
+        const int first = p.global("currentDay").to_int();
+        for (int day = 0; day < 7; ++day) {
+            SCOPED_TRACE("day " + std::to_string(first + day));
+            if (day > 0) ASSERT_TRUE(OnToTheNextMorning(p)) << "no morning came";
+            ASSERT_EQ(p.global("currentDay").to_int(), first + day);
+            if (gain && day == 2) LayBeside(p, w, "cFireball", 4);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.exists(hive));
+            ASSERT_FALSE(bot::road::KingsReady(p));
+            const bool waits = gain ? day < 5 : day < 3;
+            EXPECT_EQ(bot::road::LastHiveWaits(p, records), waits);
+        }
+    }
+}
+
 // Only the chaos witch strikes a hive herself: to the celestial's and the chef's blows a hive
 // whose slot she stands in takes nothing, and the void king never came to them. A player's way
 // is the warrior familiar, trained at the training camp from a plain familiar and a mana (a
