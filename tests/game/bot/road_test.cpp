@@ -1622,7 +1622,9 @@ TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
         const int first = p.global("currentDay").to_int();
         for (int day = 0; day < 7; ++day) {
             SCOPED_TRACE("day " + std::to_string(first + day));
-            if (day > 0) ASSERT_TRUE(OnToTheNextMorning(p)) << "no morning came";
+            if (day > 0) {
+                ASSERT_TRUE(OnToTheNextMorning(p)) << "no morning came";
+            }
             ASSERT_EQ(p.global("currentDay").to_int(), first + day);
             if (gain && day == 2) LayBeside(p, w, "cFireball", 4);
             if (HasFatalFailure()) return;
