@@ -280,6 +280,9 @@ bool speed_up(Player& p) { return set_clock(p, p.global("daySpeedFast").real());
 
 // The spellbook's rows that show without scrolling: the ones a click takes a blueprint from.
 constexpr size_t k_rows_in_sight = 6;
+// The loose stardrops kept for the day's purchases before a request paid in them is answered
+// ahead of the road (as many as the road keeps loose beside its storage chests).
+constexpr int k_stardrops_kept_loose = 30;
 
 class Bot {
 public:
@@ -433,6 +436,10 @@ private:
     // building's stack: a crystal taken off the mana extractor for a blueprint and put back by
     // the next feeding went round and round all day.
     bool carry_loose_onto(const std::string& key, double onto, bool herbalist_tops = false);
+    // Up to `n` cards of a loose pile of the key carried onto `onto` in one grip: the card with
+    // n - 1 of the pile above it (or the pile's foot) is pressed, and the grip takes what lies
+    // above it. Whether any came down on the target's stack.
+    bool carry_run_onto(const std::string& key, int n, double onto);
     // The nearest card of the key a heal's blueprint can take from (a loose pile's top, a
     // herbalist's spare top, a blueprint's stranded top), those in `refused` left out; -1 when
     // there is none.
@@ -1849,6 +1856,40 @@ bool Bot::carry_loose_onto(const std::string& key, double onto, bool herbalist_t
     return m_p.stack_onto(from, onto);
 }
 
+bool Bot::carry_run_onto(const std::string& key, int n, double onto)
+{
+    const double target_top = m_p.card(onto).top;
+    const std::vector<Card> all = m_p.cards();
+    const Card t = m_p.card(onto);
+    // The nearest loose pile, its cards from the foot up (each lies lower on the board than the
+    // one under it).
+    double best = -1, best_d = 0;
+    for (const Card& c : loose(key)) {
+        if (c.top == target_top) continue;
+        const double d = std::hypot(c.x - t.x, c.y - t.y);
+        if (best < 0 || d < best_d) best = c.id, best_d = d;
+    }
+    if (best < 0) {
+        ADD_FAILURE() << "no loose " << key;
+        return false;
+    }
+    std::vector<Card> pile;
+    for (const Card& c : all)
+        if (c.top == best) pile.push_back(c);
+    std::sort(pile.begin(), pile.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+    const double grip = pile[pile.size() > size_t(n) ? pile.size() - size_t(n) : 0].id;
+    const double foot = pile.front().id;
+    const int before = int(std::count_if(all.begin(), all.end(), [&](const Card& c) { return c.top == target_top && c.key == key; }));
+    if (!heals::WithinReach(m_p, grip, onto)) heals::BringWithinReach(m_p, foot, onto);
+    if (!m_p.exists(grip) || !m_p.exists(onto)) return false;
+    if (haze::StackOnto(m_p, grip, onto)) return true;
+    // The recipe may have taken what came down at once, leaving the target gone or changed.
+    if (!m_p.exists(onto)) return true;
+    int after = 0;
+    for (const Card& c : m_p.cards()) after += c.top == m_p.card(onto).top && c.key == key;
+    return after > before;
+}
+
 double Bot::heal_source(const std::string& key, double onto, const std::set<double>& refused)
 {
     // A heal's materials: a loose pile, a herbalist's spare top or a blueprint's stranded top,
@@ -2607,6 +2648,12 @@ bool Bot::assemble_blueprints(bool road_only)
         // The empire's first quest with the road's first buildings while the bot seeks its
         // friendship: each quest it gives comes only once the last is answered.
         if (r.inputs[0] == "cAncientQuest0" && expand::Befriends(m_p)) rank = 60;
+        // A request paid in stardrops alone goes before the road's buildings while the board holds
+        // them loose beyond it and the few dozen kept for purchases: answered, it takes a pile off
+        // a crowded board and gives a reward.
+        if (quest && std::all_of(r.inputs.begin() + 1, r.inputs.end(), [](const std::string& k) { return k == "cStardrop"; }) &&
+            loose_count("cStardrop") >= int(r.inputs.size()) - 1 + k_stardrops_kept_loose)
+            rank = std::max(rank, 100);
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
@@ -2714,6 +2761,12 @@ bool Bot::assemble_blueprints(bool road_only)
             const std::string what = "build " + std::to_string(bp.id);
             if (resting(what)) continue;
             const std::string first = *missing.begin();
+            // The coins a request asks for go on in one grip of a pile, not one by one: a golden
+            // quest's twenty took twenty of these moves, and on a crowded board (seed 11's phoenix
+            // board of days 80 to 92) the moves before them in the bot's order took the day, so
+            // three golden quests lay unanswered beside two hundred loose stardrops.
+            if (coins_only && missing.size() > 1)
+                return move(what, [&, n = int(missing.size())] { return carry_run_onto(first, n, bp.id); });
             return move(what, [&] { return carry_loose_onto(first, bp.id); });
         }
     }

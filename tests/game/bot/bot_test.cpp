@@ -1472,3 +1472,26 @@ TEST_F(BotWidenings, TheChaosWitchWidensForTheEmpiresQuestWhenItIsTheRoadsWayOn)
     ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
     EXPECT_EQ(p.global("expansionsPerformed").real(), 5) << Describe(p.cards());
 }
+
+// Seed 16's day-133 board with a golden wonder quest laid beside the witch and sixty stardrops
+// beside it: the quest asks for twenty, which lie loose three times over. Seed 11's phoenix board
+// of days 80 to 92 held three such quests unanswered beside 178 to 238 loose stardrops, four full
+// storage chests and failed moves for want of a free spot: each of its twenty stardrops was one
+// of the bot's moves, and the moves before it in the bot's order took the crowded days. The
+// twenty go on in a grip or two of the pile, and the quest is answered within a handful of moves
+// (some two dozen before, one for each stardrop).
+TEST_F(BotWidenings, AGoldenQuestIsAnsweredFromAFloodOfStardrops)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub", 16);
+    if (HasFatalFailure()) return;
+    const double witch = p.global("witchCard").real();
+    double quest = -1;
+    bot::MakeCardBeside(p, "cCouncilQuestGoldenWonder", witch, &quest);
+    if (HasFatalFailure()) return;
+    bot::MakePileBeside(p, "cStardrop", 60, witch);
+    if (HasFatalFailure()) return;
+    const bot::Result r = PlayTo(p, 16, 134, 6000, [&] { return !p.exists(quest) || p.count(object::oSpellChoice) > 0; });
+    ASSERT_NE(bot::OutcomeName(r.outcome), std::string("broken")) << r.note;
+    ASSERT_TRUE(!p.exists(quest) || p.count(object::oSpellChoice) > 0) << "the quest waits; " << Describe(p.cards());
+    EXPECT_LE(r.moves, 10) << "the quest's stardrops went on one move at a time";
+}
