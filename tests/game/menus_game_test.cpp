@@ -638,14 +638,23 @@ TEST(MenuHelpersInTheShippedGame, LiquidAndHighlightShadersMoveTexelsAsTheirForm
     }
 }
 
-TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
+// The shipped game's board with every card taken off it.
+std::unique_ptr<Scenario> EmptyBoard()
 {
     auto sp = board_room::Board();
+    if (sp) {
+        Call(*sp, "instance_destroy", {Value(object::oCard)});
+        sp->step(1);
+    }
+    return sp;
+}
+
+TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
+{
+    auto sp = EmptyBoard();
     ASSERT_TRUE(sp);
     Scenario& s = *sp;
     // An empty board counts nothing.
-    Call(s, "instance_destroy", {Value(object::oCard)});
-    s.step(1);
     EXPECT_EQ(Helper(s, "count_cards", {Value("cCorpse")}).real(), 0);
     EXPECT_EQ(Helper(s, "count_faerie_cities").real(), 0);
     EXPECT_EQ(Helper(s, "count_violent_enemies").real(), 0);
@@ -693,11 +702,9 @@ TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
 // and the chests add what they hold of it. The heads-up display shows the same count.
 TEST(MenuHelpersInTheShippedGame, ResourceCountsWalkTheirListAndTheChests)
 {
-    auto sp = board_room::Board();
+    auto sp = EmptyBoard();
     ASSERT_TRUE(sp);
     Scenario& s = *sp;
-    Call(s, "instance_destroy", {Value(object::oCard)});
-    s.step(1);
     for (int i = 0; i < 3; ++i) cards_fixture::MakeCard(s, "cCrystal", 300 + 250 * i, 300);
     const Value gone = cards_fixture::MakeCard(s, "cCrystal", 300, 700);
     MakeChestHolding(s, "cStorageChest", "cCrystal", 4, 1100, 700);
