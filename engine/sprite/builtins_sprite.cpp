@@ -2,6 +2,7 @@
 // sprite rows of the resource group, as thin adapters over the typed sprite operations; and
 // the sprite area's install.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,16 @@ const BuiltinFunction k_resource_rows[] = {
 };
 
 }  // namespace
+
+BuiltinFn Sprite_BuiltinFunction(const char* name)
+{
+    if (name == nullptr) return nullptr;
+    for (const BuiltinFunction& row : k_graphics_rows)
+        if (std::strcmp(row.name, name) == 0) return row.function;
+    for (const BuiltinFunction& row : k_resource_rows)
+        if (std::strcmp(row.name, name) == 0) return row.function;
+    return nullptr;
+}
 
 void Sprite_ProvideBuiltins()
 {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/script/builtin_registry.h"
+
 // Everything below in one call (the app calls it before start-up).
 void Sprite_Install();
 // The sprite table becomes the provider of sprite shapes and masks for instance collisions.
@@ -12,6 +14,9 @@ void Sprite_InstallShapes();
 void Sprite_InstallTextHooks();
 // Supplies the graphics rows of the draw_sprite family and the sprite rows of the resource group.
 void Sprite_ProvideBuiltins();
+// The function those rows supply under the name, or null: game code that works the plain case
+// of a sprite built-in in place asks whether a call of the name still runs it.
+BuiltinFn Sprite_BuiltinFunction(const char* name);
 // Supplies sprite_get_info (called by Sprite_ProvideBuiltins).
 int32_t Sprite_ProvideInfoBuiltins();
 // Supplies sprite_get_nineslice, sprite_set_nineslice and sprite_nineslice_create.

@@ -6,12 +6,16 @@
 
 #include <memory>
 
+#include "engine/core/reference.h"
 #include "engine/object/object_world.h"
+#include "engine/script/asset_registry.h"
+#include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "knl_assets.h"
 
 namespace {
 
@@ -141,6 +145,55 @@ TEST_F(CardCells, AKeyIsFoundInAGlobalListAsArrayContainsFindsIt)
     agrees("a key that is a number");
     ASSERT_TRUE(game->set_var(forest.real(), "key", Value("cFlame")).ok);
     agrees("a key changed to another text");
+}
+
+// A sprite's width measured in place is the built-in's answer for every way of naming a sprite
+// the built-in reads (a whole number, a 32- and a 64-bit integer, of which it takes the low 32
+// bits, a sprite reference), for a slot past the table and for what is asked of the built-in
+// (a fraction, a negative number, a number past 32 bits); with the name rebound to other code,
+// that code answers.
+TEST_F(CardCells, ASpritesWidthMeasuredInPlaceIsTheBuiltInsAnswer)
+{
+    const int32_t frame = knl_asset::sprite::sCardFrame;
+    const auto integer = [](RValueKind kind, int64_t bits) {
+        RValue v{};
+        v.v64 = bits;
+        v.kind = uint32_t(kind);
+        return Value(v);
+    };
+    const struct {
+        const char* what;
+        Value spr;
+    } cases[] = {
+        {"a whole number", Value(double(frame))},
+        {"the first slot", Value(0.0)},
+        {"a slot past the table", Value(1.0e6)},
+        {"a fraction", Value(frame + 0.75)},
+        {"a negative number", Value(-1.0)},
+        {"a number past 32 bits", Value(4294967296.0 + frame)},
+        {"a 32-bit integer", integer(RValueKind::Int32, frame)},
+        {"a 64-bit integer", integer(RValueKind::Int64, (int64_t(1) << 32) + frame)},
+        {"a sprite reference", Value::Ref(int32_t(k_RefAssetBase) + int32_t(k_AssetSprite), frame)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const scenario::Answer want = game->call("sprite_get_width", {c.spr});
+        ASSERT_TRUE(want.ok) << want.error;
+        EXPECT_EQ(card_step::width_of_sprite(c.spr).real(), want.value.real());
+    }
+    EXPECT_GT(card_step::width_of_sprite(Value(double(frame))).real(), 0);
+
+    BuiltinFn own = nullptr;
+    const int32_t index = Builtin_IndexOf("sprite_get_width");
+    Builtin_GetEntry(index, nullptr, &own, nullptr);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GE(Builtin_Find("sprite_get_width", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        value_from_real(&result, 7);
+        result.flags = 0;
+    }), 0);
+    const double rebound = card_step::width_of_sprite(Value(double(frame))).real();
+    Builtin_Find("sprite_get_width", own);
+    EXPECT_EQ(rebound, 7);
 }
 
 } // namespace

@@ -91,6 +91,12 @@ knl::Value direction_between(const knl::Value& x1, const knl::Value& y1, const k
 knl::Value distance_between(const knl::Value& x1, const knl::Value& y1, const knl::Value& x2, const knl::Value& y2);
 // The card's sprite width or height as the rules measure it (self is the card).
 knl::Value sprite_size(knl::Frame& f, bool height);
+// sprite_get_width(spr): while the name runs the sprite area's own built-in, a sprite named as the
+// built-in reads a plain name (a whole number, a 32- or 64-bit integer, whose low 32 bits it
+// takes, or a sprite reference) is measured where the table holds it, as the built-in measures
+// it (-1 for no sprite there); anything else is asked of the built-in. Every card that pushes
+// measures its sprite once or twice a frame.
+knl::Value width_of_sprite(const knl::Value& spr);
 bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
 // array_contains(array, key) for a card key, compared as the built-in compares (a text element
 // byte for byte, any other by the general comparison); the walk is made here, as the stages ask

@@ -17,11 +17,15 @@
 #include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
 #include "engine/script/builtin_vars_box.h"
+#include "engine/script/asset_registry.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/maths.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_install.h"
+#include "engine/sprite/sprite_table.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/cards/card_placement.h"
@@ -374,6 +378,27 @@ Value distance_between(const Value& x1, const Value& y1, const Value& x2, const 
 }
 
 bool object_exists(int32_t object) { return Instance_AnyExists(nullptr, nullptr, object); }
+
+Value width_of_sprite(const Value& spr)
+{
+    static const BuiltinFn own = Sprite_BuiltinFunction("sprite_get_width");
+    const RValue& v = spr.raw();
+    bool plain = false;
+    int32_t index = -1;
+    if (v.Is(RValueKind::Number)) {
+        plain = v.real >= 0 && v.real < 2147483648.0 && v.real == std::floor(v.real);
+        index = plain ? int32_t(v.real) : -1;
+    } else if (v.Is(RValueKind::Int32) || v.Is(RValueKind::Int64) ||
+               (v.Is(RValueKind::Ref) && Ref_Type(v.v64) == int32_t(k_RefAssetBase) + int32_t(k_AssetSprite))) {
+        plain = true;
+        index = v.v32;
+    }
+    if (plain && game::runs_own_builtin(sprite_get_width, own)) {
+        const CSprite* s = Sprite_AtIndex(index);
+        return s != nullptr ? double(s->width) : -1.0;
+    }
+    return sprite_get_width(spr);
+}
 
 // The card object draws its art itself and carries no sprite, so its sprite_width and
 // sprite_height read 0: the nameplate strips would shrink to nothing and the push-backs by a
@@ -864,7 +889,7 @@ void push_apart(Frame& f, Run&)
     const auto held = [pile](const Value& wanted) {
         return pile && wanted.is_number() && wanted.real() > k_pile_push ? Value(k_pile_push) : wanted;
     };
-    Value speed = together ? Value(1) : held(sprite_get_width(reference) * 2 / distance);
+    Value speed = together ? Value(1) : held(card_step::width_of_sprite(reference) * 2 / distance);
     // The pushes move cards alone: the walls and haze within reach of each are found from one
     // look at them.
     SweepProbe walls(object::oWall, object::oHaze);
@@ -872,7 +897,7 @@ void push_apart(Frame& f, Run&)
     if (!against_card) return;
     const Value theirs = of_other(cardsInStack);
     if (!exists(first_entry(theirs))) return;
-    speed = together ? Value(1) : held(sprite_get_width(f[sprite]) * 2 / distance);
+    speed = together ? Value(1) : held(card_step::width_of_sprite(f[sprite].get()) * 2 / distance);
     push_stack(theirs, speed, back, walls);
 }
 
