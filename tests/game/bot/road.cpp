@@ -2425,8 +2425,17 @@ bool BurnTheSouth(Player& p, Hands& h)
     for (const Card& c : p.cards_of("cVoidIcicle"))
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
-    for (const Card& c : p.cards_of("cVoidBoss"))
-        if (c.state == "placed" && !keeps && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+    // Once the last hive has fallen (the king comes that night) he is burnt only with what the
+    // king's fight leaves: he is no part of it, and strikes for one a night while it lasts. Seed
+    // 5's celestial witch razed her last hive on day 157 with nineteen fireballs, threw seven at
+    // the lord that afternoon and met the king with ten of the seventeen his fight asks for; she
+    // fell on day 160.
+    for (const Card& c : p.cards_of("cVoidBoss")) {
+        const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+        if (c.state != "placed" || keeps || p.count_of("cVoidShieldling") > 0 || left <= blow) continue;
+        if (p.count_of("cVoidHive") == 0 && fireballs_at_hand(p) - int(std::ceil((left - blow) / 4)) < kings_fireballs(p)) continue;
+        return throw_at(p, h, c.id);
+    }
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)

@@ -2053,3 +2053,44 @@ TEST_F(BotRoad, AWitchOfSmallBlowsWearsBothArmsDownBeforeTheKingsDay)
             << Describe(p.cards());
     }
 }
+
+// Once the south's last hive has fallen the king comes that night, and his fight is the witch's
+// fire: the void lord (25 hit points, his shieldlings gone) is burnt only with the fireballs past
+// the seventeen it asks for of a witch of a blow of one. Seed 10's chef of day 27 (a blow of one)
+// made whole, with the south opened, no hive standing, and the void lord and the fireballs laid
+// beside her: seventeen are kept, twenty-four burn him.
+TEST_F(BotRoad, AfterTheLastHiveTheVoidLordTakesNoFireOfTheKingsFight)
+{
+    struct Case {
+        int fireballs;
+        bool burnt;
+    };
+    for (const Case& c : {Case{17, false}, Case{24, true}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs");
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentWitch").text(), "chef");
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double lord = -1;
+        bot::MakeCardBeside(p, "cVoidBoss", w, &lord);
+        if (HasFatalFailure()) return;
+        LayBeside(p, w, "cFireball", c.fireballs);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        ASSERT_EQ(p.count_of("cVoidHive"), 0);
+        ASSERT_EQ(p.count_of("cVoidShieldling"), 0);
+        ASSERT_FALSE(bot::road::NightFells(p)) << "one striker does not fell a whole witch";
+        const double full = p.var(lord, "currentHP").real();
+        PlayBriefly(p, 1500);
+        if (c.burnt) {
+            EXPECT_TRUE(!p.exists(lord) || bot::road::BurningOn(p, lord) > 0 || p.var(lord, "currentHP").real() < full)
+                << "the lord was not burnt\n" << Describe(p.cards());
+        } else {
+            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "the king's fireballs were thrown\n" << Describe(p.cards());
+            ASSERT_TRUE(p.exists(lord));
+            EXPECT_EQ(p.var(lord, "currentHP").real(), full) << Describe(p.cards());
+        }
+    }
+}
