@@ -2433,7 +2433,7 @@ bool BurnTheSouth(Player& p, Hands& h)
                 balls += 50;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
-        // (A beast is burnt from the king's own fire only where the night would fell her: the last
+        // (A striker is burnt from the king's own fire only where the night would fell her: the last
         // hive's wait makes its raze's fire up again before the raze.)
         if (cheapest >= 0 && (fells || fewest <= spare)) return throw_at(p, h, cheapest);
     }
