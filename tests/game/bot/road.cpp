@@ -1973,6 +1973,15 @@ int raze_fireballs(Player& p)
     return n;
 }
 
+// The fireballs at hand past the king's fight (kings_fireballs) once no more than the last hive
+// stands, where the next fight is his; a large figure before, or where no plan of it holds.
+int past_the_kings(Player& p)
+{
+    if (p.count_of("cVoidHive") > 1 || king_come(p)) return 1000;
+    const int kings = kings_fireballs(p);
+    return kings < 1000 ? fireballs_at_hand(p) - kings : 1000;
+}
+
 bool RazeKeepsFire(Player& p)
 {
     if (!WarriorsRaze(p)) return false;
@@ -2387,6 +2396,10 @@ bool BurnTheSouth(Player& p, Hands& h)
     // of day 160 and met him with eleven, and fell on day 164.)
     const bool kings_next = !chaos_witch(p) && p.count_of("cVoidHive") == 0 &&
                             fireballs_at_hand(p) <= std::min(kings_fireballs(p), k_south_fireballs + k_kings_fireballs);
+    // From the last hive's raze on, the king's fire is kept from the strikers that are no part of
+    // his fight (past_the_kings): seed 5's celestial witch burnt the beast bred in the night
+    // between the raze's two mornings (day 159) and the void lord, and met him with fourteen.
+    const int spare = past_the_kings(p);
     const bool keeps = RazeKeepsFire(p);
     const bool fells = w >= 0 && NightFells(p), weak = BlowsFellNothing(p) && !kings_next;
     if (w >= 0 && p.count_of("cVoidHerald") == 0 && (fells || weak)) {
@@ -2420,13 +2433,24 @@ bool BurnTheSouth(Player& p, Hands& h)
                 balls += 50;
             if (balls < fewest) cheapest = c.id, fewest = balls;
         }
-        if (cheapest >= 0) return throw_at(p, h, cheapest);
+        // (A striker is burnt from the king's own fire only where the night would fell her: the last
+        // hive's wait makes its raze's fire up again before the raze.)
+        if (cheapest >= 0 && (fells || fewest <= spare)) return throw_at(p, h, cheapest);
     }
     for (const Card& c : p.cards_of("cVoidIcicle"))
         if (hp_of(p, c.id) - 4 * BurningOn(p, c.id) > 0) return throw_at(p, h, c.id);
     // The void lord takes no fireball while his guards stand; they fall to the witch's blows.
-    for (const Card& c : p.cards_of("cVoidBoss"))
-        if (c.state == "placed" && !keeps && p.count_of("cVoidShieldling") == 0 && hp_of(p, c.id) - 4 * BurningOn(p, c.id) > blow) return throw_at(p, h, c.id);
+    // From the last hive's raze on (the king comes the night it falls) he is burnt only with what
+    // the raze and the king's fight leave: he is no part of it, and strikes for one a night while
+    // it lasts. Seed 5's celestial witch razed her last hive on day 157 with nineteen fireballs,
+    // threw seven at the lord that afternoon and met the king with ten of the seventeen his fight
+    // asks for; she fell on day 160.
+    for (const Card& c : p.cards_of("cVoidBoss")) {
+        const double left = hp_of(p, c.id) - 4 * BurningOn(p, c.id);
+        if (c.state != "placed" || keeps || p.count_of("cVoidShieldling") > 0 || left <= blow) continue;
+        if (int(std::ceil((left - blow) / 4)) > spare - raze_fireballs(p)) continue;
+        return throw_at(p, h, c.id);
+    }
     // An ogre is burnt rather than struck while the fireballs are many: a blow costs the witch a
     // hit point, and the king asks for a dozen fireballs at the end.
     // (Not where warriors raze the hives: their ogres are burnt as a warrior is ready for the slot.)

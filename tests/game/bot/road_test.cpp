@@ -1872,19 +1872,24 @@ TEST_F(BotRoad, AFireballOfTheSouthLeavesTheHealsAFloorOfReagents)
 // 27 (a blow of one, whole) with the south opened and a hive laid beside her, whose ogre stands
 // in its slot and whose beast beside it, two reagents (with her seven silversage, two heals), and
 // fireballs, at dawn; a void lord (his shieldlings gone) beside her, or a warrior lying ready and
-// a second hive (a last hive waits for the king's fight, KingsReady): the beasts burn in every
-// case; the lord only where the fire is more than the raze and the king keep; a slot's ogre only
-// for a warrior, and only with the fire for both beasts at hand besides its own two fireballs.
+// a second hive (a last hive waits for the king's fight, KingsReady): the beasts burn where two
+// hives stand, and beside the last one where the seventeen of the king's fight are left (the
+// last hive's wait makes its raze's fire up again), not from nineteen; the lord only where the
+// fire is more than the raze and the king keep once he and the beasts are burnt (thirty-two, not
+// twenty-five: seed 5's celestial witch burnt him during her last hive's raze and met the king
+// with fourteen); a slot's ogre only for a warrior, and only with the fire for both beasts at
+// hand besides its own two fireballs.
 TEST_F(BotRoad, AWarriorsRazeBurnsTheSouthsBeastsBeforeItsOgres)
 {
     struct Case {
         int fireballs;
         bool lord, warrior;
-        bool kept, lord_burnt, ogre_burnt;
+        bool kept, beasts_burnt, lord_burnt, ogre_burnt;
     };
-    for (const Case& c : {Case{21, false, false, true, false, false}, Case{21, true, false, true, false, false},
-                          Case{25, true, false, false, true, false}, Case{7, false, true, true, false, false},
-                          Case{8, false, true, true, false, true}}) {
+    for (const Case& c : {Case{21, false, false, true, true, false, false}, Case{19, false, false, true, false, false, false},
+                          Case{21, true, false, true, true, false, false}, Case{25, true, false, false, true, false, false},
+                          Case{32, true, false, false, true, true, false}, Case{7, false, true, true, true, false, false},
+                          Case{8, false, true, true, true, false, true}}) {
         SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs" + (c.lord ? ", the void lord" : "") + (c.warrior ? ", a warrior ready" : ""));
         double w = -1, hive = -1, lord = -1, warrior = -1;
         Player& p = ChefSouthWithAHive(&w, &hive);
@@ -1929,10 +1934,19 @@ TEST_F(BotRoad, AWarriorsRazeBurnsTheSouthsBeastsBeforeItsOgres)
             return false;
         };
         // Played until every burn the case asks for has been thrown, the beasts' first (what the
-        // raze's kept fire once left unburnt), within 2000 frames: an ogre or the lord the case
-        // keeps whole has had its chance while the beasts were burnt before it.
-        PlayBriefly(p, 2000, [&] { return beasts_burnt() && (!c.lord_burnt || lord_burnt()) && (!c.ogre_burnt || ogre_burnt()); });
-        EXPECT_TRUE(beasts_burnt()) << "a beast was not burnt\n" << Describe(p.cards());
+        // raze's kept fire once left unburnt), within 2000 frames: an ogre the case keeps whole
+        // has had its chance while the beasts were burnt before it.
+        // (A lord the case keeps whole is given the whole of it: he is the dearest of the strikers,
+        // so his turn comes after the beasts'.)
+        PlayBriefly(p, 2000, [&] {
+            return c.beasts_burnt && beasts_burnt() && (!c.lord || (c.lord_burnt && lord_burnt())) && (!c.ogre_burnt || ogre_burnt());
+        });
+        if (c.beasts_burnt) {
+            EXPECT_TRUE(beasts_burnt()) << "a beast was not burnt\n" << Describe(p.cards());
+        } else {
+            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "the king's fireballs were thrown\n" << Describe(p.cards());
+            for (const Card& b : beasts) EXPECT_TRUE(p.exists(b.id) && bot::road::BurningOn(p, b.id) == 0) << Describe(p.cards());
+        }
         if (c.lord) {
             EXPECT_EQ(lord_burnt(), c.lord_burnt) << Describe(p.cards());
         }
@@ -2051,5 +2065,46 @@ TEST_F(BotRoad, AWitchOfSmallBlowsWearsBothArmsDownBeforeTheKingsDay)
         EXPECT_TRUE(p.var(right, "stackable").truthy() && p.var(right, "currentHP").real() - 4 * bot::road::BurningOn(p, right) >= 1)
             << "the right arm at " << p.var(right, "currentHP").real() << " with " << bot::road::BurningOn(p, right) << " fireballs on it\n"
             << Describe(p.cards());
+    }
+}
+
+// Once the south's last hive has fallen the king comes that night, and his fight is the witch's
+// fire: the void lord (25 hit points, his shieldlings gone) is burnt only with the fireballs past
+// the seventeen it asks for of a witch of a blow of one. Seed 10's chef of day 27 (a blow of one)
+// made whole, with the south opened, no hive standing, and the void lord and the fireballs laid
+// beside her: seventeen are kept, twenty-four burn him.
+TEST_F(BotRoad, AfterTheLastHiveTheVoidLordTakesNoFireOfTheKingsFight)
+{
+    struct Case {
+        int fireballs;
+        bool burnt;
+    };
+    for (const Case& c : {Case{17, false}, Case{24, true}}) {
+        SCOPED_TRACE(std::to_string(c.fireballs) + " fireballs");
+        Player& p = Load("bot/boards/seed10_day27");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.global("currentWitch").text(), "chef");
+        ASSERT_TRUE(p.s().set_global("southExpansionsPerformed", knl::Value(1.0)).ok);
+        const double w = p.cards_of("cWitch").at(0).id;
+        ASSERT_TRUE(p.s().set_var(w, "currentHP", p.var(w, "hp")).ok);
+        double lord = -1;
+        bot::MakeCardBeside(p, "cVoidBoss", w, &lord);
+        if (HasFatalFailure()) return;
+        LayBeside(p, w, "cFireball", c.fireballs);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
+        ASSERT_EQ(p.count_of("cVoidHive"), 0);
+        ASSERT_EQ(p.count_of("cVoidShieldling"), 0);
+        ASSERT_FALSE(bot::road::NightFells(p)) << "one striker does not fell a whole witch";
+        const double full = p.var(lord, "currentHP").real();
+        PlayBriefly(p, 1500);
+        if (c.burnt) {
+            EXPECT_TRUE(!p.exists(lord) || bot::road::BurningOn(p, lord) > 0 || p.var(lord, "currentHP").real() < full)
+                << "the lord was not burnt\n" << Describe(p.cards());
+        } else {
+            EXPECT_EQ(p.count_of("cFireball"), c.fireballs) << "the king's fireballs were thrown\n" << Describe(p.cards());
+            ASSERT_TRUE(p.exists(lord));
+            EXPECT_EQ(p.var(lord, "currentHP").real(), full) << Describe(p.cards());
+        }
     }
 }
