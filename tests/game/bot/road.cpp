@@ -2506,6 +2506,23 @@ double BottomOf(Player& p, double id)
 
 namespace {
 
+// The card lying on the familiar where the familiar lies at the bottom of its stack, out of any
+// slot and with no craft running on it: a card come down on it, no work of its; -1 where none
+// does. A fireball came down on seed 2's fated familiar between days 100 and 110 and lay there to
+// day 160: the familiar was never idle on top, so the soul trainer never turned it back, and the
+// chef met four hives with no warrior for thirty days while their ogres wore her down each night.
+double lying_on(Player& p, const Card& f)
+{
+    if (f.top == f.id || f.state != "placed" || p.var(f.id, "buildingSlotID").real() != -1) return -1;
+    double on = -1;
+    for (const Card& o : p.cards()) {
+        if (o.top != f.top) continue;
+        if (p.var(o.id, "timer").real() > 0) return -1;
+        if (p.var(o.id, "cardBelow").real() == f.id) on = o.id;
+    }
+    return on;
+}
+
 // Whether the card lies in the slot of a hive.
 bool in_a_hive(Player& p, double id)
 {
@@ -2745,13 +2762,22 @@ bool raze_with_warriors(Player& p, Hands& h)
     if (trainers[0].top != trainers[0].id) return false;
     if (slot_for_work(p, h, trainers[0])) return true;
     if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
-    double pick = -1;
+    // (A familiar with a card lying on it is bared first: carried to the trainer, the card would
+    // go with it.)
+    double pick = -1, on = -1;
     int rank = 1 << 20;
     for (const Card& f : p.cards()) {
-        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.state != "placed" || !idle_on_top(p, f)) continue;
+        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.state != "placed") continue;
+        const double lying = lying_on(p, f);
+        if (!idle_on_top(p, f) && lying < 0) continue;
         if (f.key == "cFamiliar" || f.key == "cFamiliarWarrior" || f.key == "cFamiliarPhoenix") continue;
         const int r = f.key == "cFamiliarFated" ? 0 : f.key == "cFamiliarEnvoy" ? 2 : 1;
-        if (r < rank) pick = f.id, rank = r;
+        if (r < rank) pick = f.id, rank = r, on = lying;
+    }
+    if (pick >= 0 && on >= 0) {
+        const std::string bare = "bare the familiar " + std::to_string(pick);
+        if (h.resting(bare)) return false;
+        return h.move(bare, [&] { return take_off(p, h, on) && p.card(pick).top == pick; });
     }
     const std::string what = "turn back " + std::to_string(pick);
     if (pick < 0 || h.resting(what)) return false;
