@@ -2721,8 +2721,13 @@ bool raze_with_warriors(Player& p, Hands& h)
     const std::vector<Card> camps = p.cards_of("cTrainingCamp");
     if (camps.empty()) return false;
     const Card camp = camps[0];
-    // A building works only in a village's slot: the camp is slotted first where a slot is free.
-    if (slot_for_work(p, h, camp)) return true;
+    // A building works only in a village's slot: the camp is slotted first where a slot is free,
+    // an alchemist giving up its own where none is. Seed 14's camp lay out of any slot from day
+    // 100, the forest village's held by the capri pen at its capri, a herbalist, the terrain
+    // recycler, the spell archive, the mana extractor and a quarry, the barrens village's by five
+    // alchemists and a quarry, and her plain familiar lay by untrained from day 130 to 176 while
+    // the hives' ogres struck her four times a night.
+    if (slot_for_work(p, h, camp, true)) return true;
     if (p.var(camp.id, "buildingSlotID").real() == -1) return false;
     const Card top = p.card(camp.top);
     bool working = false;
@@ -2760,7 +2765,7 @@ bool raze_with_warriors(Player& p, Hands& h)
     // making room for it under the cap first.
     if (trainers.empty()) return room_for_a_familiar(p, h);
     if (trainers[0].top != trainers[0].id) return false;
-    if (slot_for_work(p, h, trainers[0])) return true;
+    if (slot_for_work(p, h, trainers[0], true)) return true;
     if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
     // (A familiar with a card lying on it is bared first: carried to the trainer, the card would
     // go with it.)

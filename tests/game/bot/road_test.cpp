@@ -1646,9 +1646,11 @@ TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
 // with the plain familiar and a sword; with the fated one alone (a soul trainer laid by too, and
 // an alchemist taken out of the forest village for its slot); with the fated one alone and a
 // fireball dropped on it with the pointer (it lay so on seed 2's fated familiar from day 110, and
-// no warrior was trained while the hives' ogres wore the chef down to day 162): a warrior stands
-// in the hive's slot within the day (the sword given to it), the hive has taken its strikes and
-// the camp stands in a slot.
+// no warrior was trained while the hives' ogres wore the chef down to day 162); and with the
+// plain familiar and the camp out of any slot, the forest village's last free one given to a
+// second alchemist with the pointer (seed 14's camp lay so from day 100, the slots held by makers
+// and five alchemists, to day 176): a warrior stands in the hive's slot within the day (the sword
+// given to it), the hive has taken its strikes and the camp stands in a slot.
 TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
 {
     struct Case {
@@ -1656,10 +1658,12 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         bool plain;   // the plain familiar kept (else the fated one is turned back)
         bool sword;   // a sword laid by
         bool buried;  // a fireball lying on the fated familiar
+        bool full;    // the camp's village full of makers
     };
-    for (const Case& c : {Case{"a plain familiar and a sword", true, true, false},
-                          Case{"the fated familiar turned back", false, false, false},
-                          Case{"a fireball lying on the fated familiar", false, false, true}}) {
+    for (const Case& c : {Case{"a plain familiar and a sword", true, true, false, false},
+                          Case{"the fated familiar turned back", false, false, false, false},
+                          Case{"a fireball lying on the fated familiar", false, false, true, false},
+                          Case{"the camp's village full", true, false, false, true}}) {
         SCOPED_TRACE(c.name);
         double w = -1, hive = -1, camp = -1, trainer = -1;
         Player& p = ChefSouthWithAHive(&w, &hive);
@@ -1672,6 +1676,35 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
             p.call("instance_destroy", {knl::Value(p.cards_of("cAlchemist").at(0).id)});
             bot::MakeCardBeside(p, "cSoulTrainer", w, &trainer);
             if (HasFatalFailure()) return;
+        }
+        if (c.full) {
+            // A second alchemist carried into the forest village's last free slot, beside the
+            // first, the extractor and the herbalist.
+            const double first = p.cards_of("cAlchemist").at(0).id;
+            const double held = p.var(first, "buildingSlotID").real();
+            ASSERT_GE(held, 0) << "the alchemist stands in no village's slot";
+            const double village = p.var(held, "originVillage").real();
+            double slot = -1;
+            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+            }
+            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+            const Card at = p.card(w);
+            double x = 0, y = 0;
+            p.into_view(at.x, at.y);
+            ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
+            p.call("create_card", {knl::Value("cAlchemist"), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+            double second = -1;
+            for (const Card& a : p.cards_of("cAlchemist"))
+                if (a.id != first) second = a.id;
+            ASSERT_GE(second, 0) << Describe(p.cards());
+            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.carry_to(second, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(30);
+            ASSERT_EQ(p.var(second, "buildingSlotID").real(), slot) << Describe(p.cards());
+            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in a slot already";
         }
         const Card at = p.card(w);
         for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
