@@ -2530,6 +2530,23 @@ double BottomOf(Player& p, double id)
 
 namespace {
 
+// The card lying on the familiar where the familiar lies at the bottom of its stack, out of any
+// slot and with no craft running on it: a card come down on it, no work of its; -1 where none
+// does. A fireball came down on seed 2's fated familiar between days 100 and 110 and lay there to
+// day 160: the familiar was never idle on top, so the soul trainer never turned it back, and the
+// chef met four hives with no warrior for thirty days while their ogres wore her down each night.
+double lying_on(Player& p, const Card& f)
+{
+    if (f.top == f.id || f.state != "placed" || p.var(f.id, "buildingSlotID").real() != -1) return -1;
+    double on = -1;
+    for (const Card& o : p.cards()) {
+        if (o.top != f.top) continue;
+        if (p.var(o.id, "timer").real() > 0) return -1;
+        if (p.var(o.id, "cardBelow").real() == f.id) on = o.id;
+    }
+    return on;
+}
+
 // Whether the card lies in the slot of a hive.
 bool in_a_hive(Player& p, double id)
 {
@@ -2728,8 +2745,13 @@ bool raze_with_warriors(Player& p, Hands& h)
     const std::vector<Card> camps = p.cards_of("cTrainingCamp");
     if (camps.empty()) return false;
     const Card camp = camps[0];
-    // A building works only in a village's slot: the camp is slotted first where a slot is free.
-    if (slot_for_work(p, h, camp)) return true;
+    // A building works only in a village's slot: the camp is slotted first where a slot is free,
+    // an alchemist giving up its own where none is. Seed 14's camp lay out of any slot from day
+    // 100, the forest village's held by the capri pen at its capri, a herbalist, the terrain
+    // recycler, the spell archive, the mana extractor and a quarry, the barrens village's by five
+    // alchemists and a quarry, and her plain familiar lay by untrained from day 130 to 176 while
+    // the hives' ogres struck her four times a night.
+    if (slot_for_work(p, h, camp, true)) return true;
     if (p.var(camp.id, "buildingSlotID").real() == -1) return false;
     const Card top = p.card(camp.top);
     bool working = false;
@@ -2767,15 +2789,24 @@ bool raze_with_warriors(Player& p, Hands& h)
     // making room for it under the cap first.
     if (trainers.empty()) return room_for_a_familiar(p, h);
     if (trainers[0].top != trainers[0].id) return false;
-    if (slot_for_work(p, h, trainers[0])) return true;
+    if (slot_for_work(p, h, trainers[0], true)) return true;
     if (p.var(trainers[0].id, "buildingSlotID").real() == -1) return false;
-    double pick = -1;
+    // (A familiar with a card lying on it is bared first: carried to the trainer, the card would
+    // go with it.)
+    double pick = -1, on = -1;
     int rank = 1 << 20;
     for (const Card& f : p.cards()) {
-        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.state != "placed" || !idle_on_top(p, f)) continue;
+        if (f.type != "Witch" || f.key.rfind("cFamiliar", 0) != 0 || f.state != "placed") continue;
+        const double lying = lying_on(p, f);
+        if (!idle_on_top(p, f) && lying < 0) continue;
         if (f.key == "cFamiliar" || f.key == "cFamiliarWarrior" || f.key == "cFamiliarPhoenix") continue;
         const int r = f.key == "cFamiliarFated" ? 0 : f.key == "cFamiliarEnvoy" ? 2 : 1;
-        if (r < rank) pick = f.id, rank = r;
+        if (r < rank) pick = f.id, rank = r, on = lying;
+    }
+    if (pick >= 0 && on >= 0) {
+        const std::string bare = "bare the familiar " + std::to_string(pick);
+        if (h.resting(bare)) return false;
+        return h.move(bare, [&] { return take_off(p, h, on) && p.card(pick).top == pick; });
     }
     const std::string what = "turn back " + std::to_string(pick);
     if (pick < 0 || h.resting(what)) return false;

@@ -1643,34 +1643,85 @@ TEST_F(BotRoad, TheLastHivesWaitEndsWhenItGainsNothing)
 // its ogre is burnt. Seed 10's chef board of day 27 (the witch, a plain and a fated familiar)
 // with the south opened and a hive, a training camp, two mana and two dozen fireballs laid beside
 // her (a last hive waits for the seventeen of the king's fight at her blow of one, KingsReady):
-// with the plain familiar and a sword, and with the fated one alone (a soul trainer laid by too, and an
-// alchemist taken out of the forest village for its slot), a warrior
-// stands in the hive's slot within the day (the sword given to it) and the hive has taken its
-// strikes.
+// with the plain familiar and a sword; with the fated one alone (a soul trainer laid by too, and
+// an alchemist taken out of the forest village for its slot); with the fated one alone and a
+// fireball dropped on it with the pointer (it lay so on seed 2's fated familiar from day 110, and
+// no warrior was trained while the hives' ogres wore the chef down to day 162); and with the
+// plain familiar and the camp out of any slot, the forest village's last free one given to a
+// second alchemist with the pointer (seed 14's camp lay so from day 100, the slots held by makers
+// and five alchemists, to day 176): a warrior stands in the hive's slot within the day (the sword
+// given to it), the hive has taken its strikes and the camp stands in a slot.
 TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
 {
-    for (const bool plain : {true, false}) {
-        SCOPED_TRACE(plain ? "a plain familiar" : "the fated familiar turned back");
+    struct Case {
+        const char* name;
+        bool plain;   // the plain familiar kept (else the fated one is turned back)
+        bool sword;   // a sword laid by
+        bool buried;  // a fireball lying on the fated familiar
+        bool full;    // the camp's village full of makers
+    };
+    for (const Case& c : {Case{"a plain familiar and a sword", true, true, false, false},
+                          Case{"the fated familiar turned back", false, false, false, false},
+                          Case{"a fireball lying on the fated familiar", false, false, true, false},
+                          Case{"the camp's village full", true, false, false, true}}) {
+        SCOPED_TRACE(c.name);
         double w = -1, hive = -1, camp = -1, trainer = -1;
         Player& p = ChefSouthWithAHive(&w, &hive);
         if (HasFatalFailure()) return;
         bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
         if (HasFatalFailure()) return;
-        if (!plain) {
+        if (!c.plain) {
             p.call("instance_destroy", {knl::Value(p.cards_of("cFamiliar").at(0).id)});
             // The village's one free slot takes the camp; an alchemist makes way for the trainer.
             p.call("instance_destroy", {knl::Value(p.cards_of("cAlchemist").at(0).id)});
             bot::MakeCardBeside(p, "cSoulTrainer", w, &trainer);
             if (HasFatalFailure()) return;
         }
+        if (c.full) {
+            // A second alchemist carried into the forest village's last free slot, beside the
+            // first, the extractor and the herbalist.
+            const double first = p.cards_of("cAlchemist").at(0).id;
+            const double held = p.var(first, "buildingSlotID").real();
+            ASSERT_GE(held, 0) << "the alchemist stands in no village's slot";
+            const double village = p.var(held, "originVillage").real();
+            double slot = -1;
+            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+            }
+            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+            const Card at = p.card(w);
+            double x = 0, y = 0;
+            p.into_view(at.x, at.y);
+            ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
+            p.call("create_card", {knl::Value("cAlchemist"), knl::Value(x), knl::Value(y), knl::Value(false)});
+            p.s().step(30);
+            double second = -1;
+            for (const Card& a : p.cards_of("cAlchemist"))
+                if (a.id != first) second = a.id;
+            ASSERT_GE(second, 0) << Describe(p.cards());
+            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.carry_to(second, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(30);
+            ASSERT_EQ(p.var(second, "buildingSlotID").real(), slot) << Describe(p.cards());
+            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in a slot already";
+        }
         const Card at = p.card(w);
         for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
         for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
-        // A sword for the warrior with the plain familiar: one more to each of its strikes.
-        if (plain) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
+        // A sword for the warrior: one more to each of its strikes.
+        if (c.sword) p.call("create_card", {knl::Value("cSword"), knl::Value(at.x), knl::Value(at.y + 350), knl::Value(false)});
         p.s().step(30);
-        ASSERT_EQ(p.count_of("cFamiliar"), plain ? 1 : 0);
+        ASSERT_EQ(p.count_of("cFamiliar"), c.plain ? 1 : 0);
         ASSERT_EQ(p.count_of("cFamiliarFated"), 1);
+        if (c.buried) {
+            // A fireball of the pile dropped on the fated familiar with the pointer.
+            const double fated = p.cards_of("cFamiliarFated").at(0).id;
+            const double ball = p.cards_of("cFireball").at(0).id;
+            ASSERT_TRUE(p.drop_onto(ball, fated)) << Describe(p.cards());
+            p.s().step(30);
+            ASSERT_NE(p.card(fated).top, fated) << "nothing lies on the fated familiar";
+        }
         const double full = p.var(hive, "currentHP").real();
         // The day's clock set back to dawn: the slot's ogre is burnt for a warrior only with the
         // light left for two of its strikes (the slot is bred anew at nightfall).
@@ -1681,16 +1732,18 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
             if (!p.exists(hive)) return true;
             const std::vector<Card> trained = p.cards_of("cFamiliarWarrior");
             return trained.size() == 1 && p.var(trained[0].id, "buildingSlotID").real() != -1 &&
-                   p.var(hive, "currentHP").real() < full && (!plain || p.var(trained[0].id, "attackBonus").real() >= 1);
+                   p.var(hive, "currentHP").real() < full && (!c.sword || p.var(trained[0].id, "attackBonus").real() >= 1);
         });
         ASSERT_TRUE(p.exists(hive));
         const std::vector<Card> warriors = p.cards_of("cFamiliarWarrior");
         ASSERT_EQ(warriors.size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
-        EXPECT_EQ(p.count_of("cFamiliarFated"), plain ? 1 : 0) << "the familiar turned back was not the fated one";
+        EXPECT_EQ(p.count_of("cFamiliarFated"), c.plain ? 1 : 0) << "the familiar turned back was not the fated one";
         EXPECT_LT(p.var(hive, "currentHP").real(), full) << "the hive took no strike\n" << Describe(p.cards());
         EXPECT_NE(p.var(warriors[0].id, "buildingSlotID").real(), -1) << "the warrior is not in the hive's slot\n" << Describe(p.cards());
         EXPECT_EQ(p.var(w, "buildingSlotID").real(), -1) << "the witch went into a slot";
-        EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), plain ? 1 : 0) << "the sword " << (plain ? "was not given" : "came from nowhere");
+        EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), c.sword ? 1 : 0) << "the sword " << (c.sword ? "was not given" : "came from nowhere");
+        ASSERT_TRUE(p.exists(camp)) << "the camp was sold";
+        EXPECT_NE(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
     }
 }
 
