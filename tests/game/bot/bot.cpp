@@ -2616,6 +2616,8 @@ bool Bot::prepare_village()
 bool Bot::assemble_blueprints(bool road_only)
 {
     if (!daylight_left(300)) return false;
+    // The early move made for the chest alone lays on no road's building's materials.
+    const bool road_waits = road_only && expand::RoadWorkWaits(m_p);
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     const bool heal_known = in_the_spellbook("cHealBlueprint");
@@ -2626,7 +2628,7 @@ bool Bot::assemble_blueprints(bool road_only)
         const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
         if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
         const bool chest_due = r.product == "cStorageChest" && road::ChestDue(m_p);
-        if (road_only && (quest || !(k_road_raised.count(r.product) || chest_due))) continue;
+        if (road_only && (quest || !((k_road_raised.count(r.product) && road_waits) || chest_due))) continue;
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
