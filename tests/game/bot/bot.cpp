@@ -618,8 +618,9 @@ private:
     // A blueprint the bot is done with is sold: the small board fills with them as spells are
     // bought, until a card put apart (the witch off an enemy) finds no free spot.
     bool sell_idle_blueprints();
-    // With `road_only`, the road's buildings alone (k_road_raised), for the early move that lays
-    // their materials on before the witch's other work and the day's tidying.
+    // With `road_only`, the road's buildings alone (k_road_raised) and a storage chest that
+    // road::ChestDue asks for, for the early move that lays their materials on before the witch's
+    // other work and the day's tidying.
     bool assemble_blueprints(bool road_only = false);
     bool slot_buildings();
     bool make_mana();
@@ -2385,6 +2386,11 @@ bool Bot::put_the_witch_to_work()
     // unmended. Seed 6's chef of day 40 (a faerie fighter and a voidling striking nightly, no
     // reagent on the board) lay on an alchemist's raising while the terrain recycler's
     // blueprint held its three crystals, and fell on day 42.
+    // A storage chest the board's surplus asks for (road::ChestDue) is raised before an
+    // exploration, which holds her to nightfall: its raising is a short one, and each day it waits
+    // the sales' and finds' stardrops pile up beyond the chests.
+    if (road::ChestDue(m_p))
+        std::stable_partition(jobs.begin(), jobs.end(), [](const auto& j) { return j.second == "raise cStorageChest"; });
     if (hurt_for_the_makers())
         std::stable_partition(jobs.begin(), jobs.end(), [](const auto& j) { return heals::RaisesAHealsMaker(j.second); });
     // While the finds bring the next widening nearer, the witch takes up no long work in the hours
@@ -2610,6 +2616,8 @@ bool Bot::prepare_village()
 bool Bot::assemble_blueprints(bool road_only)
 {
     if (!daylight_left(300)) return false;
+    // The early move made for the chest alone lays on no road's building's materials.
+    const bool road_waits = road_only && expand::RoadWorkWaits(m_p);
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     const bool heal_known = in_the_spellbook("cHealBlueprint");
@@ -2619,7 +2627,8 @@ bool Bot::assemble_blueprints(bool road_only)
         // carried onto them (they need no worker).
         const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
         if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
-        if (road_only && (quest || !k_road_raised.count(r.product))) continue;
+        const bool chest_due = r.product == "cStorageChest" && road::ChestDue(m_p);
+        if (road_only && (quest || !((k_road_raised.count(r.product) && road_waits) || chest_due))) continue;
         // Familiars are counted whether summoned or still in their portal.
         const bool familiar = r.product == "cSummonFamiliar";
         if (familiar && familiars_wanted() <= familiar_count()) continue;
@@ -2654,6 +2663,13 @@ bool Bot::assemble_blueprints(bool road_only)
         if (quest && std::all_of(r.inputs.begin() + 1, r.inputs.end(), [](const std::string& k) { return k == "cStardrop"; }) &&
             loose_count("cStardrop") >= int(r.inputs.size()) - 1 + k_stardrops_kept_loose)
             rank = std::max(rank, 100);
+        // A storage chest wanted for the board's surplus goes before the road's buildings: its
+        // three crystals put sixty stardrops away. Ranked with the rest, it came last of the
+        // blueprints, which the phoenix witch's rounds seldom reached in daylight (the phoenix's
+        // fights, treats and flames first): seed 19's board of day 40 held 72 stardrops loose
+        // beside two chests, one of them holding a single silversage, the chest wanted and its
+        // blueprint lying free, and built none in four days, its loose stardrops rising to 81.
+        if (chest_due) rank = std::max(rank, 100);
         // The first voidling falls only to the witch with help: the familiars take the mana first.
         if (familiar) rank = 1000;
         // The chaos witch's fireball costs a skull, a mana and a hit point of hers: it is made
@@ -3674,7 +3690,7 @@ void Bot::play_days(uint64_t start, uint64_t frame_limit)
         {
             Quiet quiet;
             m_round_day = d;
-            const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || midroad::BringVillagesOffTheWalls(m_p, m_hands) || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heals::LayInReagents(m_p, m_hands) || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || (expand::RoadWorkWaits(m_p) && assemble_blueprints(true)) || put_the_witch_to_work() ||
+            const bool acted = (m_p.count_of("cSummonVoid") > 0 && (fast_clock() || sell_rifts())) || keep_the_witch_off_quests() || break_off_exploring() || rescue_fighters() || clear_enemies() || free_familiars() || open_packs() || fast_clock() || midroad::BringVillagesOffTheWalls(m_p, m_hands) || road::BurnForTheWarriors(m_p, m_hands) || road::FreeTheWitch(m_p, m_hands) || road::ClearIdleBuildings(m_p, m_hands) || road::SettleHeals(m_p, m_hands) || road::TrimBlueprints(m_p, m_hands) || heals::Moves(m_p, m_hands) || phoenix::Treat(m_p, m_hands) || heal() || heals::LayInReagents(m_p, m_hands) || heal_familiar() || phoenix::Moves(m_p, m_hands) || harvest_herbalists() || road::BuyTheAncientBlueprint(m_p, m_hands) || road::DismissTheJudge(m_p, m_hands) || road::BurnTheHerald(m_p, m_hands) || road::BurnTheSouth(m_p, m_hands) || road::RazeHives(m_p, m_hands) || road::FightTheKing(m_p, m_hands) || befriend() || defend() || open_the_gateway() || arm_familiar() || familiar_strike() || road::FreeTheStuckWitch(m_p, m_hands) || strike() || ((midroad::SpellDue(m_p) || phoenix::SpellDue(m_p)) && buy_spell()) || expand::FillTheChest(m_p, m_hands) || explore_ahead() || ((expand::RoadWorkWaits(m_p) || road::ChestDue(m_p)) && assemble_blueprints(true)) || put_the_witch_to_work() ||
                                prepare_village() || tidy() || road::LiftBlueprints(m_p, m_hands) || midroad::LiftQuests(m_p, m_hands) || road::FreeTheHubsMaterials(m_p, m_hands) || road::ClearSlottedBuildings(m_p, m_hands) || road::SellBlueprintPiles(m_p, m_hands) || road::SellMixedPiles(m_p, m_hands) || road::SellPotionsLate(m_p, m_hands) || road::FillTheFortuneChest(m_p, m_hands) || midroad::GatherPiles(m_p, m_hands) || road::SellSurplus(m_p, m_hands) || road::StoreSurplus(m_p, m_hands) || midroad::SortMixedPiles(m_p, m_hands) || sell_idle_blueprints() || road::SellLearnedBlueprints(m_p, m_hands) || midroad::FreeTheExploreCard(m_p, m_hands) || midroad::FreshExploreCard(m_p, m_hands) || midroad::SeatTheRoad(m_p, m_hands) || midroad::UnburyMaterials(m_p, m_hands) || (!heals::RecyclerKeepsItsSlot(m_p) && road::MakeRoom(m_p, m_hands)) || slot_buildings() || make_mana() || assemble_blueprints() || road::BuyTheRoadsGoods(m_p, m_hands) || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             m_round_day = -1;

@@ -2168,6 +2168,12 @@ int Wanted(Player& p, const std::string& product)
     return 0;
 }
 
+bool ChestDue(Player& p)
+{
+    if (Wanted(p, "cStorageChest") <= p.count_of("cStorageChest")) return false;
+    return p.count_of("cStorageChestBlueprint") > 0 || InBook(p, "cStorageChestBlueprint");
+}
+
 bool HoldsFire(Player& p)
 {
     if (king_come(p)) return true;  // the king's fight throws them (BurnTheSouth)

@@ -350,6 +350,11 @@ bool BuildsLate(scenario_player::Player& p, const std::string& product);
 // hearts.
 int Wanted(scenario_player::Player& p, const std::string& product);
 
+// Whether a storage chest is wanted for a surplus the board holds with no chest to take it (Wanted
+// asks for one more than stand) and its blueprint lies on the board or in the book: the chest is
+// then raised among the day's first moves, before the witch's other work and the tidying of piles.
+bool ChestDue(scenario_player::Player& p);
+
 // Whether the enemy strikes the witch tonight, as the night counts its blows: any enemy with an
 // attack that is not frozen, nor white (the empire's sentinels at peace), nor a beaten arm of the
 // void king's, and not about to fall to the fireballs burning on it. An enemy that takes no card

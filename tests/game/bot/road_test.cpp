@@ -1207,6 +1207,61 @@ TEST_F(BotRoad, StardropsThatCameDownOnAnotherCardGoIntoTheStorageChest)
     EXPECT_LT(left, 0) << "stardrops on " << (left < 0 ? std::string() : p.card(left).key) << "\n" << Describe(p.cards());
 }
 
+// Seed 19's board of day 60 (the phoenix witch) with its one storage chest filled with sixty
+// stardrops by the pointer and sixty more made loose beside the witch: the chest's blueprint lies
+// free and three crystals with it, so a second chest is what the board's surplus asks for. Ranked
+// last of the blueprints, it waited behind the phoenix's rounds (seed 19's own board of day 40
+// held 72 loose stardrops beside its two chests for four days with the chest wanted); played on
+// for two days, the second chest stands and holds some of the loose stardrops.
+TEST_F(BotRoad, AStorageChestTheSurplusAsksForIsRaisedBeforeTheDaysOtherWork)
+{
+    Player& p = Load("bot/boards/seed19_day60");
+    if (HasFatalFailure()) return;
+    const std::vector<Card> chests = p.cards_of("cStorageChest");
+    ASSERT_EQ(chests.size(), 1u);
+    ASSERT_EQ(p.count_of("cStorageChestBlueprint"), 1);
+    const double chest = chests[0].id;
+    const std::vector<Card> witch = p.cards_of("cWitch");
+    ASSERT_EQ(witch.size(), 1u);
+    // Two piles of thirty made beside the chest, each let go on it with the pointer.
+    for (int i = 0; i < 2; ++i) {
+        const int before = p.count_of("cStardrop");
+        bot::MakePileBeside(p, "cStardrop", 30, chest, 4);
+        if (HasFatalFailure()) return;
+        double pile = -1;
+        for (const Card& c : p.cards_of("cStardrop"))
+            if (c.state == "placed" && c.top != c.id && p.card(c.top).key == "cStardrop") {
+                int n = 0;
+                for (const Card& o : p.cards()) n += o.top == c.top;
+                if (n == 30) pile = c.id;
+            }
+        ASSERT_GE(pile, 0) << Describe(p.cards());
+        p.into_view(p.card(chest).x, p.card(chest).y);
+        p.drop_onto(pile, chest);
+        p.s().step(30);
+        ASSERT_LT(p.count_of("cStardrop"), before + 30) << "the pile did not go into the chest";
+    }
+    // Full past the room of ten more that a chest is given stardrops with.
+    ASSERT_GT(p.var(chest, "storageChestContainsCount").to_int(), 50);
+    ASSERT_EQ(p.var(chest, "storageChestContainsCountMax").to_int(), 60);
+    for (int i = 0; i < 2; ++i) {
+        bot::MakePileBeside(p, "cStardrop", 30, witch[0].id, 4);
+        if (HasFatalFailure()) return;
+    }
+    const int loose = p.count_of("cStardrop");
+    ASSERT_GE(loose, 60);
+    ASSERT_TRUE(bot::road::ChestDue(p)) << "the board holds the fault's set-up";
+    const int day = p.global("currentDay").to_int();
+    const bot::Result r = PlayTo(p, 105, day + 2, 12000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    ASSERT_EQ(p.count_of("cStorageChest"), 2) << Describe(p.cards());
+    int stored = 0;
+    for (const Card& c : p.cards_of("cStorageChest"))
+        if (c.id != chest && p.var(c.id, "storageChestContains").text() == "cStardrop") stored += p.var(c.id, "storageChestContainsCount").to_int();
+    EXPECT_GT(stored, 0) << "the new chest took no stardrop";
+    EXPECT_LT(p.count_of("cStardrop"), loose) << Describe(p.cards());
+}
+
 // The Ancient Waypoint's board of a long run (day 86, its waypoint built but not slotted, the
 // village full): played on by the bot for two days, the waypoint stands in the bottle village and
 // calls the herald, the fated judge the night also brings is sent onto an enemy until it is gone
