@@ -1745,12 +1745,8 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
                 if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
             }
             ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
-            const Card at = p.card(w);
-            double x = 0, y = 0;
-            p.into_view(at.x, at.y);
-            ASSERT_TRUE(p.free_spot(at.x, at.y, &x, &y));
-            p.call("create_card", {knl::Value("cAlchemist"), knl::Value(x), knl::Value(y), knl::Value(false)});
-            p.s().step(30);
+            bot::MakePileBeside(p, "cAlchemist", 1, w);
+            if (HasFatalFailure()) return;
             double second = -1;
             for (const Card& a : p.cards_of("cAlchemist"))
                 if (a.id != first) second = a.id;
