@@ -900,16 +900,20 @@ bool column_meets_wall(Frame& f, const Value& height)
     return collision_rectangle(left, top, right, bottom, k_wall, true, true) != noone.number;
 }
 
-// Whether the village raised by `by` still lies clear of the board's walls and on the playable
-// space, where its own push-back leaves it.
+// Whether the village can be raised by `by` without coming onto a wall it lies clear of now or
+// off the playable space it lies on now: raised so, its own push-back would throw it back toward
+// the board's middle. (A village already on a wall, say beyond the top one as a save may catch
+// it, or against a side wall, is raised as before.)
 bool village_can_rise(Frame& f, const Value& village, const Value& by)
 {
-    bool clear = true;
+    bool can = true;
     With(village, [&] {
-        const Value at_x = f[x], at_y = f[y] - by;
-        clear = meets(at_x, at_y, k_playable_space) && !meets(at_x, at_y, k_wall);
+        const Value at_x = f[x], at_y = f[y], to_y = f[y] - by;
+        const bool onto_wall = !meets(at_x, at_y, k_wall) && meets(at_x, to_y, k_wall);
+        const bool off_space = meets(at_x, at_y, k_playable_space) && !meets(at_x, to_y, k_playable_space);
+        can = !onto_wall && !off_space;
     });
-    return clear;
+    return can;
 }
 
 // The top card of a slotted stack that cannot stand in its slot leaps off onto the board, where it
