@@ -492,12 +492,13 @@ TEST(BoardRoundTrip, AStackSavedWithItsLowerCardInTheWallComesBackWhole)
 }
 
 // A village whose building holds a stack of 29 stardrops, taller than the board below the
-// building's slot: the stack's wall check pushes the village up whenever the stack meets the
-// bottom wall, and the village's own push-back brings it down again, so the player bot's save
+// building's slot: the stack's wall check pushed the village up whenever the stack met the
+// bottom wall, and the village's own push-back brought it down again, so the player bot's save
 // (seed 16, day 40) caught the village beyond the top wall. The board loads as it was saved: the
-// restore left the village to that push-back (it had put the village back itself, and its
+// restore leaves the village to that push-back (it had put the village back itself, and its
 // building and the whole stack moved 200 down within the load). Play then brings the village
-// back onto the board, its stack still whole.
+// back onto the board; once it stands against the top wall the stack sheds the stardrops that do
+// not fit below the slot, which come down loose, and the rest stays whole on the building.
 TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWasSaved)
 {
     using saved_board::SavedCard;
@@ -530,12 +531,29 @@ TEST(BoardRoundTrip, AVillagePushedBeyondTheTopWallByItsTallStackLoadsWhereItWas
     EXPECT_GE(p.var(village, "bbox_top").real(), top_wall) << "the village stays beyond the top wall";
     EXPECT_EQ(p.var(p.var(building, "buildingSlotID").real(), "originVillage").real(), village)
         << "the building left its slot";
-    std::vector<scenario_player::Card> stack = p.cards_of("cStardrop");
-    ASSERT_EQ(stack.size(), size_t(stardrops));
-    std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
-    EXPECT_EQ(p.var(stack[0].id, "cardBelow").real(), building) << scenario_player::Describe(stack);
-    for (size_t i = 1; i < stack.size(); ++i)
-        EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << "the stack came apart";
+    // Each stardrop lies on the one below it in the building's stack, or has left the stack and
+    // lies on no card.
+    const auto stack_whole = [&] {
+        std::vector<scenario_player::Card> all = p.cards_of("cStardrop");
+        ASSERT_EQ(all.size(), size_t(stardrops));
+        std::vector<scenario_player::Card> stack;
+        for (const auto& c : all)
+            if (p.var(c.id, "cardBelow").real() == -4) EXPECT_NE(c.state, "stacked");
+            else stack.push_back(c);
+        ASSERT_GE(stack.size(), size_t(stardrops - 3)) << "more stardrops left the stack than would not fit";
+        std::sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+        EXPECT_EQ(p.var(stack[0].id, "cardBelow").real(), building) << scenario_player::Describe(all);
+        for (size_t i = 1; i < stack.size(); ++i)
+            EXPECT_EQ(p.var(stack[i].id, "cardBelow").real(), stack[i - 1].id) << "the stack came apart";
+    };
+    stack_whole();
+    if (HasFatalFailure()) return;
+    p.s().step(300);
+    stack_whole();
+    EXPECT_GE(p.var(village, "bbox_top").real(), top_wall) << "the village is not back on the board";
+    EXPECT_EQ(p.var(p.var(building, "buildingSlotID").real(), "originVillage").real(), village)
+        << "the building left its slot";
+    EXPECT_FALSE(p.var(building, "collidingWithWall").truthy()) << "the stack still reaches the bottom wall";
 }
 
 // The player bot's board of seed 2, day 32 (tests/game/village_on_its_own_building): a Forest

@@ -327,7 +327,11 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
             for (int j = -ring; j <= ring; ++j) {
                 if (std::max(std::abs(i), std::abs(j)) != ring) continue;
                 const double x = near_x + i * w * 0.75, y = near_y + j * h * 0.75;
-                if (x < left || x > right || y < top || y > bottom) continue;
+                // The whole stack stands inside the walls: the game keeps a carried stack whose
+                // cards would reach past the bottom wall clear of it, and the stack comes down
+                // elsewhere, over whatever lies there (on seed 8's board of day 100, a faerie
+                // city's slot).
+                if (x < left || x > right || y < top || y + below > bottom) continue;
                 const scenario::WindowPoint wp = m_s.board_to_window(x, y);
                 if (!wp.ok || wp.x < k_window_left || wp.x > k_window_right || wp.y < k_window_top ||
                     wp.y > k_window_bottom)

@@ -925,6 +925,43 @@ bool column_meets_wall(Frame& f, const Value& height)
     return collision_rectangle(left, top, right, bottom, k_wall, true, true) != noone.number;
 }
 
+// Whether the village can be raised by `by` without coming onto a wall it lies clear of now or
+// off the playable space it lies on now: raised so, its own push-back would throw it back toward
+// the board's middle. (A village already on a wall, say beyond the top one as a save may catch
+// it, or against a side wall, is raised as before.)
+bool village_can_rise(Frame& f, const Value& village, const Value& by)
+{
+    bool can = true;
+    With(village, [&] {
+        const Value at_x = f[x], at_y = f[y], to_y = f[y] - by;
+        const bool onto_wall = !meets(at_x, at_y, k_wall) && meets(at_x, to_y, k_wall);
+        const bool off_space = meets(at_x, at_y, k_playable_space) && !meets(at_x, to_y, k_playable_space);
+        can = !onto_wall && !off_space;
+    });
+    return can;
+}
+
+// The top card of a slotted stack that cannot stand in its slot leaps off onto the board, where it
+// comes down alone; the card under it is the stack's top from now on. A stack of thirty in a
+// village's slot reaches past the bottom wall from the highest place the village can have: pushed
+// back from the wall every frame and pulled back by its slot, its cards never came to rest, and no
+// press could take them (every card had moved by the time its own step asked about the pointer).
+void shed_top(Frame& f, const Value& stack, const Value& top)
+{
+    if (!exists(top) || top == own_id(f)) return;
+    const Value below = top[cardBelow];
+    if (!exists(below)) return;
+    const int n = length(stack);
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (exists(card) && card != top && card[cardTop] == top) card[cardTop] = below;
+    }
+    top[state] = "jump";
+    top[cardBelow] = noone.number;
+    top[buildingSlotID] = -1;
+    top[cardTop] = top;
+}
+
 // The stack wall check: the stack measured down from the card must not reach a wall, nor haze
 // unless it may stand there; a stack that does is pushed back by the top card's distance to the
 // playable space and a quarter of its height, each card by its own place in the room.
@@ -947,15 +984,23 @@ void stack_wall_check(Frame& f)
         if (exists(top)) {
             With(top, [&] { distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) / 4; });
         }
+        const Value slot = f[buildingSlotID];
+        const bool slotted = slot != -1 && exists(slot) && exists(slot[originVillage]);
+        // A stack in a slot makes room by raising its village; once the village stands against
+        // the board's top it can rise no further, and the stack sheds its top card instead.
+        const bool sheds = slotted && n > 1 && !village_can_rise(f, slot[originVillage], distance * 0.5);
         for (int i = 0; i < n; ++i) {
             const Value card = stack.at(i);
             if (!exists(card)) continue;
-            if (card[y] < f[room_height] * k_push_down_line) card[y] = card[y] + distance;
-            else card[y] = card[y] - distance;
+            if (!sheds) {
+                if (card[y] < f[room_height] * k_push_down_line) card[y] = card[y] + distance;
+                else card[y] = card[y] - distance;
+            }
             card[collidingWithWall] = true;
         }
-        const Value slot = f[buildingSlotID];
-        if (slot != -1 && exists(slot) && exists(slot[originVillage])) {
+        if (sheds) {
+            shed_top(f, stack, top);
+        } else if (slotted) {
             const Value village = slot[originVillage];
             village[y] = village[y] - distance * 0.5;
         }

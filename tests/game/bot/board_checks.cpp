@@ -28,7 +28,14 @@ bool is_nan_number(const scenario::Answer& a) { return a.ok && a.value.is_number
 struct Link {
     std::string key;
     double below = -1;
+    double x = 0, y = 0;
 };
+
+// How far a stacked card may lie from its place under the card below (that card's place and the
+// stack's spacing) when the bot looks at the board between its moves: a stack just dropped or
+// carried with its village closes most of its gap in a few frames; one strung out across the
+// board never comes to rest.
+constexpr double k_stack_reach = 300;
 
 // What each slot holds, by what can be told apart across a load (ids are new after it): the held
 // card's key, the slot's number and the key of the village or city that owns the slot. (Cards
@@ -84,6 +91,8 @@ std::string BoardFaults(Player& p)
         links[id] = l;
         if (l.key == "cVoidShieldling") ++shieldlings;
         const double x = p.var(id, "x").real(), y = p.var(id, "y").real();
+        links[id].x = x;
+        links[id].y = y;
         if (std::isnan(x) || std::isnan(y)) {
             out << l.key << " #" << id << " stands at NaN (" << x << ", " << y << ")\n";
         } else if (x < 0 || y < 0 || x > room_w || y > room_h) {
@@ -119,6 +128,17 @@ std::string BoardFaults(Player& p)
             }
             at = it->second.below;
         }
+    }
+    // Stacks at rest: each stacked card within reach of its place below the card it lies on (on a
+    // void king's stack or in a collapsed village the place lies further down or up, by less).
+    for (const auto& [id, l] : links) {
+        if (l.below < 0 || l.below == id || links.count(l.below) == 0) continue;
+        const Link& b = links[l.below];
+        const double place_y = b.y + p.var(id, "cardStackY").real();
+        const double off = std::hypot(l.x - b.x, l.y - place_y);
+        if (off > k_stack_reach)
+            out << l.key << " #" << id << " lies " << off << " from its place on #" << l.below << " (" << b.key << ") at ("
+                << b.x << ", " << place_y << "): the stack is strung out\n";
     }
     for (const auto& [below, ids] : above) {
         if (ids.size() < 2) continue;

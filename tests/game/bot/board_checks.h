@@ -10,7 +10,8 @@
 namespace bot {
 
 // The chain and place checks, read from the live board: no card names itself or a card above it
-// as its card below, no two cards lie on one card, every card lies inside the room, no card's
+// as its card below, no two cards lie on one card, every stacked card lies near its place under
+// the card below (no stack strung out across the board), every card lies inside the room, no card's
 // place or timers are NaN, and the void shieldlings' counter equals the shieldlings on the board.
 // Empty when all hold; otherwise one line per broken rule.
 std::string BoardFaults(scenario_player::Player& p);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,98 @@ TEST_F(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsThe
     EXPECT_NE(p.var(slot, "slottedBuildingID").real(), ruins) << "the city's slot does not hold the ruins";
     EXPECT_EQ(p.var(ruins, "buildingSlotID").real(), -1);
     EXPECT_EQ(bot::SaveLoadSaveFaults(p), "");
+}
+
+// A faerie city's slot stands a village's slot row below the city, and a pile of thirty from there
+// reaches past the bottom wall wherever the city lies. Seed 16's board of day 133 with a Faerie
+// City made beside the witch by the game's own create_card, two piles of fifteen reagents made
+// beside the storage chest, the first carried by its bottom card into the city's slot and the
+// second let go on it with the pointer: the city rises to the board's top, the slotted pile sheds
+// the cards that do not fit (they come down loose), and what stays in the slot comes to rest, each
+// card under the one below it, its top taken by a press. Before, the wall check pushed the pile
+// back every frame and its slot pulled it back, its upper cards were pushed into the top wall and
+// held there, and no press took any of its cards (seed 8's board from day 100 on).
+TEST_F(BotChecks, ThirtyReagentsInACitysSlotComeToRestAndTheirTopIsTaken)
+{
+    Player& p = Load("bot/boards/seed16_day133_hub", 105);
+    if (HasFatalFailure()) return;
+    p.careful_grip();
+    p.measure_each_card();
+    ASSERT_EQ(p.count_of("cReagents"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double city = -1;
+    bot::MakeCardBeside(p, "cFaerieCity1", witch, &city);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.s().step(30);
+    double slot = -1;
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(s, "originVillage").real() == city) slot = s;
+    }
+    ASSERT_GE(slot, 0) << "the city's slot";
+    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), -1) << "the city's slot is free";
+
+    // Thirty made in one pile, its upper fifteen taken off it by the sixteenth card's strip.
+    const double chest = p.cards_of("cStorageChest").at(0).id;
+    bot::MakePileBeside(p, "cReagents", 30, chest);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<Card> made = p.cards_of("cReagents");
+    std::sort(made.begin(), made.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+    ASSERT_EQ(made.front().state, "placed");
+    for (const Card& c : made) ASSERT_EQ(c.top, made.front().top) << "the thirty lie in one pile\n" << Describe(made);
+    const std::vector<double> bottoms = {made[0].id, made[15].id};
+    double x = 0, y = 0;
+    p.into_view(made[15].x, made[15].y);
+    ASSERT_TRUE(p.free_spot(made[15].x, made[15].y, &x, &y, made.back().y - made[15].y));
+    p.carry_to(bottoms[1], x, y);
+    p.s().step(30);
+    ASSERT_EQ(p.card(bottoms[1]).state, "placed") << Describe(p.cards());
+    p.carry_to(bottoms[0], p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), bottoms[0]) << "the first pile is in the city's slot\n" << Describe(p.cards());
+    // Any reagent the carries left apart goes on the slotted pile first, the upper fifteen last.
+    for (int guard = 0; guard < 4; ++guard) {
+        double apart = -1;
+        for (const Card& c : p.cards_of("cReagents"))
+            if (c.top != p.card(bottoms[0]).top && c.top != p.card(bottoms[1]).top) apart = c.id;
+        if (apart < 0) break;
+        ASSERT_TRUE(p.drop_onto(apart, p.card(bottoms[0]).top)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    ASSERT_TRUE(p.drop_onto(bottoms[1], p.card(bottoms[0]).top)) << Describe(p.cards());
+    p.s().step(600);
+
+    ASSERT_EQ(p.count_of("cReagents"), 30);
+    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), bottoms[0]) << Describe(p.cards());
+    const double top = p.card(bottoms[0]).top;
+    std::vector<Card> pile;
+    for (const Card& c : p.cards_of("cReagents"))
+        if (c.top == top) pile.push_back(c);
+    EXPECT_GE(pile.size(), 20u) << "the slot keeps what fits of the pile";
+    EXPECT_LT(pile.size(), 30u) << "thirty stand in the city's slot\n" << Describe(p.cards());
+    p.s().step(60);
+    const double floor = p.num("oMapMarkerBottomRight", "y"), ceiling = p.num("oMapMarkerTopLeft", "y");
+    for (const Card& was : pile) {
+        SCOPED_TRACE(was.id);
+        const Card c = p.card(was.id);
+        EXPECT_LT(std::hypot(c.x - was.x, c.y - was.y), 1) << "the pile is not at rest";
+        EXPECT_GT(p.var(c.id, "bbox_top").real(), ceiling - 1) << "a reagent lies in the top wall";
+        EXPECT_LT(p.var(c.id, "bbox_bottom").real(), floor + 1) << "a reagent lies in the bottom wall";
+        if (c.state != "stacked") continue;
+        // A card in a slot's stack stops short of its place by less than 1/0.6 of a unit.
+        const Card below = p.card(p.var(c.id, "cardBelow").real());
+        EXPECT_LT(std::abs(c.x - below.x), 2) << "a reagent lies beside the one below it";
+        EXPECT_NEAR(c.y - below.y, p.var(c.id, "cardStackY").real(), 2) << "a reagent lies apart from the one below it";
+    }
+    EXPECT_EQ(bot::BoardFaults(p), "");
+    // The pile's top is taken and put down apart.
+    const Card t = p.card(top);
+    p.into_view(t.x, t.y);
+    ASSERT_TRUE(p.free_spot(t.x, t.y, &x, &y));
+    p.carry_to(top, x, y);
+    p.s().step(30);
+    EXPECT_EQ(p.card(top).top, top) << "the pile's top was not taken\n" << Describe(p.cards());
+    EXPECT_EQ(p.card(top).state, "placed");
 }
 
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it

@@ -15,6 +15,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/bot/bot.h"
+#include "tests/game/bot/heals.h"
 #include "tests/game/bot/loaded_board.h"
 #include "tests/game/bot/midroad.h"
 #include "tests/game/bot/road.h"
@@ -462,6 +463,48 @@ void LayBeside(Player& p, double near, const std::string& key, int n)
         p.s().step(5);
     }
     p.s().step(30);
+}
+
+// Seed 16's herald board with a pile of fifteen reagents made beside the witch, carried with
+// the pointer to the free spot the player finds for it just above the board's floor: the spot
+// leaves the whole pile inside the walls, and the pile lies there at rest, where it was put. A
+// spot judged by the pile's bottom card alone let its upper cards reach past the bottom wall: the
+// pile came to rest some 170 units from where it was put, and on seed 8's board of day 100 it came
+// down in a faerie city's slot instead, where thirty reagents can never stand.
+TEST_F(BotRoad, ATallPileIsPutDownWhereItStandsWholeInsideTheWalls)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    p.careful_grip();
+    p.measure_each_card();
+    const double witch = p.cards_of("cWitch").at(0).id;
+    bot::MakePileBeside(p, "cReagents", 15, witch);
+    if (HasFatalFailure()) return;
+    double bottom = -1;
+    for (const Card& c : p.cards_of("cReagents"))
+        if (c.state == "placed") bottom = c.id;
+    ASSERT_GE(bottom, 0);
+    const Card b = p.card(bottom);
+    for (const Card& c : p.cards_of("cReagents")) ASSERT_EQ(c.top, b.top) << "the reagents lie in more than one pile\n" << Describe(p.cards());
+    const double reach = bot::heals::ReachBelow(p, b);
+    ASSERT_GT(reach, 14 * 41 * 0.9) << "the pile lies gathered up";
+    // Near a point from which the pile would reach a card's height past the floor.
+    const double floor = p.num("oMapMarkerBottomRight", "y");
+    const double near_y = floor - reach;
+    p.into_view(b.x, near_y);
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.free_spot(b.x, near_y, &x, &y, reach));
+    p.carry_to(bottom, x, y);
+    p.s().step(120);
+    const Card after = p.card(bottom);
+    EXPECT_EQ(after.state, "placed");
+    EXPECT_LT(std::hypot(after.x - x, after.y - y), 40) << "the pile did not stay where it was put\n" << Describe(p.cards());
+    EXPECT_FALSE(p.var(bottom, "collidingWithWall").truthy()) << "the pile reaches the bottom wall";
+    for (const Card& c : p.cards_of("cReagents")) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.top, after.top) << "a reagent lies apart from the pile";
+        EXPECT_LT(p.var(c.id, "bbox_bottom").real(), floor) << "a reagent lies on the bottom wall";
+    }
 }
 
 // Seed 16's board of day 125 cut to the chaos witch (9 of 10 hit points, a blow of five, two
