@@ -130,7 +130,26 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
 }
 
 // The checks of the bot's own run, on boards kept for them.
-class BotChecks : public bot::LoadedBoardTest {};
+class BotChecks : public bot::LoadedBoardTest {
+protected:
+    // A Faerie City made beside the witch by the game's own create_card and let land; its id in
+    // *city, and its slot's (free) in *slot. The failures are fatal to the caller.
+    void CityBesideTheWitch(Player& p, double* city, double* slot)
+    {
+        const double witch = p.cards_of("cWitch").at(0).id;
+        bot::MakeCardBeside(p, "cFaerieCity1", witch, city);
+        if (HasFatalFailure()) return;
+        p.s().step(30);
+        *slot = -1;
+        for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+            const double s = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
+            if (p.var(s, "originVillage").real() == *city) *slot = s;
+        }
+        ASSERT_GE(*slot, 0) << "the city's slot";
+        ASSERT_TRUE(p.var(*slot, "citySlot").truthy());
+        ASSERT_EQ(p.var(*slot, "slottedBuildingID").real(), -1) << "the city's slot is free";
+    }
+};
 
 // Seed 1's day-32 board, cut to the witch, the forest village (five of its six slots) and a
 // village upgrade seated in its second slot; the run's round trip saved it on the last frame of
@@ -300,19 +319,9 @@ TEST_F(BotChecks, ACardLeftInACitysSlotWhenTheCardsBelowItAreSpentLiesLooseAsThe
     Player& p = Load("bot/boards/seed16_day133_hub", 105);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cStardrop"), 0);
-    const double witch = p.cards_of("cWitch").at(0).id;
-    double city = -1;
-    bot::MakeCardBeside(p, "cFaerieCity1", witch, &city);
-    if (::testing::Test::HasFatalFailure()) return;
-    p.s().step(30);
-    double slot = -1;
-    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
-        const double s = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
-        if (p.var(s, "originVillage").real() == city) slot = s;
-    }
-    ASSERT_GE(slot, 0) << "the city's slot";
-    ASSERT_TRUE(p.var(slot, "citySlot").truthy());
-    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), -1) << "the city's slot is free";
+    double city = -1, slot = -1;
+    CityBesideTheWitch(p, &city, &slot);
+    if (HasFatalFailure()) return;
 
     const double chest = p.cards_of("cStorageChest").at(0).id;
     bot::MakePileBeside(p, "cStardrop", 3, chest);
@@ -365,18 +374,9 @@ TEST_F(BotChecks, ThirtyReagentsInACitysSlotComeToRestAndTheirTopIsTaken)
     p.careful_grip();
     p.measure_each_card();
     ASSERT_EQ(p.count_of("cReagents"), 0);
-    const double witch = p.cards_of("cWitch").at(0).id;
-    double city = -1;
-    bot::MakeCardBeside(p, "cFaerieCity1", witch, &city);
-    if (::testing::Test::HasFatalFailure()) return;
-    p.s().step(30);
-    double slot = -1;
-    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
-        const double s = p.call("instance_find", {knl::Value(object::oVillageSlot), knl::Value(i)}).real();
-        if (p.var(s, "originVillage").real() == city) slot = s;
-    }
-    ASSERT_GE(slot, 0) << "the city's slot";
-    ASSERT_EQ(p.var(slot, "slottedBuildingID").real(), -1) << "the city's slot is free";
+    double city = -1, slot = -1;
+    CityBesideTheWitch(p, &city, &slot);
+    if (HasFatalFailure()) return;
 
     // Thirty made in one pile, its upper fifteen taken off it by the sixteenth card's strip.
     const double chest = p.cards_of("cStorageChest").at(0).id;
