@@ -1929,7 +1929,7 @@ std::vector<double> Bot::stranded(const std::string& key)
     for (const Card& bp : all) {
         if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
         bool worked = false;
-        for (const Card& o : all) worked = worked || (o.top == bp.top && o.type == "Witch");
+        for (const Card& o : all) worked = worked || (o.top == bp.top && road::Works(m_p, o));
         const Card top = m_p.card(bp.top);
         if (!worked && top.key == key && top.state == "stacked") out.push_back(top.id);
     }

@@ -163,7 +163,7 @@ bool still_takes(Player& p, const std::vector<Card>& all, const Card& bp, const 
     std::multiset<std::string> on = {material};
     for (const Card& o : all) {
         if (o.top != bp.top || o.id == bp.id) continue;
-        if (o.type == "Witch") return false;
+        if (road::Works(p, o)) return false;
         on.insert(o.key);
     }
     const auto [from, to] = road::BlueprintRecipes(p).equal_range(bp.key);
@@ -838,7 +838,7 @@ bool SeatTheRoad(Player& p, Hands& h)
             // Not while a worker is on it.
             const Card held = p.card(s.held);
             bool worked = held.state != "placed";
-            for (const Card& o : all) worked = worked || (o.top == held.top && o.type == "Witch");
+            for (const Card& o : all) worked = worked || (o.top == held.top && road::Works(p, o));
             if (worked) continue;
             const std::string what = "to the bottle " + std::to_string(held.id);
             if (h.resting(what)) continue;
@@ -922,7 +922,7 @@ bool LiftQuests(Player& p, Hands& h)
     for (const Card& q : all) {
         if (q.type != "Quest" || q.state != "stacked") continue;
         bool worked = false;
-        for (const Card& o : all) worked = worked || (o.top == q.top && o.type == "Witch");
+        for (const Card& o : all) worked = worked || (o.top == q.top && road::Works(p, o));
         if (worked) continue;
         const std::string what = "lift quest " + std::to_string(q.id);
         if (h.resting(what)) continue;
@@ -951,7 +951,7 @@ bool UnburyMaterials(Player& p, Hands& h)
             if (o.top != c.top) continue;
             if (o.state == "placed") bottom = &o;
             pure = pure && o.key == c.key;
-            worked = worked || o.type == "Witch";
+            worked = worked || road::Works(p, o);
         }
         // A recipe's stack (a blueprint's, a slotted building's) is the other moves' to sort out.
         if (bottom == nullptr || pure || worked) continue;

@@ -157,6 +157,19 @@ bool BookRowInSight(Player& p, const std::string& key, double* gx, double* gy)
     return *gy >= top && *gy <= bottom - 10;
 }
 
+bool Works(Player& p, const Card& c)
+{
+    if (c.type != "Witch") return false;
+    // The game's list of attack spells, read once it is made: no run changes it.
+    static std::set<std::string> spells;
+    if (spells.empty()) {
+        const Value list = p.global("attackSpellsList");
+        const int n = list.is_array() ? p.call("array_length", {list}).to_int() : 0;
+        for (int i = 0; i < n; ++i) spells.insert(p.call("array_get", {list, Value(i)}).text());
+    }
+    return spells.count(c.key) == 0;
+}
+
 // Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
 bool InBook(Player& p, const std::string& key)
 {
@@ -669,7 +682,7 @@ bool SettleHeals(Player& p, Hands& h)
         bool witch_on = false;
         for (const Card& c : all)
             if (c.top == bp.top && c.id != bp.id) {
-                if (c.type == "Witch") witch_on = true;
+                if (Works(p, c)) witch_on = true;
                 else on.insert(c.key);
             }
         if (witch_on) continue;  // at work, or about to be
@@ -801,7 +814,7 @@ bool LiftBlueprints(Player& p, Hands& h)
         if (p.card(bottom).type == "Blueprint" || belongs_with(p, p.card(bottom).key, bp.key)) continue;
         // A stack the witch (or a familiar) works is left to its work.
         bool worked = false;
-        for (const Card& c : all) worked = worked || (c.top == bp.top && c.type == "Witch");
+        for (const Card& c : all) worked = worked || (c.top == bp.top && Works(p, c));
         const std::string what = "lift " + std::to_string(bp.id);
         if (worked || h.resting(what)) continue;
         return h.move(what, [&] { return put_down_anywhere(p, bp.id); });
@@ -852,7 +865,7 @@ double first_misfit(Player& p, const std::vector<Card>& all, const Card& base,
         for (const Card& c : all)
             if (c.top == base.top && c.id != below && p.var(c.id, "cardBelow").real() == below) next = &c;
         if (next == nullptr) break;
-        if (next->type == "Witch") return -1;
+        if (Works(p, *next)) return -1;
         up.push_back(*next);
         below = next->id;
         if (up.size() > 60) break;
@@ -1041,7 +1054,7 @@ double ready_blueprint(Player& p, const std::vector<Card>& all)
         bool worker = false;
         for (const Card& c : all)
             if (c.top == bp.top && c.id != bp.id) {
-                worker = worker || c.type == "Witch";
+                worker = worker || Works(p, c);
                 on.insert(c.key);
             }
         if (worker) continue;
@@ -1095,7 +1108,7 @@ bool ClearSlottedBuildings(Player& p, Hands& h)
             bool worked = false;
             for (const Card& c : all) {
                 if (c.top != b.top) continue;
-                worked = worked || c.type == "Witch";
+                worked = worked || Works(p, c);
                 if (p.var(c.id, "cardBelow").real() == b.id) cut = c.id;
             }
             if (worked) cut = -1;
@@ -1161,7 +1174,7 @@ bool ClearIdleBuildings(Player& p, Hands& h)
         if (source) {
             // Not while the witch or a familiar works it.
             bool worked = false;
-            for (const Card& c : all) worked = worked || (c.top == b.top && c.type == "Witch");
+            for (const Card& c : all) worked = worked || (c.top == b.top && Works(p, c));
             if (worked) continue;
         } else if (b.type != "Building" || p.var(b.id, "buildingSlotID").real() != -1) {
             continue;

@@ -61,6 +61,10 @@ bool BookRowInSight(scenario_player::Player& p, const std::string& key, double* 
 // with heals at hand, so the bot builds nothing but fireballs, buys no spell (each crowds the small
 // board with a blueprint) and keeps the day at its normal speed.
 bool Late(scenario_player::Player& p);
+// Whether the card works the stack it lies on: the witch or a familiar. An attack spell (a
+// fireball, a freeze, a shackle) is one of the witch's cards too, but works nothing: counted as a
+// worker, a fireball let go on the fireball's blueprint kept it from every other fireball.
+bool Works(scenario_player::Player& p, const scenario_player::Card& c);
 // Whether the spellbook holds the spell (its blueprint can be taken out again at any time).
 bool InBook(scenario_player::Player& p, const std::string& key);
 

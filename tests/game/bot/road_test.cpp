@@ -758,6 +758,38 @@ TEST_F(BotRoad, FromTheHeraldOnTheWitchIsSentToNoWorkLongerThanHerStay)
     EXPECT_EQ(p.var(wonder, "timer").real(), -1) << "the wonder's stage is being worked";
 }
 
+// A fireball let go on the fireball's blueprint stays there: the game takes it as one of the
+// witch's cards and no recipe of the blueprint's as its material. Seed 4's chaos witch had one
+// lie on the two mana of her blueprint from before day 110 to day 168, every other fireball's
+// making stopped, while the herald waited for eight more and her mana, pages and reagents for
+// them lay in store. Laid so with the pointer on seed 16's herald board, the fireball comes off
+// and the next fireball is made from the materials beside the witch.
+TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double blueprint = -1;
+    bot::MakeCardBeside(p, "cFireballBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+    double fireball = -1;
+    for (const char* key : {"cMana", "cMana", "cFireball"}) {
+        const double made = MakeOneMore(p, key, witch);
+        ASSERT_GE(made, 0) << key;
+        ASSERT_TRUE(p.drop_onto(made, p.card(blueprint).top)) << key;
+        p.s().step(30);
+        ASSERT_EQ(p.card(made).top, p.card(blueprint).top) << key << " did not come down on the blueprint\n" << Describe(p.cards());
+        fireball = made;
+    }
+    LayBeside(p, witch, "cReagents", 1);
+    LayBeside(p, witch, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 1; });
+    EXPECT_NE(p.card(fireball).top, p.card(blueprint).top) << "the fireball still lies on its blueprint\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 2) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
+}
+
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
 // hold a capri pen, a herbalist, a terrain recycler, a crystal quarry, the mana extractor and one
 // alchemist, the gem forge lying loose beside it, the bottle village with its four Second
