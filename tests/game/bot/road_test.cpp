@@ -790,6 +790,41 @@ TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
     EXPECT_EQ(p.count_of("cFireball"), 2) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
 }
 
+// A blueprint let go on a familiar lies on a stack no one works: the familiar at the bottom works
+// nothing. Seed 8's chaos witch had her fireball's blueprint lie on the familiar envoy under
+// four stardrops from day 110 to day 130, her fireballs stopped at four with the herald waiting.
+// Laid so with the pointer on seed 16's herald board (the blueprint on an envoy made beside the
+// witch, a pile of stardrops on the blueprint), the blueprint comes off the envoy and the next
+// fireball is made from the materials beside her.
+TEST_F(BotRoad, ABlueprintOnAFamiliarIsLiftedOffItAndWorked)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    double envoy = -1, blueprint = -1;
+    bot::MakeCardBeside(p, "cFamiliarEnvoy", witch, &envoy);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cFireballBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(blueprint, envoy));
+    p.s().step(30);
+    ASSERT_EQ(p.card(blueprint).top, p.card(envoy).top) << "the blueprint did not come down on the envoy\n" << Describe(p.cards());
+    for (int i = 0; i < 12; ++i) {
+        const double made = MakeOneMore(p, "cStardrop", witch);
+        ASSERT_GE(made, 0);
+        ASSERT_TRUE(p.drop_onto(made, p.card(envoy).top));
+        p.s().step(20);
+        ASSERT_EQ(p.card(made).top, p.card(envoy).top) << "a stardrop did not come down on the pile\n" << Describe(p.cards());
+    }
+    LayBeside(p, witch, "cMana", 2);
+    LayBeside(p, witch, "cReagents", 1);
+    LayBeside(p, witch, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    PlayBriefly(p, 4000, [&] { return p.count_of("cFireball") > 0; });
+    EXPECT_NE(p.card(blueprint).top, p.card(envoy).top) << "the blueprint still lies on the envoy\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball made in 4,000 frames\n" << Describe(p.cards());
+}
+
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
 // hold a capri pen, a herbalist, a terrain recycler, a crystal quarry, the mana extractor and one
 // alchemist, the gem forge lying loose beside it, the bottle village with its four Second
