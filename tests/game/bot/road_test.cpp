@@ -297,6 +297,20 @@ double MakeOneMore(Player& p, const std::string& key, double beside)
     return -1;
 }
 
+// One card of each key made beside `beside` and let go with the pointer on the stack of `onto`,
+// each checked to have come down on it; their ids in *made.
+void LayOnto(Player& p, const std::vector<std::string>& keys, double beside, double onto, std::vector<double>* made)
+{
+    for (const std::string& key : keys) {
+        const double one = MakeOneMore(p, key, beside);
+        ASSERT_GE(one, 0) << key;
+        ASSERT_TRUE(p.drop_onto(one, p.card(onto).top)) << key;
+        p.s().step(30);
+        ASSERT_EQ(p.card(one).top, p.card(onto).top) << key << " did not come down on " << p.card(onto).key << "\n" << Describe(p.cards());
+        made->push_back(one);
+    }
+}
+
 // A resource that came down on a slotted building's stack and lies buried under the building's
 // own making (the terrain recycler's reagents fall onto the nearest pile, the herbalist's stack
 // beside it, and its silversage grows over them): on seed 5's board of day 108 the board's only
@@ -310,15 +324,10 @@ TEST_F(BotRoad, AMisfitBuriedUnderASlottedBuildingsOwnMakingIsDugOut)
     if (HasFatalFailure()) return;
     const double building = BareSlottedExtractor(p);
     ASSERT_GE(building, 0) << "a slotted mana extractor with nothing on it";
-    double reagents = -1;
-    for (const char* key : {"cMana", "cReagents", "cMana"}) {
-        const double made = MakeOneMore(p, key, building);
-        ASSERT_GE(made, 0) << key;
-        ASSERT_TRUE(p.drop_onto(made, p.card(building).top)) << key;
-        p.s().step(30);
-        ASSERT_EQ(p.card(made).top, p.card(building).top) << key << " did not come down on the extractor\n" << Describe(p.cards());
-        if (std::string(key) == "cReagents") reagents = made;
-    }
+    std::vector<double> laid;
+    LayOnto(p, {"cMana", "cReagents", "cMana"}, building, building, &laid);
+    if (HasFatalFailure()) return;
+    const double reagents = laid[1];
     PlayBriefly(p, 1500, [&] { return p.exists(reagents) && p.card(reagents).top != p.card(building).top; });
     ASSERT_TRUE(p.exists(reagents)) << "the reagents are gone";
     EXPECT_NE(p.card(reagents).top, p.card(building).top) << "the reagents still lie on the extractor\n" << Describe(p.cards());
@@ -772,15 +781,10 @@ TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
     double blueprint = -1;
     bot::MakeCardBeside(p, "cFireballBlueprint", witch, &blueprint);
     if (HasFatalFailure()) return;
-    double fireball = -1;
-    for (const char* key : {"cMana", "cMana", "cFireball"}) {
-        const double made = MakeOneMore(p, key, witch);
-        ASSERT_GE(made, 0) << key;
-        ASSERT_TRUE(p.drop_onto(made, p.card(blueprint).top)) << key;
-        p.s().step(30);
-        ASSERT_EQ(p.card(made).top, p.card(blueprint).top) << key << " did not come down on the blueprint\n" << Describe(p.cards());
-        fireball = made;
-    }
+    std::vector<double> laid;
+    LayOnto(p, {"cMana", "cMana", "cFireball"}, witch, blueprint, &laid);
+    if (HasFatalFailure()) return;
+    const double fireball = laid[2];
     LayBeside(p, witch, "cReagents", 1);
     LayBeside(p, witch, "cSpellPage", 1);
     if (HasFatalFailure()) return;
@@ -809,13 +813,9 @@ TEST_F(BotRoad, ABlueprintOnAFamiliarIsLiftedOffItAndWorked)
     ASSERT_TRUE(p.drop_onto(blueprint, envoy));
     p.s().step(30);
     ASSERT_EQ(p.card(blueprint).top, p.card(envoy).top) << "the blueprint did not come down on the envoy\n" << Describe(p.cards());
-    for (int i = 0; i < 12; ++i) {
-        const double made = MakeOneMore(p, "cStardrop", witch);
-        ASSERT_GE(made, 0);
-        ASSERT_TRUE(p.drop_onto(made, p.card(envoy).top));
-        p.s().step(20);
-        ASSERT_EQ(p.card(made).top, p.card(envoy).top) << "a stardrop did not come down on the pile\n" << Describe(p.cards());
-    }
+    std::vector<double> stardrops;
+    LayOnto(p, std::vector<std::string>(12, "cStardrop"), witch, envoy, &stardrops);
+    if (HasFatalFailure()) return;
     LayBeside(p, witch, "cMana", 2);
     LayBeside(p, witch, "cReagents", 1);
     LayBeside(p, witch, "cSpellPage", 1);
