@@ -820,23 +820,8 @@ bool LiftBlueprints(Player& p, Hands& h)
         for (const Card& c : all) worked = worked || (c.top == bp.top && c.state == "stacked" && Works(p, c));
         if (worked) continue;
         const std::string what = "lift " + std::to_string(bp.id);
-        if (!h.resting(what)) return h.move(what, [&] { return put_down_anywhere(p, bp.id); });
-        // Lifted with what lies on it, a blueprint under a tall pile finds no spot: the pile
-        // comes off it first, its top run a move at a time. Seed 11's phoenix witch had her
-        // fireball's blueprint lie between a reagents and twenty-two mana and reagents from day
-        // 100, and no fireball was made for twenty days while the herald waited for ten.
-        if (bp.top == bp.id) continue;
-        const std::string dig = "dig out " + std::to_string(bp.id);
-        if (h.resting(dig)) continue;
-        return h.move(dig, [&] {
-            const double top = p.card(bp.id).top;
-            // The lowest card of the top's run of one key, the blueprint left out.
-            double from = top;
-            for (double at = top; at >= 0 && at != bp.id && p.exists(at) && p.card(at).key == p.card(top).key;
-                 at = p.var(at, "cardBelow").real())
-                from = at;
-            return (shed_onto_piles(p, h, from) || take_off(p, h, top)) && p.card(top).top != p.card(bp.id).top;
-        });
+        if (h.resting(what)) continue;
+        return h.move(what, [&] { return put_down_anywhere(p, bp.id); });
     }
     return false;
 }
