@@ -1864,7 +1864,17 @@ struct KingsBoard {
     double blow = 1, own = 0;  // her blow; her hit points and armour past the one she keeps
     bool marked = false;
     int balls = 0, heals = 0;  // fireballs at hand (none thrown yet), heals in store
+    double light = 1e18;       // the most frames the fight may take (kings_light)
 };
+
+// The light a fight not yet begun may take: a day's at its normal speed, less the morning's
+// moves at the brood before it. A plan of fireballs alone, each burning some nine hundred frames
+// after the last on its enemy, may take longer than any day has: seed 8's chaos witch, a blow of
+// 33, planned thirteen fireballs (eleven thousand frames) where two blows of hers would do, and
+// stood before the king's three from day 146 to past day 166 waiting for a day that long, the
+// brood bred anew each night.
+bool kings_fight_begun(Player& p);
+double kings_light(Player& p) { return kings_fight_begun(p) ? 1e18 : p.global("dayTimerMax").real() - 1500; }
 
 KingsPlan plan_the_kings(const KingsBoard& b)
 {
@@ -1888,6 +1898,7 @@ KingsPlan plan_the_kings(const KingsBoard& b)
                 const int heals = int(std::ceil(std::max(0.0, cost - b.own) / 2));
                 if (heals > b.heals) continue;
                 const double frames = std::max({900.0 * fl, 900.0 * fr, 400.0 * br}) + 400 * bl + 900 * fk + 400 * bk + 700 * heals + 600;
+                if (frames > b.light) continue;
                 // The fewest hit points spent, then the fewest fireballs.
                 const double rank = cost + 0.01 * (fl + fr + fk);
                 if (rank >= cheapest) continue;
@@ -1916,6 +1927,7 @@ KingsPlan kings_plan(Player& p)
     b.heals = std::min(3, heals_in_store(p));
     // She keeps a hit point past the last counter-strike.
     b.own = hp_of(p, w) + p.var(w, "armor").real() - 1;
+    b.light = kings_light(p);
     return plan_the_kings(b);
 }
 
@@ -1946,6 +1958,7 @@ bool kings_morning(Player& p, bool at_best, KingsBoard* out)
     b.blow = std::max(1.0, blow_of(p, w));
     b.balls = fireballs_at_hand(p);
     b.heals = std::min(3, heals_in_store(p));
+    b.light = kings_light(p);
     const double armor = p.var(w, "armor").real();
     b.own = hp_of(p, w) - std::max(0.0, tonight - armor) + std::max(armor, p.global("chaosDailyMinimumArmor").real()) - 1;
     // At best: the fireballs the late road builds (Wanted) and three heals, the witch whole. The
@@ -2264,6 +2277,14 @@ void StockLine(Player& p)
                 p.count_of("cMana"), p.count_of("cSpellPage"), lands, p.count_of("cTrader"), p.count_of("cVoidHerald"),
                 p.global("southExpansionsPerformed").real(), p.count_of("cVoidHive"), hives_hp, p.count_of("cFamiliarWarrior"), int(king_come(p)),
                 int(SouthReady(p)));
+    // The king's fight as the day's plan has it.
+    if (king_come(p) && w >= 0) {
+        const KingsPlan k = kings_plan(p);
+        std::printf("kings: day %d plan %d fireballs %d/%d/%d blows %d/%d/%d heals %d frames %g begun %d left %g right %g king %g blow %g\n",
+                    p.global("currentDay").to_int(), int(k.ok), k.left_balls, k.right_balls, k.king_balls, k.left_blows, k.right_blows,
+                    k.king_blows, k.heals, k.frames, int(kings_fight_begun(p)), standing_hp(p, "cVoidKing1"), standing_hp(p, "cVoidKing3"),
+                    p.cards_of("cVoidKing2").empty() ? 0.0 : hp_of(p, p.cards_of("cVoidKing2")[0].id), blow_of(p, w));
+    }
 }
 
 void DuskLine(Player& p)

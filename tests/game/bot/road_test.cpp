@@ -1523,14 +1523,17 @@ TEST_F(BotRoad, TheNightsBlowsAreCountedAsTheNightCountsThem)
 // fireball taken away: five fireballs where a fireball-only fight asks for six. With them the
 // king falls that day, struck by the witch once both arms lie beaten; with none there is no plan
 // that her hit points carry (the left arm's counter-strike grows with the brood), and no arm is
-// struck.
+// struck. With fourteen the fight could be all fire, no hit point spent, but its fireballs burn
+// one after another for longer than a day has light: the fight is planned with her blows, and the
+// king falls that day (seed 8's chaos witch, a blow of 33, stood before the three from day 146
+// to past day 166 waiting for a day long enough for thirteen fireballs).
 TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
 {
     struct Case {
         int fireballs;
         bool falls;
     };
-    for (const Case& c : {Case{5, true}, Case{0, false}}) {
+    for (const Case& c : {Case{5, true}, Case{0, false}, Case{14, true}}) {
         SCOPED_TRACE(c.fireballs);
         Player& p = Load("victory_run/chapter92");
         if (HasFatalFailure()) return;
@@ -1541,6 +1544,14 @@ TEST_F(BotRoad, TheKingsFightCountsTheWitchsBlowsWithTheFireballs)
         std::vector<Card> balls = p.cards_of("cFireball");
         ASSERT_EQ(balls.size(), 6u);
         for (size_t i = c.fireballs; i < balls.size(); ++i) p.call("instance_destroy", {knl::Value(balls[i].id)});
+        // (Fourteen, the right arm whole: a fight not yet begun that fire alone could win, its
+        // fireballs burning longer than a day's light.)
+        if (c.fireballs > 6) {
+            LayBeside(p, w, "cFireball", c.fireballs - 6);
+            const double arm = p.cards_of("cVoidKing3").at(0).id;
+            ASSERT_TRUE(p.s().set_var(arm, "currentHP", p.var(arm, "hp")).ok);
+        }
+        if (HasFatalFailure()) return;
         p.s().step(5);
         ASSERT_EQ(p.count_of("cFireball"), c.fireballs);
         const double right = p.cards_of("cVoidKing3").at(0).id;
