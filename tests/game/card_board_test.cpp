@@ -542,6 +542,40 @@ TEST_F(SlotDrop, TakingACardUpMarksTheStacksAndSlotsThatWouldTakeIt)
     for (const auto& c : cases) EXPECT_FALSE(var(c.target, "highlight").truthy()) << c.what;
 }
 
+// Taking up a stack marks the tops of the stacks it could join and neither of its own cards: not
+// the card taken up, nor the carried stack's top, which names itself its top as every top does.
+TEST_F(CardBoard, TakingAStackUpMarksTheTopsItCouldJoinButNotItsOwn)
+{
+    const Value bottom = make("cCrystal", 3600, 2700);
+    const Value carried_top = make("cCrystal", 3600, 2741, bottom);
+    const Value other_base = make("cCrystal", 4400, 2700);
+    const Value other_top = make("cCrystal", 4400, 2741, other_base);
+    const Value lone = make("cCrystal", 5000, 2700);
+    game->step(2);
+    // Pressed on the bottom card's strip above the card lying on it.
+    point(3600, 2610);
+    game->mouse_button(k_left, true);
+    game->step(1);
+    ASSERT_EQ(text(bottom, "state"), "grabbed");
+    ASSERT_TRUE(var(carried_top, "stackGrabbed").truthy());
+    ASSERT_EQ(num(bottom, "cardTop"), carried_top.real());
+    const struct {
+        const char* what;
+        Value card;
+        bool marked;
+    } cases[] = {
+        {"the card taken up", bottom, false},      {"the carried stack's top", carried_top, false},
+        {"another stack's top", other_top, true},  {"the card under that top", other_base, false},
+        {"a lone card", lone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(var(c.card, "highlight").truthy(), c.marked);
+    }
+    game->mouse_button(k_left, false);
+    game->step(1);
+}
+
 TEST_F(SlotDrop, ASunAltarIntoASlotCountsOnceAndTakingItOutUncounts)
 {
     const Value village = make("cBogVillage", 3000, 2500);

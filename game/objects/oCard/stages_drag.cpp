@@ -325,17 +325,26 @@ void highlight_targets(Frame& f)
     if (!chest_key(my_key) && !never_stacks(my_key)) {
         // Nothing here changes what the rules read: each stack's top is only marked.
         const cards::PlacementAsks asks(me);
+        // The carried card and the top it names, when both are references, are compared with a
+        // top by their bits too.
+        const bool me_ref = me.raw().Is(RValueKind::Ref), my_top_ref = my_top.raw().Is(RValueKind::Ref);
         With(k_card, [&] {
             // Only a stack's top is marked, and most cards are not one: a card whose top is a
             // reference is passed over when that reference is not its own (two references are
             // equal exactly when their bits are), before anything else of it is read.
             const RValue* top_cell = card_step::own_cell(f, cardTop);
             const CInstance* self = f.self_instance();
-            if (top_cell != nullptr && top_cell->Is(RValueKind::Ref) && self != nullptr &&
-                self->Kind() == ObjectKind::Instance && top_cell->v64 != Value::Ref(k_RefInstance, self->m_id).raw().v64)
-                return;
-            const Value top = card_step::own(f, cardTop), self_id = f[id];
-            if (top != self_id || self_id == me || top == my_top) return;
+            const bool top_ref = top_cell != nullptr && top_cell->Is(RValueKind::Ref) && self != nullptr &&
+                                 self->Kind() == ObjectKind::Instance;
+            if (top_ref && top_cell->v64 != Value::Ref(k_RefInstance, self->m_id).raw().v64) return;
+            if (top_ref && me_ref && my_top_ref) {
+                // The card's top is its own id (the reference its id reads as), so the top is the
+                // card; it is passed over when it is the carried card or the carried stack's top.
+                if (top_cell->v64 == me.raw().v64 || top_cell->v64 == my_top.raw().v64) return;
+            } else {
+                const Value top = card_step::own(f, cardTop), self_id = f[id];
+                if (top != self_id || self_id == me || top == my_top) return;
+            }
             if (!card_placement_conditions(me).truthy()) return;
             if (card_step::text_is(f, type, "Enemy") && my_type != "Witch") return;
             if (chest_key(f[key]) && !(card_placement_conditions_storage_chest_self(me).truthy() && all_same)) return;
