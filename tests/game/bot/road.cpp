@@ -1864,7 +1864,7 @@ struct KingsBoard {
     double blow = 1, own = 0;  // her blow; her hit points and armour past the one she keeps
     bool marked = false;
     int balls = 0, heals = 0;  // fireballs at hand (none thrown yet), heals in store
-    double light = 1e18;       // the most frames the fight may take (kings_light)
+    double light = 1e18;       // a day's light for a fight not yet begun (kings_light)
 };
 
 // The light a fight not yet begun may take: a day's at its normal speed, less the morning's
@@ -1878,8 +1878,9 @@ double kings_light(Player& p) { return kings_fight_begun(p) ? 1e18 : p.global("d
 
 KingsPlan plan_the_kings(const KingsBoard& b)
 {
-    KingsPlan best;
-    double cheapest = 1e9;
+    // The cheapest plan, and the cheapest that a day's light carries (kings_light).
+    KingsPlan best, in_light;
+    double cheapest = 1e9, cheapest_in_light = 1e9;
     const int most_l = int(std::ceil(b.left / 4)), most_r = int(std::ceil(b.right / 4)), most_k = int(std::ceil(b.king / 4));
     for (int fl = 0; fl <= most_l; ++fl)
         for (int fr = 0; fr <= most_r; ++fr)
@@ -1898,14 +1899,16 @@ KingsPlan plan_the_kings(const KingsBoard& b)
                 const int heals = int(std::ceil(std::max(0.0, cost - b.own) / 2));
                 if (heals > b.heals) continue;
                 const double frames = std::max({900.0 * fl, 900.0 * fr, 400.0 * br}) + 400 * bl + 900 * fk + 400 * bk + 700 * heals + 600;
-                if (frames > b.light) continue;
                 // The fewest hit points spent, then the fewest fireballs.
                 const double rank = cost + 0.01 * (fl + fr + fk);
-                if (rank >= cheapest) continue;
-                cheapest = rank;
-                best = {true, fl, fr, fk, bl, br, bk, heals, frames};
+                const KingsPlan plan{true, fl, fr, fk, bl, br, bk, heals, frames};
+                if (rank < cheapest) cheapest = rank, best = plan;
+                if (frames <= b.light && rank < cheapest_in_light) cheapest_in_light = rank, in_light = plan;
             }
-    return best;
+    // Where the cheapest takes longer than any day has light, the cheapest that a day carries;
+    // where none does (a witch of small blows wears the arms down with fire over days), the
+    // cheapest.
+    return best.frames <= b.light || !in_light.ok ? best : in_light;
 }
 
 KingsPlan kings_plan(Player& p)
