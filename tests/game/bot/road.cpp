@@ -2111,7 +2111,8 @@ bool BuildsLate(Player& p, const std::string& product)
     // piles until the moves found no free spot.
     return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
            ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product)) ||
-           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p));
+           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p)) ||
+           (product == "cTrainingCamp" && CampDue(p));
 }
 
 namespace {
@@ -2849,6 +2850,15 @@ bool WarriorFamiliarDue(Player& p)
     if (p.cards_of("cFamiliarWarrior").size() >= std::min(k_warriors, p.cards_of("cVoidHive").size())) return false;
     if (!InBook(p, "cFamiliarBlueprint") && p.count_of("cFamiliarBlueprint") == 0) return false;
     return !at_the_familiar_cap(p);
+}
+
+bool CampDue(Player& p)
+{
+    // Late the road raised no building it had not raised before, and the camp is wanted only once
+    // the hives stand: seed 13's celestial witch knew its blueprint, held crystals and void salts,
+    // and met the south's four hives for eighty days with no camp and no warrior.
+    return WarriorsRaze(p) && p.count_of("cTrainingCamp") == 0 &&
+           p.cards_of("cFamiliarWarrior").size() < std::min(k_warriors, p.cards_of("cVoidHive").size());
 }
 
 bool BurnForTheWarriors(Player& p, Hands& h)

@@ -439,6 +439,11 @@ bool WarriorsRaze(scenario_player::Player& p);
 // of any slot, and the ogres wore her down in fourteen days while no warrior was trained.
 bool WarriorFamiliarDue(scenario_player::Player& p);
 
+// Whether the training camp is to be raised for the warriors' raze (WarriorsRaze): none stands and
+// the hives still want a warrior more. Late, it is the one building the road raises anew for them
+// (BuildsLate), its blueprint ranked with the road's first.
+bool CampDue(scenario_player::Player& p);
+
 // Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
 // fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze
 // still takes, and the fewest the king's fight asks for at the witch's best. Meanwhile a witch of

@@ -1908,6 +1908,39 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
     }
 }
 
+// Late in a run the road raises no building it has not raised before, and the training camp is
+// wanted only once the hives stand: seed 13's celestial witch knew the camp's blueprint, held
+// crystals and void salts, and met the south's four hives at full strength for eighty days with
+// no camp and no warrior. Seed 10's chef board of day 27 with the south opened, a hive, the camp's
+// blueprint with its three crystals and a void salts, two mana and two dozen fireballs laid beside
+// her, her plain familiar kept: the camp is raised into a slot and the familiar trained into a
+// warrior within the day.
+TEST_F(BotRoad, TheWarriorsCampIsRaisedOnceTheHivesStand)
+{
+    double w = -1, hive = -1;
+    Player& p = ChefSouthWithAHive(&w, &hive);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    ASSERT_EQ(p.count_of("cTrainingCamp"), 0);
+    ASSERT_EQ(p.count_of("cFamiliar"), 1);
+    LayBeside(p, w, "cTrainingCampBlueprint", 1);
+    if (HasFatalFailure()) return;
+    const Card at = p.card(w);
+    for (int i = 0; i < 3; ++i) p.call("create_card", {knl::Value("cCrystal"), knl::Value(at.x - 250), knl::Value(at.y - 250), knl::Value(false)});
+    p.call("create_card", {knl::Value("cVoidSalts"), knl::Value(at.x + 250), knl::Value(at.y - 250), knl::Value(false)});
+    for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
+    for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+    p.s().step(30);
+    ASSERT_TRUE(bot::road::CampDue(p));
+    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+    PlayBriefly(p, 8000, [&] { return !p.cards_of("cFamiliarWarrior").empty(); });
+    const std::vector<Card> camps = p.cards_of("cTrainingCamp");
+    ASSERT_EQ(camps.size(), 1u) << "no camp was raised\n" << Describe(p.cards());
+    EXPECT_NE(p.var(camps[0].id, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
+    EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
+    EXPECT_FALSE(bot::road::CampDue(p));
+}
+
 // A familiar of other work learns no trade at the camp, and with no soul trainer to turn one back
 // the warrior's plain familiar is summoned, where the familiar cap has room for it: seed 14's
 // chef met the south's four hives with an envoy, a fated familiar and a faerie fighter at her cap
