@@ -2781,6 +2781,26 @@ bool raze_with_warriors(Player& p, Hands& h)
     bool working = false;
     for (const Card& o : p.cards()) working = working || (o.top == camp.top && p.var(o.id, "timer").real() > 0);
     if (working) return false;
+    // What came down on the camp's stack that is no trainee nor its mana is taken off, the lowest
+    // such card with all above it: on seed 1's board of day 150 the turned-back familiar was
+    // carried onto the camp with five potions lying on it, and lay so under them, untrained, while
+    // the hives' ogres struck the witch every night.
+    {
+        double below = camp.id, stray = -1;
+        for (bool up = true; up && stray < 0;) {
+            up = false;
+            for (const Card& o : p.cards()) {
+                if (o.top != camp.top || p.var(o.id, "cardBelow").real() != below) continue;
+                if (o.key != "cFamiliar" && o.key != "cMana") stray = o.id;
+                below = o.id, up = true;
+                break;
+            }
+        }
+        const std::string what = "clear the camp " + std::to_string(stray);
+        if (stray >= 0 && !h.resting(what))
+            return h.move(what, [&, stray] { return take_off(p, h, stray) && p.card(stray).top != p.card(camp.id).top; });
+        if (stray >= 0) return false;
+    }
     // A plain familiar on the camp takes a mana.
     if (top.key == "cFamiliar" && p.var(top.id, "cardBelow").real() == camp.id) {
         const std::vector<Card> mana = h.loose("cMana");

@@ -1908,37 +1908,77 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
     }
 }
 
-// Late in a run the road raises no building it has not raised before, and the training camp is
-// wanted only once the hives stand: seed 13's celestial witch knew the camp's blueprint, held
-// crystals and void salts, and met the south's four hives at full strength for eighty days with
-// no camp and no warrior. Seed 10's chef board of day 27 with the south opened, a hive, the camp's
-// blueprint with its three crystals and a void salts, two mana and two dozen fireballs laid beside
-// her, her plain familiar kept: the camp is raised into a slot and the familiar trained into a
-// warrior within the day.
-TEST_F(BotRoad, TheWarriorsCampIsRaisedOnceTheHivesStand)
+// The warriors' camp raised and its trainee cleared. Late in a run the road raises no building it
+// has not raised before, and the training camp is wanted only once the hives stand: seed 13's
+// celestial witch knew the camp's blueprint, held crystals and void salts, and met the south's
+// four hives at full strength for eighty days with no camp and no warrior. And a card come down on
+// the camp's familiar stops its training: on seed 1's board of day 150 the familiar turned back at
+// the soul trainer was carried onto the camp with potions lying on it, and lay so under them. Seed
+// 10's chef board of day 27 with the south opened, a hive, two mana and two dozen fireballs laid
+// beside her, her plain familiar kept; with the camp's blueprint, its three crystals and a void
+// salts laid by, or with a camp carried into the forest village's free slot, the plain familiar
+// let go on it and a pile of potions let go on the familiar, all with the pointer: the camp stands in
+// a slot and the familiar is trained into a warrior within the day.
+TEST_F(BotRoad, TheWarriorsCampIsRaisedAndItsTraineeCleared)
 {
-    double w = -1, hive = -1;
-    Player& p = ChefSouthWithAHive(&w, &hive);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(bot::road::Late(p));
-    ASSERT_EQ(p.count_of("cTrainingCamp"), 0);
-    ASSERT_EQ(p.count_of("cFamiliar"), 1);
-    LayBeside(p, w, "cTrainingCampBlueprint", 1);
-    if (HasFatalFailure()) return;
-    const Card at = p.card(w);
-    for (int i = 0; i < 3; ++i) p.call("create_card", {knl::Value("cCrystal"), knl::Value(at.x - 250), knl::Value(at.y - 250), knl::Value(false)});
-    p.call("create_card", {knl::Value("cVoidSalts"), knl::Value(at.x + 250), knl::Value(at.y - 250), knl::Value(false)});
-    for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
-    for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
-    p.s().step(30);
-    ASSERT_TRUE(bot::road::CampDue(p));
-    ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
-    PlayBriefly(p, 8000, [&] { return !p.cards_of("cFamiliarWarrior").empty(); });
-    const std::vector<Card> camps = p.cards_of("cTrainingCamp");
-    ASSERT_EQ(camps.size(), 1u) << "no camp was raised\n" << Describe(p.cards());
-    EXPECT_NE(p.var(camps[0].id, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
-    EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
-    EXPECT_FALSE(bot::road::CampDue(p));
+    for (const bool potions : {false, true}) {
+        SCOPED_TRACE(potions ? "potions lying on the camp's familiar" : "the camp's blueprint and materials");
+        double w = -1, hive = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(bot::road::Late(p));
+        ASSERT_EQ(p.count_of("cTrainingCamp"), 0);
+        ASSERT_EQ(p.count_of("cFamiliar"), 1);
+        const Card at = p.card(w);
+        if (!potions) {
+            LayBeside(p, w, "cTrainingCampBlueprint", 1);
+            if (HasFatalFailure()) return;
+            for (int i = 0; i < 3; ++i) p.call("create_card", {knl::Value("cCrystal"), knl::Value(at.x - 250), knl::Value(at.y - 250), knl::Value(false)});
+            p.call("create_card", {knl::Value("cVoidSalts"), knl::Value(at.x + 250), knl::Value(at.y - 250), knl::Value(false)});
+        } else {
+            double camp = -1;
+            bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
+            if (HasFatalFailure()) return;
+            const double village = p.var(p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real(), "originVillage").real();
+            double slot = -1;
+            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+            }
+            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.carry_to(camp, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(30);
+            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), slot) << Describe(p.cards());
+            const double familiar = p.cards_of("cFamiliar").at(0).id;
+            ASSERT_TRUE(p.drop_onto(familiar, camp)) << Describe(p.cards());
+            p.s().step(30);
+            std::set<double> before;
+            for (const Card& c : p.cards_of("cPotion")) before.insert(c.id);
+            bot::MakePileBeside(p, "cPotion", 3, w);
+            if (HasFatalFailure()) return;
+            double pile = -1;
+            for (const Card& c : p.cards_of("cPotion"))
+                if (!before.count(c.id) && c.state == "placed") pile = c.id;
+            ASSERT_GE(pile, 0) << Describe(p.cards());
+            // (The pointer's grip on the pile's foot takes the cards above it.)
+            p.drop_onto(pile, familiar);
+            p.s().step(30);
+            ASSERT_EQ(p.var(p.card(camp).top, "key").text(), "cPotion") << Describe(p.cards());
+            ASSERT_EQ(p.var(familiar, "cardBelow").real(), camp) << Describe(p.cards());
+        }
+        for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(bot::road::CampDue(p), !potions);
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+        PlayBriefly(p, 8000, [&] { return !p.cards_of("cFamiliarWarrior").empty(); });
+        const std::vector<Card> camps = p.cards_of("cTrainingCamp");
+        ASSERT_EQ(camps.size(), 1u) << "no camp was raised\n" << Describe(p.cards());
+        EXPECT_NE(p.var(camps[0].id, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
+        EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
+        EXPECT_FALSE(bot::road::CampDue(p));
+    }
 }
 
 // A familiar of other work learns no trade at the camp, and with no soul trainer to turn one back
