@@ -1917,7 +1917,7 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
 // 10's chef board of day 27 with the south opened, a hive, two mana and two dozen fireballs laid
 // beside her, her plain familiar kept; with the camp's blueprint, its three crystals and a void
 // salts laid by, or with a camp carried into the forest village's free slot, the plain familiar
-// let go on it and a pile of potions let go on the familiar, all with the pointer: the camp stands in
+// let go on it and three potions let go on the familiar, all with the pointer: the camp stands in
 // a slot and the familiar is trained into a warrior within the day.
 TEST_F(BotRoad, TheWarriorsCampIsRaisedAndItsTraineeCleared)
 {
@@ -1953,17 +1953,9 @@ TEST_F(BotRoad, TheWarriorsCampIsRaisedAndItsTraineeCleared)
             const double familiar = p.cards_of("cFamiliar").at(0).id;
             ASSERT_TRUE(p.drop_onto(familiar, camp)) << Describe(p.cards());
             p.s().step(30);
-            std::set<double> before;
-            for (const Card& c : p.cards_of("cPotion")) before.insert(c.id);
-            bot::MakePileBeside(p, "cPotion", 3, w);
+            std::vector<double> laid;
+            LayOnto(p, {"cPotion", "cPotion", "cPotion"}, w, familiar, &laid);
             if (HasFatalFailure()) return;
-            double pile = -1;
-            for (const Card& c : p.cards_of("cPotion"))
-                if (!before.count(c.id) && c.state == "placed") pile = c.id;
-            ASSERT_GE(pile, 0) << Describe(p.cards());
-            // (The pointer's grip on the pile's foot takes the cards above it.)
-            p.drop_onto(pile, familiar);
-            p.s().step(30);
             ASSERT_EQ(p.var(p.card(camp).top, "key").text(), "cPotion") << Describe(p.cards());
             ASSERT_EQ(p.var(familiar, "cardBelow").real(), camp) << Describe(p.cards());
         }
