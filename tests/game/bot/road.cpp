@@ -998,10 +998,15 @@ bool TrimBlueprints(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
     const auto& recipes = blueprint_recipes(p);
+    // A request is answered as a blueprint is built, and what it does not ask for is trimmed off
+    // it too: on seed 13's celestial board of days 130 to 156 the empire's first quest lay under a
+    // mana, a reagents, fifteen silversage and three spell pages, the three pages the fireballs
+    // of the king's fight waited for while the last hive stood.
+    const auto& requests = recipes_of(p, "quest");
     for (const Card& bp : all) {
-        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
+        if ((bp.type != "Blueprint" && bp.type != "Quest") || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
         if (p.var(bp.id, "timer").real() > 0) continue;
-        const double cut = first_misfit(p, all, bp, recipes);
+        const double cut = first_misfit(p, all, bp, bp.type == "Quest" ? requests : recipes);
         const std::string what = "trim " + std::to_string(bp.id);
         if (cut < 0) continue;
         // A blueprint the spellbook gives again, lying at the top of the stack, is sold once it

@@ -183,7 +183,7 @@ bool BuyWithShift(scenario_player::Player& p, double slot, const std::string& ke
 // crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
 // high, for days while the witch was down to her last hit point), or a card none of them takes,
 // has the first card that fits no recipe carried off with everything above it: a blueprint is
-// raised only from its recipe's materials and no more.
+// raised only from its recipe's materials and no more. A quest is trimmed so by its requests.
 bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 
 // What no recipe of a slotted building takes taken off it, with everything above: a sale's

@@ -794,6 +794,38 @@ TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
     EXPECT_EQ(p.count_of("cFireball"), 2) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
 }
 
+// A request lying under cards it does not ask for is trimmed as a blueprint is: the council's and
+// the empire's quests are answered by what is let go on them, and no recipe takes the rest. On
+// seed 13's celestial board of days 130 to 156 the empire's first quest lay under a mana, a
+// reagents, fifteen silversage and three spell pages, and the fireballs of the king's fight waited
+// for pages while the last hive stood. Seed 16's herald board with the fireball's blueprint, two
+// mana and a reagents laid beside the witch, and the empire's first quest with the board's one
+// spell page and a silversage let go on it with the pointer: the page comes off the quest and the
+// fireball is made from it.
+TEST_F(BotRoad, WhatAQuestDoesNotAskForComesOffIt)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.count_of("cSpellPage"), 0);
+    double blueprint = -1, quest = -1;
+    bot::MakeCardBeside(p, "cFireballBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cAncientQuest0", witch, &quest);
+    if (HasFatalFailure()) return;
+    std::vector<double> laid;
+    LayOnto(p, {"cSpellPage", "cSilversage"}, witch, quest, &laid);
+    if (HasFatalFailure()) return;
+    LayBeside(p, witch, "cMana", 2);
+    LayBeside(p, witch, "cReagents", 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 0; });
+    ASSERT_TRUE(p.exists(quest)) << "the quest was answered";
+    EXPECT_EQ(p.card(quest).top, quest) << "cards still lie on the quest\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
+}
+
 // A blueprint let go on a familiar lies on a stack no one works: the familiar at the bottom works
 // nothing. Seed 8's chaos witch had her fireball's blueprint lie on the familiar envoy under
 // four stardrops from day 110 to day 130, her fireballs stopped at four with the herald waiting.
