@@ -2702,6 +2702,8 @@ bool Bot::assemble_blueprints(bool road_only)
         if (r.inputs[0] == "cCrystalQuarryBlueprint" &&
             (extractor || m_p.count_of("cCrystalQuarry") == 0 || m_p.count_of("cAlchemist") >= 2))
             rank = 950;
+        // The warriors' camp before anything else of the south's: till it stands the hives stand.
+        if (r.product == "cTrainingCamp" && road::CampDue(m_p)) rank = 960;
         order.push_back({-rank, &r});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -3008,7 +3010,8 @@ bool Bot::make_mana()
 {
     const std::vector<Card> all = m_p.cards();
     // Crystals are kept for the first crystal quarry, and for the herbalist once the heal is
-    // known, before any more go into mana (a familiar still to come may have one).
+    // known, before any more go into mana (a familiar still to come may have one). Late, three are
+    // kept for the warriors' camp while it is due and its void salts lie by.
     const bool mana_for_familiar = familiar_count() < familiars_wanted() && m_p.count_of("cMana") == 0;
     const auto wanted_unbuilt = [&](const char* building, const char* blueprint) {
         return m_p.count_of(building) == 0 && (in_the_spellbook(blueprint) || m_p.count_of(blueprint) > 0);
@@ -3018,7 +3021,9 @@ bool Bot::make_mana()
                                (wanted_unbuilt("cHerbalist", "cHerbalistBlueprint") && in_the_spellbook("cHealBlueprint")) ||
                                (wanted_unbuilt("cTerrainRecycler", "cTerrainRecyclerBlueprint") && in_the_spellbook("cHealBlueprint") && heals_short()) ||
                                (wanted_unbuilt("cEmbassy", "cEmbassyBlueprint") && city_at_hand() && m_p.count_of("cFamiliarEnvoy") == 0) ||
-                               heals::CauldronWaits(m_p));
+                               heals::CauldronWaits(m_p)) ||
+                              (road::CampDue(m_p) && wanted_unbuilt("cTrainingCamp", "cTrainingCampBlueprint") &&
+                               m_p.count_of("cVoidSalts") > 0 && loose_count("cCrystal") < 6);
     for (const Recipe& r : m_t.recipes) {
         if (r.type != "building" || r.inputs.size() < 2) continue;
         if (crystals_kept && std::find(r.inputs.begin(), r.inputs.end(), "cCrystal") != r.inputs.end()) continue;

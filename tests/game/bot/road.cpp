@@ -998,10 +998,15 @@ bool TrimBlueprints(Player& p, Hands& h)
 {
     const std::vector<Card> all = p.cards();
     const auto& recipes = blueprint_recipes(p);
+    // A request is answered as a blueprint is built, and what it does not ask for is trimmed off
+    // it too: on seed 13's celestial board of days 130 to 156 the empire's first quest lay under a
+    // mana, a reagents, fifteen silversage and three spell pages, the three pages the fireballs
+    // of the king's fight waited for while the last hive stood.
+    const auto& requests = recipes_of(p, "quest");
     for (const Card& bp : all) {
-        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
+        if ((bp.type != "Blueprint" && bp.type != "Quest") || bp.state != "placed" || bp.top == bp.id || bp.key == "cHealBlueprint") continue;
         if (p.var(bp.id, "timer").real() > 0) continue;
-        const double cut = first_misfit(p, all, bp, recipes);
+        const double cut = first_misfit(p, all, bp, bp.type == "Quest" ? requests : recipes);
         const std::string what = "trim " + std::to_string(bp.id);
         if (cut < 0) continue;
         // A blueprint the spellbook gives again, lying at the top of the stack, is sold once it
@@ -2127,7 +2132,8 @@ bool BuildsLate(Player& p, const std::string& product)
     // piles until the moves found no free spot.
     return product == "cFireball" || (product == "cHerbalist" && p.count_of("cHerbalist") == 0 && !king_come(p)) ||
            ((product == "cStorageChest" || product == "cManaExtractor") && Wanted(p, product) > p.count_of(product)) ||
-           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p));
+           (product == "cSummonFamiliar" && p.count_of(product) == 0 && WarriorFamiliarDue(p)) ||
+           (product == "cTrainingCamp" && CampDue(p));
 }
 
 namespace {
@@ -2804,6 +2810,26 @@ bool raze_with_warriors(Player& p, Hands& h)
     bool working = false;
     for (const Card& o : p.cards()) working = working || (o.top == camp.top && p.var(o.id, "timer").real() > 0);
     if (working) return false;
+    // What came down on the camp's stack that is no trainee nor its mana is taken off, the lowest
+    // such card with all above it: on seed 1's board of day 150 the turned-back familiar was
+    // carried onto the camp with five potions lying on it, and lay so under them, untrained, while
+    // the hives' ogres struck the witch every night.
+    {
+        double below = camp.id, stray = -1;
+        for (bool up = true; up && stray < 0;) {
+            up = false;
+            for (const Card& o : p.cards()) {
+                if (o.top != camp.top || p.var(o.id, "cardBelow").real() != below) continue;
+                if (o.key != "cFamiliar" && o.key != "cMana") stray = o.id;
+                below = o.id, up = true;
+                break;
+            }
+        }
+        const std::string what = "clear the camp " + std::to_string(stray);
+        if (stray >= 0 && !h.resting(what))
+            return h.move(what, [&, stray] { return take_off(p, h, stray) && p.card(stray).top != p.card(camp.id).top; });
+        if (stray >= 0) return false;
+    }
     // A plain familiar on the camp takes a mana.
     if (top.key == "cFamiliar" && p.var(top.id, "cardBelow").real() == camp.id) {
         const std::vector<Card> mana = h.loose("cMana");
@@ -2873,6 +2899,15 @@ bool WarriorFamiliarDue(Player& p)
     if (p.cards_of("cFamiliarWarrior").size() >= std::min(k_warriors, p.cards_of("cVoidHive").size())) return false;
     if (!InBook(p, "cFamiliarBlueprint") && p.count_of("cFamiliarBlueprint") == 0) return false;
     return !at_the_familiar_cap(p);
+}
+
+bool CampDue(Player& p)
+{
+    // Late the road raised no building it had not raised before, and the camp is wanted only once
+    // the hives stand: seed 13's celestial witch knew its blueprint, held crystals and void salts,
+    // and met the south's four hives for eighty days with no camp and no warrior.
+    return WarriorsRaze(p) && p.count_of("cTrainingCamp") == 0 &&
+           p.cards_of("cFamiliarWarrior").size() < std::min(k_warriors, p.cards_of("cVoidHive").size());
 }
 
 bool BurnForTheWarriors(Player& p, Hands& h)

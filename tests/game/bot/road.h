@@ -183,7 +183,7 @@ bool BuyWithShift(scenario_player::Player& p, double slot, const std::string& ke
 // crystals jump onto the nearest pile of crystals, and one lay on a herbalist's blueprint, twenty
 // high, for days while the witch was down to her last hit point), or a card none of them takes,
 // has the first card that fits no recipe carried off with everything above it: a blueprint is
-// raised only from its recipe's materials and no more.
+// raised only from its recipe's materials and no more. A quest is trimmed so by its requests.
 bool TrimBlueprints(scenario_player::Player& p, Hands& h);
 
 // What no recipe of a slotted building takes taken off it, with everything above: a sale's
@@ -438,6 +438,11 @@ bool WarriorsRaze(scenario_player::Player& p);
 // an envoy, a fated familiar and a faerie fighter at her cap of two, her familiar home lying out
 // of any slot, and the ogres wore her down in fourteen days while no warrior was trained.
 bool WarriorFamiliarDue(scenario_player::Player& p);
+
+// Whether the training camp is to be raised for the warriors' raze (WarriorsRaze): none stands and
+// the hives still want a warrior more. Late, it is the one building the road raises anew for them
+// (BuildsLate), its blueprint ranked with the road's first.
+bool CampDue(scenario_player::Player& p);
 
 // Whether the fireballs at hand are kept for the warriors' raze (WarriorsRaze) and the king's
 // fight after it: no more than two for each ogre bred in a hive's slot on the mornings its raze

@@ -794,6 +794,38 @@ TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
     EXPECT_EQ(p.count_of("cFireball"), 2) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
 }
 
+// A request lying under cards it does not ask for is trimmed as a blueprint is: the council's and
+// the empire's quests are answered by what is let go on them, and no recipe takes the rest. On
+// seed 13's celestial board of days 130 to 156 the empire's first quest lay under a mana, a
+// reagents, fifteen silversage and three spell pages, and the fireballs of the king's fight waited
+// for pages while the last hive stood. Seed 16's herald board with the fireball's blueprint, two
+// mana and a reagents laid beside the witch, and the empire's first quest with the board's one
+// spell page and a silversage let go on it with the pointer: the page comes off the quest and the
+// fireball is made from it.
+TEST_F(BotRoad, WhatAQuestDoesNotAskForComesOffIt)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald");
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.count_of("cSpellPage"), 0);
+    double blueprint = -1, quest = -1;
+    bot::MakeCardBeside(p, "cFireballBlueprint", witch, &blueprint);
+    if (HasFatalFailure()) return;
+    bot::MakeCardBeside(p, "cAncientQuest0", witch, &quest);
+    if (HasFatalFailure()) return;
+    std::vector<double> laid;
+    LayOnto(p, {"cSpellPage", "cSilversage"}, witch, quest, &laid);
+    if (HasFatalFailure()) return;
+    LayBeside(p, witch, "cMana", 2);
+    LayBeside(p, witch, "cReagents", 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bot::road::Late(p));
+    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 0; });
+    ASSERT_TRUE(p.exists(quest)) << "the quest was answered";
+    EXPECT_EQ(p.card(quest).top, quest) << "cards still lie on the quest\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
+}
+
 // A blueprint let go on a familiar lies on a stack no one works: the familiar at the bottom works
 // nothing. Seed 8's chaos witch had her fireball's blueprint lie on the familiar envoy under
 // four stardrops from day 110 to day 130, her fireballs stopped at four with the herald waiting.
@@ -1916,6 +1948,71 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
         EXPECT_EQ(p.var(warriors[0].id, "attackBonus").real(), c.sword ? 1 : 0) << "the sword " << (c.sword ? "was not given" : "came from nowhere");
         ASSERT_TRUE(p.exists(camp)) << "the camp was sold";
         EXPECT_NE(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
+    }
+}
+
+// The warriors' camp raised and its trainee cleared. Late in a run the road raises no building it
+// has not raised before, and the training camp is wanted only once the hives stand: seed 13's
+// celestial witch knew the camp's blueprint, held crystals and void salts, and met the south's
+// four hives at full strength for eighty days with no camp and no warrior. And a card come down on
+// the camp's familiar stops its training: on seed 1's board of day 150 the familiar turned back at
+// the soul trainer was carried onto the camp with potions lying on it, and lay so under them. Seed
+// 10's chef board of day 27 with the south opened, a hive, two mana and two dozen fireballs laid
+// beside her, her plain familiar kept; with the camp's blueprint, its three crystals and a void
+// salts laid by, or with a camp carried into the forest village's free slot, the plain familiar
+// let go on it and three potions let go on the familiar, all with the pointer: the camp stands in
+// a slot and the familiar is trained into a warrior within the day.
+TEST_F(BotRoad, TheWarriorsCampIsRaisedAndItsTraineeCleared)
+{
+    for (const bool potions : {false, true}) {
+        SCOPED_TRACE(potions ? "potions lying on the camp's familiar" : "the camp's blueprint and materials");
+        double w = -1, hive = -1;
+        Player& p = ChefSouthWithAHive(&w, &hive);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(bot::road::Late(p));
+        ASSERT_EQ(p.count_of("cTrainingCamp"), 0);
+        ASSERT_EQ(p.count_of("cFamiliar"), 1);
+        const Card at = p.card(w);
+        if (!potions) {
+            LayBeside(p, w, "cTrainingCampBlueprint", 1);
+            if (HasFatalFailure()) return;
+            for (int i = 0; i < 3; ++i) p.call("create_card", {knl::Value("cCrystal"), knl::Value(at.x - 250), knl::Value(at.y - 250), knl::Value(false)});
+            p.call("create_card", {knl::Value("cVoidSalts"), knl::Value(at.x + 250), knl::Value(at.y - 250), knl::Value(false)});
+        } else {
+            double camp = -1;
+            bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
+            if (HasFatalFailure()) return;
+            const double village = p.var(p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real(), "originVillage").real();
+            double slot = -1;
+            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+            }
+            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.carry_to(camp, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(30);
+            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), slot) << Describe(p.cards());
+            const double familiar = p.cards_of("cFamiliar").at(0).id;
+            ASSERT_TRUE(p.drop_onto(familiar, camp)) << Describe(p.cards());
+            p.s().step(30);
+            std::vector<double> laid;
+            LayOnto(p, {"cPotion", "cPotion", "cPotion"}, w, familiar, &laid);
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(p.var(p.card(camp).top, "key").text(), "cPotion") << Describe(p.cards());
+            ASSERT_EQ(p.var(familiar, "cardBelow").real(), camp) << Describe(p.cards());
+        }
+        for (int i = 0; i < 2; ++i) p.call("create_card", {knl::Value("cMana"), knl::Value(at.x - 250), knl::Value(at.y + 250), knl::Value(false)});
+        for (int i = 0; i < 24; ++i) p.call("create_card", {knl::Value("cFireball"), knl::Value(at.x + 250), knl::Value(at.y + 250), knl::Value(false)});
+        p.s().step(30);
+        ASSERT_EQ(bot::road::CampDue(p), !potions);
+        ASSERT_TRUE(p.s().set_global("dayTimer", knl::Value(0.0)).ok);
+        PlayBriefly(p, 8000, [&] { return !p.cards_of("cFamiliarWarrior").empty(); });
+        const std::vector<Card> camps = p.cards_of("cTrainingCamp");
+        ASSERT_EQ(camps.size(), 1u) << "no camp was raised\n" << Describe(p.cards());
+        EXPECT_NE(p.var(camps[0].id, "buildingSlotID").real(), -1) << "the camp is in no slot\n" << Describe(p.cards());
+        EXPECT_EQ(p.cards_of("cFamiliarWarrior").size(), 1u) << "no warrior was trained\n" << Describe(p.cards());
+        EXPECT_FALSE(bot::road::CampDue(p));
     }
 }
 
