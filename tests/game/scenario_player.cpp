@@ -608,10 +608,30 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
             c = card(id);
             g = grip(*this, c);
             std::tie(x, y) = where();
+            // A card and a place across the board from each other do not show at once: the
+            // view goes to the card, which is taken there, and on to the place while it is held.
+            // Pressed where the window does not reach, the press met the spellbook's panel at
+            // its edge and took nothing: seed 11's phoenix witch pressed the top of a pile by
+            // the left wall eight times a move, from day 100 on.
+            if (!in_view(g.x, g.y)) {
+                into_view(g.x, g.y);
+                let_landings_come_down(id);
+                if (!exists(id)) return false;
+                c = card(id);
+                g = grip(*this, c);
+                std::tie(x, y) = where();
+            }
         }
         if (!take(id, g.x, g.y)) continue;
         const double to_x = g.x + (x - c.x), to_y = g.y + (y - c.y);
-        for (int i = 1; i <= 6; ++i) board_point(g.x + (to_x - g.x) * i / 6, g.y + (to_y - g.y) * i / 6);
+        double from_x = g.x, from_y = g.y;
+        if (!in_view(x, y)) {
+            into_view(x, y);
+            // The pointer kept its place in the window while the view moved under it.
+            from_x = var("oCamera", "mouse_vector_x").real();
+            from_y = var("oCamera", "mouse_vector_y").real();
+        }
+        for (int i = 1; i <= 6; ++i) board_point(from_x + (to_x - from_x) * i / 6, from_y + (to_y - from_y) * i / 6);
         m_s.step(2);
         m_s.mouse_button(k_left, false);
         m_s.step(2);
