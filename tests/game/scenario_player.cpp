@@ -67,7 +67,8 @@ bool only_reads(const std::string& name)
 {
     static const std::set<std::string> k_reads = {
         "instance_find",     "instance_number",   "instance_exists",    "collision_point",       "sprite_get_width",
-        "sprite_get_height", "ds_list_size",      "ds_list_find_value", "device_mouse_x_to_gui", "object_get_name"};
+        "sprite_get_height", "ds_list_size",      "ds_list_find_value", "device_mouse_x_to_gui", "object_get_name",
+        "window_get_width",  "window_get_height"};
     return k_reads.count(name) > 0;
 }
 } // namespace
@@ -266,6 +267,12 @@ bool Player::in_view(double x, double y)
 {
     const scenario::WindowPoint wp = m_s.board_to_window(x, y);
     return wp.ok && wp.x >= k_window_left && wp.x <= k_window_right && wp.y >= k_window_top && wp.y <= k_window_bottom;
+}
+
+bool Player::on_window(double x, double y)
+{
+    const scenario::WindowPoint wp = m_s.board_to_window(x, y);
+    return wp.ok && wp.x >= 0 && wp.y >= 0 && wp.x < call("window_get_width").real() && wp.y < call("window_get_height").real();
 }
 
 bool Player::into_view(double x, double y)
@@ -609,11 +616,12 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
             g = grip(*this, c);
             std::tie(x, y) = where();
             // A card and a place across the board from each other do not show at once: the
-            // view goes to the card, which is taken there, and on to the place while it is held.
-            // Pressed where the window does not reach, the press met the spellbook's panel at
-            // its edge and took nothing: seed 11's phoenix witch pressed the top of a pile by
-            // the left wall eight times a move, from day 100 on.
-            if (!in_view(g.x, g.y)) {
+            // view between them may leave the card beyond the window's edge. The view goes to
+            // the card, which is taken there, and on to the place while it is held. Pressed
+            // where the window does not reach, the press met the spellbook's panel at the
+            // window's edge and took nothing: seed 11's phoenix witch pressed the top of a pile
+            // by the left wall eight times a move, from day 100 on.
+            if (!on_window(g.x, g.y)) {
                 into_view(g.x, g.y);
                 let_landings_come_down(id);
                 if (!exists(id)) return false;
@@ -625,7 +633,7 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
         if (!take(id, g.x, g.y)) continue;
         const double to_x = g.x + (x - c.x), to_y = g.y + (y - c.y);
         double from_x = g.x, from_y = g.y;
-        if (!in_view(x, y)) {
+        if (!on_window(x, y)) {
             into_view(x, y);
             // The pointer kept its place in the window while the view moved under it.
             from_x = var("oCamera", "mouse_vector_x").real();
