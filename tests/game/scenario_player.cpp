@@ -601,39 +601,40 @@ void Player::let_landings_come_down(double id)
 bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)
 {
     if (m_uncover) uncover(id);
+    // A card and a place across the board from each other do not show at once, and the view
+    // between them may leave the card beyond the window's edge or under a panel there: seed 11's
+    // phoenix witch pressed the top of a pile by the left wall eight times a move from day 100,
+    // each press meeting the spellbook's panel, and took nothing. Once such a press has taken
+    // nothing, the view goes to the card, which is taken there, and on to the place while it is
+    // held. (A card by the room's edge, which no view brings clear of the window's margins, is
+    // taken where the view between the two shows it, as before.)
+    bool to_the_card = false;
     for (int attempt = 0; attempt < 4; ++attempt) {
         let_landings_come_down(id);
         if (!exists(id)) return false;
         Card c = card(id);
         Grip g = grip(*this, c);
         auto [x, y] = where();
-        if (!in_view(g.x, g.y) || !in_view(x, y)) {
-            into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
+        const bool pan = to_the_card ? !in_view(g.x, g.y) : !in_view(g.x, g.y) || !in_view(x, y);
+        if (pan) {
+            if (to_the_card) into_view(g.x, g.y);
+            else into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
             // The view's pan runs frames, in which the card may be used up or sold.
             let_landings_come_down(id);
             if (!exists(id)) return false;
             c = card(id);
             g = grip(*this, c);
             std::tie(x, y) = where();
-            // A card and a place across the board from each other do not show at once: the
-            // view between them may leave the card beyond the window's edge. The view goes to
-            // the card, which is taken there, and on to the place while it is held. Pressed
-            // where the window does not reach, the press met the spellbook's panel at the
-            // window's edge and took nothing: seed 11's phoenix witch pressed the top of a pile
-            // by the left wall eight times a move, from day 100 on.
-            if (!on_window(g.x, g.y)) {
-                into_view(g.x, g.y);
-                let_landings_come_down(id);
-                if (!exists(id)) return false;
-                c = card(id);
-                g = grip(*this, c);
-                std::tie(x, y) = where();
-            }
         }
-        if (!take(id, g.x, g.y)) continue;
+        const bool seen = in_view(g.x, g.y);
+        if (!take(id, g.x, g.y)) {
+            to_the_card = to_the_card || !seen;
+            continue;
+        }
         const double to_x = g.x + (x - c.x), to_y = g.y + (y - c.y);
         double from_x = g.x, from_y = g.y;
-        if (!on_window(x, y)) {
+        // Held, the card is carried on to a place the view left behind it.
+        if (to_the_card ? !in_view(x, y) : !on_window(x, y)) {
             into_view(x, y);
             // The pointer kept its place in the window while the view moved under it.
             from_x = var("oCamera", "mouse_vector_x").real();
