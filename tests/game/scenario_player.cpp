@@ -67,7 +67,8 @@ bool only_reads(const std::string& name)
 {
     static const std::set<std::string> k_reads = {
         "instance_find",     "instance_number",   "instance_exists",    "collision_point",       "sprite_get_width",
-        "sprite_get_height", "ds_list_size",      "ds_list_find_value", "device_mouse_x_to_gui", "object_get_name"};
+        "sprite_get_height", "ds_list_size",      "ds_list_find_value", "device_mouse_x_to_gui", "object_get_name",
+        "window_get_width",  "window_get_height"};
     return k_reads.count(name) > 0;
 }
 } // namespace
@@ -266,6 +267,12 @@ bool Player::in_view(double x, double y)
 {
     const scenario::WindowPoint wp = m_s.board_to_window(x, y);
     return wp.ok && wp.x >= k_window_left && wp.x <= k_window_right && wp.y >= k_window_top && wp.y <= k_window_bottom;
+}
+
+bool Player::on_window(double x, double y)
+{
+    const scenario::WindowPoint wp = m_s.board_to_window(x, y);
+    return wp.ok && wp.x >= 0 && wp.y >= 0 && wp.x < call("window_get_width").real() && wp.y < call("window_get_height").real();
 }
 
 bool Player::into_view(double x, double y)
@@ -594,14 +601,24 @@ void Player::let_landings_come_down(double id)
 bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)
 {
     if (m_uncover) uncover(id);
+    // A card and a place across the board from each other do not show at once, and the view
+    // between them may leave the card beyond the window's edge or under a panel there: seed 11's
+    // phoenix witch pressed the top of a pile by the left wall eight times a move from day 100,
+    // each press meeting the spellbook's panel, and took nothing. Once such a press has taken
+    // nothing, the view goes to the card, which is taken there, and on to the place while it is
+    // held. (A card by the room's edge, which no view brings clear of the window's margins, is
+    // taken where the view between the two shows it, as before.)
+    bool to_the_card = false;
     for (int attempt = 0; attempt < 4; ++attempt) {
         let_landings_come_down(id);
         if (!exists(id)) return false;
         Card c = card(id);
         Grip g = grip(*this, c);
         auto [x, y] = where();
-        if (!in_view(g.x, g.y) || !in_view(x, y)) {
-            into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
+        const bool pan = to_the_card ? !in_view(g.x, g.y) : !in_view(g.x, g.y) || !in_view(x, y);
+        if (pan) {
+            if (to_the_card) into_view(g.x, g.y);
+            else into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
             // The view's pan runs frames, in which the card may be used up or sold.
             let_landings_come_down(id);
             if (!exists(id)) return false;
@@ -609,9 +626,21 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
             g = grip(*this, c);
             std::tie(x, y) = where();
         }
-        if (!take(id, g.x, g.y)) continue;
+        const bool seen = in_view(g.x, g.y);
+        if (!take(id, g.x, g.y)) {
+            to_the_card = to_the_card || !seen;
+            continue;
+        }
         const double to_x = g.x + (x - c.x), to_y = g.y + (y - c.y);
-        for (int i = 1; i <= 6; ++i) board_point(g.x + (to_x - g.x) * i / 6, g.y + (to_y - g.y) * i / 6);
+        double from_x = g.x, from_y = g.y;
+        // Held, the card is carried on to a place the view left behind it.
+        if (to_the_card ? !in_view(x, y) : !on_window(x, y)) {
+            into_view(x, y);
+            // The pointer kept its place in the window while the view moved under it.
+            from_x = var("oCamera", "mouse_vector_x").real();
+            from_y = var("oCamera", "mouse_vector_y").real();
+        }
+        for (int i = 1; i <= 6; ++i) board_point(from_x + (to_x - from_x) * i / 6, from_y + (to_y - from_y) * i / 6);
         m_s.step(2);
         m_s.mouse_button(k_left, false);
         m_s.step(2);

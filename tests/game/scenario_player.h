@@ -126,6 +126,8 @@ public:
 
     // Whether the board point shows in the window clear of its edges and panels.
     bool in_view(double x, double y);
+    // Whether the board point shows in the window at all, edges and panels included.
+    bool on_window(double x, double y);
     // The view panned with the direction keys, a frame at a time, until the board point shows
     // clear of the window's edges and panels; whether it does.
     bool into_view(double x, double y);

@@ -441,6 +441,47 @@ TEST_F(BotChecks, ThirtyReagentsInACitysSlotComeToRestAndTheirTopIsTaken)
     EXPECT_EQ(p.card(top).state, "placed");
 }
 
+// A card carried onto a card across the board, too far from it for the two to show at once:
+// seed 11's phoenix witch had a pile by the left wall whose cards were to go onto piles to the
+// right, and the press, made where the view between the two left the pile beyond the window's
+// edge, took nothing on every try. On seed 16's herald board a reagents is made by the left wall
+// and a pile of three by the right wall (the game's own create_card), the view on the pile, and
+// the one is carried onto the other with the pointer.
+TEST_F(BotChecks, ACardCarriedAcrossTheBoardIsTakenInViewAndLetGoOnItsTarget)
+{
+    Player& p = Load("bot/boards/seed16_day125_herald", 105);
+    if (HasFatalFailure()) return;
+    p.careful_grip();
+    p.measure_each_card();
+    const double left = p.num("oMapMarkerTopLeft", "x"), right = p.num("oMapMarkerBottomRight", "x");
+    const double middle = (p.num("oMapMarkerTopLeft", "y") + p.num("oMapMarkerBottomRight", "y")) * 0.5;
+    ASSERT_EQ(p.count_of("cReagents"), 0);
+    p.call("create_card", {knl::Value("cReagents"), knl::Value(left + 150), knl::Value(middle), knl::Value(false)});
+    p.s().step(30);
+    const double carried = p.cards_of("cReagents").at(0).id;
+    for (int i = 0; i < 3; ++i) {
+        p.call("create_card", {knl::Value("cReagents"), knl::Value(right - 150), knl::Value(middle), knl::Value(false)});
+        p.s().step(30);
+    }
+    double target = -1;
+    for (const Card& c : p.cards_of("cReagents"))
+        if (c.id != carried && c.top == c.id) target = c.id;
+    ASSERT_GE(target, 0) << Describe(p.cards());
+    const Card a = p.card(carried), b = p.card(target);
+    ASSERT_GT(b.x - a.x, 4000) << "the two lie across the board";
+    ASSERT_EQ(p.card(carried).top, carried) << "the carried card lies apart\n" << Describe(p.cards());
+    // The view drawn in with the plus key: drawn back as far as this board keeps it, the window
+    // shows the board from wall to wall.
+    for (int i = 0; i < 6; ++i) p.press(187);
+    p.s().step(30);
+    // The view is on the target, as after work by it; the carry finds its own way to the card.
+    p.into_view(b.x, b.y);
+    ASSERT_LT(p.board_in_gui(a.x, a.y).x, 0) << "the window shows the carried card";
+    ASSERT_TRUE(p.drop_onto(carried, target)) << Describe(p.cards());
+    EXPECT_EQ(p.card(carried).top, p.card(target).top);
+    EXPECT_EQ(bot::BoardFaults(p), "");
+}
+
 // A board of the bot's own (under tests/game/bot/boards/), loaded from the title on the seed it
 // was played with, and the bot playing on from it to the morning of a later day.
 class BotHeals : public bot::LoadedBoardTest {
