@@ -474,6 +474,30 @@ void LayBeside(Player& p, double near, const std::string& key, int n)
     p.s().step(30);
 }
 
+// What a fireball is made of (two mana, a reagents and a spell page) made beside the witch, less
+// what `held` names, which the test laid elsewhere.
+void LayAFireballsMaterials(Player& p, double witch, std::multiset<std::string> held = {})
+{
+    for (const char* key : {"cMana", "cMana", "cReagents", "cSpellPage"}) {
+        const auto it = held.find(key);
+        if (it != held.end()) {
+            held.erase(it);
+            continue;
+        }
+        LayBeside(p, witch, key, 1);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The day played briefly (at most `frames`) until `n` fireballs lie on the board; whether they do.
+::testing::AssertionResult FireballsMade(Player& p, uint64_t frames, int n)
+{
+    PlayBriefly(p, frames, [&] { return p.count_of("cFireball") >= n; });
+    if (p.count_of("cFireball") == n) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << p.count_of("cFireball") << " fireballs where " << n << " were to be, " << frames
+                                         << " frames on\n" << Describe(p.cards());
+}
+
 // Seed 16's herald board with a pile of fifteen reagents made beside the witch, carried with
 // the pointer to the free spot the player finds for it just above the board's floor: the spot
 // leaves the whole pile inside the walls, and the pile lies there at rest, where it was put. A
@@ -750,9 +774,7 @@ TEST_F(BotRoad, FromTheHeraldOnTheWitchIsSentToNoWorkLongerThanHerStay)
     }
     ASSERT_EQ(on_the_wonder("cCrystal"), 5) << Describe(p.cards());
     LayBeside(p, witch, "cFireballBlueprint", 1);
-    LayBeside(p, witch, "cMana", 2);
-    LayBeside(p, witch, "cReagents", 1);
-    LayBeside(p, witch, "cSpellPage", 1);
+    LayAFireballsMaterials(p, witch);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(bot::road::Late(p));
     const int day = p.global("currentDay").to_int();
@@ -785,13 +807,11 @@ TEST_F(BotRoad, AFireballLetGoOnItsBlueprintComesOffAndTheNextIsMade)
     LayOnto(p, {"cMana", "cMana", "cFireball"}, witch, blueprint, &laid);
     if (HasFatalFailure()) return;
     const double fireball = laid[2];
-    LayBeside(p, witch, "cReagents", 1);
-    LayBeside(p, witch, "cSpellPage", 1);
+    LayAFireballsMaterials(p, witch, {"cMana", "cMana"});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(bot::road::Late(p));
-    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 1; });
+    EXPECT_TRUE(FireballsMade(p, 3000, 2));
     EXPECT_NE(p.card(fireball).top, p.card(blueprint).top) << "the fireball still lies on its blueprint\n" << Describe(p.cards());
-    EXPECT_EQ(p.count_of("cFireball"), 2) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
 }
 
 // A request lying under cards it does not ask for is trimmed as a blueprint is: the council's and
@@ -816,14 +836,12 @@ TEST_F(BotRoad, WhatAQuestDoesNotAskForComesOffIt)
     std::vector<double> laid;
     LayOnto(p, {"cSpellPage", "cSilversage"}, witch, quest, &laid);
     if (HasFatalFailure()) return;
-    LayBeside(p, witch, "cMana", 2);
-    LayBeside(p, witch, "cReagents", 1);
+    LayAFireballsMaterials(p, witch, {"cSpellPage"});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(bot::road::Late(p));
-    PlayBriefly(p, 3000, [&] { return p.count_of("cFireball") > 0; });
+    EXPECT_TRUE(FireballsMade(p, 3000, 1));
     ASSERT_TRUE(p.exists(quest)) << "the quest was answered";
     EXPECT_EQ(p.card(quest).top, quest) << "cards still lie on the quest\n" << Describe(p.cards());
-    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball made in 3,000 frames\n" << Describe(p.cards());
 }
 
 // A blueprint let go on a familiar lies on a stack no one works: the familiar at the bottom works
@@ -848,13 +866,10 @@ TEST_F(BotRoad, ABlueprintOnAFamiliarIsLiftedOffItAndWorked)
     std::vector<double> stardrops;
     LayOnto(p, std::vector<std::string>(12, "cStardrop"), witch, envoy, &stardrops);
     if (HasFatalFailure()) return;
-    LayBeside(p, witch, "cMana", 2);
-    LayBeside(p, witch, "cReagents", 1);
-    LayBeside(p, witch, "cSpellPage", 1);
+    LayAFireballsMaterials(p, witch);
     if (HasFatalFailure()) return;
-    PlayBriefly(p, 4000, [&] { return p.count_of("cFireball") > 0; });
+    EXPECT_TRUE(FireballsMade(p, 4000, 1));
     EXPECT_NE(p.card(blueprint).top, p.card(envoy).top) << "the blueprint still lies on the envoy\n" << Describe(p.cards());
-    EXPECT_EQ(p.count_of("cFireball"), 1) << "no fireball made in 4,000 frames\n" << Describe(p.cards());
 }
 
 // Seed 18's board of day 100 (the chef), cut to the witch, the forest village, whose six slots
