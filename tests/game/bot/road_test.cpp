@@ -474,6 +474,25 @@ void LayBeside(Player& p, double near, const std::string& key, int n)
     p.s().step(30);
 }
 
+// The building carried with the pointer into a free slot of the village whose slot the board's
+// first alchemist stands in.
+void SlotInTheAlchemistsVillage(Player& p, double building)
+{
+    const double alchemist_slot = p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real();
+    ASSERT_GE(alchemist_slot, 0) << "the alchemist stands in no village's slot";
+    const double village = p.var(alchemist_slot, "originVillage").real();
+    double slot = -1;
+    for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
+        const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
+        if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
+    }
+    ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
+    p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.carry_to(building, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    ASSERT_EQ(p.var(building, "buildingSlotID").real(), slot) << Describe(p.cards());
+}
+
 // What a fireball is made of (two mana, a reagents and a spell page) made beside the witch, less
 // what `held` names, which the test laid elsewhere.
 void LayAFireballsMaterials(Player& p, double witch, std::multiset<std::string> held = {})
@@ -1997,17 +2016,8 @@ TEST_F(BotRoad, TheWarriorsCampIsRaisedAndItsTraineeCleared)
             double camp = -1;
             bot::MakeCardBeside(p, "cTrainingCamp", w, &camp);
             if (HasFatalFailure()) return;
-            const double village = p.var(p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real(), "originVillage").real();
-            double slot = -1;
-            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
-                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
-                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
-            }
-            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
-            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.carry_to(camp, p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.s().step(30);
-            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), slot) << Describe(p.cards());
+            SlotInTheAlchemistsVillage(p, camp);
+            if (HasFatalFailure()) return;
             const double familiar = p.cards_of("cFamiliar").at(0).id;
             ASSERT_TRUE(p.drop_onto(familiar, camp)) << Describe(p.cards());
             p.s().step(30);
@@ -2057,19 +2067,8 @@ TEST_F(BotRoad, WithNoSoulTrainerTheWarriorsPlainFamiliarIsSummoned)
             if (HasFatalFailure()) return;
             // The forest village's last free slot given to the camp with the pointer: every slot
             // is held by a maker, the alchemist among them.
-            const double alchemist_slot = p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real();
-            ASSERT_GE(alchemist_slot, 0) << "the alchemist stands in no village's slot";
-            const double village = p.var(alchemist_slot, "originVillage").real();
-            double slot = -1;
-            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
-                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
-                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
-            }
-            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
-            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.carry_to(camp, p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.s().step(30);
-            ASSERT_EQ(p.var(camp, "buildingSlotID").real(), slot) << Describe(p.cards());
+            SlotInTheAlchemistsVillage(p, camp);
+            if (HasFatalFailure()) return;
             bot::MakeCardBeside(p, "cFamiliarHome", w, &made);
             if (HasFatalFailure()) return;
         }
