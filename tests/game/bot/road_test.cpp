@@ -1923,25 +1923,14 @@ TEST_F(BotRoad, AWitchWhoStrikesNoCityRazesTheHiveWithAWarriorFamiliar)
             // A second alchemist carried into the forest village's last free slot, beside the
             // first, the extractor and the herbalist.
             const double first = p.cards_of("cAlchemist").at(0).id;
-            const double held = p.var(first, "buildingSlotID").real();
-            ASSERT_GE(held, 0) << "the alchemist stands in no village's slot";
-            const double village = p.var(held, "originVillage").real();
-            double slot = -1;
-            for (int i = 0; i < p.count(knl_asset::object::oVillageSlot) && slot < 0; ++i) {
-                const double s = p.call("instance_find", {knl::Value(knl_asset::object::oVillageSlot), knl::Value(i)}).real();
-                if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) slot = s;
-            }
-            ASSERT_GE(slot, 0) << "no free slot in the alchemist's village";
             bot::MakePileBeside(p, "cAlchemist", 1, w);
             if (HasFatalFailure()) return;
             double second = -1;
             for (const Card& a : p.cards_of("cAlchemist"))
                 if (a.id != first) second = a.id;
             ASSERT_GE(second, 0) << Describe(p.cards());
-            p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.carry_to(second, p.var(slot, "x").real(), p.var(slot, "y").real());
-            p.s().step(30);
-            ASSERT_EQ(p.var(second, "buildingSlotID").real(), slot) << Describe(p.cards());
+            SlotInTheAlchemistsVillage(p, second);
+            if (HasFatalFailure()) return;
             ASSERT_EQ(p.var(camp, "buildingSlotID").real(), -1) << "the camp is in a slot already";
         }
         const Card at = p.card(w);
