@@ -29,9 +29,11 @@ int LevelSide(int side, int level) {
     const int s = side >> level;
     return s < 1 ? 1 : s;
 }
+// A buffer of the null device keeps no bytes: nothing reads a buffer back, so what is handed to
+// it, made or updated, is dropped. A board frame updates its vertex buffers with some hundreds of
+// kilobytes, which a copy kept for nothing would cost.
 struct NullBuffer {
     BufferKind kind = BufferKind::Vertex;
-    std::vector<uint8_t> bytes;
 };
 
 // The vertex inputs a program's source declares at its top level ("in vec3 in_POSITION;",
@@ -127,18 +129,12 @@ public:
     void BindRasterizerState(RasterizerStateHandle) override {}
     void BindSamplers(int, int, const SamplerHandle*) override {}
 
-    BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) override {
+    BufferHandle CreateBuffer(BufferKind kind, uint32_t, const void*) override {
         NullBuffer b;
         b.kind = kind;
-        b.bytes.resize(size);
-        if (data && size) std::memcpy(b.bytes.data(), data, size);
         return m_buffers.Add(std::move(b));
     }
-    void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) override {
-        NullBuffer* b = m_buffers.Get(h);
-        if (!b || offset > b->bytes.size() || size > b->bytes.size() - offset) return;
-        std::memcpy(b->bytes.data() + offset, data, size);
-    }
+    void UpdateBuffer(BufferHandle, uint32_t, const void*, uint32_t) override {}
     void Release(BufferHandle h) override { m_buffers.Remove(h); }
     void BindConstantBuffer(ShaderStage, int, BufferHandle) override {}
     void BindVertexBuffer(BufferHandle) override {}
