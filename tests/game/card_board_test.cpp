@@ -64,6 +64,19 @@ protected:
         set(card, "stackGrabbed", Value(true));
         game->step(1);
     }
+    // A card and whether a carried stack should have marked it as a place to lay it.
+    struct Mark {
+        const char* what;
+        Value card;
+        bool marked;
+    };
+    void expect_marks(const std::vector<Mark>& cases)
+    {
+        for (const Mark& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(var(c.card, "highlight").truthy(), c.marked);
+        }
+    }
 };
 
 // ---- drag and drop with the pointer ----
@@ -522,24 +535,17 @@ TEST_F(SlotDrop, TakingACardUpMarksTheStacksAndSlotsThatWouldTakeIt)
     game->mouse_button(k_left, true);
     game->step(1);
     ASSERT_EQ(text(building, "state"), "grabbed");
-    const struct {
-        const char* what;
-        Value target;
-        bool marked;
-    } cases[] = {
+    const std::vector<Mark> cases = {
         {"a lone card that takes it", forest, true},     {"an enemy", enemy, false},
         {"a card under another", base, false},           {"the top of that stack", top, true},
         {"an empty village slot", slot, true},           {"a city slot", city_slot, false},
         {"the carried card itself", building, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(var(c.target, "highlight").truthy(), c.marked);
-    }
+    expect_marks(cases);
     // Let go, the pointer clears every mark.
     game->mouse_button(k_left, false);
     game->step(1);
-    for (const auto& c : cases) EXPECT_FALSE(var(c.target, "highlight").truthy()) << c.what;
+    for (const Mark& c : cases) EXPECT_FALSE(var(c.card, "highlight").truthy()) << c.what;
 }
 
 // Taking up a stack marks the tops of the stacks it could join and neither of its own cards: not
@@ -559,19 +565,11 @@ TEST_F(CardBoard, TakingAStackUpMarksTheTopsItCouldJoinButNotItsOwn)
     ASSERT_EQ(text(bottom, "state"), "grabbed");
     ASSERT_TRUE(var(carried_top, "stackGrabbed").truthy());
     ASSERT_EQ(num(bottom, "cardTop"), carried_top.real());
-    const struct {
-        const char* what;
-        Value card;
-        bool marked;
-    } cases[] = {
+    expect_marks({
         {"the card taken up", bottom, false},      {"the carried stack's top", carried_top, false},
         {"another stack's top", other_top, true},  {"the card under that top", other_base, false},
         {"a lone card", lone, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(var(c.card, "highlight").truthy(), c.marked);
-    }
+    });
     game->mouse_button(k_left, false);
     game->step(1);
 }
