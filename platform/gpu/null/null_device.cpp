@@ -29,12 +29,10 @@ int LevelSide(int side, int level) {
     const int s = side >> level;
     return s < 1 ? 1 : s;
 }
-// A buffer of the null device keeps no bytes: nothing reads a buffer back, so what is handed to
-// it, made or updated, is dropped. A board frame updates its vertex buffers with some hundreds of
-// kilobytes, which a copy kept for nothing would cost.
-struct NullBuffer {
-    BufferKind kind = BufferKind::Vertex;
-};
+// A buffer of the null device is its handle alone: nothing reads a buffer back, so what is
+// handed to it, made or updated, is dropped. A board frame updates its vertex buffers with some
+// hundreds of kilobytes, which a copy kept for nothing would cost.
+struct NullBuffer {};
 
 // The vertex inputs a program's source declares at its top level ("in vec3 in_POSITION;",
 // with "layout(location = N)" before it or else numbered in order), so that input layouts can
@@ -129,11 +127,7 @@ public:
     void BindRasterizerState(RasterizerStateHandle) override {}
     void BindSamplers(int, int, const SamplerHandle*) override {}
 
-    BufferHandle CreateBuffer(BufferKind kind, uint32_t, const void*) override {
-        NullBuffer b;
-        b.kind = kind;
-        return m_buffers.Add(std::move(b));
-    }
+    BufferHandle CreateBuffer(BufferKind, uint32_t, const void*) override { return m_buffers.Add(NullBuffer{}); }
     void UpdateBuffer(BufferHandle, uint32_t, const void*, uint32_t) override {}
     void Release(BufferHandle h) override { m_buffers.Remove(h); }
     void BindConstantBuffer(ShaderStage, int, BufferHandle) override {}
