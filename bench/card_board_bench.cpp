@@ -4,8 +4,10 @@
 // one frame of the board (every card's step, and the rest of the frame, which the cards dominate;
 // the goal for the card steps is 4 ms), and BM_CardBoardPlayingFrame the same frame with play
 // running, as on the boards the drags are made on. BM_CardBoardDragFirstFrame is the whole frame
-// in which a 10-card stack is taken up on that board: the press seen, the carried stack gathered,
-// cut loose and its targets marked; BM_CardBoardBeforeDragFrame is the same frame without the press.
+// in which a 10-card stack is taken up on that board, as a player takes up a stack the pointer has
+// rested on (the stack come together, its tooltip open): the press seen, the carried stack
+// gathered, cut loose and its targets marked; BM_CardBoardBeforeDragFrame is the same frame
+// without the press.
 // The goal for taking the stack up, 2 ms, is for what the drag adds to its frame, which
 // BM_CardBoardDragOwnCost shows directly (on a busy machine two separate runs of whole frames
 // differ by more than that). BM_CardBoardDropFrame is the frame in which that stack is let go.
@@ -34,12 +36,31 @@ using card_bench::call;
 using knl::Value;
 namespace object = knl_asset::object;
 
-// The board room with the crowd on it, its stacks built and settled; null when it failed.
+// Whether the board's music plays.
+bool music_playing(scenario::Scenario& s)
+{
+    return call(s, "audio_is_playing", {s.var("oMusic", "music_sound_id").value}).truthy();
+}
+
+// The frames within which the board's music is to have started.
+constexpr int k_frames_to_music = 120;
+
+// The board room with the crowd on it, its stacks built and settled and its music begun; null when
+// it failed.
 std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
 {
     auto s = std::make_unique<scenario::Scenario>(scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game));
     if (!card_bench::enter_board(*s, state)) return nullptr;
     s->mouse_move(10, 10);
+    // The board's first track starts a second after the board is entered, and the first sound a
+    // run streams sets the streaming up and reads the track's header on the main thread (with
+    // the harness decoding its first blocks there too): many frames' work, once a run, which
+    // comes before the crowd is laid out rather than in a measured frame.
+    for (int i = 0; i < k_frames_to_music && !music_playing(*s); ++i) s->step(1);
+    if (!music_playing(*s)) {
+        state.SkipWithError("the board's music did not start");
+        return nullptr;
+    }
     // 30 stacks of 8 crystals.
     for (int i = 0; i < 30; ++i) {
         const double x = 2800 + (i % 10) * 260, y = 2350 + (i / 10) * 480;
@@ -135,6 +156,10 @@ BENCHMARK(BM_CardBoardPlayingFrame)->Unit(benchmark::kMillisecond);
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
 constexpr int k_drags_per_board = 12;
+// The frames a fresh stack is given to come together and open its tooltip (it takes two).
+constexpr int k_frames_to_settle = 10;
+
+bool exists(scenario::Scenario& s, int object) { return call(s, "instance_exists", {Value(object)}).truthy(); }
 
 // Which frame of a drag is measured: the frame before it, with the pointer resting over the
 // stack and nothing pressed; the frame that sees the press; or the frame that sees the button let
@@ -164,8 +189,8 @@ public:
             m_drags = 1;
         }
         scenario::Scenario& s = *m_board;
-        // A fresh 10-card stack, settled, with the pointer over its bottom card: a press acts on
-        // what the frames before it found under the pointer.
+        // A fresh 10-card stack with the pointer over its bottom card: a press acts on what the
+        // frames before it found under the pointer.
         stack.assign(1, card_bench::make_card(s, "cCrystal", k_drag_x, k_drag_y));
         for (int i = 1; i < 10; ++i)
             stack.push_back(card_bench::make_card(s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
@@ -173,6 +198,18 @@ public:
             m_state.SkipWithError(s.error().c_str());
             return false;
         }
+        // The press comes on a stack the pointer has rested on: each card hops onto the one below
+        // it in its first frames, with a puff of smoke and a sound, and the pointer resting over
+        // the stack opens its tooltip the frame after it finds the stack. A player's press comes
+        // a good many frames after that; here the puffs and sounds, which would last half a
+        // second, are taken away once the tooltip is open.
+        for (int i = 0; i < k_frames_to_settle && !exists(s, object::oTextBox); ++i) s.step(1);
+        if (!exists(s, object::oTextBox)) {
+            m_state.SkipWithError("the stack's tooltip did not open");
+            return false;
+        }
+        call(s, "instance_destroy", {Value(object::oSmoke)});
+        call(s, "audio_stop_sound", {Value(knl_asset::sound::sndHop)});
         // Under the harness's fixed clock a collector step never runs out of its time budget, so
         // the collection that takes up what making the cards left behind would run whole in
         // one frame, perhaps the measured one (in the game it is spread over many frames, a
@@ -199,9 +236,11 @@ public:
         scenario::Scenario& s = *m_board;
         for (const Value& c : stack) call(s, "instance_destroy", {c});
         // Each card destroyed leaves puffs of smoke, its image burning away and a sound, which
-        // would still be going in the next measured frame.
+        // would still be going in the next measured frame, and the stack's tooltip would close
+        // only in the frames after.
         call(s, "instance_destroy", {Value(object::oSmoke)});
         call(s, "instance_destroy", {Value(object::oCardBurn)});
+        call(s, "instance_destroy", {Value(object::oTextBox)});
         call(s, "audio_stop_sound", {Value(knl_asset::sound::sndBegin)});
         s.mouse_button(1, false);
         s.step(1);
@@ -298,8 +337,7 @@ void BM_CardBoardDragOwnCost(benchmark::State& state)
         state.PauseTiming();
         if (!board.lay_stack()) return;
         scenario::Scenario& s = *board;
-        // The stack's second frame still costs more than those after it (nearly as much as the
-        // drag): the frame before the press is its third, the press frame its fourth.
+        // The same frames before the press as the whole-frame drags have.
         s.step(1);
         state.ResumeTiming();
         const double t0 = thread_seconds();
