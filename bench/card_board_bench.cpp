@@ -159,8 +159,6 @@ constexpr int k_drags_per_board = 12;
 // The frames a fresh stack is given to come together and open its tooltip (it takes two).
 constexpr int k_frames_to_settle = 10;
 
-bool exists(scenario::Scenario& s, int object) { return call(s, "instance_exists", {Value(object)}).truthy(); }
-
 // Which frame of a drag is measured: the frame before it, with the pointer resting over the
 // stack and nothing pressed; the frame that sees the press; or the frame that sees the button let
 // go two frames later, in which the stack is dropped on the bare board beside the crowd (the drop
@@ -203,8 +201,8 @@ public:
         // the stack opens its tooltip the frame after it finds the stack. A player's press comes
         // a good many frames after that; here the puffs and sounds, which would last half a
         // second, are taken away once the tooltip is open.
-        for (int i = 0; i < k_frames_to_settle && !exists(s, object::oTextBox); ++i) s.step(1);
-        if (!exists(s, object::oTextBox)) {
+        for (int i = 0; i < k_frames_to_settle && !tooltip_open(); ++i) s.step(1);
+        if (!tooltip_open()) {
             m_state.SkipWithError("the stack's tooltip did not open");
             return false;
         }
@@ -217,6 +215,15 @@ public:
         call(s, "gc_collect");
         s.step(1);
         return true;
+    }
+
+    // Whether a tooltip is open for the stack (opened for its top card).
+    bool tooltip_open() const
+    {
+        scenario::Scenario& s = *m_board;
+        if (!call(s, "instance_exists", {Value(object::oTextBox)}).truthy()) return false;
+        const Value origin = s.var("oTextBox", "origin").value;
+        return std::any_of(stack.begin(), stack.end(), [&](const Value& c) { return c.real() == origin.real(); });
     }
 
     // How many of the stack's cards are carried now.
