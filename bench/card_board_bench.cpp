@@ -155,7 +155,9 @@ BENCHMARK(BM_CardBoardPlayingFrame)->Unit(benchmark::kMillisecond);
 // go, so no drop lands them on the crowd: every time the same ten cards are carried over the
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
-constexpr int k_drags_per_board = 12;
+// The crowd's frames grow dearer as it spreads: each board's drags span its first 48 frames or so
+// after it is laid out (six frames a drag).
+constexpr int k_drags_per_board = 8;
 // The frames a fresh stack is given to come together and open its tooltip (it takes two).
 constexpr int k_frames_to_settle = 10;
 
