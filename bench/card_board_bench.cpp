@@ -54,8 +54,8 @@ std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
     s->mouse_move(10, 10);
     // The board's first track starts a second after the board is entered, and the first sound a
     // run streams sets the streaming up and reads the track's header on the main thread (with
-    // the harness decoding its first blocks there too): many frames' work, once a run, which
-    // comes before the crowd is laid out rather than in a measured frame.
+    // the harness decoding its first blocks there too): two frames' work and more, once a run,
+    // which comes before the crowd is laid out rather than in a measured frame.
     for (int i = 0; i < k_frames_to_music && !music_playing(*s); ++i) s->step(1);
     if (!music_playing(*s)) {
         state.SkipWithError("the board's music did not start");
@@ -155,8 +155,8 @@ BENCHMARK(BM_CardBoardPlayingFrame)->Unit(benchmark::kMillisecond);
 // go, so no drop lands them on the crowd: every time the same ten cards are carried over the
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
-// The crowd's frames grow dearer as it spreads: each board's drags span its first 48 frames or so
-// after it is laid out (six frames a drag).
+// Each board's drags span the first 48 frames or so after its crowd is laid out (six frames a
+// drag), as many as when a drag took four: the crowd's frames differ as it spreads.
 constexpr int k_drags_per_board = 8;
 // The frames a fresh stack is given to come together and open its tooltip (it takes two).
 constexpr int k_frames_to_settle = 10;
