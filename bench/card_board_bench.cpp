@@ -36,6 +36,14 @@ using card_bench::call;
 using knl::Value;
 namespace object = knl_asset::object;
 
+// Steps up to most frames, until holds() does; whether it holds then.
+template <typename Holds>
+bool step_until(scenario::Scenario& s, int most, Holds&& holds)
+{
+    for (int i = 0; i < most && !holds(); ++i) s.step(1);
+    return holds();
+}
+
 // Whether the board's music plays.
 bool music_playing(scenario::Scenario& s)
 {
@@ -56,8 +64,7 @@ std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
     // run streams sets the streaming up and reads the track's header on the main thread (with
     // the harness decoding its first blocks there too): two frames' work and more, once a run,
     // which comes before the crowd is laid out rather than in a measured frame.
-    for (int i = 0; i < k_frames_to_music && !music_playing(*s); ++i) s->step(1);
-    if (!music_playing(*s)) {
+    if (!step_until(*s, k_frames_to_music, [&] { return music_playing(*s); })) {
         state.SkipWithError("the board's music did not start");
         return nullptr;
     }
@@ -203,8 +210,7 @@ public:
         // the stack opens its tooltip the frame after it finds the stack. A player's press comes
         // a good many frames after that; here the puffs and sounds, which would last half a
         // second, are taken away once the tooltip is open.
-        for (int i = 0; i < k_frames_to_settle && !tooltip_open(); ++i) s.step(1);
-        if (!tooltip_open()) {
+        if (!step_until(s, k_frames_to_settle, [&] { return tooltip_open(); })) {
             m_state.SkipWithError("the stack's tooltip did not open");
             return false;
         }
