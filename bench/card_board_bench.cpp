@@ -183,7 +183,8 @@ public:
     scenario::Scenario& operator*() const { return *m_board; }
 
     // Makes the next drag's stack, with the pointer resting over it and nothing pressed, and steps
-    // the stack's first frame. False (the reason given to the benchmark) when it failed.
+    // it until it has come together and its tooltip is open, and one frame more after the
+    // collection. False (the reason given to the benchmark) when it failed.
     bool lay_stack()
     {
         // The crowd never settles (its overlapping pairs keep pushing it outward), so over many
