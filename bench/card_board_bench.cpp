@@ -124,6 +124,7 @@ void BM_CardBoardFrame(benchmark::State& state)
 {
     auto s = crowded_board(state);
     if (!s) return;
+    const card_bench::MemoryProbe memory(state);
     double faults = 0, own_cpu = 0;
     for (auto _ : state) {
         const double before = page_faults(), cpu_before = thread_seconds();
@@ -150,6 +151,7 @@ void BM_CardBoardPlayingFrame(benchmark::State& state)
     if (!s) return;
     s->set_global("playerPaused", Value(false));
     s->step(5);
+    const card_bench::MemoryProbe memory(state);
     for (auto _ : state) measured_frame(*s);
 }
 BENCHMARK(BM_CardBoardPlayingFrame)->Unit(benchmark::kMillisecond);
@@ -283,6 +285,7 @@ void drag_frame(benchmark::State& state, Moment moment)
 {
     DragBoard board(state);
     if (!board) return;
+    const card_bench::MemoryProbe memory(state);
     scenario::Scenario* s = nullptr;
     double carried = 0, faults = 0, own_cpu = 0;
     for (auto _ : state) {
@@ -347,6 +350,7 @@ void BM_CardBoardDragOwnCost(benchmark::State& state)
 {
     DragBoard board(state);
     if (!board) return;
+    const card_bench::MemoryProbe memory(state);
     double before = 0, press = 0;
     std::vector<double> own;
     for (auto _ : state) {
